@@ -1,0 +1,36 @@
+// The catalogue data shared with the page (catalog/*.json), compiled into the back end.
+//
+// The JSON is embedded at build time and parsed once on first use; every accessor is
+// thread-safe and cheap after that, so request handlers may call them freely.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace pelor::catalog {
+
+// The permission codes a member holds in one company.
+using PermissionSet = std::unordered_set<std::string>;
+
+// Code carried by the system pages' routes. It is deliberately not in the catalogue, so a
+// role can never grant it and only creator and admin (all_rights) see those pages.
+inline constexpr std::string_view kSystemPagesPermission = "system-manage";
+
+// Every code of the permission catalogue.
+const std::unordered_set<std::string>& permission_codes();
+
+// The whole permission catalogue: { "groups": [...], "menus": [...], "codes": [...] }.
+const nlohmann::json& permission_catalogue();
+
+// The route tree as the member may see it. A record passes when it has no permission, or
+// when all_rights is set (roles creator and admin), or when `held` contains its code or any
+// code of its list; children are filtered at every depth and siblings come in `sort` order.
+nlohmann::json routes_for(const PermissionSet& held, bool all_rights);
+
+// The view keys a route's `component` may name (paths below web/src/views/ without ".vue").
+const std::vector<std::string>& view_keys();
+
+}  // namespace pelor::catalog
