@@ -1,0 +1,41 @@
+import { fileURLToPath, URL } from 'node:url'
+import { defineConfig } from 'vite'
+import vue from '@vitejs/plugin-vue'
+
+const src = fileURLToPath(new URL('./src', import.meta.url))
+const catalog = fileURLToPath(new URL('../catalog', import.meta.url))
+
+// Output names follow the embedded-file layout the shell serves:
+// static/js/<name>-<hash>.js, static/css/<name>-<hash>.css, other assets by extension.
+export default defineConfig({
+  base: './',
+  plugins: [vue()],
+  resolve: {
+    alias: { '@': src, '@catalog': catalog },
+  },
+  server: {
+    fs: { allow: [src, catalog, fileURLToPath(new URL('.', import.meta.url))] },
+  },
+  build: {
+    outDir: 'dist',
+    assetsDir: 'static',
+    sourcemap: false,
+    chunkSizeWarningLimit: 2048,
+    rolldownOptions: {
+      output: {
+        entryFileNames: 'static/js/[name]-[hash:8].js',
+        chunkFileNames: 'static/js/[name]-[hash:8].js',
+        assetFileNames: (info) => {
+          const name = info.names?.[0] ?? info.name ?? ''
+          const ext = name.split('.').pop().toLowerCase()
+          const folder = { woff2: 'fonts', woff: 'fonts', ttf: 'fonts', jpeg: 'jpg' }[ext] ?? ext
+          return `static/${folder}/[name]-[hash:8].[ext]`
+        },
+      },
+    },
+  },
+  test: {
+    environment: 'jsdom',
+    include: ['src/**/*.test.js', 'tests/**/*.test.js'],
+  },
+})
