@@ -1,0 +1,66 @@
+// Application configuration, built once when the entry module loads.
+// Hosts, ids and links are deployment settings. No signing secret ships in
+// the page: the back end trusts only the session token of the signed-in user.
+const makerHost = 'https://www.vendalo.cn'
+
+function agreementUrl(path) {
+  return `${makerHost}${path}?time=${Date.now()}`
+}
+
+export const appConfig = Object.freeze({
+  debug: false,
+  appId: '__UNI__VENDALO',
+  name: 'VendaloPC版',
+  description: '简单好用的进销存',
+  version: '2.0.49',
+  about: {
+    appName: 'Vendalo进销存',
+    logo: '/static/logo.png',
+    company: 'Vendalo',
+    slogan: '简单好用的进销存',
+  },
+  agreements: {
+    serviceUrl: agreementUrl('/qv-app/service-agreement.html'),
+    privacyUrl: agreementUrl('/qv-app/privacy-agreement.html'),
+    paymentUrl: agreementUrl('/qv-app/payment-agreement.html'),
+  },
+  download: {
+    ios: `${makerHost}/download/ios`,
+    android: `${makerHost}/download/android`,
+    defPrint: `${makerHost}/help/print-client`,
+    cnPrint: 'https://cloudprint.cainiao.com',
+  },
+  cloud: {
+    envs: {
+      default: {
+        provider: 'aliyun',
+        spaceName: 'vendalo',
+        spaceId: 'mp-6c0e2f3a-9d4b-4c1e-8a7f-2b5d9e0c1f34',
+        endpoint: cloudEndpoint(),
+        useDebugFunction: true,
+      },
+    },
+    debug: false,
+    main: 'pelor-app',
+  },
+  deliver: {
+    debug: true,
+    cainiao: {
+      appKey: '000000',
+      authUrl: 'https://oauth.cainiao.com/authorize',
+      autoAuthUrl: 'https://oauth.cainiao.com/autoAuthorize',
+      authCallbackUrl: `${makerHost}/pc2/index.html?from=cainiaoAuth`,
+      waybillSubscribeUrl: 'https://page.cainiao.com/waybill/subscribe',
+    },
+  },
+})
+
+// The back end's address: the page's own origin when pelor-cloud serves the
+// built page over http(s); otherwise (desktop shell on app://, dev server)
+// the build setting.
+function cloudEndpoint() {
+  const configured = import.meta.env?.VITE_CLOUD_URL || 'http://127.0.0.1:5180'
+  const served = typeof location !== 'undefined' && /^https?:$/.test(location.protocol)
+  if (served && !import.meta.env?.DEV) return location.origin
+  return configured.replace(/\/+$/, '')
+}
