@@ -4,7 +4,7 @@
 import { appConfig } from './appConfig'
 import { http } from './http'
 import { instance } from './instance'
-import { getDeviceInfo } from './device'
+import { getDeviceInfo } from '@/utils/common'
 
 function getStorageSync(key) {
   const text = localStorage.getItem(key)

@@ -1,0 +1,61 @@
+// Navigation guard: every page but the open ones needs a token; the first
+// navigation of a sign-in loads the user, the company and the route tree.
+import { Message } from '@arco-design/web-vue'
+import { getToken } from '@/utils/auth'
+import { bindNavigation } from '@/utils/request/navigation'
+import { useUserStore } from '@/stores/user'
+import { useRouteStore } from '@/stores/route'
+
+const OPEN_PATHS = ['/login', '/register']
+const GUARD_ERROR_TEXT = '路由守卫过程发生错误'
+
+const state = { router: null, routesLoaded: false }
+
+const isExternalRoute = (route) => /https?:\/\//.test(route.path)
+
+async function loadSession() {
+  await useUserStore().getInfo()
+  const routes = await useRouteStore().generateRoutes()
+  routes.filter((route) => !isExternalRoute(route)).forEach((route) => state.router.addRoute(route))
+  state.routesLoaded = true
+}
+
+async function guard(to) {
+  if (!getToken()) {
+    state.routesLoaded = false
+    return OPEN_PATHS.includes(to.path) ? true : '/login'
+  }
+  if (to.path === '/login' || state.routesLoaded) return true
+  try {
+    await loadSession()
+    return { path: to.path, query: to.query, hash: to.hash, replace: true }
+  } catch (error) {
+    useUserStore().resetToken()
+    state.routesLoaded = false
+    Message.error(error?.message || GUARD_ERROR_TEXT)
+    return { path: '/login', query: { redirect: to.path }, replace: true }
+  }
+}
+
+// Removes the back-end routes of the ending session so the next navigation
+// loads them afresh; a router that refuses is rebuilt by reloading the page.
+export function resetLoadedRoutes() {
+  state.routesLoaded = false
+  const router = state.router
+  if (!router) return
+  try {
+    for (const route of useRouteStore().asyncRoutes ?? []) {
+      if (route.name && router.hasRoute(route.name)) router.removeRoute(route.name)
+    }
+  } catch {
+    window.location.reload()
+  }
+}
+
+export function setupRouterGuard(router) {
+  state.router = router
+  bindNavigation(router, { onCompanyLost: () => useUserStore().forgetCompany() })
+  router.beforeEach(guard)
+}
+
+export const installAuthGuard = setupRouterGuard
