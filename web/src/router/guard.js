@@ -54,6 +54,7 @@ export function resetLoadedRoutes() {
 
 export function setupRouterGuard(router) {
   state.router = router
+  state.routesLoaded = false
   bindNavigation(router, { onCompanyLost: () => useUserStore().forgetCompany() })
   router.beforeEach(guard)
 }
