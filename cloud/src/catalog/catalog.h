@@ -27,7 +27,10 @@ const nlohmann::json& permission_catalogue();
 
 // The route tree as the member may see it. A record passes when it has no permission, or
 // when all_rights is set (roles creator and admin), or when `held` contains its code or any
-// code of its list; children are filtered at every depth and siblings come in `sort` order.
+// code of its list (an empty list never passes); children are filtered at every depth, a kept
+// parent stays even when all its children went, and siblings come in `sort` order. Frame
+// records ("Layout", "ParentView") get as `redirect` their first remaining menu page, or
+// "noRedirect" when none is left.
 nlohmann::json routes_for(const PermissionSet& held, bool all_rights);
 
 // The view keys a route's `component` may name (paths below web/src/views/ without ".vue").
