@@ -1,9 +1,9 @@
-#include "authority.hpp"
+#include "authority.h"
 
 #include <algorithm>
 #include <set>
 
-#include "embedded.hpp"
+#include "embedded.h"
 
 namespace ruvedoro::grants {
 

@@ -1,4 +1,4 @@
-#include "base_dirs.hpp"
+#include "base_dirs.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "catalogue.hpp"
+#include "catalogue.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "glob.hpp"
+#include "glob.h"
 
 namespace ruvedoro::grants {
 

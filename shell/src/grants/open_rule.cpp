@@ -1,10 +1,10 @@
-#include "open_rule.hpp"
+#include "open_rule.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 
-#include "url_pattern.hpp"
+#include "url_pattern.h"
 
 namespace ruvedoro::grants {
 

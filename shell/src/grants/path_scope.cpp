@@ -1,8 +1,8 @@
-#include "path_scope.hpp"
+#include "path_scope.h"
 
 #include <algorithm>
 
-#include "glob.hpp"
+#include "glob.h"
 
 namespace ruvedoro::grants {
 

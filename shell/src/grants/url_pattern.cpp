@@ -1,10 +1,10 @@
-#include "url_pattern.hpp"
+#include "url_pattern.h"
 
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
-#include "glob.hpp"
+#include "glob.h"
 
 namespace ruvedoro::grants {
 

@@ -1,4 +1,4 @@
-#include "authority.hpp"
+#include "authority.h"
 
 #include <gtest/gtest.h>
 

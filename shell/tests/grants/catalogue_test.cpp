@@ -1,11 +1,11 @@
-#include "catalogue.hpp"
+#include "catalogue.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "authority.hpp"
-#include "embedded.hpp"
+#include "authority.h"
+#include "embedded.h"
 
 namespace ruvedoro::grants {
 namespace {

@@ -1,4 +1,4 @@
-#include "path_scope.hpp"
+#include "path_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <map>
 
-#include "authority.hpp"
-#include "base_dirs.hpp"
+#include "authority.h"
+#include "base_dirs.h"
 
 namespace ruvedoro::grants {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "glob.hpp"
-#include "open_rule.hpp"
-#include "url_pattern.hpp"
+#include "glob.h"
+#include "open_rule.h"
+#include "url_pattern.h"
 
 namespace ruvedoro::grants {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base_dirs.hpp"
-#include "grant_table.hpp"
+#include "base_dirs.h"
+#include "grant_table.h"
 
 namespace ruvedoro::grants {
 

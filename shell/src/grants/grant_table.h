@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.hpp"
-#include "glob.hpp"
-#include "url_pattern.hpp"
+#include "catalogue.h"
+#include "glob.h"
+#include "url_pattern.h"
 
 namespace ruvedoro::grants {
 

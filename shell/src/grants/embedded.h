@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "catalogue.hpp"
-#include "grant_table.hpp"
+#include "catalogue.h"
+#include "grant_table.h"
 
 namespace ruvedoro::grants {
 

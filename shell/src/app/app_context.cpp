@@ -1,0 +1,18 @@
+#include "app/app_context.h"
+
+namespace ruvedoro {
+namespace embedded {
+std::span<const unsigned char> default_icon_png();
+}
+
+AppContext build_app_context(const AssetTable& assets) {
+  const auto& document = embedded_config_document();
+  return AppContext{
+      .config = parse_shell_config(document),
+      .package = parse_package_info(document),
+      .assets = &assets,
+      .default_icon_png = embedded::default_icon_png(),
+  };
+}
+
+}  // namespace ruvedoro

@@ -1,0 +1,13 @@
+// Test seam, inert unless the environment names it: with RUVEDORO_TEST_CONTROL=<fifo path> the
+// shell reads lines from that FIFO and handles them as the tray would: "dashboard", "relaunch"
+// and "quit" go to the tray menu handler, "click" to the tray icon's click handler. Tests use it
+// because a tray icon cannot be clicked on a display without a tray host.
+#pragma once
+
+#include "tray/tray_handlers.h"
+
+namespace ruvedoro {
+
+void watch_test_control(AppControl& app);
+
+}  // namespace ruvedoro

@@ -1,0 +1,89 @@
+// ruvedoro: the desktop shell. Builds the application context on the start-up thread, then runs
+// the GTK event loop with the main window, the start-up notice and the tray icon.
+#include <gtk/gtk.h>
+
+#include <iostream>
+
+#include "app/app_context.h"
+#include "app/application.h"
+#include "app/setup.h"
+#include "app/test_control.h"
+#include "app/windows.h"
+#include "startup/startup_thread.h"
+
+namespace ruvedoro {
+namespace embedded {
+const AssetTable& web_assets();
+}
+
+namespace {
+
+void set_default_icon(const AppContext& context) {
+  GError* error = nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", &error);
+  if (loader &&
+      gdk_pixbuf_loader_write(loader, context.default_icon_png.data(),
+                              context.default_icon_png.size(), &error) &&
+      gdk_pixbuf_loader_close(loader, &error)) {
+    gtk_window_set_default_icon(gdk_pixbuf_loader_get_pixbuf(loader));
+  } else {
+    std::cerr << "failed to load the default window icon from the application icon resource: "
+              << (error ? error->message : "no image") << "\n";
+    if (error) g_error_free(error);
+  }
+  if (loader) g_object_unref(loader);
+}
+
+struct ReadyStep {
+  Application& app;
+  GtkAppControl& control;
+};
+
+// When the loop is ready: the configured windows first, then the setup step.
+gboolean on_ready(gpointer data) {
+  auto& step = *static_cast<ReadyStep*>(data);
+  for (const auto& spec : step.app.context.config.windows)
+    if (spec.create) create_window(spec);
+  try {
+    setup_app(step.app, step.control);
+  } catch (const SetupError& error) {
+    fatal_stop(std::string("Failed to setup app: ") + error.what());
+  }
+  watch_test_control(step.control);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int run_app(int argc, char** argv) {
+  // The bridge and the native operations register their web-view installer and service factory
+  // here, before any service or window exists.
+
+  Application app;
+  app.arguments.assign(argv, argv + argc);
+  for (auto name : kAddedServices) app.services.add(make_service(name));
+
+  const AssetTable& assets = embedded::web_assets();
+  app.context = run_on_startup_thread<AppContext>([&assets] { return build_app_context(assets); });
+
+  if (!gtk_init_check(&argc, &argv)) fatal_stop("failed to run the application: no display");
+  set_current_application(&app);
+  try {
+    app.services.init_all(app.context.config.plugins);
+  } catch (const std::exception& error) {
+    fatal_stop(std::string("failed to run the application: ") + error.what());
+  }
+  set_default_icon(app.context);
+  init_web_context(app.context);
+
+  GtkAppControl control(app);
+  ReadyStep ready{app, control};
+  g_idle_add(on_ready, &ready);
+  gtk_main();
+  set_current_application(nullptr);
+  return app.exit_code;
+}
+
+}  // namespace ruvedoro
+
+int main(int argc, char** argv) { return ruvedoro::run_app(argc, argv); }
