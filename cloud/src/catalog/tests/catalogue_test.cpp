@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -77,6 +78,19 @@ TEST(PermissionCatalogue, MenusListKnownCodesInCatalogueOrder) {
       positions.push_back(static_cast<std::size_t>(at - order.begin()));
     }
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << menu.at("menu_id");
+  }
+}
+
+TEST(PermissionCatalogue, CheckBoxesOfOneMenuHaveDistinctLabels) {
+  std::map<std::string, std::string> label;
+  for (const auto& entry : permission_catalogue().at("codes"))
+    label[entry.at("code")] = entry.at("name");
+  for (const auto& menu : permission_catalogue().at("menus")) {
+    std::set<std::string> seen;
+    for (const auto& code : menu.at("permissions")) {
+      EXPECT_TRUE(seen.insert(label[code]).second)
+          << menu.at("menu_id") << " shows " << label[code] << " twice";
+    }
   }
 }
 
