@@ -29,13 +29,14 @@ bool is_menu_entry(const json& record) {
   return it != record.end() && it->is_boolean() && !it->get<bool>();
 }
 
-// Path of the first page below `record` that shows in the menu, in menu order.
+// Path of the first page at or below `record` that shows in the menu, in menu order.
 std::optional<std::string> first_menu_page(const json& record) {
-  const auto children = record.find("children");
-  if (children == record.end() || !children->is_array() || children->empty()) {
+  if (!is_frame(record)) {
     return is_menu_entry(record) ? std::optional(record.value("path", std::string{}))
                                  : std::nullopt;
   }
+  const auto children = record.find("children");
+  if (children == record.end() || !children->is_array()) return std::nullopt;
   for (const auto& child : *children) {
     if (!is_menu_entry(child)) continue;
     if (auto path = first_menu_page(child)) return path;

@@ -56,18 +56,18 @@ std::vector<std::string> paths(const json& records) {
 }
 
 // /a (Layout, code a) > /a/list (a-query), /a/detail/:id (hidden, a-query or a-create),
-// /a/more (ParentView, a-more) > /a/more/x (a-x), /a/more/y (no code)
+// /a/more (ParentView, a-more) > /a/more/x (a-x), /a/more/y (a-y); /b (Layout, b) > /b/list
 json fixture() {
   return json::array(
       {frame("Layout", "/a", "a",
              {page("/a/list", "a-query"), page("/a/detail/:id", {"a-query", "a-create"}, false),
               frame("ParentView", "/a/more", "a-more",
-                    {page("/a/more/x", "a-x"), page("/a/more/y")})}),
+                    {page("/a/more/x", "a-x"), page("/a/more/y", "a-y")})}),
        frame("Layout", "/b", "b", {page("/b/list")})});
 }
 
 TEST(FilterRoutes, KeepsOnlyWhatTheMemberHoldsAtEveryDepth) {
-  const auto routes = filter_routes(fixture(), {"a", "a-create", "a-more"}, false);
+  const auto routes = filter_routes(fixture(), {"a", "a-create", "a-more", "a-y"}, false);
   ASSERT_EQ(paths(routes), std::vector<std::string>{"/a"});
   const auto& area = routes[0]["children"];
   EXPECT_EQ(paths(area), (std::vector<std::string>{"/a/detail/:id", "/a/more"}));
@@ -110,6 +110,7 @@ TEST(FilterRoutes, FrameRedirectsToItsFirstRemainingMenuEntry) {
       {"list held", {"a", "a-query", "a-more", "a-x"}, "/a/list"},
       {"only the nested page", {"a", "a-more", "a-x"}, "/a/more/x"},
       {"only hidden detail", {"a", "a-create"}, "noRedirect"},
+      {"nested frame emptied", {"a", "a-create", "a-more"}, "noRedirect"},
   };
   for (const auto& c : cases) {
     const auto routes = filter_routes(fixture(), c.held, false);
