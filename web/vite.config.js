@@ -23,6 +23,14 @@ export default defineConfig({
     chunkSizeWarningLimit: 2048,
     rolldownOptions: {
       output: {
+        // Libraries in chunks of their own, so the entry stays small and they cache across builds.
+        codeSplitting: {
+          groups: [
+            { name: 'vue', test: /node_modules[\\/](@vue|vue|vue-router|pinia|pinia-plugin-persistedstate)[\\/]/, priority: 20 },
+            { name: 'arco', test: /node_modules[\\/]@arco-design[\\/]/, priority: 20 },
+            { name: 'utils', test: /node_modules[\\/](dayjs|decimal\.js|mitt|axios|nprogress|ua-parser-js|@vueuse|lodash)[\\/]/, priority: 10 },
+          ],
+        },
         entryFileNames: 'static/js/[name]-[hash:8].js',
         chunkFileNames: 'static/js/[name]-[hash:8].js',
         assetFileNames: (info) => {
