@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <utility>
+#include <variant>
 
 #include "app/app_scheme.h"
 #include "app/data_dirs.h"
@@ -78,11 +79,12 @@ void apply_geometry(GtkWindow* window, const WindowSpec& spec) {
   }
 }
 
-// Without decorations the page draws its own title bar. An empty client-side title bar keeps
-// GTK's shadow and resize edges (under a compositor); without a shadow the window is bare.
+// Without decorations the page draws its own title bar. Under a compositor an empty client-side
+// title bar keeps GTK's shadow and resize edges; without one a shadow cannot be drawn and the
+// client-side frame would only add a border, so the window is bare.
 void apply_frame(GtkWindow* window, const WindowSpec& spec) {
   if (spec.decorations) return;
-  if (spec.shadow) {
+  if (spec.shadow && gdk_screen_is_composited(gtk_window_get_screen(window))) {
     GtkWidget* empty_title_bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_widget_set_no_show_all(empty_title_bar, TRUE);
     gtk_window_set_titlebar(window, empty_title_bar);

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Smoke test of the real shell: under Xvfb on a private session bus with a fake notification
+# server, ruvedoro must open its 1280x800 window "VendaloV2.0" showing the embedded page (the
+# loading bars' or the page's #165dff blue), send the start-up notice, answer the tray's click,
+# relaunch into exactly one new instance, and exit 0 on the tray's quit.
+#   shell_smoke.sh <ruvedoro> <fake_notifyd>
+set -uo pipefail
+
+if [[ ${SMOKE_INNER:-} != 1 ]]; then
+  export SMOKE_INNER=1
+  exec timeout -k 5 100 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+    dbus-run-session -- "$0" "$@"
+fi
+
+ruvedoro=$1 notifyd=$2
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; for f in "$work"/*.out "$work"/*.err; do [[ -s $f ]] && { echo "--- $f"; cat "$f"; }; done >&2; exit 1; }
+# wait_for <seconds> <command...>: polls until the command succeeds.
+wait_for() {
+  local deadline=$((SECONDS + $1)); shift
+  until "$@"; do ((SECONDS < deadline)) || return 1; sleep 0.2; done
+}
+
+export HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_CACHE_HOME=$work/home/cache
+export XDG_CONFIG_HOME=$work/home/config RUVEDORO_TEST_CONTROL=$work/control
+mkdir -p "$HOME"
+mkfifo "$RUVEDORO_TEST_CONTROL"
+send() { timeout 5 bash -c 'echo "$1" > "$2"' _ "$1" "$RUVEDORO_TEST_CONTROL" || fail "cannot send $1"; }
+
+"$notifyd" "$work/notices" > "$work/notifyd.out" 2> "$work/notifyd.err" &
+pids+=($!)
+wait_for 10 grep -q ready "$work/notifyd.out" || fail "the fake notification server did not start"
+
+main_windows() { xdotool search --onlyvisible --name '^VendaloV2\.0$' 2>/dev/null; }
+one_window() { [[ $(main_windows | wc -l) -eq 1 ]]; }
+
+start_shell() {
+  "$ruvedoro" > "$work/shell$1.out" 2> "$work/shell$1.err" &
+  shell_pid=$!
+  pids+=("$shell_pid")
+  wait_for 30 one_window || fail "no window titled VendaloV2.0 (start $1)"
+}
+
+# Counts the pixels of the window that are the #165dff blue (within a small tolerance).
+blue_pixels() {
+  import -window "$1" "$work/shot.png" 2>/dev/null || { echo 0; return; }
+  convert "$work/shot.png" -alpha off -fuzz 4% -fill black +opaque '#165dff' -fill white \
+    -opaque '#165dff' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
+}
+shows_page() { (($(blue_pixels "$1") >= 40)); }
+
+# First start: window, page, notice, click.
+start_shell 1
+window=$(main_windows)
+geometry=$(xwininfo -id "$window")
+width=$(awk '/Width:/ {print $2}' <<< "$geometry")
+height=$(awk '/Height:/ {print $2}' <<< "$geometry")
+[[ $width == 1280 && $height == 800 ]] || fail "window is ${width}x${height}, not 1280x800"
+wait_for 30 shows_page "$window" || fail "the window does not show the embedded page"
+
+expected=$'Vendalo\tVendalo已开始在后台运行，可以在系统托盘上找到。'
+wait_for 10 grep -qxF "$expected" "$work/notices" || fail "no start-up notice reached the server"
+
+send click
+wait_for 10 grep -qx "left click pressed and released" "$work/shell1.out" || fail "click line missing"
+
+# Relaunch: this instance ends with 0 and exactly one new one is left.
+first_pid=$shell_pid
+send relaunch
+timeout 15 tail --pid="$first_pid" -f /dev/null || fail "relaunch did not end the first instance"
+wait "$first_pid"; [[ $? -eq 0 ]] || fail "the relaunched instance did not exit with 0"
+wait_for 30 one_window || fail "relaunch left $(main_windows | wc -l) windows"
+second_pid=$(xdotool getwindowpid "$(main_windows)")
+[[ -n $second_pid && $second_pid != "$first_pid" ]] || fail "no new instance after relaunch"
+pids+=("$second_pid")
+send quit
+timeout 15 tail --pid="$second_pid" -f /dev/null || fail "quit did not end the relaunched instance"
+
+# A fresh start quits with exit code 0.
+start_shell 3
+send quit
+timeout 15 tail --pid="$shell_pid" -f /dev/null || fail "quit did not end the process"
+wait "$shell_pid"; code=$?
+[[ $code -eq 0 ]] || fail "quit gave exit code $code"
+echo "shell smoke test passed"
