@@ -1,0 +1,78 @@
+import assert from 'node:assert/strict'
+import { after, before, describe, it } from 'node:test'
+import { startCloud } from './support/cloud.js'
+import { openBrowser } from './support/browser.js'
+import { companyInHeader, expectMessage, expectPath, signIn, storedCompanyId } from './support/pages.js'
+
+const DEMO = { username: 'demo', password: 'vendalo2026' }
+
+async function expectCompany(page, name) {
+  await page.waitForFunction((text) => document.querySelector('.header-right__company')?.textContent.trim() === text, name)
+}
+
+const tabTitles = (page) => page.locator('.tabs .arco-tabs-tab').allTextContents().then((all) => all.map((t) => t.trim()))
+
+describe('signed-in session', () => {
+  let cloud
+  let browser
+
+  before(async () => {
+    cloud = await startCloud()
+    browser = await openBrowser()
+    await signIn(browser.page, cloud.baseUrl, DEMO.username, DEMO.password)
+  })
+  after(async () => {
+    await browser?.close()
+    await cloud?.stop()
+  })
+
+  it('switches to the other company everywhere', async () => {
+    const { page } = browser
+    await expectCompany(page, '演示公司')
+    const before = await storedCompanyId(page)
+
+    await companyInHeader(page).click()
+    await page.locator('.comp-nav').getByText('我加入的').click()
+    await page.locator('.comp-nav__item').filter({ hasText: '演示分公司' }).click()
+    await expectMessage(page, '切换成功')
+    await page.waitForLoadState('load')
+    await expectCompany(page, '演示分公司')
+
+    const after = await storedCompanyId(page)
+    assert.ok(after)
+    assert.notEqual(after, before)
+    await page.locator('.arco-menu').first().waitFor()
+  })
+
+  it('opens pages as tabs and closes all but home', async () => {
+    const { page } = browser
+    const pages = [
+      ['/sales/orders/ordersList', '销售单据'],
+      ['/stock/index', '库存查询'],
+      ['/goods/index', '商品信息'],
+    ]
+    for (const [path] of pages) {
+      await page.goto(`${cloud.baseUrl}/index.html#${path}`)
+      await expectPath(page, path)
+    }
+    const opened = await tabTitles(page)
+    for (const [, title] of pages) assert.ok(opened.includes(title), `tab ${title} in ${opened}`)
+
+    await page.locator('.tabs__more').hover()
+    await page.locator('.arco-dropdown-option').filter({ hasText: '关闭全部' }).click()
+    await expectPath(page, '/home')
+    assert.deepEqual(await tabTitles(page), ['首页'])
+  })
+
+  it('logs out to the login page, after which a deep link needs a sign-in again', async () => {
+    const { page } = browser
+    await page.locator('.header-right__user').hover()
+    await page.locator('.arco-dropdown-option').filter({ hasText: '退出登录' }).click()
+    await page.locator('.arco-modal').filter({ hasText: '确认退出登录？' }).getByRole('button', { name: '确定' }).click()
+    await expectPath(page, '/login')
+    assert.equal(await page.evaluate(() => localStorage.getItem('uni_id_token')), null)
+
+    await page.goto(`${cloud.baseUrl}/index.html#/stock/index`)
+    await expectPath(page, '/login')
+  })
+})

@@ -1,0 +1,44 @@
+// Headless Chromium of the machine (never a downloaded one) on a fresh profile.
+import { mkdir, mkdtemp, rm } from 'node:fs/promises'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { chromium } from 'playwright-core'
+import { REPO } from './cloud.js'
+
+const CHROMIUM = process.env.CHROMIUM_BIN || '/usr/bin/chromium'
+const ARTIFACTS = join(REPO, 'web/e2e/artifacts')
+const ARGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+]
+
+export async function openBrowser() {
+  const profile = await mkdtemp(join(tmpdir(), 'vendalo-e2e-profile-'))
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ARGS,
+    locale: 'zh-CN',
+    viewport: { width: 1440, height: 900 },
+  })
+  context.setDefaultTimeout(15000)
+  const page = context.pages()[0] ?? (await context.newPage())
+  return {
+    page,
+    async close() {
+      await context.close()
+      await rm(profile, { recursive: true, force: true })
+    },
+  }
+}
+
+export async function screenshot(page, name) {
+  await mkdir(ARTIFACTS, { recursive: true })
+  await page.screenshot({ path: join(ARTIFACTS, `${name}.png`), fullPage: true })
+}

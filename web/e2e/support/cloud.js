@@ -1,0 +1,77 @@
+// Starts the real back end on a fresh data folder and a free port, serving
+// the built page; stops it and removes the folder afterwards.
+import { spawn } from 'node:child_process'
+import { mkdtemp, rm } from 'node:fs/promises'
+import { createServer } from 'node:net'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { fileURLToPath } from 'node:url'
+
+export const REPO = fileURLToPath(new URL('../../../', import.meta.url))
+export const SMS_TEST_CODE = '480297'
+const BINARY = process.env.PELOR_CLOUD_BIN || join(REPO, 'build/cloud/pelor-cloud')
+const START_TIMEOUT_MS = 20000
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer()
+    server.unref()
+    server.on('error', reject)
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address()
+      server.close(() => resolve(port))
+    })
+  })
+}
+
+async function waitUntilAnswering(baseUrl, child, output) {
+  const deadline = Date.now() + START_TIMEOUT_MS
+  while (Date.now() < deadline) {
+    if (child.exitCode !== null) throw new Error(`pelor-cloud exited with ${child.exitCode}:\n${output.join('')}`)
+    try {
+      await fetch(`${baseUrl}/index.html`)
+      return
+    } catch {
+      await new Promise((resolve) => setTimeout(resolve, 100))
+    }
+  }
+  throw new Error(`pelor-cloud did not answer within ${START_TIMEOUT_MS} ms:\n${output.join('')}`)
+}
+
+export async function startCloud() {
+  const port = await freePort()
+  const dataDir = await mkdtemp(join(tmpdir(), 'vendalo-e2e-data-'))
+  const args = [
+    '--data', dataDir,
+    '--listen', `127.0.0.1:${port}`,
+    '--web', join(REPO, 'web/dist'),
+    '--sms-test-code', SMS_TEST_CODE,
+    '--dev',
+    '--demo',
+  ]
+  const child = spawn(BINARY, args, { stdio: ['ignore', 'pipe', 'pipe'] })
+  const output = []
+  child.stdout.on('data', (chunk) => output.push(chunk.toString()))
+  child.stderr.on('data', (chunk) => output.push(chunk.toString()))
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })))
+  const baseUrl = `http://127.0.0.1:${port}`
+
+  try {
+    await waitUntilAnswering(baseUrl, child, output)
+  } catch (error) {
+    child.kill('SIGKILL')
+    await rm(dataDir, { recursive: true, force: true })
+    throw error
+  }
+
+  async function stop() {
+    child.kill('SIGTERM')
+    const timer = setTimeout(() => child.kill('SIGKILL'), 10000)
+    const result = await exited
+    clearTimeout(timer)
+    await rm(dataDir, { recursive: true, force: true })
+    return result
+  }
+
+  return { baseUrl, output, stop }
+}

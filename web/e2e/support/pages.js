@@ -1,0 +1,42 @@
+// Steps on the page shared by the flows.
+import assert from 'node:assert/strict'
+
+export const loginUrl = (baseUrl) => `${baseUrl}/index.html#/login`
+
+export async function openLogin(page, baseUrl) {
+  await page.goto(loginUrl(baseUrl))
+  await page.getByPlaceholder('登录账号或手机号').waitFor()
+}
+
+export async function fillLogin(page, username, password) {
+  await page.getByPlaceholder('登录账号或手机号').fill(username)
+  await page.getByPlaceholder('登录密码').fill(password)
+  await page.getByRole('button', { name: '登录', exact: true }).click()
+}
+
+export async function expectMessage(page, text) {
+  await page.locator('.arco-message').filter({ hasText: text }).first().waitFor()
+}
+
+export async function expectHome(page) {
+  await page.waitForURL(/#\/home$/)
+  await page.locator('.arco-menu .arco-menu-inline, .arco-menu .arco-menu-item').first().waitFor()
+}
+
+export async function signIn(page, baseUrl, username, password) {
+  await openLogin(page, baseUrl)
+  await fillLogin(page, username, password)
+  await expectMessage(page, '登录成功')
+  await expectHome(page)
+}
+
+export const companyInHeader = (page) => page.locator('.header-right__company')
+
+export async function storedCompanyId(page) {
+  return page.evaluate(() => localStorage.getItem('uni_company_id'))
+}
+
+export async function expectPath(page, path) {
+  await page.waitForURL((url) => url.hash.split('?')[0] === `#${path}`)
+  assert.equal(new URL(page.url()).hash.split('?')[0], `#${path}`)
+}
