@@ -2,13 +2,37 @@
 
 #include <fcntl.h>
 #include <glib.h>
+#include <webkit2/webkit2.h>
 
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
+#include "app/windows.h"
+
 namespace ruvedoro {
 namespace {
+
+void print_result(GObject* view, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (!value) {
+    std::cout << "eval error: " << error->message << std::endl;
+    g_error_free(error);
+    return;
+  }
+  gchar* text = jsc_value_to_string(value);
+  std::cout << "eval: " << text << std::endl;
+  g_free(text);
+  g_object_unref(value);
+}
+
+void evaluate_in_main(const std::string& script) {
+  if (WebKitWebView* view = find_web_view("main"))
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        print_result, nullptr);
+}
 
 gboolean on_control_input(GIOChannel* channel, GIOCondition, gpointer app_pointer) {
   auto& app = *static_cast<AppControl*>(app_pointer);
@@ -19,7 +43,9 @@ gboolean on_control_input(GIOChannel* channel, GIOCondition, gpointer app_pointe
     g_free(line);
     while (!command.empty() && (command.back() == '\n' || command.back() == '\r'))
       command.pop_back();
-    if (command == "click") {
+    if (command.starts_with("eval ")) {
+      evaluate_in_main(command.substr(5));
+    } else if (command == "click") {
       on_tray_icon_event(app, {TrayEventKind::Click, MouseButton::Left, ButtonState::Up},
                          std::cout);
     } else {

@@ -40,7 +40,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     auto second = first == std::string::npos ? std::string::npos : line.find(' ', first + 1);
     transfer.response.statusText = second == std::string::npos ? "" : trim(line.substr(second + 1));
   } else if (auto colon = line.find(':'); colon != std::string::npos) {
-    transfer.response.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    transfer.response.headers.emplace_back(trim(line.substr(0, colon)),
+                                           trim(line.substr(colon + 1)));
   }
   return size * count;
 }
@@ -67,7 +68,8 @@ void global_init() {
 
 }  // namespace
 
-std::variant<HttpResponse, HttpError> http_perform(const HttpRequest& request, const HttpSink& sink) {
+std::variant<HttpResponse, HttpError> http_perform(const HttpRequest& request,
+                                                   const HttpSink& sink) {
   global_init();
   std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
   if (!handle) return HttpError{"the HTTP client could not start"};
@@ -90,7 +92,8 @@ std::variant<HttpResponse, HttpError> http_perform(const HttpRequest& request, c
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-  if (request.connectTimeoutMs > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
+  if (request.connectTimeoutMs > 0)
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
   curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   if (request.method == "HEAD") curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
   if (request.body) {

@@ -49,11 +49,13 @@ std::optional<std::string> replace_file_atomically(const fs::path& target,
                                                    std::span<const std::uint8_t> bytes) {
   struct stat info {};
   const mode_t mode = ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0755;
-  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".update-XXXXXX")).string();
+  std::string pattern =
+      (target.parent_path() / ("." + target.filename().string() + ".update-XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   Fd file(::mkstemp(name.data()));
-  if (file.get() < 0) return system_error("cannot create the new program file next to " + target.string());
+  if (file.get() < 0)
+    return system_error("cannot create the new program file next to " + target.string());
   const fs::path temporary(name.data());
   auto fail = [&](const std::string& what) {
     std::string message = system_error(what);
@@ -64,7 +66,8 @@ std::optional<std::string> replace_file_atomically(const fs::path& target,
   if (::fchmod(file.get(), mode) != 0) return fail("cannot set the new program file's mode");
   if (::fsync(file.get()) != 0) return fail("cannot flush the new program file");
   if (::close(file.release()) != 0) return fail("cannot close the new program file");
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return fail("cannot replace " + target.string());
+  if (::rename(temporary.c_str(), target.c_str()) != 0)
+    return fail("cannot replace " + target.string());
   Fd dir(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY));
   if (dir.get() >= 0) ::fsync(dir.get());  // the rename itself is durable once the folder is
   return std::nullopt;

@@ -50,9 +50,11 @@ bool is_rfc3339(std::string_view t) {
          pos + 6 == t.size();
 }
 
-std::variant<Release, std::string> parse_manifest(std::string_view text, std::string_view platform) {
+std::variant<Release, std::string> parse_manifest(std::string_view text,
+                                                  std::string_view platform) {
   nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return std::string("the release manifest is not a JSON object");
+  if (doc.is_discarded() || !doc.is_object())
+    return std::string("the release manifest is not a JSON object");
   Release release;
   release.versionText = string_field(doc, "version");
   auto version = parse_version(release.versionText);
@@ -66,7 +68,8 @@ std::variant<Release, std::string> parse_manifest(std::string_view text, std::st
   if (platforms == doc.end() || !platforms->is_object() || !platforms->contains(platform))
     return "the release manifest offers nothing for " + std::string(platform);
   const auto& entry = (*platforms)[std::string(platform)];
-  if (!entry.is_object()) return "the release manifest entry for " + std::string(platform) + " is malformed";
+  if (!entry.is_object())
+    return "the release manifest entry for " + std::string(platform) + " is malformed";
   release.url = string_field(entry, "url");
   release.signature = string_field(entry, "signature");
   if (release.url.empty() || release.signature.empty())

@@ -28,8 +28,10 @@ struct Signature {
 };
 
 std::string_view trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+    text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
   return text;
 }
 
@@ -37,8 +39,8 @@ std::optional<std::vector<unsigned char>> base64_decode(std::string_view text) {
   text = trim(text);
   std::vector<unsigned char> out(text.size());
   std::size_t length = 0;
-  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length,
-                        nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
+  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, nullptr,
+                        sodium_base64_VARIANT_ORIGINAL) != 0)
     return std::nullopt;
   out.resize(length);
   return out;
@@ -56,7 +58,9 @@ std::vector<std::string_view> lines(std::string_view text) {
   return out;
 }
 
-std::string as_text(const std::vector<unsigned char>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string as_text(const std::vector<unsigned char>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
 
 std::optional<PublicKey> parse_public_key(std::string_view text) {
   text = trim(text);
@@ -127,12 +131,14 @@ Verification verify_minisign(std::span<const unsigned char> data, std::string_vi
     crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
     message = digest;
   }
-  if (!verify(sig->signature, message, *key)) return {false, "the signature does not match the package"};
+  if (!verify(sig->signature, message, *key))
+    return {false, "the signature does not match the package"};
 
   // The trusted comment is signed together with the signature itself.
   std::vector<unsigned char> global(sig->signature.begin(), sig->signature.end());
   global.insert(global.end(), sig->trustedComment.begin(), sig->trustedComment.end());
-  if (!verify(sig->globalSignature, global, *key)) return {false, "the signature's comment was altered"};
+  if (!verify(sig->globalSignature, global, *key))
+    return {false, "the signature's comment was altered"};
   return {true, {}};
 }
 

@@ -64,15 +64,14 @@ std::variant<std::optional<Release>, std::string> Updater::check() const {
 std::variant<std::vector<std::uint8_t>, std::string> Updater::download(
     const Release& release, const Progress& progress) const {
   std::vector<std::uint8_t> bytes;
-  ops::HttpSink sink{
-      [&](std::int64_t length) {
-        if (progress.started) progress.started(length);
-      },
-      [&](std::span<const std::uint8_t> chunk) {
-        bytes.insert(bytes.end(), chunk.begin(), chunk.end());
-        if (progress.chunk) progress.chunk(chunk.size());
-        return true;
-      }};
+  ops::HttpSink sink{[&](std::int64_t length) {
+                       if (progress.started) progress.started(length);
+                     },
+                     [&](std::span<const std::uint8_t> chunk) {
+                       bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+                       if (progress.chunk) progress.chunk(chunk.size());
+                       return true;
+                     }};
   ops::HttpRequest request;
   request.url = release.url;
   auto answer = fetch_(request, sink);

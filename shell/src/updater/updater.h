@@ -28,8 +28,8 @@ UpdaterSettings parse_updater_settings(const nlohmann::json& settings);
 // The settings compiled into the program.
 UpdaterSettings embedded_updater_settings();
 
-using Fetch = std::function<std::variant<ops::HttpResponse, ops::HttpError>(
-    const ops::HttpRequest&, const ops::HttpSink&)>;
+using Fetch = std::function<std::variant<ops::HttpResponse, ops::HttpError>(const ops::HttpRequest&,
+                                                                            const ops::HttpSink&)>;
 
 struct Progress {
   std::function<void(std::int64_t contentLength)> started;

@@ -10,8 +10,8 @@ namespace ruvedoro::updater {
 namespace {
 
 bool all_digits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(),
-                                      [](unsigned char c) { return std::isdigit(c); });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
 std::optional<unsigned long> parse_number(std::string_view text) {
@@ -34,9 +34,8 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 }
 
 bool valid_identifier(std::string_view id) {
-  return !id.empty() && std::all_of(id.begin(), id.end(), [](unsigned char c) {
-    return std::isalnum(c) || c == '-';
-  });
+  return !id.empty() && std::all_of(id.begin(), id.end(),
+                                    [](unsigned char c) { return std::isalnum(c) || c == '-'; });
 }
 
 std::strong_ordering compare_identifier(const std::string& a, const std::string& b) {
@@ -45,14 +44,16 @@ std::strong_ordering compare_identifier(const std::string& a, const std::string&
     if (a.size() != b.size()) return a.size() <=> b.size();
     return a.compare(b) <=> 0;
   }
-  if (numericA != numericB) return numericA ? std::strong_ordering::less : std::strong_ordering::greater;
+  if (numericA != numericB)
+    return numericA ? std::strong_ordering::less : std::strong_ordering::greater;
   return a.compare(b) <=> 0;
 }
 
 }  // namespace
 
 std::strong_ordering Version::operator<=>(const Version& other) const {
-  if (auto c = std::tie(major, minor, patch) <=> std::tie(other.major, other.minor, other.patch); c != 0)
+  if (auto c = std::tie(major, minor, patch) <=> std::tie(other.major, other.minor, other.patch);
+      c != 0)
     return c;
   // a release ranks above its own pre-releases
   if (pre.empty() != other.pre.empty())

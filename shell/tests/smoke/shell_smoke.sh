@@ -2,7 +2,8 @@
 # Smoke test of the real shell: under Xvfb on a private session bus with a fake notification
 # server, ruvedoro must open its 1280x800 window "VendaloV2.0" showing the embedded page (the
 # loading bars' or the page's #165dff blue), send the start-up notice, answer the tray's click,
-# relaunch into exactly one new instance, and exit 0 on the tray's quit.
+# relaunch into exactly one new instance that still has the page's local storage, and exit 0 on
+# the tray's quit.
 #   shell_smoke.sh <ruvedoro> <fake_notifyd>
 set -uo pipefail
 
@@ -29,7 +30,7 @@ wait_for() {
 }
 
 export HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_CACHE_HOME=$work/home/cache
-export XDG_CONFIG_HOME=$work/home/config RUVEDORO_TEST_CONTROL=$work/control
+export XDG_CONFIG_HOME=$work/home/config RUVEDORO_TEST_CONTROL=$work/control NO_AT_BRIDGE=1
 mkdir -p "$HOME"
 mkfifo "$RUVEDORO_TEST_CONTROL"
 send() { timeout 5 bash -c 'echo "$1" > "$2"' _ "$1" "$RUVEDORO_TEST_CONTROL" || fail "cannot send $1"; }
@@ -71,6 +72,9 @@ wait_for 10 grep -qxF "$expected" "$work/notices" || fail "no start-up notice re
 send click
 wait_for 10 grep -qx "left click pressed and released" "$work/shell1.out" || fail "click line missing"
 
+send "eval localStorage.setItem('smoke', 'kept'), 'stored'"
+wait_for 10 grep -qx "eval: stored" "$work/shell1.out" || fail "the page cannot store locally"
+
 # Relaunch: this instance ends with 0 and exactly one new one is left.
 first_pid=$shell_pid
 send relaunch
@@ -80,6 +84,12 @@ wait_for 30 one_window || fail "relaunch left $(main_windows | wc -l) windows"
 second_pid=$(xdotool getwindowpid "$(main_windows)")
 [[ -n $second_pid && $second_pid != "$first_pid" ]] || fail "no new instance after relaunch"
 pids+=("$second_pid")
+# The new instance inherited the first one's standard output.
+page_kept_storage() {
+  send "eval localStorage.getItem('smoke')"
+  wait_for 1 grep -qx "eval: kept" "$work/shell1.out"
+}
+wait_for 30 page_kept_storage || fail "the page's local storage did not survive the relaunch"
 send quit
 timeout 15 tail --pid="$second_pid" -f /dev/null || fail "quit did not end the relaunched instance"
 

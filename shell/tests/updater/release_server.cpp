@@ -1,0 +1,28 @@
+// A release server for tests: serves the files of a folder on 127.0.0.1 at a free port, writes
+// that port to a file once it listens, and runs until killed.
+//
+//   ruvedoro_release_server <folder> <port file>
+#include <httplib.h>
+
+#include <fstream>
+#include <iostream>
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: ruvedoro_release_server <folder> <port file>\n";
+    return 2;
+  }
+  httplib::Server server;
+  if (!server.set_mount_point("/", argv[1])) {
+    std::cerr << "no such folder: " << argv[1] << "\n";
+    return 1;
+  }
+  const int port = server.bind_to_any_port("127.0.0.1");
+  if (port <= 0) return 1;
+  {
+    const std::string temporary = std::string(argv[2]) + ".tmp";
+    std::ofstream(temporary) << port << "\n";
+    std::rename(temporary.c_str(), argv[2]);
+  }
+  return server.listen_after_bind() ? 0 : 1;
+}

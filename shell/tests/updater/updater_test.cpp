@@ -1,0 +1,193 @@
+#include "updater.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+namespace ruvedoro::updater {
+namespace {
+
+std::string read(const char* name) {
+  std::ifstream in(std::string(UPDATER_VECTORS) + "/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string manifest(const std::string& version, const std::string& url,
+                     const std::string& signature) {
+  nlohmann::json doc = {
+      {"version", version},
+      {"pub_date", "2026-12-01T08:00:00Z"},
+      {"platforms", {{"linux-x86_64", {{"url", url}, {"signature", signature}}}}}};
+  return doc.dump();
+}
+
+// Answers from a table of url -> (status, body); a missing url is a transport error.
+Fetch fake(std::map<std::string, std::pair<long, std::string>> routes,
+           std::vector<std::string>* asked = nullptr) {
+  return [routes, asked](
+             const ops::HttpRequest& request,
+             const ops::HttpSink& sink) -> std::variant<ops::HttpResponse, ops::HttpError> {
+    if (asked) asked->push_back(request.url);
+    auto it = routes.find(request.url);
+    if (it == routes.end()) return ops::HttpError{"connection refused"};
+    ops::HttpResponse response;
+    response.status = it->second.first;
+    const std::string& body = it->second.second;
+    if (sink.onLength) sink.onLength(static_cast<std::int64_t>(body.size()));
+    const auto* data = reinterpret_cast<const std::uint8_t*>(body.data());
+    if (sink.onChunk) {
+      for (std::size_t at = 0; at < body.size(); at += 10)
+        sink.onChunk({data + at, std::min<std::size_t>(10, body.size() - at)});
+    } else {
+      response.body.assign(data, data + body.size());
+    }
+    return response;
+  };
+}
+
+UpdaterSettings settings(std::vector<std::string> endpoints) {
+  return {std::move(endpoints), read("test.pub"), "linux-x86_64"};
+}
+
+const Version kCurrent = *parse_version("2.0.49");
+
+TEST(Updater, ChecksEndpointsInOrder) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::pair<long, std::string>> routes;
+    std::optional<std::string> offered;  // version offered, nothing for "no update"
+    bool error;
+  };
+  const std::string newer = manifest("2.0.50", "https://r/p", "s");
+  const Case table[] = {
+      {"first answers", {{"https://a/latest.json", {200, newer}}}, "2.0.50", false},
+      {"first down, second answers", {{"https://b/latest.json", {200, newer}}}, "2.0.50", false},
+      {"first 404, second answers",
+       {{"https://a/latest.json", {404, ""}}, {"https://b/latest.json", {200, newer}}},
+       "2.0.50",
+       false},
+      {"same version",
+       {{"https://a/latest.json", {200, manifest("2.0.49", "u", "s")}}},
+       std::nullopt,
+       false},
+      {"older version",
+       {{"https://a/latest.json", {200, manifest("2.0.3", "u", "s")}}},
+       std::nullopt,
+       false},
+      {"all down", {}, std::nullopt, true},
+      {"only garbage",
+       {{"https://a/latest.json", {200, "<html>"}}, {"https://b/latest.json", {200, "{}"}}},
+       std::nullopt,
+       true},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    Updater updater(settings({"https://a/latest.json", "https://b/latest.json"}), kCurrent,
+                    fake(row.routes));
+    auto result = updater.check();
+    ASSERT_EQ(std::holds_alternative<std::string>(result), row.error);
+    if (row.error) continue;
+    const auto& release = std::get<std::optional<Release>>(result);
+    EXPECT_EQ(release ? std::optional<std::string>(release->versionText) : std::nullopt,
+              row.offered);
+  }
+}
+
+TEST(Updater, OffersNothingWithoutEndpointsOrKey) {
+  std::vector<std::string> asked;
+  auto routes = fake({{"https://a/latest.json", {200, manifest("9.0.0", "u", "s")}}}, &asked);
+  for (auto config : {UpdaterSettings{{}, read("test.pub"), "linux-x86_64"},
+                      UpdaterSettings{{"https://a/latest.json"}, "", "linux-x86_64"}}) {
+    auto result = Updater(config, kCurrent, routes).check();
+    EXPECT_FALSE(std::get<std::optional<Release>>(result));
+  }
+  EXPECT_TRUE(asked.empty());
+  EXPECT_TRUE(embedded_updater_settings().endpoints.empty());
+}
+
+TEST(Updater, DownloadReportsProgressAndVerifies) {
+  const std::string package = read("package.bin");
+  Release release;
+  release.url = "https://r/ruvedoro";
+  release.signature = read("package.bin.minisig");
+
+  struct Case {
+    const char* name;
+    std::pair<long, std::string> served;
+    bool accepted;
+  };
+  std::string tampered = package;
+  tampered.back() ^= 0x20;
+  const Case table[] = {
+      {"genuine", {200, package}, true},
+      {"tampered", {200, tampered}, false},
+      {"truncated", {200, package.substr(0, 5)}, false},
+      {"not found", {404, package}, false},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    Updater updater(settings({}), kCurrent, fake({{release.url, row.served}}));
+    std::int64_t total = -2;
+    std::size_t received = 0;
+    auto result = updater.download(release, {[&](std::int64_t length) { total = length; },
+                                             [&](std::size_t chunk) { received += chunk; }});
+    ASSERT_EQ(std::holds_alternative<std::vector<std::uint8_t>>(result), row.accepted);
+    EXPECT_EQ(total, static_cast<std::int64_t>(row.served.second.size()));
+    EXPECT_EQ(received, row.served.second.size());
+    if (row.accepted) {
+      EXPECT_EQ(std::string(std::get<0>(result).begin(), std::get<0>(result).end()), package);
+    }
+  }
+}
+
+// The real client against a server on 127.0.0.1: manifest, then the package.
+TEST(Updater, OverHttp) {
+  const std::string package = read("package.bin");
+  httplib::Server server;
+  int port = 0;
+  server.Get("/latest.json", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(manifest("2.0.50", "http://127.0.0.1:" + std::to_string(port) + "/ruvedoro",
+                             read("package.bin.minisig")),
+                    "application/json");
+  });
+  server.Get("/ruvedoro", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(package, "application/octet-stream");
+  });
+  server.Get("/redirect", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect("file:///etc/passwd");
+  });
+  port = server.bind_to_any_port("127.0.0.1");
+  std::thread thread([&] { server.listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::yield();
+
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  Updater updater(settings({base + "/missing.json", base + "/latest.json"}), kCurrent);
+  auto check = updater.check();
+  ASSERT_TRUE(std::holds_alternative<std::optional<Release>>(check))
+      << std::get<std::string>(check);
+  auto release = std::get<std::optional<Release>>(check);
+  ASSERT_TRUE(release);
+  auto bytes = updater.download(*release, {});
+  ASSERT_TRUE(std::holds_alternative<std::vector<std::uint8_t>>(bytes))
+      << std::get<std::string>(bytes);
+  EXPECT_EQ(std::get<0>(bytes).size(), package.size());
+
+  ops::HttpRequest escape;
+  escape.url = base + "/redirect";
+  EXPECT_TRUE(std::holds_alternative<ops::HttpError>(ops::http_perform(escape)));
+  ops::HttpRequest fileUrl;
+  fileUrl.url = "file:///etc/passwd";
+  EXPECT_TRUE(std::holds_alternative<ops::HttpError>(ops::http_perform(fileUrl)));
+
+  server.stop();
+  thread.join();
+}
+
+}  // namespace
+}  // namespace ruvedoro::updater
