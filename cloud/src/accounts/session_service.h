@@ -1,0 +1,40 @@
+#pragma once
+// Sign-in sessions: random tokens, stored only as SHA-256 digests, with an expiry; a token
+// near its end is replaced by a new one that the answer carries as `newToken`.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/clock.h"
+#include "store/database.h"
+
+namespace pelor::accounts {
+
+struct IssuedToken {
+  std::string token;
+  int64_t tokenExpired;  // ms since epoch
+};
+
+struct Session {
+  std::string userId;
+  int64_t expires;
+};
+
+class SessionService {
+ public:
+  static constexpr int64_t kLifetimeMs = 7LL * 24 * 3600 * 1000;
+  static constexpr int64_t kRenewWithinMs = 24LL * 3600 * 1000;
+
+  explicit SessionService(const Clock& clock) : clock_(clock) {}
+  IssuedToken issue(store::Connection& conn, const std::string& userId) const;
+  // Throws the token-failed or token-expired business error.
+  Session authenticate(store::Connection& conn, const std::string& token) const;
+  // Whether `session` is close enough to its end to be replaced by a new token.
+  bool renewalDue(const Session& session) const;
+  void revoke(store::Connection& conn, const std::string& token) const;
+
+ private:
+  const Clock& clock_;
+};
+
+}  // namespace pelor::accounts

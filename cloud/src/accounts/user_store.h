@@ -1,0 +1,45 @@
+#pragma once
+// The `user` table: logins and their profiles. Password hashes never leave this module
+// except to the hasher.
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "store/database.h"
+
+namespace pelor::accounts {
+
+struct LoginUser {
+  std::string id;
+  std::string passwordHash;
+  bool active;
+  bool passwordConfirmed;
+};
+
+struct NewUser {
+  std::string username;
+  std::string mobile;  // "" for none
+  std::string passwordHash;
+  std::string nickname;
+  bool usernameConfirmed = false;
+  bool mobileConfirmed = false;
+};
+
+// `field` is one of "username", "mobile", "email".
+std::optional<LoginUser> findForLogin(store::Connection& conn, const std::string& field,
+                                      const std::string& value);
+std::optional<std::string> userIdByUsername(store::Connection& conn, const std::string& username);
+std::string createUser(store::Connection& conn, const NewUser& user, int64_t now);
+bool usernameTaken(store::Connection& conn, const std::string& username);
+bool mobileTaken(store::Connection& conn, const std::string& mobile);
+// `{ _id, nickname, avatar }`.
+nlohmann::json userInfo(store::Connection& conn, const std::string& userId);
+// The account record of the account page, without any password material.
+nlohmann::json userAccount(store::Connection& conn, const std::string& userId);
+std::string passwordHashOf(store::Connection& conn, const std::string& userId);
+std::optional<std::string> defaultCompanyOf(store::Connection& conn, const std::string& userId);
+void setDefaultCompany(store::Connection& conn, const std::string& userId,
+                       const std::string& companyId, int64_t now);
+
+}  // namespace pelor::accounts

@@ -1,0 +1,34 @@
+#include "actions/action_table.h"
+
+#include <stdexcept>
+
+namespace pelor::actions {
+
+std::string Call::deviceId() const {
+  if (clientInfo.is_object()) {
+    auto it = clientInfo.find("deviceId");
+    if (it != clientInfo.end() && it->is_string()) return it->get<std::string>().substr(0, 128);
+  }
+  return {};
+}
+
+void ActionTable::add(const std::string& name, Rule rule, Tx tx, Handler handler) {
+  if (!specs_.emplace(name, ActionSpec{std::move(rule), tx, std::move(handler)}).second)
+    throw std::logic_error("action registered twice: " + name);
+}
+
+const ActionSpec* ActionTable::find(const std::string& name) const {
+  auto it = specs_.find(name);
+  return it == specs_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> ActionTable::unknownCodes(
+    const std::unordered_set<std::string>& known) const {
+  std::vector<std::string> unknown;
+  for (const auto& [name, spec] : specs_)
+    for (const auto& code : spec.rule.codes)
+      if (!known.count(code)) unknown.push_back(name + ": " + code);
+  return unknown;
+}
+
+}  // namespace pelor::actions

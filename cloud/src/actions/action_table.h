@@ -1,0 +1,84 @@
+#pragma once
+// One table per cloud function (or cloud object): action name → who may call it, whether it
+// writes, and the handler. An action the table does not know is refused, never guessed.
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "accounts/session_service.h"
+#include "company/company_context.h"
+#include "store/database.h"
+
+namespace pelor {
+struct Services;
+}
+
+namespace pelor::actions {
+
+enum class Access {
+  Public,   // anyone, signed in or not
+  User,     // a valid token, no company needed
+  Member,   // an active member of the company named in the call
+  Admin,    // role creator or admin
+  Creator,  // the company's creator
+  Codes,    // a member holding any of the listed permission codes
+};
+
+struct Rule {
+  Access access;
+  std::vector<std::string> codes;
+  bool needsCompany() const { return access >= Access::Member; }
+};
+
+inline Rule publicAccess() { return {Access::Public, {}}; }
+inline Rule signedIn() { return {Access::User, {}}; }
+inline Rule anyMember() { return {Access::Member, {}}; }
+inline Rule adminOnly() { return {Access::Admin, {}}; }
+inline Rule creatorOnly() { return {Access::Creator, {}}; }
+inline Rule anyOf(std::vector<std::string> codes) { return {Access::Codes, std::move(codes)}; }
+
+enum class Tx { Read, Write };
+
+// Everything a handler may use; `user` and `member` are set as the rule demands.
+struct Call {
+  const nlohmann::json& data;
+  const nlohmann::json& clientInfo;
+  const std::string& companyId;  // named in the envelope; "" when none
+  const std::string& token;
+  const std::string& baseUrl;  // where this server is reached, for absolute file URLs
+  std::optional<accounts::Session> session;
+  std::optional<company::MemberContext> member;
+  store::Connection& conn;
+  Services& services;
+  // Set by handlers whose refusals must still be recorded (failed sign-ins, used captchas);
+  // they write nothing else before such a refusal.
+  bool keepWritesOnRefusal = false;
+
+  const std::string& userId() const { return session->userId; }
+  std::string deviceId() const;
+};
+
+using Handler = std::function<nlohmann::json(Call&)>;
+
+struct ActionSpec {
+  Rule rule;
+  Tx tx;
+  Handler handler;
+};
+
+class ActionTable {
+ public:
+  void add(const std::string& name, Rule rule, Tx tx, Handler handler);
+  const ActionSpec* find(const std::string& name) const;
+  // Names of code rules that are not in `known`; empty when the table is sound.
+  std::vector<std::string> unknownCodes(const std::unordered_set<std::string>& known) const;
+
+ private:
+  std::unordered_map<std::string, ActionSpec> specs_;
+};
+
+}  // namespace pelor::actions

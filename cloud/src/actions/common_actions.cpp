@@ -1,0 +1,44 @@
+#include <regex>
+
+#include "actions/function_tables.h"
+#include "actions/params.h"
+#include "app/services.h"
+#include "core/errors.h"
+
+namespace pelor::actions {
+namespace {
+
+std::string sceneType(const nlohmann::json& data) {
+  static const std::regex pattern("^[a-z][a-z0-9_-]{0,31}$");
+  auto scene = textField(data, "scene");
+  if (!std::regex_match(scene, pattern) || scene == "pclogin")
+    throw err::badParam("二维码场景错误");
+  return scene;
+}
+
+scenes::SceneOwner ownerOf(const Call& call) { return {call.member->companyId, call.userId()}; }
+
+nlohmann::json createSceneQrCode(Call& call) {
+  auto options = call.data.contains("data") ? call.data["data"] : nlohmann::json::object();
+  if (!options.is_object()) throw err::badParam("参数格式错误");
+  if (options.dump().size() > 16 * 1024) throw err::badParam("参数过长");
+  return call.services.scenes.create(call.conn, sceneType(call.data), ownerOf(call), options);
+}
+
+nlohmann::json getScene(Call& call) {
+  auto scene = call.services.scenes.read(call.conn, sceneType(call.data),
+                                         textField(call.data, "sceneId"), ownerOf(call));
+  return {{"scene", scene.scene},
+          {"state", scene.state},
+          {"message", scene.message},
+          {"data", scene.state == 9 ? scene.data : nlohmann::json::object()}};
+}
+
+}  // namespace
+
+void registerCommonActions(ActionTable& table) {
+  table.add("common/createSceneQrCode", anyMember(), Tx::Write, createSceneQrCode);
+  table.add("common/getScene", anyMember(), Tx::Read, getScene);
+}
+
+}  // namespace pelor::actions

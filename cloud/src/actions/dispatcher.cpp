@@ -1,0 +1,106 @@
+#include "actions/dispatcher.h"
+
+#include "app/services.h"
+#include "core/errors.h"
+
+namespace pelor::actions {
+
+void Dispatcher::checkRule(const Rule& rule, const Call& call) {
+  switch (rule.access) {
+    case Access::Public:
+    case Access::User:
+    case Access::Member:
+      return;
+    case Access::Admin:
+      if (!call.member->allRights()) throw err::forbidden();
+      return;
+    case Access::Creator:
+      if (call.member->role != "creator") throw err::forbidden();
+      return;
+    case Access::Codes:
+      if (!call.member->holdsAny(rule.codes)) throw err::forbidden();
+      return;
+  }
+}
+
+void Dispatcher::authorize(const Rule& rule, const Envelope& env, Call& call) {
+  if (rule.access != Access::Public) {
+    call.session = services_.sessions.authenticate(call.conn, env.token);
+    if (rule.needsCompany()) {
+      if (env.companyId.empty()) throw err::notMember();
+      call.member = company::loadContext(call.conn, call.userId(), env.companyId);
+    }
+  } else if (!env.token.empty()) {
+    // Public actions may still use a valid session (logout ends it, for example).
+    try {
+      call.session = services_.sessions.authenticate(call.conn, env.token);
+    } catch (const BizError&) {
+    }
+  }
+  checkRule(rule, call);
+}
+
+Dispatcher::Outcome Dispatcher::run(const ActionTable& table, const Envelope& env) {
+  const ActionSpec* spec = table.find(env.action);
+  if (!spec) throw BizError("action-not-found", "未实现的操作: " + env.action);
+
+  auto conn = db_.acquire();
+  Call call{env.data,     env.clientInfo, env.companyId, env.token, env.baseUrl,
+            std::nullopt, std::nullopt,   *conn,         services_};
+  auto mode =
+      spec->tx == Tx::Write ? store::Connection::TxMode::Write : store::Connection::TxMode::Read;
+  Outcome outcome;
+  conn->begin(mode);
+  try {
+    authorize(spec->rule, env, call);
+    outcome.data = spec->handler(call);
+    conn->commit();
+  } catch (const nlohmann::json::exception&) {
+    conn->rollback();
+    throw err::badParam("参数格式错误");
+  } catch (const BizError&) {
+    if (call.keepWritesOnRefusal)
+      conn->commit();
+    else
+      conn->rollback();
+    throw;
+  } catch (...) {
+    conn->rollback();
+    throw;
+  }
+  if (call.session && spec->rule.access != Access::Public &&
+      services_.sessions.renewalDue(*call.session)) {
+    // Renewal is its own small write, so read-only actions never take the write lock.
+    auto renewed = store::inTransaction(*conn, store::Connection::TxMode::Write, [&] {
+      return services_.sessions.issue(*conn, call.session->userId);
+    });
+    outcome.newToken = {{"token", renewed.token}, {"tokenExpired", renewed.tokenExpired}};
+  }
+  return outcome;
+}
+
+nlohmann::json Dispatcher::callFunction(const ActionTable& table, const Envelope& env) {
+  try {
+    auto outcome = run(table, env);
+    nlohmann::json answer = {{"code", 0}, {"message", ""}, {"data", std::move(outcome.data)}};
+    if (!outcome.newToken.is_null()) answer["newToken"] = std::move(outcome.newToken);
+    return answer;
+  } catch (const BizError& e) {
+    return {{"code", e.code()}, {"message", e.what()}, {"data", nullptr}};
+  }
+}
+
+nlohmann::json Dispatcher::callObject(const ActionTable& table, const Envelope& env) {
+  try {
+    auto outcome = run(table, env);
+    nlohmann::json answer =
+        outcome.data.is_object() ? std::move(outcome.data) : nlohmann::json::object();
+    answer["errCode"] = 0;
+    if (!outcome.newToken.is_null()) answer["newToken"] = std::move(outcome.newToken);
+    return answer;
+  } catch (const BizError& e) {
+    return {{"errCode", e.code()}, {"errMsg", e.what()}};
+  }
+}
+
+}  // namespace pelor::actions

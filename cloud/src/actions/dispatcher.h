@@ -1,0 +1,42 @@
+#pragma once
+// Runs one call through the layers: session → company scope → permission → handler, all in
+// one transaction, and shapes the answer of a cloud function or a cloud object.
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "actions/action_table.h"
+#include "store/database.h"
+
+namespace pelor::actions {
+
+struct Envelope {
+  std::string action;
+  nlohmann::json data = nlohmann::json::object();
+  std::string companyId;  // "" when the page has not chosen one
+  nlohmann::json clientInfo = nlohmann::json::object();
+  std::string token;    // from the `token` header
+  std::string baseUrl;  // scheme://host of this server as the caller reached it
+};
+
+class Dispatcher {
+ public:
+  Dispatcher(store::Database& db, Services& services) : db_(db), services_(services) {}
+  // `{ code, message, data, newToken? }`; a refusal has a truthy code.
+  nlohmann::json callFunction(const ActionTable& table, const Envelope& call);
+  // `{ errCode, errMsg?, ...answer, newToken? }`.
+  nlohmann::json callObject(const ActionTable& table, const Envelope& call);
+
+ private:
+  struct Outcome {
+    nlohmann::json data;
+    nlohmann::json newToken;  // null unless renewed
+  };
+  Outcome run(const ActionTable& table, const Envelope& call);
+  void authorize(const Rule& rule, const Envelope& env, Call& call);
+  static void checkRule(const Rule& rule, const Call& call);
+
+  store::Database& db_;
+  Services& services_;
+};
+
+}  // namespace pelor::actions

@@ -1,0 +1,188 @@
+#include "accounts/credential_rules.h"
+#include "accounts/sms_service.h"
+#include "accounts/user_store.h"
+#include "actions/function_tables.h"
+#include "actions/params.h"
+#include "app/services.h"
+#include "catalog/catalog.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+namespace pelor::actions {
+namespace {
+
+using company::loadContext;
+
+const std::map<std::string, std::string> kRoleNames = {
+    {"creator", "创建者"}, {"admin", "管理员"}, {"user", "员工"}};
+
+// The company to open: the one the page names if the user belongs to it, else the default,
+// else the first. A stale id from another login therefore never locks the user out.
+std::optional<company::MemberContext> currentCompany(Call& call) {
+  std::vector<std::string> candidates;
+  if (!call.companyId.empty()) candidates.push_back(call.companyId);
+  if (auto preferred = accounts::defaultCompanyOf(call.conn, call.userId()))
+    candidates.push_back(*preferred);
+  auto all = company::companiesOf(call.conn, call.userId());
+  candidates.insert(candidates.end(), all.begin(), all.end());
+  std::optional<BizError> lastRefusal;
+  for (const auto& id : candidates) {
+    try {
+      return loadContext(call.conn, call.userId(), id);
+    } catch (const BizError& e) {
+      lastRefusal = e;
+    }
+  }
+  if (lastRefusal && lastRefusal->code() == "uni-id-account-not-exists-in-current-app")
+    throw *lastRefusal;
+  return std::nullopt;
+}
+
+nlohmann::json getUserLoginInfo(Call& call) {
+  auto context = currentCompany(call);
+  return {{"userInfo", accounts::userInfo(call.conn, call.userId())},
+          {"companyInfo", context ? context->toJson() : nlohmann::json::object()}};
+}
+
+nlohmann::json getUserCompanys(Call& call) {
+  auto list = nlohmann::json::array();
+  for (const auto& id : company::companiesOf(call.conn, call.userId())) {
+    try {
+      auto ctx = loadContext(call.conn, call.userId(), id);
+      list.push_back({{"_id", ctx.companyId},
+                      {"name", ctx.companyName},
+                      {"logoUrl", ctx.companyDoc.value("logoUrl", "")},
+                      {"role", ctx.role},
+                      {"role_name", kRoleNames.at(ctx.role)}});
+    } catch (const BizError&) {
+      // Memberships the PC may not use are not offered.
+    }
+  }
+  return list;
+}
+
+nlohmann::json getUserCompany(Call& call) {
+  auto companyId = textField(call.data, "companyId");
+  if (companyId.empty()) companyId = call.companyId;
+  auto ctx = loadContext(call.conn, call.userId(), companyId);
+  if (flagField(call.data, "setDefault"))
+    accounts::setDefaultCompany(call.conn, call.userId(), companyId, call.services.clock.nowMs());
+  return ctx.toJson();
+}
+
+nlohmann::json getUserRoutes(Call& call) {
+  return catalog::routes_for(call.member->permissions, call.member->allRights());
+}
+
+nlohmann::json checkUserName(Call& call) {
+  auto value = text::trim(textField(call.data, "value"));
+  auto own = call.conn.queryOne("SELECT 1 AS x FROM user WHERE username = ? AND _id <> ?",
+                                {value, call.userId()});
+  return own.has_value();
+}
+
+void requireNoProblem(const std::string& problem) {
+  if (!problem.empty()) throw err::badParam(problem);
+}
+
+void setPassword(Call& call, const std::string& password) {
+  requireNoProblem(accounts::passwordProblem(password));
+  call.conn.execute(
+      "UPDATE user SET password_hash = ?, password_confirmed = 1, update_time = ? WHERE _id = ?",
+      {call.services.hasher.hash(password), call.services.clock.nowMs(), call.userId()});
+}
+
+void updateField(Call& call, const char* column, const std::string& value) {
+  // `column` is one of this file's literals, never request text.
+  call.conn.execute(
+      std::string("UPDATE user SET ") + column + " = ?, update_time = ? WHERE _id = ?",
+      {value, call.services.clock.nowMs(), call.userId()});
+}
+
+void updateNickname(Call& call, const nlohmann::json& form) {
+  auto nickname = text::trim(textField(form, "nickname"));
+  auto length = text::utf8Length(nickname);
+  if (length < 2 || length > 16) throw err::badParam("昵称长度在 2 - 16个字符");
+  updateField(call, "nickname", nickname);
+}
+
+void updateAvatar(Call& call, const nlohmann::json& form) {
+  auto avatar = textField(form, "avatar");
+  if (avatar.size() > 2048) throw err::badParam("头像地址过长");
+  updateField(call, "avatar", avatar);
+}
+
+void updateAccount(Call& call, const nlohmann::json& form) {
+  auto account = accounts::userAccount(call.conn, call.userId());
+  if (account["username_confirmed"].get<bool>()) throw err::badParam("登录账号已设置，不能修改");
+  auto username = text::trim(textField(form, "username"));
+  requireNoProblem(accounts::usernameProblem(username));
+  if (call.conn.queryOne("SELECT 1 AS x FROM user WHERE username = ? AND _id <> ?",
+                         {username, call.userId()}))
+    throw err::badParam("校验失败, 请换一个账号");
+  setPassword(call, textField(form, "password"));
+  updateField(call, "username", username);
+  call.conn.execute("UPDATE user SET username_confirmed = 1 WHERE _id = ?", {call.userId()});
+}
+
+void updatePassword(Call& call, const nlohmann::json& form) {
+  // Setting a first password needs no old one; changing a set one must go through the check.
+  if (accounts::userAccount(call.conn, call.userId())["password_confirmed"].get<bool>())
+    throw err::badParam("已设置登录密码，请使用更改密码");
+  setPassword(call, textField(form, "password"));
+}
+
+void resetPassword(Call& call, const nlohmann::json& form) {
+  auto stored = accounts::passwordHashOf(call.conn, call.userId());
+  if (!call.services.hasher.verify(stored, textField(form, "oldPassword")))
+    throw BizError("uni-id-password-error", "旧密码错误");
+  setPassword(call, textField(form, "password"));
+}
+
+void updateMobile(Call& call, const nlohmann::json& form) {
+  auto mobile = text::trim(textField(form, "mobile"));
+  if (!accounts::isMobile(mobile)) throw err::badParam("手机号码格式不正确");
+  if (call.conn.queryOne("SELECT 1 AS x FROM user WHERE mobile = ? AND _id <> ?",
+                         {mobile, call.userId()}))
+    throw err::badParam("该手机号码已被其他账号绑定");
+  call.keepWritesOnRefusal = true;  // a wrong code uses up one of its tries
+  call.services.sms.verify(call.conn, mobile, "bind-mobile-by-sms",
+                           text::trim(textField(form, "code")));
+  call.keepWritesOnRefusal = false;
+  updateField(call, "mobile", mobile);
+  call.conn.execute("UPDATE user SET mobile_confirmed = 1 WHERE _id = ?", {call.userId()});
+}
+
+nlohmann::json updateUserAccount(Call& call) {
+  using Update = void (*)(Call&, const nlohmann::json&);
+  static const std::map<std::string, Update> updates = {
+      {"nickname", updateNickname}, {"avatar", updateAvatar},          {"account", updateAccount},
+      {"password", updatePassword}, {"reset-password", resetPassword}, {"mobile", updateMobile}};
+  auto type = textField(call.data, "type");
+  auto update = updates.find(type);
+  if (update == updates.end()) throw err::badParam("不支持的修改类型");
+  const auto& form = call.data.contains("data") ? call.data["data"] : nlohmann::json::object();
+  if (!form.is_object()) throw err::badParam("参数格式错误");
+  update->second(call, form);
+  return nlohmann::json::object();
+}
+
+nlohmann::json getUserInfo(Call& call) { return accounts::userInfo(call.conn, call.userId()); }
+nlohmann::json getUserAccount(Call& call) {
+  return accounts::userAccount(call.conn, call.userId());
+}
+
+}  // namespace
+
+void registerUserActions(ActionTable& table) {
+  table.add("user/getUserLoginInfo", signedIn(), Tx::Read, getUserLoginInfo);
+  table.add("user/getUserCompanys", signedIn(), Tx::Read, getUserCompanys);
+  table.add("user/getUserCompany", signedIn(), Tx::Write, getUserCompany);
+  table.add("user/getUserInfo", signedIn(), Tx::Read, getUserInfo);
+  table.add("user/getUserAccount", signedIn(), Tx::Read, getUserAccount);
+  table.add("user/updateUserAccount", signedIn(), Tx::Write, updateUserAccount);
+  table.add("user/checkUserName", signedIn(), Tx::Read, checkUserName);
+  table.add("user/getUserRoutes", anyMember(), Tx::Read, getUserRoutes);
+}
+
+}  // namespace pelor::actions

@@ -1,0 +1,71 @@
+#include "app/demo_seed.h"
+
+#include "accounts/user_store.h"
+#include "catalog/catalog.h"
+#include "company/company_store.h"
+
+namespace pelor {
+namespace {
+
+const char* const kDemoPassword = "vendalo2026";  // shown in the README; demo data only
+
+// The clerk holds the sales area and the codes of the sales-order menu, as the catalogue
+// lists them.
+std::vector<std::string> clerkCodes() {
+  std::vector<std::string> codes;
+  for (const auto& menu : catalog::permission_catalogue()["menus"]) {
+    auto id = menu.value("menu_id", "");
+    if (id != "m-sales-index" && id != "m-sales-create") continue;
+    for (const auto& code : menu["permissions"]) codes.push_back(code.get<std::string>());
+  }
+  return codes;
+}
+
+std::string ensureUser(store::Connection& conn, const accounts::PasswordHasher& hasher,
+                       const std::string& username, const std::string& nickname,
+                       const std::string& password, int64_t now) {
+  if (auto id = accounts::userIdByUsername(conn, username)) return *id;
+  accounts::NewUser user{username, "", password.empty() ? "" : hasher.hash(password), nickname};
+  user.usernameConfirmed = true;
+  return accounts::createUser(conn, user, now);
+}
+
+std::string ensureCompany(store::Connection& conn, const std::string& name,
+                          const std::string& creatorUid, const std::string& creatorName,
+                          int64_t now) {
+  if (auto id = company::companyByName(conn, creatorUid, name)) return *id;
+  auto id = company::createCompany(conn, name, creatorUid, now);
+  company::addMember(conn, {id, creatorUid, creatorName, "", {}, {}}, now);
+  return id;
+}
+
+void ensureMember(store::Connection& conn, const company::NewMember& member, int64_t now) {
+  if (conn.queryOne("SELECT 1 AS x FROM member WHERE company_id = ? AND user_id = ?",
+                    {member.companyId, member.userId}))
+    return;
+  company::addMember(conn, member, now);
+}
+
+}  // namespace
+
+void seedDemo(store::Database& db, const accounts::PasswordHasher& hasher, const Clock& clock) {
+  auto conn = db.acquire();
+  store::inTransaction(*conn, store::Connection::TxMode::Write, [&] {
+    auto now = clock.nowMs();
+    auto demo = ensureUser(*conn, hasher, "demo", "演示老板", kDemoPassword, now);
+    auto clerk = ensureUser(*conn, hasher, "demo-clerk", "演示店员", kDemoPassword, now);
+    // The branch belongs to an owner who never signs in (no password).
+    auto branchOwner = ensureUser(*conn, hasher, "demo-branch", "分公司负责人", "", now);
+
+    auto head = ensureCompany(*conn, "演示公司", demo, "演示老板", now);
+    auto branch = ensureCompany(*conn, "演示分公司", branchOwner, "分公司负责人", now);
+    ensureMember(*conn, {branch, demo, "演示老板", "", {"manager-admin"}, {}}, now);
+    ensureMember(*conn, {head, clerk, "演示店员", "", {}, clerkCodes()}, now);
+    if (!accounts::defaultCompanyOf(*conn, demo))
+      accounts::setDefaultCompany(*conn, demo, head, now);
+    if (!accounts::defaultCompanyOf(*conn, clerk))
+      accounts::setDefaultCompany(*conn, clerk, head, now);
+  });
+}
+
+}  // namespace pelor

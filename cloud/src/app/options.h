@@ -1,0 +1,27 @@
+#pragma once
+// The command line of pelor-cloud.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "accounts/password_hasher.h"
+
+namespace pelor {
+
+struct Options {
+  std::filesystem::path dataDir;
+  std::string host = "127.0.0.1";
+  int port = 5180;
+  std::optional<std::filesystem::path> webDir;
+  bool demo = false;
+  bool dev = false;
+  std::vector<std::string> corsOrigins;
+  std::optional<std::string> smsTestCode;
+  accounts::HashCost hashCost = accounts::HashCost::interactive();
+};
+
+// Throws std::invalid_argument with a usage hint on a bad command line.
+Options parseOptions(int argc, char** argv);
+
+}  // namespace pelor

@@ -1,0 +1,36 @@
+#pragma once
+// The long-lived services every handler may use, built once at start.
+#include <optional>
+#include <string>
+
+#include "accounts/captcha_service.h"
+#include "accounts/password_hasher.h"
+#include "accounts/session_service.h"
+#include "accounts/sms_service.h"
+#include "core/clock.h"
+#include "files/file_storage.h"
+#include "scenes/scene_service.h"
+
+namespace pelor {
+
+struct Services {
+  const Clock& clock;
+  accounts::PasswordHasher hasher;
+  accounts::SessionService sessions;
+  accounts::CaptchaService captcha;
+  accounts::SmsService sms;
+  scenes::SceneService scenes;
+  files::FileStorage files;
+
+  Services(const Clock& clock, accounts::HashCost cost, accounts::SmsSender smsSender,
+           std::optional<std::string> smsTestCode, const std::filesystem::path& fileRoot)
+      : clock(clock),
+        hasher(cost),
+        sessions(clock),
+        captcha(clock),
+        sms(clock, captcha, std::move(smsSender), std::move(smsTestCode)),
+        scenes(clock),
+        files(fileRoot) {}
+};
+
+}  // namespace pelor

@@ -1,0 +1,42 @@
+#pragma once
+// Who a signed-in user is inside one company: membership, role and permission codes.
+// Read from the database on every call, so a changed right takes effect at once.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalog/catalog.h"
+#include "store/database.h"
+
+namespace pelor::company {
+
+struct MemberContext {
+  std::string companyId;
+  std::string companyName;
+  nlohmann::json companyDoc;
+  std::string memberId;
+  std::string memberName;
+  std::string role;  // "creator", "admin" or "user"
+  std::vector<std::string> roleIds;
+  catalog::PermissionSet permissions;
+  bool allRights() const { return role == "creator" || role == "admin"; }
+  bool holdsAny(const std::vector<std::string>& codes) const;
+  // The company record merged with the membership, as the page's `companyInfo`.
+  nlohmann::json toJson() const;
+};
+
+// The member's context in `companyId`; throws "uni-id-company-member-failed" when the user is
+// not an active member there, and the not-in-app error when the member may not use the PC.
+MemberContext loadContext(store::Connection& conn, const std::string& userId,
+                          const std::string& companyId);
+
+// Codes of the enabled roles ∪ the member's own rights, with "all-price" expanded.
+catalog::PermissionSet resolvePermissions(const std::vector<std::string>& roleCodes,
+                                          const std::vector<std::string>& memberCodes);
+std::string roleOf(bool isCreator, const std::vector<std::string>& roleIds);
+
+// Active companies of the user, oldest membership first.
+std::vector<std::string> companiesOf(store::Connection& conn, const std::string& userId);
+
+}  // namespace pelor::company

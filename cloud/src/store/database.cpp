@@ -1,0 +1,37 @@
+#include "store/database.h"
+
+#include <stdexcept>
+
+namespace pelor::store {
+
+const Value& Row::at(const std::string& column) const {
+  auto it = columns_->find(column);
+  if (it == columns_->end()) throw std::logic_error("no column " + column);
+  return values_[it->second];
+}
+
+std::string Row::text(const std::string& column) const {
+  const auto& v = at(column);
+  if (auto s = std::get_if<std::string>(&v)) return *s;
+  if (auto i = std::get_if<int64_t>(&v)) return std::to_string(*i);
+  return {};
+}
+
+int64_t Row::integer(const std::string& column) const {
+  const auto& v = at(column);
+  if (auto i = std::get_if<int64_t>(&v)) return *i;
+  if (auto s = std::get_if<std::string>(&v)) return std::stoll(*s);
+  return 0;
+}
+
+bool Row::isNull(const std::string& column) const {
+  return std::holds_alternative<std::nullptr_t>(at(column));
+}
+
+std::optional<Row> Connection::queryOne(const std::string& sql, const Params& params) {
+  auto rows = query(sql, params);
+  if (rows.empty()) return std::nullopt;
+  return std::move(rows.front());
+}
+
+}  // namespace pelor::store

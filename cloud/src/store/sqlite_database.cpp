@@ -1,0 +1,180 @@
+#include "store/sqlite_database.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <unordered_map>
+
+namespace pelor::store {
+namespace {
+
+class StatementCache {
+ public:
+  explicit StatementCache(sqlite3* db) : db_(db) {}
+  ~StatementCache() {
+    for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+  }
+  sqlite3_stmt* get(const std::string& sql) {
+    if (auto it = cache_.find(sql); it != cache_.end()) {
+      sqlite3_reset(it->second);
+      sqlite3_clear_bindings(it->second);
+      return it->second;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+      throw std::runtime_error(std::string("SQL prepare failed: ") + sqlite3_errmsg(db_));
+    cache_.emplace(sql, stmt);
+    return stmt;
+  }
+
+ private:
+  sqlite3* db_;
+  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+};
+
+class SqliteConnection : public Connection {
+ public:
+  explicit SqliteConnection(const std::filesystem::path& file) {
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+      std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      throw std::runtime_error("cannot open database " + file.string() + ": " + why);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    statements_ = std::make_unique<StatementCache>(db_);
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA foreign_keys=ON");
+    exec("PRAGMA synchronous=NORMAL");
+  }
+  ~SqliteConnection() override {
+    statements_.reset();
+    sqlite3_close(db_);
+  }
+
+  Rows query(const std::string& sql, const Params& params) override {
+    auto* stmt = prepare(sql, params);
+    auto columns = columnsOf(stmt);
+    Rows rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) rows.emplace_back(columns, valuesOf(stmt));
+    check(rc, sql);
+    sqlite3_reset(stmt);
+    return rows;
+  }
+
+  int64_t execute(const std::string& sql, const Params& params) override {
+    auto* stmt = prepare(sql, params);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    check(rc, sql);
+    sqlite3_reset(stmt);
+    return sqlite3_changes(db_);
+  }
+
+  void begin(TxMode mode) override {
+    execute(mode == TxMode::Write ? "BEGIN IMMEDIATE" : "BEGIN", {});
+  }
+  void commit() override { execute("COMMIT", {}); }
+  void rollback() override {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+
+ private:
+  void exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+      std::string why = error ? error : "?";
+      sqlite3_free(error);
+      throw std::runtime_error(std::string(sql) + ": " + why);
+    }
+  }
+
+  sqlite3_stmt* prepare(const std::string& sql, const Params& params) {
+    auto* stmt = statements_->get(sql);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      int index = static_cast<int>(i + 1);
+      std::visit(
+          [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::nullptr_t>)
+              sqlite3_bind_null(stmt, index);
+            else if constexpr (std::is_same_v<T, int64_t>)
+              sqlite3_bind_int64(stmt, index, v);
+            else
+              sqlite3_bind_text(stmt, index, v.data(), static_cast<int>(v.size()),
+                                SQLITE_TRANSIENT);
+          },
+          params[i]);
+    }
+    return stmt;
+  }
+
+  static std::shared_ptr<const std::unordered_map<std::string, std::size_t>> columnsOf(
+      sqlite3_stmt* stmt) {
+    auto map = std::make_shared<std::unordered_map<std::string, std::size_t>>();
+    int n = sqlite3_column_count(stmt);
+    for (int i = 0; i < n; ++i) map->emplace(sqlite3_column_name(stmt, i), i);
+    return map;
+  }
+
+  static std::vector<Value> valuesOf(sqlite3_stmt* stmt) {
+    int n = sqlite3_column_count(stmt);
+    std::vector<Value> values;
+    values.reserve(n);
+    for (int i = 0; i < n; ++i) {
+      switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_NULL:
+          values.emplace_back(nullptr);
+          break;
+        case SQLITE_INTEGER:
+          values.emplace_back(static_cast<int64_t>(sqlite3_column_int64(stmt, i)));
+          break;
+        default: {
+          auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+          values.emplace_back(std::string(p, sqlite3_column_bytes(stmt, i)));
+        }
+      }
+    }
+    return values;
+  }
+
+  void check(int rc, const std::string& sql) {
+    if (rc != SQLITE_DONE) {
+      std::string why = sqlite3_errmsg(db_);
+      int extended = sqlite3_extended_errcode(db_);
+      throw std::runtime_error("SQL failed (" + std::to_string(extended) + "): " + why + " in " +
+                               sql);
+    }
+  }
+
+  sqlite3* db_ = nullptr;
+  std::unique_ptr<StatementCache> statements_;
+};
+
+}  // namespace
+
+SqliteDatabase::SqliteDatabase(std::filesystem::path file) : file_(std::move(file)) {}
+
+std::unique_ptr<Connection> SqliteDatabase::open() const {
+  return std::make_unique<SqliteConnection>(file_);
+}
+
+Lease SqliteDatabase::acquire() {
+  std::unique_ptr<Connection> conn;
+  {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+      conn = std::move(idle_.back());
+      idle_.pop_back();
+    }
+  }
+  if (!conn) conn = open();
+  return Lease(std::move(conn), [this](std::unique_ptr<Connection> c) {
+    std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(c));
+  });
+}
+
+}  // namespace pelor::store
