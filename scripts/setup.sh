@@ -9,6 +9,7 @@ DEBIAN_PACKAGES=(
   libcurl4-openssl-dev libbrotli-dev libsodium-dev libsqlite3-dev libcpp-httplib-dev
   nlohmann-json3-dev libqrencode-dev libpng-dev
   nodejs npm chromium xvfb xauth dbus dbus-x11 xdotool x11-utils imagemagick minisign wrk curl
+  openbox
 )
 
 missing=()
