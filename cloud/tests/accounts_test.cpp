@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include "accounts/captcha_image.h"
+#include "accounts/credential_rules.h"
+#include "accounts/user_store.h"
+#include "core/errors.h"
+#include "fixture.h"
+
+using namespace pelor;
+
+namespace {
+
+std::string codeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const BizError& e) {
+    return e.code().is_string() ? e.code().get<std::string>() : e.code().dump();
+  }
+  return "ok";
+}
+
+std::string newUser(store::Connection& conn, const std::string& name, int64_t now) {
+  return accounts::createUser(conn, {name, "", "", name}, now);
+}
+
+}  // namespace
+
+TEST(PasswordHasher, SaltedAndVerified) {
+  crypto::init();
+  accounts::PasswordHasher hasher(accounts::HashCost::minimal());
+  auto a = hasher.hash("Secret123");
+  auto b = hasher.hash("Secret123");
+  EXPECT_NE(a, b);  // salted
+  EXPECT_EQ(a.rfind("$argon2id$", 0), 0u);
+  EXPECT_TRUE(hasher.verify(a, "Secret123"));
+  EXPECT_FALSE(hasher.verify(a, "secret123"));
+  EXPECT_FALSE(hasher.verify("", ""));  // no password set: nobody signs in by password
+}
+
+TEST(Sessions, TokenIsStoredOnlyAsDigestAndExpires) {
+  fixture::Fixture f;
+  auto conn = f.db.acquire();
+  auto user = newUser(*conn, "alice", f.clock.now);
+  auto issued = f.services.sessions.issue(*conn, user);
+  EXPECT_EQ(f.services.sessions.authenticate(*conn, issued.token).userId, user);
+  EXPECT_FALSE(conn->queryOne("SELECT 1 AS x FROM session WHERE token_hash = ?", {issued.token}));
+
+  struct Case {
+    std::string token;
+    int64_t advanceMs;
+    std::string expected;
+  } cases[] = {
+      {"", 0, "uni-id-check-token-failed"},
+      {"forged", 0, "uni-id-check-token-failed"},
+      {issued.token, accounts::SessionService::kLifetimeMs, "uni-id-token-expired"},
+  };
+  for (const auto& c : cases) {
+    f.clock.now += c.advanceMs;
+    EXPECT_EQ(codeOf([&] { f.services.sessions.authenticate(*conn, c.token); }), c.expected);
+  }
+}
+
+TEST(Sessions, RenewalIsDueOnlyNearTheEnd) {
+  fixture::Fixture f;
+  auto conn = f.db.acquire();
+  auto issued = f.services.sessions.issue(*conn, newUser(*conn, "bob", f.clock.now));
+  auto session = f.services.sessions.authenticate(*conn, issued.token);
+  EXPECT_FALSE(f.services.sessions.renewalDue(session));
+  f.clock.now = issued.tokenExpired - accounts::SessionService::kRenewWithinMs + 1;
+  EXPECT_TRUE(f.services.sessions.renewalDue(session));
+}
+
+TEST(Sessions, RevokedTokenAndDisabledUserAreRefused) {
+  fixture::Fixture f;
+  auto conn = f.db.acquire();
+  auto user = newUser(*conn, "carol", f.clock.now);
+  auto first = f.services.sessions.issue(*conn, user);
+  auto second = f.services.sessions.issue(*conn, user);
+  f.services.sessions.revoke(*conn, first.token);
+  EXPECT_EQ(codeOf([&] { f.services.sessions.authenticate(*conn, first.token); }),
+            "uni-id-check-token-failed");
+  EXPECT_EQ(codeOf([&] { f.services.sessions.authenticate(*conn, second.token); }), "ok");
+  conn->execute("UPDATE user SET state = 0 WHERE _id = ?", {user});
+  EXPECT_EQ(codeOf([&] { f.services.sessions.authenticate(*conn, second.token); }),
+            "uni-id-check-token-failed");
+}
+
+TEST(Captcha, SingleUseBoundToDeviceAndSceneAndShortLived) {
+  fixture::Fixture f;
+  auto conn = f.db.acquire();
+  auto code = [&](const std::string& device, const std::string& scene) {
+    f.services.captcha.create(*conn, device, scene);
+    return conn
+        ->queryOne("SELECT code FROM captcha WHERE device_id = ? AND scene = ?", {device, scene})
+        ->text("code");
+  };
+  auto verify = [&](const std::string& device, const std::string& scene, const std::string& c) {
+    return codeOf([&] { f.services.captcha.verify(*conn, device, scene, c); });
+  };
+  auto c1 = code("d1", "login-by-pwd");
+  EXPECT_EQ(verify("d2", "login-by-pwd", c1), "uni-captcha-verify-fail");   // other device
+  EXPECT_EQ(verify("d1", "send-sms-code", c1), "uni-captcha-verify-fail");  // other scene
+  auto lower = c1;
+  for (auto& ch : lower) ch = static_cast<char>(std::tolower(ch));
+  EXPECT_EQ(verify("d1", "login-by-pwd", lower), "ok");  // letter case does not matter
+  EXPECT_EQ(verify("d1", "login-by-pwd", c1), "uni-captcha-verify-fail");  // used up
+
+  auto c2 = code("d1", "login-by-pwd");
+  EXPECT_EQ(verify("d1", "login-by-pwd", "WRONG"), "uni-captcha-verify-fail");
+  EXPECT_EQ(verify("d1", "login-by-pwd", c2), "uni-captcha-verify-fail");  // a miss uses it up
+
+  auto c3 = code("d1", "login-by-pwd");
+  f.clock.now += accounts::CaptchaService::kLifetimeMs;
+  EXPECT_EQ(verify("d1", "login-by-pwd", c3), "uni-captcha-verify-fail");
+}
+
+TEST(Captcha, ImageIsAnSvgWithoutTheCodeAsText) {
+  fixture::Fixture f;
+  auto conn = f.db.acquire();
+  auto url = f.services.captcha.create(*conn, "d", "login-by-pwd");
+  EXPECT_EQ(url.rfind("data:image/svg+xml;base64,", 0), 0u);
+  auto svg = accounts::renderCaptchaSvg("AC34");
+  EXPECT_EQ(svg.find("<text"), std::string::npos);
+  EXPECT_EQ(svg.find("AC34"), std::string::npos);
+}
+
+TEST(Sms, CodesExpireRunOutOfTriesAndAreRateLimited) {
+  fixture::Fixture f;
+  auto conn = f.db.acquire();
+  const std::string mobile = "13800000001", scene = "reg-mobile-by-sms";
+  auto send = [&] { return codeOf([&] { f.services.sms.send(*conn, {"d", mobile, scene, ""}); }); };
+  auto verify = [&](const std::string& code) {
+    return codeOf([&] { f.services.sms.verify(*conn, mobile, scene, code); });
+  };
+  ASSERT_EQ(send(), "ok");
+  EXPECT_EQ(send(), "uni-id-sms-send-too-fast");
+  EXPECT_EQ(verify(f.lastSms), "ok");
+  EXPECT_EQ(verify(f.lastSms), "uni-id-invalid-sms-code");  // consumed
+
+  f.clock.now += accounts::SmsService::kResendAfterMs;
+  ASSERT_EQ(send(), "ok");
+  for (int i = 0; i < accounts::SmsService::kMaxTries; ++i)
+    EXPECT_EQ(verify("000000x"), "uni-id-invalid-sms-code");
+  EXPECT_EQ(verify(f.lastSms), "uni-id-invalid-sms-code");  // tries used up
+
+  f.clock.now += accounts::SmsService::kResendAfterMs;
+  ASSERT_EQ(send(), "ok");  // the third send of this device within the hour
+  f.clock.now += accounts::SmsService::kResendAfterMs;
+  EXPECT_EQ(send(), "uni-id-captcha-required");
+  EXPECT_EQ(codeOf([&] {
+              f.services.sms.send(*conn, {"d", "12345", scene, ""});
+            }),
+            "invalid-param");
+}
+
+TEST(Sms, TestCodeOnlyWhenConfigured) {
+  fixture::Fixture f;
+  auto conn = f.db.acquire();
+  EXPECT_EQ(
+      codeOf([&] { f.services.sms.verify(*conn, "13800000002", "reg-mobile-by-sms", "480297"); }),
+      "uni-id-invalid-sms-code");
+  accounts::SmsService testMode(f.clock, f.services.captcha, accounts::logSmsSender(), "480297");
+  EXPECT_EQ(codeOf([&] {
+              testMode.send(*conn, {"d", "13800000002", "reg-mobile-by-sms", ""});
+            }),
+            "uni-id-invalid-sms-template-id");
+  EXPECT_EQ(codeOf([&] { testMode.verify(*conn, "13800000002", "reg-mobile-by-sms", "480297"); }),
+            "ok");
+}
+
+TEST(CredentialRules, NamesAndPasswordsFollowThePageRules) {
+  struct Case {
+    std::string username;
+    bool ok;
+  } names[] = {{"abcd", true},
+               {"a13800000000", true},
+               {"abc", false},
+               {"1abc", false},
+               {"ADMIN12", false},
+               {"myUser", false},
+               {"abcdefghijklmnopq", false},
+               {"ab-cd", false}};
+  for (const auto& c : names)
+    EXPECT_EQ(accounts::usernameProblem(c.username).empty(), c.ok) << c.username;
+
+  struct PwCase {
+    std::string password;
+    bool ok;
+  } passwords[] = {{"abc12", true},
+                   {"a.b.1", true},
+                   {"abcd", false},
+                   {"12345", false},
+                   {"abcde", false},
+                   {"abc 12", false},
+                   {"abcdefgh12345678", true},
+                   {"abcdefgh123456789", false}};
+  for (const auto& c : passwords)
+    EXPECT_EQ(accounts::passwordProblem(c.password).empty(), c.ok) << c.password;
+  for (int i = 0; i < 200; ++i)
+    ASSERT_EQ(accounts::passwordProblem(accounts::generatePassword()), "");
+}

@@ -1,0 +1,154 @@
+#include "actions/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include "accounts/user_store.h"
+#include "actions/params.h"
+#include "company/company_store.h"
+#include "core/errors.h"
+#include "fixture.h"
+
+using namespace pelor;
+using namespace pelor::actions;
+using nlohmann::json;
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  fixture::Fixture f;
+  ActionTable table;
+  Dispatcher dispatcher{f.db, f.services};
+  std::string shop, otherShop, ownerToken, clerkToken, adminToken, outsiderToken;
+
+  void SetUp() override {
+    auto conn = f.db.acquire();
+    auto user = [&](const char* name) {
+      return accounts::createUser(*conn, {name, "", "", name}, f.clock.now);
+    };
+    auto owner = user("owner"), clerk = user("clerk"), admin = user("admin1"),
+         outsider = user("outsider");
+    shop = company::createCompany(*conn, "Shop", owner, f.clock.now);
+    otherShop = company::createCompany(*conn, "Other", outsider, f.clock.now);
+    company::addMember(*conn, {shop, owner, "Owner", "", {}, {}}, f.clock.now);
+    company::addMember(*conn, {shop, clerk, "Clerk", "", {}, {"sales-orders-create"}}, f.clock.now);
+    company::addMember(*conn, {shop, admin, "Admin", "", {"manager-admin"}, {}}, f.clock.now);
+    company::addMember(*conn, {otherShop, outsider, "Outsider", "", {}, {}}, f.clock.now);
+    ownerToken = f.services.sessions.issue(*conn, owner).token;
+    clerkToken = f.services.sessions.issue(*conn, clerk).token;
+    adminToken = f.services.sessions.issue(*conn, admin).token;
+    outsiderToken = f.services.sessions.issue(*conn, outsider).token;
+
+    auto ok = [](Call&) { return json{{"ok", true}}; };
+    table.add("t/public", publicAccess(), Tx::Read, ok);
+    table.add("t/user", signedIn(), Tx::Read, ok);
+    table.add("t/member", anyMember(), Tx::Read, ok);
+    table.add("t/sales", anyOf({"sales-orders-create", "sales-orders-approve"}), Tx::Read, ok);
+    table.add("t/goods", anyOf({"goods-edit"}), Tx::Read, ok);
+    table.add("t/admin", adminOnly(), Tx::Read, ok);
+    table.add("t/creator", creatorOnly(), Tx::Read, ok);
+    table.add("t/typed", publicAccess(), Tx::Read, [](Call& call) {
+      return json(call.data.at("n").get<int>() + textField(call.data, "s").size());
+    });
+    auto recordThenRefuse = [](bool keep) {
+      return [keep](Call& call) -> json {
+        call.conn.execute(
+            "INSERT INTO login_failure (account, device_id, time) VALUES ('a', 'd', 1)");
+        call.keepWritesOnRefusal = keep;
+        throw BizError("refused", "no");
+      };
+    };
+    table.add("t/refuse", publicAccess(), Tx::Write, recordThenRefuse(false));
+    table.add("t/refuse-kept", publicAccess(), Tx::Write, recordThenRefuse(true));
+  }
+
+  json call(const std::string& action, const std::string& token, const std::string& company,
+            json data = json::object()) {
+    Envelope env;
+    env.action = action;
+    env.token = token;
+    env.companyId = company;
+    env.data = std::move(data);
+    return dispatcher.callFunction(table, env);
+  }
+  int64_t failures() {
+    return f.db.acquire()->queryOne("SELECT COUNT(*) AS n FROM login_failure")->integer("n");
+  }
+};
+
+TEST_F(DispatcherTest, EveryLayerRefusesWhatItMust) {
+  struct Case {
+    const char* action;
+    std::string token, company;
+    json expected;
+  } cases[] = {
+      {"t/public", "", "", 0},
+      {"t/user", "", "", "uni-id-check-token-failed"},
+      {"t/user", "forged", "", "uni-id-check-token-failed"},
+      {"t/user", clerkToken, "", 0},
+      {"t/member", clerkToken, "", "uni-id-company-member-failed"},
+      {"t/member", clerkToken, shop, 0},
+      {"t/member", outsiderToken, shop, "uni-id-company-member-failed"},
+      {"t/member", clerkToken, otherShop, "uni-id-company-member-failed"},
+      {"t/sales", clerkToken, shop, 0},
+      {"t/goods", clerkToken, shop, 403},
+      {"t/goods", ownerToken, shop, 0},
+      {"t/goods", adminToken, shop, 0},
+      {"t/admin", clerkToken, shop, 403},
+      {"t/admin", adminToken, shop, 0},
+      {"t/creator", adminToken, shop, 403},
+      {"t/creator", ownerToken, shop, 0},
+      {"t/nothing", ownerToken, shop, "action-not-found"},
+  };
+  for (const auto& c : cases) {
+    auto answer = call(c.action, c.token, c.company);
+    EXPECT_EQ(answer["code"], c.expected) << c.action << " " << answer.dump();
+    if (c.expected != 0) {
+      EXPECT_FALSE(answer["message"].get<std::string>().empty());
+    }
+  }
+  EXPECT_EQ(call("t/nothing", "", "")["message"], "未实现的操作: t/nothing");
+}
+
+TEST_F(DispatcherTest, ExpiredTokenIsRefusedAndANearlyExpiredOneRenewed) {
+  f.clock.now += accounts::SessionService::kLifetimeMs - accounts::SessionService::kRenewWithinMs;
+  auto answer = call("t/user", clerkToken, "");
+  ASSERT_EQ(answer["code"], 0);
+  auto renewed = answer["newToken"]["token"].get<std::string>();
+  EXPECT_EQ(call("t/user", renewed, "").count("newToken"), 0u);
+  f.clock.now += accounts::SessionService::kRenewWithinMs;
+  EXPECT_EQ(call("t/user", clerkToken, "")["code"], "uni-id-token-expired");
+  EXPECT_EQ(call("t/user", renewed, "")["code"], 0);
+}
+
+TEST_F(DispatcherTest, WrongTypesInDataAreBusinessErrors) {
+  EXPECT_EQ(call("t/typed", "", "", {{"n", 1}, {"s", "ab"}})["data"], 3);
+  EXPECT_EQ(call("t/typed", "", "", {{"n", "1"}})["code"], "invalid-param");
+  EXPECT_EQ(call("t/typed", "", "", {{"n", 1}, {"s", 5}})["code"], "invalid-param");
+  EXPECT_EQ(call("t/typed", "", "", {})["code"], "invalid-param");
+}
+
+TEST_F(DispatcherTest, ARefusalRollsBackUnlessTheHandlerKeepsItsRecord) {
+  EXPECT_EQ(call("t/refuse", "", "")["code"], "refused");
+  EXPECT_EQ(failures(), 0);
+  EXPECT_EQ(call("t/refuse-kept", "", "")["code"], "refused");
+  EXPECT_EQ(failures(), 1);
+}
+
+TEST_F(DispatcherTest, ObjectAnswersCarryErrCode) {
+  Envelope env;
+  env.action = "t/user";
+  EXPECT_EQ(dispatcher.callObject(table, env)["errCode"], "uni-id-check-token-failed");
+  env.action = "t/public";
+  auto answer = dispatcher.callObject(table, env);
+  EXPECT_EQ(answer["errCode"], 0);
+  EXPECT_EQ(answer["ok"], true);
+}
+
+TEST(ActionTable, ReportsCodesTheCatalogueCannotGrant) {
+  ActionTable table;
+  auto ok = [](Call&) { return json(); };
+  table.add("a", anyOf({"sales-orders-create"}), Tx::Read, ok);
+  table.add("b", anyOf({"sales-orders-creat"}), Tx::Read, ok);
+  EXPECT_EQ(table.unknownCodes(catalog::permission_codes()),
+            std::vector<std::string>{"b: sales-orders-creat"});
+  EXPECT_THROW(table.add("a", publicAccess(), Tx::Read, ok), std::logic_error);
+}

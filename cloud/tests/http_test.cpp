@@ -1,0 +1,457 @@
+// Drives the real pelor-cloud executable over HTTP on a fresh data folder.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "company/company_store.h"
+#include "fixture.h"
+
+extern char** environ;
+
+namespace {
+
+using nlohmann::json;
+using namespace pelor;
+
+int freePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+class Server {
+ public:
+  fixture::TempDir dir;
+  int port = freePort();
+  pid_t pid = 0;
+
+  Server() {
+    std::vector<std::string> args = {PELOR_CLOUD_EXE,
+                                     "--data",
+                                     dir.path.string(),
+                                     "--listen",
+                                     "127.0.0.1:" + std::to_string(port),
+                                     "--dev",
+                                     "--sms-test-code",
+                                     "480297",
+                                     "--pwhash-ops",
+                                     "1",
+                                     "--pwhash-mem",
+                                     "8192",
+                                     "--cors-origin",
+                                     "http://127.0.0.1:5173"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid, PELOR_CLOUD_EXE, nullptr, nullptr, argv.data(), environ) != 0)
+      throw std::runtime_error("cannot start pelor-cloud");
+    httplib::Client probe("127.0.0.1", port);
+    for (int i = 0; i < 100; ++i) {
+      if (probe.Get("/")) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    throw std::runtime_error("pelor-cloud did not start");
+  }
+  // Stops it the way a service manager would; answers the exit status.
+  int stop() {
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ~Server() {
+    if (pid) stop();
+  }
+  // The same database the server uses, for arranging members and reading captcha codes.
+  store::SqliteDatabase db() { return store::SqliteDatabase(dir.path / "vendalo.db"); }
+};
+
+class CloudHttp : public ::testing::Test {
+ protected:
+  static inline std::unique_ptr<Server> server;
+  static void SetUpTestSuite() { server = std::make_unique<Server>(); }
+  static void TearDownTestSuite() {
+    EXPECT_EQ(server->stop(), 0);
+    server.reset();
+  }
+
+  httplib::Client client{"127.0.0.1", server->port};
+  std::string device = "device-" + crypto::randomHex(4);
+
+  json post(const std::string& path, const json& body, const std::string& token = "") {
+    httplib::Headers headers;
+    if (!token.empty()) headers.emplace("token", token);
+    auto res = client.Post(path.c_str(), headers, body.dump(), "application/json");
+    EXPECT_TRUE(res);
+    if (!res) return json();
+    auto parsed = json::parse(res->body);
+    parsed["__status"] = res->status;
+    return parsed;
+  }
+  // The inner answer of pelor-app.
+  json fn(const std::string& action, const json& data, const std::string& token = "",
+          const json& companyId = nullptr) {
+    return post("/fn/pelor-app",
+                {{"action", action},
+                 {"data", data},
+                 {"companyId", companyId},
+                 {"clientInfo", {{"deviceId", device}}}},
+                token)["data"];
+  }
+  json obj(const std::string& object, const std::string& method, const json& params,
+           const std::string& token = "") {
+    return post("/obj/" + object + "/" + method,
+                {{"params", {params}}, {"clientInfo", {{"deviceId", device}}}}, token)["data"];
+  }
+
+  struct Account {
+    std::string username, password, mobile, token, companyId;
+  };
+
+  // Registers a company through the public flow and signs its creator in.
+  Account registerCompany(const std::string& mobile, const std::string& companyName) {
+    auto sent =
+        obj("uni-id-co", "sendSmsCode", {{"mobile", mobile}, {"scene", "reg-mobile-by-sms"}});
+    EXPECT_EQ(sent["errCode"], "uni-id-invalid-sms-template-id");  // the test mode of the page
+    auto reg = fn("login/register", {{"companyName", companyName},
+                                     {"contact", "张三"},
+                                     {"password", ""},
+                                     {"mobile", mobile},
+                                     {"captcha", ""},
+                                     {"code", "480297"},
+                                     {"checked", true}});
+    EXPECT_EQ(reg["code"], 0) << reg.dump();
+    Account account{reg["data"]["username"], reg["data"]["password"], mobile, "", ""};
+    account.token = login(
+        {{"username", account.username}, {"password", account.password}})["newToken"]["token"];
+    account.companyId =
+        fn("user/getUserLoginInfo", {}, account.token)["data"]["companyInfo"]["_id"];
+    return account;
+  }
+  json login(const json& credentials) { return obj("uni-id-co", "login", credentials); }
+
+  std::string captchaCode(const std::string& scene) {
+    EXPECT_EQ(obj("uni-captcha-co", "getImageCaptcha", {{"scene", scene}})["errCode"], 0);
+    auto db = server->db();
+    return db.acquire()
+        ->queryOne("SELECT code FROM captcha WHERE device_id = ? AND scene = ?", {device, scene})
+        ->text("code");
+  }
+};
+
+std::set<std::string> viewKeys() {
+  std::ifstream in(PELOR_VIEW_KEYS_JSON);
+  auto keys = json::parse(in).get<std::set<std::string>>();
+  keys.insert({"Layout", "ParentView"});
+  return keys;
+}
+
+void collectRoutes(const json& routes, std::vector<json>& out) {
+  for (const auto& r : routes) {
+    out.push_back(r);
+    if (r.contains("children")) collectRoutes(r["children"], out);
+  }
+}
+
+TEST_F(CloudHttp, RegisterLoginAndLoadTheCompanyAndMenu) {
+  EXPECT_EQ(fn("login/checkRegister", {{"type", "mobile"}, {"value", "13900000001"}})["data"],
+            false);
+  auto a = registerCompany("13900000001", "甲公司");
+  EXPECT_EQ(fn("login/checkRegister", {{"type", "mobile"}, {"value", "13900000001"}})["data"],
+            true);
+  EXPECT_TRUE(
+      std::regex_match(a.password, std::regex("^(?=.*[A-Za-z])(?=.*\\d)[A-Za-z\\d.]{5,16}$")));
+  // The registered mobile also signs in.
+  EXPECT_EQ(login({{"mobile", a.mobile}, {"password", a.password}})["errCode"], 0);
+
+  auto info = fn("user/getUserLoginInfo", {}, a.token);
+  EXPECT_EQ(info["data"]["companyInfo"]["role"], "creator");
+  EXPECT_EQ(info["data"]["companyInfo"]["name"], "甲公司");
+  EXPECT_EQ(info["data"]["companyInfo"]["member_name"], "张三");
+
+  auto routes = fn("user/getUserRoutes", {}, a.token, a.companyId);
+  ASSERT_EQ(routes["code"], 0);
+  std::vector<json> all;
+  collectRoutes(routes["data"], all);
+  ASSERT_GT(all.size(), 50u);  // the creator sees the whole tree
+  auto keys = viewKeys();
+  for (const auto& r : all)
+    if (r.contains("component")) {
+      EXPECT_TRUE(keys.count(r["component"].get<std::string>())) << r["component"];
+    }
+
+  auto account = fn("user/getUserAccount", {}, a.token)["data"];
+  EXPECT_FALSE(account.contains("password"));
+  EXPECT_FALSE(account.contains("password_hash"));
+  EXPECT_EQ(account["password_confirmed"], true);
+  EXPECT_EQ(account["mobile"], a.mobile);
+}
+
+TEST_F(CloudHttp, AccountChangesFollowTheRules) {
+  auto a = registerCompany("13900000002", "乙公司");
+  auto update = [&](const std::string& type, const json& form) {
+    return fn("user/updateUserAccount", {{"type", type}, {"data", form}}, a.token)["code"];
+  };
+  EXPECT_EQ(update("password", {{"password", "abc123"}}), "invalid-param");  // one is set
+  EXPECT_EQ(update("reset-password", {{"oldPassword", "wrong1"}, {"password", "abc123"}}),
+            "uni-id-password-error");
+  EXPECT_EQ(update("reset-password", {{"oldPassword", a.password}, {"password", "abc"}}),
+            "invalid-param");
+  EXPECT_EQ(update("reset-password", {{"oldPassword", a.password}, {"password", "abc123"}}), 0);
+  EXPECT_EQ(login({{"username", a.username}, {"password", "abc123"}})["errCode"], 0);
+
+  EXPECT_EQ(update("account", {{"username", "Admin01"}, {"password", "abc123"}}), "invalid-param");
+  EXPECT_EQ(update("account", {{"username", "demo"}, {"password", "abc123"}}), 0);
+  EXPECT_EQ(update("account", {{"username", "demo2"}, {"password", "abc123"}}), "invalid-param");
+  EXPECT_EQ(update("nickname", {{"nickname", "好"}}), "invalid-param");
+  EXPECT_EQ(update("nickname", {{"nickname", "好人"}}), 0);
+  EXPECT_EQ(update("unknown", json::object()), "invalid-param");
+  EXPECT_EQ(fn("user/getUserInfo", {}, a.token)["data"]["nickname"], "好人");
+  EXPECT_EQ(fn("user/checkUserName", {{"type", "username"}, {"value", "DEMO"}}, a.token)["data"],
+            false);  // one's own name is not "taken"
+
+  auto b = registerCompany("13900000003", "丙公司");
+  EXPECT_EQ(fn("user/checkUserName", {{"type", "username"}, {"value", "DEMO"}}, b.token)["data"],
+            true);
+  EXPECT_EQ(fn("user/updateUserAccount",
+               {{"type", "mobile"}, {"data", {{"mobile", a.mobile}, {"code", "480297"}}}},
+               b.token)["code"],
+            "invalid-param");  // bound to another account
+}
+
+TEST_F(CloudHttp, RepeatedWrongPasswordsDemandASingleUseCaptcha) {
+  auto a = registerCompany("13900000004", "丁公司");
+  json wrong = {{"username", a.username}, {"password", "wrong1"}};
+  EXPECT_EQ(login(wrong)["errCode"], "uni-id-password-error");
+  EXPECT_EQ(login(wrong)["errCode"], "uni-id-password-error");
+  EXPECT_EQ(login(wrong)["errCode"], "uni-id-captcha-required");
+  json right = {{"username", a.username}, {"password", a.password}};
+  EXPECT_EQ(login(right)["errCode"], "uni-id-captcha-required");  // even the right password
+
+  captchaCode("login-by-pwd");
+  right["captcha"] = "ZZZZ";
+  EXPECT_EQ(login(right)["errCode"], "uni-captcha-verify-fail");
+  right["captcha"] = captchaCode("login-by-pwd");
+  auto ok = login(right);
+  EXPECT_EQ(ok["errCode"], 0);
+  EXPECT_EQ(ok["passwordConfirmed"], true);
+
+  // The counter is per device; it is cleared by the success, and the captcha is spent.
+  wrong["captcha"] = right["captcha"];
+  EXPECT_EQ(login(wrong)["errCode"], "uni-id-password-error");
+  device = "another-device";
+  EXPECT_EQ(login({{"username", "nobody-here"}, {"password", "x1"}})["errCode"],
+            "uni-id-account-not-exists");
+}
+
+TEST_F(CloudHttp, CompaniesAreSeparatedAndSwitchable) {
+  auto a = registerCompany("13900000005", "戊公司");
+  auto b = registerCompany("13900000006", "己公司");
+  // B's token on A's company.
+  EXPECT_EQ(fn("user/getUserRoutes", {}, b.token, a.companyId)["code"],
+            "uni-id-company-member-failed");
+  EXPECT_EQ(fn("user/getUserCompany", {{"companyId", a.companyId}, {"setDefault", true}},
+               b.token)["code"],
+            "uni-id-company-member-failed");
+  EXPECT_EQ(fn("user/getUserRoutes", {}, "", a.companyId)["code"], "uni-id-check-token-failed");
+
+  // A second company for A: A joins B's company as an admin.
+  auto db = server->db();
+  auto conn = db.acquire();
+  auto aUser = conn->queryOne("SELECT _id FROM user WHERE username = ?", {a.username})->text("_id");
+  company::addMember(*conn, {b.companyId, aUser, "甲", "", {"manager-admin"}, {}}, 1);
+
+  auto list = fn("user/getUserCompanys", {}, a.token)["data"];
+  ASSERT_EQ(list.size(), 2u);
+  auto switched =
+      fn("user/getUserCompany", {{"companyId", b.companyId}, {"setDefault", true}}, a.token);
+  ASSERT_EQ(switched["code"], 0);
+  EXPECT_EQ(switched["data"]["role"], "admin");
+  EXPECT_EQ(switched["data"]["name"], "己公司");
+  EXPECT_EQ(fn("user/getUserLoginInfo", {}, a.token)["data"]["companyInfo"]["_id"], b.companyId);
+  // A stale company id of another login does not lock the user out.
+  EXPECT_EQ(fn("user/getUserLoginInfo", {}, b.token, a.companyId)["data"]["companyInfo"]["_id"],
+            b.companyId);
+}
+
+TEST_F(CloudHttp, AMemberWithOneMenuSeesOnlyItsRoutes) {
+  auto a = registerCompany("13900000007", "庚公司");
+  auto b = registerCompany("13900000008", "辛公司");
+  auto db = server->db();
+  auto conn = db.acquire();
+  auto bUser = conn->queryOne("SELECT _id FROM user WHERE username = ?", {b.username})->text("_id");
+  std::set<std::string> held = {"sales-manage", "sales-orders-create"};
+  company::addMember(*conn, {a.companyId, bUser, "店员", "", {}, {held.begin(), held.end()}}, 1);
+
+  auto info = fn("user/getUserCompany", {{"companyId", a.companyId}}, b.token)["data"];
+  EXPECT_EQ(info["role"], "user");
+  EXPECT_EQ(info["permissions"].get<std::set<std::string>>(), held);
+
+  auto routes = fn("user/getUserRoutes", {}, b.token, a.companyId);
+  ASSERT_EQ(routes["code"], 0);
+  std::vector<json> all;
+  collectRoutes(routes["data"], all);
+  ASSERT_FALSE(all.empty());
+  std::set<std::string> paths;
+  for (const auto& r : all) {
+    paths.insert(r.value("path", ""));
+    if (!r.contains("permission") || r["permission"].is_null()) continue;
+    auto codes = r["permission"].is_array() ? r["permission"].get<std::vector<std::string>>()
+                                            : std::vector<std::string>{r["permission"]};
+    bool granted = codes.empty() ||
+                   std::any_of(codes.begin(), codes.end(), [&](auto& c) { return held.count(c); });
+    EXPECT_TRUE(granted) << r.dump();
+  }
+  EXPECT_TRUE(paths.count("/sales/orders/ordersCreate"));
+  EXPECT_FALSE(paths.count("/goods/index"));
+  EXPECT_FALSE(paths.count("/system/role/index"));
+}
+
+TEST_F(CloudHttp, QrSignInIssuesOneSessionForTheConfirmingUser) {
+  auto a = registerCompany("13900000009", "壬公司");
+  auto created = fn("login/createWxAppLoginQrCode", json::object())["data"];
+  EXPECT_EQ(created["qrcode"].get<std::string>().rfind("data:image/png;base64,", 0), 0u);
+  std::string sceneId = created["sceneId"];
+  auto check = [&] {
+    return fn("login/checkScanWxAppQrCode", {{"scene", "pclogin"}, {"sceneId", sceneId}})["data"];
+  };
+  EXPECT_EQ(check()["state"], 0);
+  EXPECT_EQ(post("/dev/scene/" + sceneId, {{"state", 1}})["success"], true);
+  EXPECT_EQ(check()["state"], 1);
+  EXPECT_EQ(post("/dev/scene/" + sceneId, {{"state", 9}, {"username", a.username}})["success"],
+            true);
+  auto done = check();
+  ASSERT_EQ(done["state"], 9);
+  auto token = done["token"].get<std::string>();
+  EXPECT_EQ(fn("user/getUserInfo", {}, token)["data"]["nickname"], "张三");
+  auto again = check();
+  EXPECT_EQ(again["state"], -1);
+  EXPECT_FALSE(again.contains("token"));
+  EXPECT_EQ(fn("login/checkScanWxAppQrCode",
+               {{"scene", "pclogin"}, {"sceneId", "nope"}})["data"]["state"],
+            -1);
+}
+
+TEST_F(CloudHttp, MemberScenesArePrivateToTheirCreator) {
+  auto a = registerCompany("13900000010", "癸公司");
+  auto created = fn("common/createSceneQrCode", {{"scene", "local"}, {"data", {{"k", 1}}}}, a.token,
+                    a.companyId);
+  ASSERT_EQ(created["code"], 0);
+  std::string sceneId = created["data"]["sceneId"];
+  post("/dev/scene/" + sceneId, {{"state", 9}, {"username", a.username}, {"data", {{"lat", 1}}}});
+  auto seen =
+      fn("common/getScene", {{"scene", "local"}, {"sceneId", sceneId}}, a.token, a.companyId);
+  EXPECT_EQ(seen["data"]["state"], 9);
+  EXPECT_EQ(seen["data"]["data"]["lat"], 1);
+  auto b = registerCompany("13900000011", "子公司");
+  EXPECT_EQ(fn("common/getScene", {{"scene", "local"}, {"sceneId", sceneId}}, b.token,
+               b.companyId)["data"]["state"],
+            -1);
+}
+
+TEST_F(CloudHttp, MalformedRequestsAreRefusedAndWriteNothing) {
+  auto db = server->db();
+  auto users = [&] {
+    return db.acquire()->queryOne("SELECT COUNT(*) AS n FROM user")->integer("n");
+  };
+  auto before = users();
+  struct Case {
+    std::string path, body;
+    int status;
+    std::string code;  // platform code, or the inner business code when status is 200
+  } cases[] = {
+      {"/fn/pelor-app", "not json", 400, "invalid-request"},
+      {"/fn/pelor-app", "[1,2]", 400, "invalid-request"},
+      {"/fn/pelor-app", R"({"data":{}})", 400, "invalid-request"},
+      {"/fn/pelor-app", R"({"action":5})", 400, "invalid-request"},
+      {"/fn/pelor-app", R"({"action":"login/register","data":"x"})", 400, "invalid-request"},
+      {"/fn/pelor-app", R"({"action":"login/register","companyId":7})", 400, "invalid-request"},
+      {"/fn/nothing", R"({"action":"a"})", 404, "function-not-found"},
+      {"/obj/uni-id-co/nothing", R"({"params":[{}]})", 404, "method-not-found"},
+      {"/obj/nothing/login", R"({"params":[{}]})", 404, "object-not-found"},
+      {"/obj/uni-id-co/login", R"({"params":"x"})", 400, "invalid-request"},
+      {"/fn/pelor-app", R"({"action":"no/such/action"})", 200, "action-not-found"},
+      {"/fn/pelor-app",
+       R"({"action":"login/register","data":{"companyName":["x"],"contact":"张三","mobile":"13900000099","code":"480297","checked":true}})",
+       200, "invalid-param"},
+      {"/fn/pelor-app",
+       R"({"action":"login/register","data":{"companyName":"某公司","contact":"张三","mobile":"13900000099","code":"111111","checked":true}})",
+       200, "uni-id-invalid-sms-code"},
+      {"/fn/pelor-app",
+       R"({"action":"login/register","data":{"companyName":"某公司","contact":"张三","mobile":"13900000099","code":"480297","checked":false}})",
+       200, "invalid-param"},
+      {"/fn/pelor-app", std::string(5 * 1024 * 1024, ' '), 413, "payload-too-large"},
+  };
+  for (const auto& c : cases) {
+    auto res = client.Post(c.path.c_str(), c.body, "application/json");
+    ASSERT_TRUE(res) << c.path;
+    EXPECT_EQ(res->status, c.status) << c.body.substr(0, 80);
+    auto body = json::parse(res->body);
+    if (c.status == 200) {
+      EXPECT_EQ(body["data"]["code"], c.code) << c.body.substr(0, 80);
+    } else {
+      EXPECT_EQ(body["success"], false);
+      EXPECT_EQ(body["error"]["code"], c.code) << c.body.substr(0, 80);
+    }
+  }
+  EXPECT_EQ(users(), before);
+  EXPECT_EQ(fn("login/checkRegister", {{"type", "mobile"}, {"value", "13900000099"}})["data"],
+            false);
+}
+
+TEST_F(CloudHttp, FilesNeedATokenAndStayInsideStorage) {
+  auto a = registerCompany("13900000012", "丑公司");
+  auto upload = [&](const std::string& cloudPath, const std::string& token) {
+    httplib::MultipartFormDataItems items = {{"cloudPath", cloudPath, "", ""},
+                                             {"file", "PNGDATA", "a.png", "image/png"}};
+    httplib::Headers headers;
+    if (!token.empty()) headers.emplace("token", token);
+    return client.Post("/file", headers, items);
+  };
+  EXPECT_EQ(upload("avatar/a.png", "")->status, 401);
+  EXPECT_EQ(upload("../escape.png", a.token)->status, 400);
+  auto ok = upload("avatar/头像.png", a.token);
+  ASSERT_EQ(ok->status, 200);
+  auto url = json::parse(ok->body)["url"].get<std::string>();
+  auto path = url.substr(url.find("/file/"));
+  auto got = client.Get(path.c_str());
+  ASSERT_EQ(got->status, 200);
+  EXPECT_EQ(got->body, "PNGDATA");
+  EXPECT_EQ(got->get_header_value("Content-Type"), "image/png");
+  EXPECT_EQ(client.Get("/file/..%2F..%2Fvendalo.db")->status, 404);
+}
+
+TEST_F(CloudHttp, CorsAllowsOnlyTheShellAndConfiguredOrigins) {
+  struct Case {
+    std::string origin;
+    bool allowed;
+  } cases[] = {
+      {"app://localhost", true}, {"http://127.0.0.1:5173", true}, {"http://evil.test", false}};
+  for (const auto& c : cases) {
+    auto res = client.Options("/fn/pelor-app",
+                              {{"Origin", c.origin}, {"Access-Control-Request-Method", "POST"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), c.allowed ? c.origin : "");
+    EXPECT_NE(res->get_header_value("Access-Control-Allow-Headers").find("token"),
+              std::string::npos);
+  }
+}
+
+}  // namespace
