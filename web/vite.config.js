@@ -9,7 +9,9 @@ const catalog = fileURLToPath(new URL('../catalog', import.meta.url))
 // static/js/<name>-<hash>.js, static/css/<name>-<hash>.css, other assets by extension.
 export default defineConfig({
   base: './',
-  plugins: [vue()],
+  // Template URLs such as "static/images/empty.png" name files of public/ relative to the
+  // host page; they are never turned into module imports.
+  plugins: [vue({ template: { transformAssetUrls: false } })],
   resolve: {
     alias: { '@': src, '@catalog': catalog },
   },

@@ -4,7 +4,7 @@ import '../helpers/arcoDom'
 import { h } from 'vue'
 import ArcoVue, { Menu } from '@arco-design/web-vue'
 import MenuItem from '@/layout/components/AppMenu/MenuItem.vue'
-import { entryLook, findTopRoute, visibleRoutes } from '@/layout/hooks/menu'
+import { entryLook, entryPath, findTopRoute, visibleRoutes } from '@/layout/hooks/menu'
 
 vi.mock('@/utils/desktop', () => ({ openExternal: vi.fn() }))
 
@@ -64,5 +64,15 @@ describe('menu rules', () => {
   it('borrows the look of the first child when a top route has none', () => {
     const bare = { path: '/', meta: { hidden: false }, children: [{ path: '/home', meta: { title: '首页', svgIcon: 'menu-home' } }] }
     expect(entryLook(bare)).toEqual({ title: '首页', svgIcon: 'menu-home', icon: undefined })
+  })
+})
+
+describe('entryPath', () => {
+  it.each([
+    [{ path: '/', redirect: '/home', children: [] }, '/home'],
+    [{ path: '/sales', children: [{ path: '/sales/new', meta: { hidden: true } }, { path: '/sales/list', meta: { hidden: false } }] }, '/sales/list'],
+    [{ path: '/empty' }, '/empty'],
+  ])('%#: leads to %s', (route, path) => {
+    expect(entryPath(route)).toBe(path)
   })
 })

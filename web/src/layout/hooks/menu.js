@@ -24,6 +24,11 @@ export function entryLook(route) {
   }
 }
 
+/** Where a top-level entry leads: its redirect, else its first visible child, else itself. */
+export function entryPath(route) {
+  return route.redirect || visibleRoutes(route.children)[0]?.path || route.path
+}
+
 /** External paths open in a new window; everything else goes through the router. */
 export function openMenuPath(router, path) {
   if (isExternal(path)) openExternal(path)
