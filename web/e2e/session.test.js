@@ -2,7 +2,7 @@ import assert from 'node:assert/strict'
 import { after, before, describe, it } from 'node:test'
 import { startCloud } from './support/cloud.js'
 import { openBrowser } from './support/browser.js'
-import { companyInHeader, expectMessage, expectPath, signIn, storedCompanyId } from './support/pages.js'
+import { companyInHeader, expectPath, signIn, storedCompanyId } from './support/pages.js'
 
 const DEMO = { username: 'demo', password: 'vendalo2026' }
 
@@ -33,11 +33,19 @@ describe('signed-in session', () => {
 
     await companyInHeader(page).click()
     await page.locator('.comp-nav').getByText('我加入的').click()
+    // The page reloads right after the notice, so it is recorded as it appears.
+    await page.evaluate(() =>
+      new MutationObserver(() => {
+        if ([...document.querySelectorAll('.arco-message')].some((m) => m.textContent.includes('切换成功')))
+          sessionStorage.setItem('e2e-notice', '切换成功')
+      }).observe(document.body, { childList: true, subtree: true }),
+    )
+    const reloaded = page.waitForEvent('load')
     await page.locator('.comp-nav__item').filter({ hasText: '演示分公司' }).click()
-    await expectMessage(page, '切换成功')
-    await page.waitForLoadState('load')
+    await reloaded
     await expectCompany(page, '演示分公司')
 
+    assert.equal(await page.evaluate(() => sessionStorage.getItem('e2e-notice')), '切换成功')
     const after = await storedCompanyId(page)
     assert.ok(after)
     assert.notEqual(after, before)

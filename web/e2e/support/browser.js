@@ -38,7 +38,10 @@ export async function openBrowser() {
   }
 }
 
+// Waits until passing notices have gone, so the picture shows the page itself.
 export async function screenshot(page, name) {
+  await page.waitForFunction(() => !document.querySelector('.arco-message'), null, { timeout: 10000 })
+  await page.waitForTimeout(300)
   await mkdir(ARTIFACTS, { recursive: true })
   await page.screenshot({ path: join(ARTIFACTS, `${name}.png`), fullPage: true })
 }
