@@ -9,6 +9,7 @@
 #include "app/setup.h"
 #include "app/test_control.h"
 #include "app/windows.h"
+#include "bridge.h"
 #include "startup/startup_thread.h"
 
 namespace ruvedoro {
@@ -58,6 +59,7 @@ gboolean on_ready(gpointer data) {
 int run_app(int argc, char** argv) {
   // The bridge and the native operations register their web-view installer and service factory
   // here, before any service or window exists.
+  set_web_view_installer(bridge::install_bridge);
 
   Application app;
   app.arguments.assign(argv, argv + argc);

@@ -88,10 +88,15 @@ bool PathScope::matches(const Entry& entry, const fs::path& resolved) {
   return match_segments(entry.tail.begin(), entry.tail.end(), rel, resolved.end());
 }
 
+bool PathScope::denies_resolved(const fs::path& resolved) const {
+  return std::any_of(deny_.begin(), deny_.end(),
+                     [&](const Entry& entry) { return matches(entry, resolved); });
+}
+
 bool PathScope::admits_resolved(const fs::path& resolved) const {
-  auto hit = [&](const Entry& entry) { return matches(entry, resolved); };
-  return std::none_of(deny_.begin(), deny_.end(), hit) &&
-         std::any_of(allow_.begin(), allow_.end(), hit);
+  return !denies_resolved(resolved) &&
+         std::any_of(allow_.begin(), allow_.end(),
+                     [&](const Entry& entry) { return matches(entry, resolved); });
 }
 
 std::optional<fs::path> PathScope::admit(std::string_view path) const {

@@ -28,8 +28,9 @@ class PathScope {
   // The path with symlinks resolved when it is admitted (an allow entry matches and no deny
   // entry does; deny wins), nothing otherwise.
   std::optional<std::filesystem::path> admit(std::string_view path) const;
-  // Whether an already resolved path is admitted.
+  // Whether an already resolved path is admitted, and whether a deny entry names it.
   bool admits_resolved(const std::filesystem::path& resolved) const;
+  bool denies_resolved(const std::filesystem::path& resolved) const;
 
  private:
   struct Entry {

@@ -1,0 +1,96 @@
+#include "bridge.h"
+
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "app/windows.h"
+#include "authority.h"
+#include "install.h"
+#include "operations.h"
+#include "page_scripts.h"
+
+namespace ruvedoro::bridge {
+
+namespace {
+
+constexpr const char* kHandlerName = "shellBridge";
+
+struct BridgeState {
+  WebKitWebView* view;
+  std::string label;  // the label the view was made with
+  std::string nonce;  // known only to the injected bridge script
+};
+
+// The label of the window the view sits in now, else the one it was made with.
+std::string window_label_of(const BridgeState& state) {
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(state.view));
+  if (GTK_IS_WINDOW(toplevel)) {
+    std::string label = window_label(GTK_WINDOW(toplevel));
+    if (!label.empty()) return label;
+  }
+  return state.label;
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+  const auto& state = *static_cast<BridgeState*>(data);
+  auto answer = std::make_shared<ops::Reply>(reply);
+  gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  nlohmann::json message = nlohmann::json::parse(text ? text : "", nullptr, false);
+  g_free(text);
+  // Frames without the injected script (and so without the nonce) are not the page.
+  if (!message.is_object() || message.value("nonce", "") != state.nonce ||
+      !message.contains("cmd") || !message["cmd"].is_string()) {
+    answer->reject("malformed bridge message");
+    return TRUE;
+  }
+  ops::Call call;
+  call.wireName = message["cmd"].get<std::string>();
+  call.args = message.value("args", nlohmann::json::object());
+  if (!call.args.is_object()) call.args = nlohmann::json::object();
+  call.windowLabel = window_label_of(state);
+  call.view = state.view;
+  call.reply = answer;
+  const char* uri = webkit_web_view_get_uri(state.view);
+  call.decision = grants::PermissionAuthority::embedded().check(
+      call.wireName, {call.windowLabel, call.windowLabel, uri ? uri : ""});
+  if (!call.decision.allowed) {
+    answer->reject(call.decision.reason);
+    return TRUE;
+  }
+  ops::dispatch(call);
+  return TRUE;
+}
+
+std::string make_nonce() {
+  gchar* uuid = g_uuid_string_random();
+  std::string nonce(uuid);
+  g_free(uuid);
+  return nonce;
+}
+
+}  // namespace
+
+void install_bridge(WebKitWebView* view, const std::string& label) {
+  (void)updater::program_path();  // fixed now, before an update can replace the file
+  auto state = std::make_unique<BridgeState>(BridgeState{view, label, make_nonce()});
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+  for (const auto& source : page_scripts(label, state->nonce)) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+  }
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName,
+                                                                         nullptr);
+  g_signal_connect(manager, "script-message-with-reply-received::shellBridge",
+                   G_CALLBACK(on_message), state.get());
+  // The state lives as long as the view.
+  g_object_set_data_full(G_OBJECT(view), "ruvedoro-bridge", state.release(), [](gpointer data) {
+    std::unique_ptr<BridgeState>(static_cast<BridgeState*>(data));
+  });
+  ops::attach_to_web_view(view);
+}
+
+}  // namespace ruvedoro::bridge
