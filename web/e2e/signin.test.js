@@ -2,9 +2,9 @@ import assert from 'node:assert/strict'
 import { after, before, describe, it } from 'node:test'
 import { startCloud } from './support/cloud.js'
 import { openBrowser, screenshot } from './support/browser.js'
-import { expectPath, fillLogin, openLogin } from './support/pages.js'
+import { expectHome, expectMessage, expectPath, fillLogin, openLogin, signIn } from './support/pages.js'
 
-describe('password sign-in', () => {
+describe('sign-in', () => {
   let cloud
   let browser
 
@@ -16,6 +16,16 @@ describe('password sign-in', () => {
     await browser?.close()
     await cloud?.stop()
   })
+
+  // Stands in for the phone app that scans and confirms the code.
+  async function phoneReports(sceneId, report) {
+    const response = await fetch(`${cloud.baseUrl}/dev/scene/${sceneId}`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify(report),
+    })
+    assert.equal(response.status, 200)
+  }
 
   it('shows the login page', async () => {
     const { page } = browser
@@ -38,6 +48,43 @@ describe('password sign-in', () => {
     await fillLogin(page, 'demo-clerk', 'onlyletters')
     await page.getByText('输入密码格式不正确').waitFor()
     assert.equal(calls.length, 0)
+  })
+
+  it('signs in by a QR code the phone confirms', async () => {
+    const { page } = browser
+    await openLogin(page, cloud.baseUrl)
+    const created = page.waitForResponse((response) => response.url().includes('/fn/pelor-app') &&
+      response.request().postDataJSON()?.action === 'login/createWxAppLoginQrCode')
+    await page.getByText('微信登录', { exact: true }).click()
+    const { sceneId } = (await (await created).json()).data.data
+    await page.getByAltText('登录二维码').waitFor()
+    await page.getByText('打开微信，扫二维码登录').waitFor()
+
+    await phoneReports(sceneId, { state: 1, username: 'demo' })
+    await page.getByText('已扫描二维码，请确认').waitFor()
+    await phoneReports(sceneId, { state: 9, username: 'demo' })
+    await expectMessage(page, '登录成功')
+    await expectHome(page)
+  })
+
+  it('a new sign-in as another user shows only that user and rights', async () => {
+    const { page } = browser
+    const menuTitles = () => page.locator('.arco-menu').first().innerText()
+    await signIn(page, cloud.baseUrl, 'demo', 'vendalo2026')
+    await page.waitForFunction(() => document.querySelector('.header-right__name')?.textContent.trim())
+    const ownerName = (await page.locator('.header-right__name').textContent()).trim()
+    assert.match(await menuTitles(), /库存/)
+
+    await signIn(page, cloud.baseUrl, 'demo-clerk', 'vendalo2026')
+    await page.waitForFunction(
+      (owner) => {
+        const name = document.querySelector('.header-right__name')?.textContent.trim()
+        return name && name !== owner
+      },
+      ownerName,
+    )
+    assert.doesNotMatch(await menuTitles(), /库存/)
+    assert.match(await menuTitles(), /销售/)
   })
 
   it('wrong passwords bring up the image captcha', async () => {

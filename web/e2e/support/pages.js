@@ -3,8 +3,10 @@ import assert from 'node:assert/strict'
 
 export const loginUrl = (baseUrl) => `${baseUrl}/index.html#/login`
 
+// A fresh login page; going to the very URL shown would not rebuild it.
 export async function openLogin(page, baseUrl) {
-  await page.goto(loginUrl(baseUrl))
+  if (page.url() === loginUrl(baseUrl)) await page.reload()
+  else await page.goto(loginUrl(baseUrl))
   await page.getByPlaceholder('登录账号或手机号').waitFor()
 }
 
