@@ -114,7 +114,7 @@ void forget_window(GtkWidget* widget, gpointer) {
   auto& windows = registry().windows;
   std::erase_if(windows, [&](const auto& entry) { return GTK_WIDGET(entry.second) == widget; });
   // The tray icon does not keep the process alive.
-  if (windows.empty()) gtk_main_quit();
+  if (windows.empty() && gtk_main_level() > 0) gtk_main_quit();
 }
 
 }  // namespace

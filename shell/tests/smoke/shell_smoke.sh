@@ -9,8 +9,7 @@ set -uo pipefail
 
 if [[ ${SMOKE_INNER:-} != 1 ]]; then
   export SMOKE_INNER=1
-  exec timeout -k 5 100 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
-    dbus-run-session -- "$0" "$@"
+  exec timeout -k 5 100 "$(dirname "$0")/../with_xvfb.sh" dbus-run-session -- "$0" "$@"
 fi
 
 ruvedoro=$1 notifyd=$2
