@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Smoke test of the real shell: under Xvfb on a private session bus with a fake notification
-# server, ruvedoro must open its 1280x800 window "VendaloV2.0" showing the embedded page (the
-# loading bars' or the page's #165dff blue), send the start-up notice, answer the tray's click,
+# Smoke test of the real shell: under Xvfb with a window manager, on a private session bus with a
+# fake notification server, ruvedoro must open its centred 1280x800 window "VendaloV2.0" that
+# keeps its 700x500 minimum and shows the embedded page (the loading bars' or the page's #165dff
+# blue), send the start-up notice, bring the minimised window back from the tray's click and
+# "dashboard" item,
 # relaunch into exactly one new instance that still has the page's local storage, and exit 0 on
 # the tray's quit.
 #   shell_smoke.sh <ruvedoro> <fake_notifyd>
@@ -38,6 +40,10 @@ send() { timeout 5 bash -c 'echo "$1" > "$2"' _ "$1" "$RUVEDORO_TEST_CONTROL" ||
 pids+=($!)
 wait_for 10 grep -q ready "$work/notifyd.out" || fail "the fake notification server did not start"
 
+openbox --sm-disable > "$work/openbox.out" 2> "$work/openbox.err" &
+pids+=($!)
+wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK > /dev/null 2>&1 || fail "no window manager"
+
 main_windows() { xdotool search --onlyvisible --name '^VendaloV2\.0$' 2>/dev/null; }
 one_window() { [[ $(main_windows | wc -l) -eq 1 ]]; }
 
@@ -63,12 +69,30 @@ geometry=$(xwininfo -id "$window")
 width=$(awk '/Width:/ {print $2}' <<< "$geometry")
 height=$(awk '/Height:/ {print $2}' <<< "$geometry")
 [[ $width == 1280 && $height == 800 ]] || fail "window is ${width}x${height}, not 1280x800"
+x=$(awk '/Absolute upper-left X:/ {print $4}' <<< "$geometry")
+y=$(awk '/Absolute upper-left Y:/ {print $4}' <<< "$geometry")
+((x >= 318 && x <= 322 && y >= 138 && y <= 142)) || fail "window at $x,$y is not centred"
 wait_for 30 shows_page "$window" || fail "the window does not show the embedded page"
 
 expected=$'Vendalo\tVendalo已开始在后台运行，可以在系统托盘上找到。'
 wait_for 10 grep -qxF "$expected" "$work/notices" || fail "no start-up notice reached the server"
 
-send click
+xdotool windowsize "$window" 600 400
+too_small() { xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {exit !(w < 700 || h < 500)}'; }
+sleep 0.5
+too_small && fail "the window shrank below 700x500"
+
+is_viewable() { xwininfo -id "$window" | grep -q "Map State: IsViewable"; }
+is_hidden() { ! is_viewable; }
+restores_on() {
+  xdotool windowminimize "$window"
+  wait_for 10 is_hidden || fail "the window manager did not minimise the window"
+  send "$1"
+  wait_for 10 is_viewable || fail "\"$1\" did not bring the minimised window back"
+}
+restores_on dashboard
+grep -q "left click" "$work/shell1.out" && fail "dashboard wrote the click line"
+restores_on click
 wait_for 10 grep -qx "left click pressed and released" "$work/shell1.out" || fail "click line missing"
 
 send "eval localStorage.setItem('smoke', 'kept'), 'stored'"
