@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict'
 import { after, before, describe, it } from 'node:test'
 import { startCloud } from './support/cloud.js'
-import { openBrowser } from './support/browser.js'
+import { openBrowser, screenshot } from './support/browser.js'
 import { companyInHeader, expectPath, signIn, storedCompanyId } from './support/pages.js'
 
 const DEMO = { username: 'demo', password: 'vendalo2026' }
@@ -70,6 +70,24 @@ describe('signed-in session', () => {
     await page.locator('.arco-dropdown-option').filter({ hasText: '关闭全部' }).click()
     await expectPath(page, '/home')
     assert.deepEqual(await tabTitles(page), ['首页'])
+  })
+
+  it('changes the nickname on the account page, and the header follows', async () => {
+    const { page } = browser
+    await page.locator('.header-right__user').hover()
+    await page.locator('.arco-dropdown-option').filter({ hasText: '账号信息' }).click()
+    await expectPath(page, '/user/account')
+    const page_ = page.locator('.account-page')
+    await page_.getByText('demo', { exact: true }).waitFor()
+    await screenshot(page, 'account')
+
+    await page_.getByText('更改昵称').click()
+    const popover = page.locator('.arco-popover-popup-content').filter({ hasText: '更改用户昵称' })
+    await popover.getByPlaceholder('请填写用户昵称').fill('老板娘')
+    await popover.getByRole('button', { name: '确定' }).click()
+    await page.locator('.arco-message').filter({ hasText: '操作成功' }).first().waitFor()
+    await page_.getByText('老板娘', { exact: true }).waitFor()
+    await page.waitForFunction(() => document.querySelector('.header-right__name')?.textContent.trim() === '老板娘')
   })
 
   it('logs out to the login page, after which a deep link needs a sign-in again', async () => {

@@ -14,6 +14,7 @@ import { clearLocalCaches } from '@/stores/route'
 import { useUserStore } from '@/stores/user'
 import { setupRouterGuard } from '@/router/guard'
 import { setupCloud } from '@/cloud'
+import { http } from '@/utils/request'
 import { fnAnswer, installFakeServer, objAnswer } from '../../tests/helpers/fakeCloud'
 
 const loginInfo = (user, company) => ({
@@ -31,12 +32,13 @@ function backEnd({ logoutFails = false } = {}) {
     if (url.endsWith('/obj/uni-id-co/logout')) return logoutFails ? { status: 502, body: '' } : objAnswer({})
     const who = headers.get('token').slice(3)
     if (body.action === 'user/getUserLoginInfo') return fnAnswer({ code: 0, data: loginInfo(who, `${who}-home`) })
+    if (body.action === 'sales/orders/listOrders') return fnAnswer({ code: 'uni-id-company-member-failed' })
     if (body.action === 'user/getUserCompany') return fnAnswer({ code: 0, data: loginInfo(who, body.data.companyId).companyInfo })
     return fnAnswer({ code: 'action-not-found' })
   })
 }
 
-const router = { replace: vi.fn(), beforeEach: vi.fn(), hasRoute: (name) => name === 'Sales', removeRoute: vi.fn() }
+const router = { replace: vi.fn(() => Promise.resolve()), beforeEach: vi.fn(), hasRoute: (name) => name === 'Sales', removeRoute: vi.fn() }
 
 beforeEach(() => {
   localStorage.clear()
@@ -107,6 +109,24 @@ describe('user store', () => {
     expect(store.companyInfo.name).toBe('co-second')
     expect(localStorage.getItem('uni_company_id')).toBe('second')
     expect(clearLocalCaches).toHaveBeenCalled()
+  })
+
+  it('lost membership drops the stale company so the next load picks the default again', async () => {
+    const calls = backEnd()
+    const store = useUserStore()
+    await store.login({ username: 'alice', password: 'pw1' })
+    await store.getInfo()
+
+    await expect(http.post('sales/orders/listOrders', {})).rejects.toThrow('当前账号非该商户成员，无权限访问')
+    expect(router.replace).toHaveBeenCalledWith('/403')
+    expect(store.companyId).toBe('')
+    expect(store.permissions).toEqual([])
+    expect(localStorage.getItem('uni_company_id')).toBeNull()
+    expect(store.token).toBe('tk-alice')
+
+    await store.getInfo()
+    expect(calls.filter((c) => c.body.action === 'user/getUserLoginInfo')).toHaveLength(2)
+    expect(store.companyId).toBe('alice-home')
   })
 
   it('a failed load leaves no role or rights and rethrows', async () => {
