@@ -87,10 +87,6 @@ export function createCloudClient(uni) {
         )
       })
     },
-
-    getFileUrl(fileID) {
-      return /^(https?:|data:|blob:)/.test(fileID) ? fileID : `${endpoint}/file/${fileID.replace(/^\/+/, '')}`
-    },
   }
   return client
 }

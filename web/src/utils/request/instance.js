@@ -31,7 +31,7 @@ function onRequestError(error) {
 
 // The platform wraps the answer ({ success, data }); cloud objects report
 // errCode/errMsg, cloud functions code/message.
-export function answerCode(body) {
+function answerCode(body) {
   const { code, message, success, errCode, data = {} } = body ?? {}
   if (success) {
     return {
@@ -42,7 +42,7 @@ export function answerCode(body) {
   return { code: code ?? errCode, message }
 }
 
-export function showError(text) {
+function showError(text) {
   if (text.length <= SHORT_MESSAGE_LENGTH) Message.error(text)
   else Notification.error({ title: '错误', content: text })
 }

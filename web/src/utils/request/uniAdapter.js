@@ -23,10 +23,6 @@ function setStorageSync(key, value) {
   localStorage.setItem(key, typeof value === 'object' && value !== null ? JSON.stringify(value) : value)
 }
 
-function removeStorageSync(key) {
-  localStorage.removeItem(key)
-}
-
 function getSystemInfoSync() {
   const device = getDeviceInfo()
   return {
@@ -114,7 +110,6 @@ async function downloadFile({ url, header, success, fail, complete }) {
 export const uniAdapter = {
   getStorageSync,
   setStorageSync,
-  removeStorageSync,
   getSystemInfoSync,
   request,
   uploadFile,
