@@ -67,7 +67,7 @@ class DispatcherTest : public ::testing::Test {
     env.token = token;
     env.companyId = company;
     env.data = std::move(data);
-    return dispatcher.callFunction(table, env);
+    return json::parse(dispatcher.callFunction(table, env).dump());
   }
   int64_t failures() {
     return f.db.acquire()->queryOne("SELECT COUNT(*) AS n FROM login_failure")->integer("n");
@@ -136,11 +136,20 @@ TEST_F(DispatcherTest, ARefusalRollsBackUnlessTheHandlerKeepsItsRecord) {
 TEST_F(DispatcherTest, ObjectAnswersCarryErrCode) {
   Envelope env;
   env.action = "t/user";
-  EXPECT_EQ(dispatcher.callObject(table, env)["errCode"], "uni-id-check-token-failed");
+  EXPECT_EQ(dispatcher.callObject(table, env).body["errCode"], "uni-id-check-token-failed");
   env.action = "t/public";
-  auto answer = dispatcher.callObject(table, env);
+  auto answer = dispatcher.callObject(table, env).body;
   EXPECT_EQ(answer["errCode"], 0);
   EXPECT_EQ(answer["ok"], true);
+}
+
+TEST(Reply, SplicesPreparedJsonTextAsTheData) {
+  Reply reply{{{"code", 0}, {"message", ""}}, std::make_shared<const std::string>("[1,{\"a\":2}]")};
+  EXPECT_EQ(json::parse(reply.dump()),
+            json::parse(R"({"code":0,"message":"","data":[1,{"a":2}]})"));
+  Reply empty{json::object(), std::make_shared<const std::string>("3")};
+  EXPECT_EQ(empty.dump(), R"({"data":3})");
+  EXPECT_EQ((Reply{{{"x", 1}}, nullptr}).dump(), R"({"x":1})");
 }
 
 TEST(ActionTable, ReportsCodesTheCatalogueCannotGrant) {

@@ -2,6 +2,7 @@
 // One table per cloud function (or cloud object): action name → who may call it, whether it
 // writes, and the handler. An action the table does not know is refused, never guessed.
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -57,6 +58,8 @@ struct Call {
   // Set by handlers whose refusals must still be recorded (failed sign-ins, used captchas);
   // they write nothing else before such a refusal.
   bool keepWritesOnRefusal = false;
+  // JSON text answered instead of the handler's value: static data serialised once.
+  std::shared_ptr<const std::string> dataText;
 
   const std::string& userId() const { return session->userId; }
   std::string deviceId() const;

@@ -45,8 +45,8 @@ Dispatcher::Outcome Dispatcher::run(const ActionTable& table, const Envelope& en
   if (!spec) throw BizError("action-not-found", "未实现的操作: " + env.action);
 
   auto conn = db_.acquire();
-  Call call{env.data,     env.clientInfo, env.companyId, env.token, env.baseUrl,
-            std::nullopt, std::nullopt,   *conn,         services_};
+  Call call{env.data,     env.clientInfo, env.companyId, env.token, env.baseUrl, std::nullopt,
+            std::nullopt, *conn,          services_,     false,     nullptr};
   auto mode =
       spec->tx == Tx::Write ? store::Connection::TxMode::Write : store::Connection::TxMode::Read;
   Outcome outcome;
@@ -54,6 +54,7 @@ Dispatcher::Outcome Dispatcher::run(const ActionTable& table, const Envelope& en
   try {
     authorize(spec->rule, env, call);
     outcome.data = spec->handler(call);
+    outcome.dataText = std::move(call.dataText);
     conn->commit();
   } catch (const nlohmann::json::exception&) {
     conn->rollback();
@@ -79,27 +80,50 @@ Dispatcher::Outcome Dispatcher::run(const ActionTable& table, const Envelope& en
   return outcome;
 }
 
-nlohmann::json Dispatcher::callFunction(const ActionTable& table, const Envelope& env) {
+std::string Reply::dump() const {
+  std::string out;
+  appendTo(out);
+  return out;
+}
+
+void Reply::appendTo(std::string& out) const {
+  auto text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (!dataText) {
+    out += text;
+    return;
+  }
+  text.pop_back();  // the closing brace of the body object
+  if (text.size() > 1) text += ',';
+  out.reserve(out.size() + text.size() + dataText->size() + dataKey.size() + 8);
+  out += text;
+  out += nlohmann::json(dataKey).dump();
+  out += ':';
+  out += *dataText;
+  out += '}';
+}
+
+Reply Dispatcher::callFunction(const ActionTable& table, const Envelope& env) {
   try {
     auto outcome = run(table, env);
-    nlohmann::json answer = {{"code", 0}, {"message", ""}, {"data", std::move(outcome.data)}};
-    if (!outcome.newToken.is_null()) answer["newToken"] = std::move(outcome.newToken);
-    return answer;
+    Reply reply{{{"code", 0}, {"message", ""}}, std::move(outcome.dataText)};
+    if (!reply.dataText) reply.body["data"] = std::move(outcome.data);
+    if (!outcome.newToken.is_null()) reply.body["newToken"] = std::move(outcome.newToken);
+    return reply;
   } catch (const BizError& e) {
-    return {{"code", e.code()}, {"message", e.what()}, {"data", nullptr}};
+    return {{{"code", e.code()}, {"message", e.what()}, {"data", nullptr}}, nullptr};
   }
 }
 
-nlohmann::json Dispatcher::callObject(const ActionTable& table, const Envelope& env) {
+Reply Dispatcher::callObject(const ActionTable& table, const Envelope& env) {
   try {
     auto outcome = run(table, env);
     nlohmann::json answer =
         outcome.data.is_object() ? std::move(outcome.data) : nlohmann::json::object();
     answer["errCode"] = 0;
     if (!outcome.newToken.is_null()) answer["newToken"] = std::move(outcome.newToken);
-    return answer;
+    return {std::move(answer), nullptr};
   } catch (const BizError& e) {
-    return {{"errCode", e.code()}, {"errMsg", e.what()}};
+    return {{{"errCode", e.code()}, {"errMsg", e.what()}}, nullptr};
   }
 }
 

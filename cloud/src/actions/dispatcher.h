@@ -18,17 +18,28 @@ struct Envelope {
   std::string baseUrl;  // scheme://host of this server as the caller reached it
 };
 
+// An answer ready to send; `dataText`, when set, is spliced in as the value of `dataKey`.
+struct Reply {
+  nlohmann::json body;
+  std::shared_ptr<const std::string> dataText;
+  std::string dataKey = "data";
+  std::string dump() const;
+  // Appends the same text to `out` (one buffer for large answers).
+  void appendTo(std::string& out) const;
+};
+
 class Dispatcher {
  public:
   Dispatcher(store::Database& db, Services& services) : db_(db), services_(services) {}
   // `{ code, message, data, newToken? }`; a refusal has a truthy code.
-  nlohmann::json callFunction(const ActionTable& table, const Envelope& call);
+  Reply callFunction(const ActionTable& table, const Envelope& call);
   // `{ errCode, errMsg?, ...answer, newToken? }`.
-  nlohmann::json callObject(const ActionTable& table, const Envelope& call);
+  Reply callObject(const ActionTable& table, const Envelope& call);
 
  private:
   struct Outcome {
     nlohmann::json data;
+    std::shared_ptr<const std::string> dataText;
     nlohmann::json newToken;  // null unless renewed
   };
   Outcome run(const ActionTable& table, const Envelope& call);

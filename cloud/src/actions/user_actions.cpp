@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
 #include "accounts/credential_rules.h"
 #include "accounts/sms_service.h"
 #include "accounts/user_store.h"
@@ -19,20 +23,22 @@ const std::map<std::string, std::string> kRoleNames = {
 // The company to open: the one the page names if the user belongs to it, else the default,
 // else the first. A stale id from another login therefore never locks the user out.
 std::optional<company::MemberContext> currentCompany(Call& call) {
-  std::vector<std::string> candidates;
-  if (!call.companyId.empty()) candidates.push_back(call.companyId);
-  if (auto preferred = accounts::defaultCompanyOf(call.conn, call.userId()))
-    candidates.push_back(*preferred);
-  auto all = company::companiesOf(call.conn, call.userId());
-  candidates.insert(candidates.end(), all.begin(), all.end());
   std::optional<BizError> lastRefusal;
-  for (const auto& id : candidates) {
+  auto tryCompany = [&](const std::string& id) -> std::optional<company::MemberContext> {
     try {
       return loadContext(call.conn, call.userId(), id);
     } catch (const BizError& e) {
       lastRefusal = e;
+      return std::nullopt;
     }
-  }
+  };
+  // Tried lazily in order, as this runs after every page load.
+  if (!call.companyId.empty())
+    if (auto named = tryCompany(call.companyId)) return named;
+  if (auto preferred = accounts::defaultCompanyOf(call.conn, call.userId()))
+    if (auto context = tryCompany(*preferred)) return context;
+  for (const auto& id : company::companiesOf(call.conn, call.userId()))
+    if (auto context = tryCompany(id)) return context;
   if (lastRefusal && lastRefusal->code() == "uni-id-account-not-exists-in-current-app")
     throw *lastRefusal;
   return std::nullopt;
@@ -70,8 +76,31 @@ nlohmann::json getUserCompany(Call& call) {
   return ctx.toJson();
 }
 
+// The tree depends only on the catalogue (fixed at build time) and the member's codes, so
+// each distinct set of codes is filtered and serialised once.
+std::shared_ptr<const std::string> routesText(const company::MemberContext& member) {
+  static std::mutex mutex;
+  static std::unordered_map<std::string, std::shared_ptr<const std::string>> cache;
+  std::string key = "*";
+  if (!member.allRights()) {
+    std::vector<std::string> codes(member.permissions.begin(), member.permissions.end());
+    std::sort(codes.begin(), codes.end());
+    key = nlohmann::json(codes).dump();
+  }
+  {
+    std::lock_guard lock(mutex);
+    if (auto hit = cache.find(key); hit != cache.end()) return hit->second;
+  }
+  auto text = std::make_shared<const std::string>(
+      catalog::routes_for(member.permissions, member.allRights()).dump());
+  std::lock_guard lock(mutex);
+  if (cache.size() >= 4096) cache.clear();  // bounded: code sets are few in practice
+  return cache.emplace(key, text).first->second;
+}
+
 nlohmann::json getUserRoutes(Call& call) {
-  return catalog::routes_for(call.member->permissions, call.member->allRights());
+  call.dataText = routesText(*call.member);
+  return nullptr;
 }
 
 nlohmann::json checkUserName(Call& call) {

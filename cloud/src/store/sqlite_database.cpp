@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -35,8 +36,9 @@ class StatementCache {
 class SqliteConnection : public Connection {
  public:
   explicit SqliteConnection(const std::filesystem::path& file) {
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(file.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
       std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
       throw std::runtime_error("cannot open database " + file.string() + ": " + why);
@@ -155,7 +157,15 @@ class SqliteConnection : public Connection {
 
 }  // namespace
 
-SqliteDatabase::SqliteDatabase(std::filesystem::path file) : file_(std::move(file)) {}
+SqliteDatabase::SqliteDatabase(std::filesystem::path file) : file_(std::move(file)) {
+  // A pooled connection is used by one thread at a time, so SQLite's own per-call locking and
+  // its global allocation statistics are pure contention under load.
+  static std::once_flag configured;
+  std::call_once(configured, [] {
+    sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  });
+}
 
 std::unique_ptr<Connection> SqliteDatabase::open() const {
   return std::make_unique<SqliteConnection>(file_);

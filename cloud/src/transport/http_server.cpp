@@ -28,8 +28,12 @@ void sendFailure(httplib::Response& res, int status, const std::string& code,
   sendJson(res, status, {{"success", false}, {"error", {{"code", code}, {"message", message}}}});
 }
 
-void sendAnswer(httplib::Response& res, nlohmann::json answer) {
-  sendJson(res, 200, {{"success", true}, {"data", std::move(answer)}});
+void sendAnswer(httplib::Response& res, const actions::Reply& reply) {
+  res.status = 200;
+  res.body = "{\"success\":true,\"data\":";
+  reply.appendTo(res.body);
+  res.body += '}';
+  res.set_header("Content-Type", kJson);
 }
 
 // The JSON body of a call; a PlatformError when it is missing, oversized or malformed.
@@ -123,6 +127,7 @@ HttpServer::HttpServer(const Options& options, const Tables& tables,
   server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };  // owned by httplib
   server_->set_payload_max_length(files::FileStorage::kMaxBytes + 64 * 1024);
   server_->set_keep_alive_max_count(10000);
+  server_->set_tcp_nodelay(true);  // small answers must not wait for the peer's delayed ACK
   routeCors();
   routeCalls();
   routeFiles();
@@ -185,7 +190,7 @@ void HttpServer::routeCalls() {
       if (object == "uni-stat-receiver") {
         // Usage statistics are accepted and dropped: nothing here reads them.
         parseBody(req);
-        return sendAnswer(res, {{"errCode", 0}});
+        return sendAnswer(res, {{{"errCode", 0}}, nullptr});
       }
       auto table = tables_.objects.find(object);
       if (table == tables_.objects.end())
