@@ -12,8 +12,9 @@ extern const char* const kDragScript;
 
 namespace {
 
-void replace(std::string& text, const std::string& placeholder, const std::string& value) {
-  if (auto at = text.find(placeholder); at != std::string::npos)
+void replace_all(std::string& text, const std::string& placeholder, const std::string& value) {
+  for (auto at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + value.size()))
     text.replace(at, placeholder.size(), value);
 }
 
@@ -22,8 +23,8 @@ void replace(std::string& text, const std::string& placeholder, const std::strin
 std::vector<std::string> page_scripts(const std::string& label, const std::string& nonce) {
   std::string bridge = kBridgeScript;
   // JSON text with non-ASCII escaped is a safe script literal for any label.
-  replace(bridge, "__RUVEDORO_LABEL__", nlohmann::json(label).dump(-1, ' ', true));
-  replace(bridge, "__RUVEDORO_NONCE__", nlohmann::json(nonce).dump());
+  replace_all(bridge, "__RUVEDORO_LABEL__", nlohmann::json(label).dump(-1, ' ', true));
+  replace_all(bridge, "__RUVEDORO_NONCE__", nlohmann::json(nonce).dump());
   return {bridge, kDialogsScript, kLinksScript, kDragScript};
 }
 

@@ -1,8 +1,9 @@
 // The save dialog and message boxes.
 //
-// Test seams, inert unless set: RUVEDORO_TEST_SAVE_PATH answers every save dialog with that
-// path (the empty text: cancelled) and RUVEDORO_TEST_MESSAGE_ANSWER answers every message box
-// with "Ok" or "Cancel", without showing either.
+// Test seams, inert unless set: RUVEDORO_TEST_SAVE_DIR answers every save dialog with that
+// folder joined with the suggested file name (no suggested name: cancelled), and
+// RUVEDORO_TEST_MESSAGE_ANSWER answers every message box with its value ("Ok", "Cancel"),
+// without showing either.
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -92,9 +93,13 @@ void show_save_dialog(Call& call, const nlohmann::json& options) {
 void save(Call& call) {
   auto options = call.args.value("options", nlohmann::json::object());
   if (!options.is_object()) options = nlohmann::json::object();
-  if (auto answer = test_answer("RUVEDORO_TEST_SAVE_PATH")) {
+  if (auto folder = test_answer("RUVEDORO_TEST_SAVE_DIR")) {
+    const std::filesystem::path name =
+        std::filesystem::path(options.value("defaultPath", "")).filename();
     answer_save(call.reply, ViewHandle(call.view),
-                answer->empty() ? std::nullopt : std::optional<std::string>(*answer));
+                name.empty()
+                    ? std::nullopt
+                    : std::optional<std::string>((std::filesystem::path(*folder) / name).string()));
     return;
   }
   show_save_dialog(call, options);

@@ -1,5 +1,5 @@
 // window.shellBridge: the page's way into the shell. Injected at document start into the top
-// frame; __RUVEDORO_LABEL__ and __RUVEDORO_NONCE__ are filled in per web view.
+// frame; the window label and the nonce are filled in per web view.
 ;(function () {
   'use strict'
   if (!window.webkit || !window.webkit.messageHandlers || !window.webkit.messageHandlers.shellBridge) return
