@@ -53,10 +53,32 @@ echo "{\"endpoints\": [\"$base/missing.json\", \"$base/latest.json\"], \"pubkey\
 program=$work/bin/ruvedoro
 cp "$shell" "$program"
 
+main_window() { xdotool search --onlyvisible --name '^VendaloV2\.0$' 2>/dev/null | head -1; }
+has_main_window() { [[ -n $(main_window) ]]; }
+position() { xdotool getwindowgeometry "$1" | sed -n 's/.*Position: \([0-9]*,[0-9]*\).*/\1/p'; }
+
+# Presses the left button on the page's drag region and moves the pointer: the window follows.
+drag_window() {
+  local window before
+  wait_for 20 has_main_window || fail "no main window to drag"
+  window=$(main_window)
+  sleep 1  # the page has loaded and waits for the drag
+  before=$(position "$window")
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove $((X + 300)) $((Y + 20)) mousedown 1 sleep 0.3 \
+    mousemove $((X + 340)) $((Y + 60)) sleep 0.3 mousemove $((X + 400)) $((Y + 120)) sleep 0.3 mouseup 1
+  sleep 0.5
+  [[ $(position "$window") != "$before" ]] || fail "the window did not move with the drag"
+}
+
 # run <name>: one run of the shell until the page has closed it; the report is left in <name>.txt
 run() {
   rm -f "$RUVEDORO_TEST_SAVE_DIR"/*
-  timeout 60 "$program" > /dev/null 2> "$work/$1.err" || fail "$1: the shell did not end cleanly"
+  timeout 60 "$program" > /dev/null 2> "$work/$1.err" &
+  local shell_pid=$!
+  pids+=("$shell_pid")
+  drag_window
+  wait "$shell_pid" || fail "$1: the shell did not end cleanly"
   [[ -s $RUVEDORO_TEST_SAVE_DIR/report.txt ]] || fail "$1: no report"
   cp "$RUVEDORO_TEST_SAVE_DIR/report.txt" "$work/$1.txt"
 }
@@ -83,6 +105,8 @@ grep -q '^fetch_file=refused:' "$work/genuine.txt" || fail "genuine: a file: URL
 
 # Both runs: windows, files and the remote page.
 for name in tampered genuine; do
+  expect $name "dragged=true"
+  expect $name "minimized=true"
   expect $name "label=main"
   expect $name "windows=main"
   expect $name "maximized=true"
