@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -35,42 +37,40 @@ int freePort() {
   return ntohs(addr.sin_port);
 }
 
+const std::vector<std::string> kTestFlags = {
+    "--dev",         "--sms-test-code",      "480297", "--pwhash-ops", "1", "--pwhash-mem", "8192",
+    "--cors-origin", "http://127.0.0.1:5173"};
+
 class Server {
  public:
-  fixture::TempDir dir;
+  std::optional<fixture::TempDir> ownDir;
+  std::filesystem::path dataDir;
   int port = freePort();
   pid_t pid = 0;
 
-  Server() {
-    std::vector<std::string> args = {PELOR_CLOUD_EXE,
-                                     "--data",
-                                     dir.path.string(),
-                                     "--listen",
-                                     "127.0.0.1:" + std::to_string(port),
-                                     "--dev",
-                                     "--sms-test-code",
-                                     "480297",
-                                     "--pwhash-ops",
-                                     "1",
-                                     "--pwhash-mem",
-                                     "8192",
-                                     "--cors-origin",
-                                     "http://127.0.0.1:5173"};
+  // On a fresh folder unless `data` names one (a restart).
+  explicit Server(std::vector<std::string> flags = kTestFlags,
+                  std::optional<std::filesystem::path> data = std::nullopt) {
+    if (!data) ownDir.emplace();
+    dataDir = data ? *data : ownDir->path;
+    std::vector<std::string> args = {PELOR_CLOUD_EXE, "--data", dataDir.string(), "--listen",
+                                     "127.0.0.1:" + std::to_string(port)};
+    args.insert(args.end(), flags.begin(), flags.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     if (posix_spawn(&pid, PELOR_CLOUD_EXE, nullptr, nullptr, argv.data(), environ) != 0)
       throw std::runtime_error("cannot start pelor-cloud");
     httplib::Client probe("127.0.0.1", port);
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 200; ++i) {
       if (probe.Get("/")) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     throw std::runtime_error("pelor-cloud did not start");
   }
-  // Stops it the way a service manager would; answers the exit status.
-  int stop() {
-    kill(pid, SIGTERM);
+  // Stops it the way a service manager or Ctrl+C would; answers the exit status.
+  int stop(int signal = SIGTERM) {
+    kill(pid, signal);
     int status = 0;
     waitpid(pid, &status, 0);
     pid = 0;
@@ -80,7 +80,7 @@ class Server {
     if (pid) stop();
   }
   // The same database the server uses, for arranging members and reading captcha codes.
-  store::SqliteDatabase db() { return store::SqliteDatabase(dir.path / "vendalo.db"); }
+  store::SqliteDatabase db() { return store::SqliteDatabase(dataDir / "vendalo.db"); }
 };
 
 class CloudHttp : public ::testing::Test {
@@ -452,6 +452,46 @@ TEST_F(CloudHttp, CorsAllowsOnlyTheShellAndConfiguredOrigins) {
     EXPECT_NE(res->get_header_value("Access-Control-Allow-Headers").find("token"),
               std::string::npos);
   }
+}
+
+TEST(CloudHttpStart, DemoDataIsSeededOnceAndThePageIsServed) {
+  fixture::TempDir data;
+  auto web = data.path / "web";
+  std::filesystem::create_directories(web);
+  std::ofstream(web / "index.html") << "<title>Vendalo</title>";
+  std::vector<std::string> flags = {"--demo", "--web",        web.string(), "--pwhash-ops",
+                                    "1",      "--pwhash-mem", "8192"};
+  auto companiesOf = [](httplib::Client& client, const std::string& username) {
+    auto login = client.Post(
+        "/obj/uni-id-co/login",
+        json{{"params", json::array({json{{"username", username}, {"password", "vendalo2026"}}})}}
+            .dump(),
+        "application/json");
+    auto token = json::parse(login->body)["data"]["newToken"]["token"].get<std::string>();
+    auto list =
+        client.Post("/fn/pelor-app", {{"token", token}},
+                    json{{"action", "user/getUserCompanys"}, {"data", json::object()}}.dump(),
+                    "application/json");
+    auto answer = json::parse(list->body);
+    std::map<std::string, std::string> roles;
+    for (const auto& c : answer["data"]["data"]) roles[c["name"]] = c["role"];
+    return roles;
+  };
+  using Roles = std::map<std::string, std::string>;
+  for (int start = 0; start < 2; ++start) {  // the second start finds the data already there
+    Server server(flags, data.path);
+    httplib::Client client("127.0.0.1", server.port);
+    EXPECT_EQ((companiesOf(client, "demo")),
+              (Roles{{"演示公司", "creator"}, {"演示分公司", "admin"}}));
+    EXPECT_EQ((companiesOf(client, "demo-clerk")), (Roles{{"演示公司", "user"}}));
+    auto page = client.Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body, "<title>Vendalo</title>");
+    EXPECT_EQ(client.Get("/nothing-here")->status, 404);
+    EXPECT_EQ(server.stop(start == 0 ? SIGINT : SIGTERM), 0);
+  }
+  auto db = store::SqliteDatabase(data.path / "vendalo.db");
+  EXPECT_EQ(db.acquire()->queryOne("SELECT COUNT(*) AS n FROM company")->integer("n"), 2);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ namespace pelor::accounts {
 std::string CaptchaService::create(store::Connection& conn, const std::string& deviceId,
                                    const std::string& scene) const {
   auto code = crypto::randomFrom(captchaAlphabet(), 4);
+  conn.execute("DELETE FROM captcha WHERE expires < ?", {clock_.nowMs()});
   conn.execute(
       "INSERT INTO captcha (device_id, scene, code, expires) VALUES (?, ?, ?, ?) "
       "ON CONFLICT (device_id, scene) DO UPDATE SET code = excluded.code, "

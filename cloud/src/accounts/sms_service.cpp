@@ -47,6 +47,8 @@ void SmsService::send(store::Connection& conn, const SmsRequest& request) const 
                             {request.mobile, request.scene});
   if (last && now - last->integer("sent_time") < kResendAfterMs)
     throw BizError("uni-id-sms-send-too-fast", "短信发送过于频繁，请稍后再试");
+  conn.execute("DELETE FROM sms_send WHERE device_id = ? AND time <= ?",
+               {request.deviceId, now - 3600 * 1000});
   conn.execute("INSERT INTO sms_send (device_id, mobile, time) VALUES (?, ?, ?)",
                {request.deviceId, request.mobile, now});
   auto code = testCode_ ? *testCode_ : crypto::randomFrom("0123456789", 6);

@@ -35,8 +35,11 @@ int recentFailures(actions::Call& call, const std::string& account) {
 
 // Records a failed attempt; the one that reaches the limit already asks for a captcha.
 BizError failed(actions::Call& call, const std::string& account, BizError reason) {
+  auto now = call.services.clock.nowMs();
+  call.conn.execute("DELETE FROM login_failure WHERE account = ? AND device_id = ? AND time <= ?",
+                    {account, call.deviceId(), now - kFailureWindowMs});
   call.conn.execute("INSERT INTO login_failure (account, device_id, time) VALUES (?, ?, ?)",
-                    {account, call.deviceId(), call.services.clock.nowMs()});
+                    {account, call.deviceId(), now});
   if (recentFailures(call, account) >= kFailuresBeforeCaptcha) return err::captchaRequired();
   return reason;
 }

@@ -22,6 +22,7 @@ nlohmann::json SceneService::create(store::Connection& conn, const std::string& 
                                     const SceneOwner& owner, const nlohmann::json& data) const {
   auto now = clock_.nowMs();
   auto id = newId(now);
+  conn.execute("DELETE FROM scene WHERE expires < ?", {now});
   conn.execute(
       "INSERT INTO scene (_id, scene, company_id, owner_uid, state, data, expires, create_time) "
       "VALUES (?, ?, ?, ?, 0, ?, ?, ?)",

@@ -120,6 +120,11 @@ CREATE TABLE scene (
   create_time INTEGER NOT NULL
 );
 )SQL"},
+      // Expired captchas and scenes are swept when new ones are made.
+      {2, R"SQL(
+CREATE INDEX captcha_expires ON captcha(expires);
+CREATE INDEX scene_expires ON scene(expires);
+)SQL"},
   };
   return all;
 }
