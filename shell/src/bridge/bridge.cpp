@@ -19,7 +19,17 @@ struct BridgeState {
   WebKitWebView* view;
   std::string label;  // the label the view was made with
   std::string nonce;  // known only to the injected bridge script
+  // The address of the document now shown. The view's "uri" already names the next page while
+  // it is still loading, when the old page can still send messages: those are judged by the
+  // page that sent them.
+  std::string committedUri;
 };
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  static_cast<BridgeState*>(data)->committedUri = uri ? uri : "";
+}
 
 // The label of the window the view sits in now, else the one it was made with.
 std::string window_label_of(const BridgeState& state) {
@@ -51,9 +61,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   call.windowLabel = window_label_of(state);
   call.view = state.view;
   call.reply = answer;
-  const char* uri = webkit_web_view_get_uri(state.view);
   call.decision = grants::PermissionAuthority::embedded().check(
-      call.wireName, {call.windowLabel, call.windowLabel, uri ? uri : ""});
+      call.wireName, {call.windowLabel, call.windowLabel, state.committedUri});
   if (!call.decision.allowed) {
     answer->reject(call.decision.reason);
     return TRUE;
@@ -73,7 +82,7 @@ std::string make_nonce() {
 
 void install_bridge(WebKitWebView* view, const std::string& label) {
   (void)updater::program_path();  // fixed now, before an update can replace the file
-  auto state = std::make_unique<BridgeState>(BridgeState{view, label, make_nonce()});
+  auto state = std::make_unique<BridgeState>(BridgeState{view, label, make_nonce(), {}});
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
   for (const auto& source : page_scripts(label, state->nonce)) {
     WebKitUserScript* script =
@@ -84,6 +93,7 @@ void install_bridge(WebKitWebView* view, const std::string& label) {
   }
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName,
                                                                          nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state.get());
   g_signal_connect(manager, "script-message-with-reply-received::shellBridge",
                    G_CALLBACK(on_message), state.get());
   // The state lives as long as the view.

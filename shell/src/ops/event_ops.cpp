@@ -97,7 +97,9 @@ std::optional<ButtonPress> last_button_press(WebKitWebView* view) {
 }
 
 void emit_window_event(const std::string& event, const std::string& windowLabel) {
-  // Copied first: a listener may unlisten while being told.
+  // Listeners of pages that are gone go first; the rest is copied, as a listener may unlisten
+  // while being told.
+  std::erase_if(listeners(), [](const Listener& l) { return !l.view.lock(); });
   const auto current = listeners();
   for (const auto& l : current)
     if (l.event == event && l.windowLabel == windowLabel)
