@@ -45,9 +45,6 @@ gboolean on_control_input(GIOChannel* channel, GIOCondition, gpointer app_pointe
       command.pop_back();
     if (command.starts_with("eval ")) {
       evaluate_in_main(command.substr(5));
-    } else if (command == "click") {
-      on_tray_icon_event(app, {TrayEventKind::Click, MouseButton::Left, ButtonState::Up},
-                         std::cout);
     } else {
       on_tray_menu_event(app, command);
     }

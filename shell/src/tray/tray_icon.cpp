@@ -5,6 +5,7 @@
 
 #include <iostream>
 #include <stdexcept>
+#include <string_view>
 
 namespace ruvedoro {
 namespace {
@@ -14,15 +15,47 @@ void on_item_activate(GtkMenuItem* item, gpointer app) {
   on_tray_menu_event(*static_cast<AppControl*>(app), id);
 }
 
-// The secondary activation reaches the target item as a mnemonic activation; answering it here
-// keeps it from also choosing the item.
-gboolean on_secondary_activate(GtkWidget*, gboolean, gpointer app) {
-  on_tray_icon_event(*static_cast<AppControl*>(app),
-                     {TrayEventKind::Click, MouseButton::Left, ButtonState::Up}, std::cout);
-  return TRUE;
+constexpr std::string_view kItemInterface = "org.kde.StatusNotifierItem";
+
+bool is_secondary_activation(GDBusMessage* message) {
+  if (g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) return false;
+  const char* interface = g_dbus_message_get_interface(message);
+  const char* member = g_dbus_message_get_member(message);
+  if (!interface || !member || interface != kItemInterface) return false;
+  return std::string_view(member) == "SecondaryActivate" ||
+         std::string_view(member) == "XAyatanaSecondaryActivate";
 }
 
-GtkWidget* build_menu(AppControl& app, GtkWidget** first_item) {
+gboolean run_click_handler(gpointer app) {
+  on_tray_icon_event(*static_cast<AppControl*>(app),
+                     {TrayEventKind::Click, MouseButton::Left, ButtonState::Up}, std::cout);
+  return G_SOURCE_REMOVE;
+}
+
+// AppIndicator only knows how to turn a secondary activation into a menu item's activation,
+// indistinguishable from choosing the item. So the call is answered here, on the bus's worker
+// thread, and the click handler runs on the main thread.
+GDBusMessage* answer_secondary_activation(GDBusConnection* bus, GDBusMessage* message,
+                                          gboolean incoming, gpointer app) {
+  if (!incoming || !is_secondary_activation(message)) return message;
+  if (!(g_dbus_message_get_flags(message) & G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED)) {
+    GDBusMessage* reply = g_dbus_message_new_method_reply(message);
+    g_dbus_connection_send_message(bus, reply, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+    g_object_unref(reply);
+  }
+  g_object_unref(message);
+  g_main_context_invoke(nullptr, run_click_handler, app);
+  return nullptr;
+}
+
+void watch_secondary_activation(AppControl& app) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return;  // no session bus: no tray host can call anyway
+  g_dbus_connection_add_filter(bus, answer_secondary_activation, &app, nullptr);
+  g_object_unref(bus);  // AppIndicator holds the same shared connection for the process
+}
+
+GtkWidget* build_menu(AppControl& app) {
   GtkWidget* menu = gtk_menu_new();
   for (const auto& entry : kTrayMenu) {
     std::string text(entry.text);
@@ -33,7 +66,6 @@ GtkWidget* build_menu(AppControl& app, GtkWidget** first_item) {
                            g_strndup(entry.id.data(), entry.id.size()), g_free);
     g_signal_connect(item, "activate", G_CALLBACK(on_item_activate), &app);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
-    if (!*first_item) *first_item = item;
   }
   gtk_widget_show_all(menu);
   return menu;
@@ -45,11 +77,8 @@ void create_tray_icon(const std::string& id, const std::string& icon_path, AppCo
   AppIndicator* indicator =
       app_indicator_new(id.c_str(), icon_path.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   if (!indicator) throw std::runtime_error("cannot create the tray icon");
-  GtkWidget* first_item = nullptr;
-  GtkWidget* menu = build_menu(app, &first_item);
-  app_indicator_set_menu(indicator, GTK_MENU(menu));
-  app_indicator_set_secondary_activate_target(indicator, first_item);
-  g_signal_connect(first_item, "mnemonic-activate", G_CALLBACK(on_secondary_activate), &app);
+  watch_secondary_activation(app);
+  app_indicator_set_menu(indicator, GTK_MENU(build_menu(app)));
   app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
   // The indicator lives as long as the process: its reference is deliberately kept.
 }

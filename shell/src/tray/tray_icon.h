@@ -1,6 +1,6 @@
 // The tray icon (AppIndicator) with its three-item menu. AppIndicator reports no left click:
-// its secondary activation (a middle click on most hosts) stands for it and runs the click
-// handler; the menu opens on the host's own gesture.
+// the icon's secondary activation (a middle click on most tray hosts) stands for it and runs the
+// click handler; the menu opens on the host's own gesture.
 #pragma once
 
 #include <string>

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Smoke test of the real shell: under Xvfb with a window manager, on a private session bus with a
-# fake notification server, ruvedoro must open its centred 1280x800 window "VendaloV2.0" that
-# keeps its 700x500 minimum and shows the embedded page (the loading bars' or the page's #165dff
-# blue), send the start-up notice, bring the minimised window back from the tray's click and
-# "dashboard" item,
+# fake notification server and a fake tray host, ruvedoro must open its centred 1280x800 window
+# "VendaloV2.0" that keeps its 700x500 minimum and shows the embedded page (the loading bars' or
+# the page's #165dff blue), send the start-up notice, show its tray icon with the three items,
+# bring the minimised window back from the icon's click and the "dashboard" item,
 # relaunch into exactly one new instance that still has the page's local storage, and exit 0 on
 # the tray's quit.
-#   shell_smoke.sh <ruvedoro> <fake_notifyd>
+#   shell_smoke.sh <ruvedoro> <fake_notifyd> <fake_tray_host>
 set -uo pipefail
 
 if [[ ${SMOKE_INNER:-} != 1 ]]; then
@@ -14,7 +14,7 @@ if [[ ${SMOKE_INNER:-} != 1 ]]; then
   exec timeout -k 5 100 "$(dirname "$0")/../with_xvfb.sh" dbus-run-session -- "$0" "$@"
 fi
 
-ruvedoro=$1 notifyd=$2
+ruvedoro=$1 notifyd=$2 tray_host=$3
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -39,6 +39,9 @@ send() { timeout 5 bash -c 'echo "$1" > "$2"' _ "$1" "$RUVEDORO_TEST_CONTROL" ||
 "$notifyd" "$work/notices" > "$work/notifyd.out" 2> "$work/notifyd.err" &
 pids+=($!)
 wait_for 10 grep -q ready "$work/notifyd.out" || fail "the fake notification server did not start"
+"$tray_host" "$work/tray" > "$work/tray_host.out" 2> "$work/tray_host.err" &
+pids+=($!)
+wait_for 10 grep -q ready "$work/tray_host.out" || fail "the fake tray host did not start"
 
 openbox --sm-disable > "$work/openbox.out" 2> "$work/openbox.err" &
 pids+=($!)
@@ -47,11 +50,27 @@ wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK > /dev/null 2>&1 || fail "no wi
 main_windows() { xdotool search --onlyvisible --name '^VendaloV2\.0$' 2>/dev/null; }
 one_window() { [[ $(main_windows | wc -l) -eq 1 ]]; }
 
+# start_shell <n>: starts an instance and reads its tray icon's bus name, object path and menu.
 start_shell() {
+  : > "$work/tray"
   "$ruvedoro" > "$work/shell$1.out" 2> "$work/shell$1.err" &
   shell_pid=$!
   pids+=("$shell_pid")
   wait_for 30 one_window || fail "no window titled VendaloV2.0 (start $1)"
+  wait_for 10 grep -q "^entry .* 退出$" "$work/tray" || fail "no tray icon with a menu (start $1)"
+  read -r _ tray_bus tray_path < <(grep "^item " "$work/tray")
+  read -r _ tray_menu < <(grep "^menu " "$work/tray")
+}
+# Tray gestures as a desktop's tray host sends them.
+tray_click() {
+  dbus-send --session --type=method_call --dest="$tray_bus" "$tray_path" \
+    org.kde.StatusNotifierItem.SecondaryActivate int32:0 int32:0
+}
+tray_choose() {
+  local id
+  id=$(awk -v text="$1" '$1 == "entry" && $3 == text {print $2}' "$work/tray")
+  dbus-send --session --type=method_call --dest="$tray_bus" "$tray_menu" \
+    com.canonical.dbusmenu.Event int32:"$id" string:clicked variant:int32:0 uint32:0
 }
 
 # Counts the pixels of the window that are the #165dff blue (within a small tolerance).
@@ -76,6 +95,8 @@ wait_for 30 shows_page "$window" || fail "the window does not show the embedded 
 
 expected=$'Vendalo\tVendalo已开始在后台运行，可以在系统托盘上找到。'
 wait_for 10 grep -qxF "$expected" "$work/notices" || fail "no start-up notice reached the server"
+menu=$(awk '$1 == "entry" {printf "%s ", $3}' "$work/tray")
+[[ $menu == "回到面板 重启应用 退出 " ]] || fail "tray menu is: $menu"
 
 xdotool windowsize "$window" 600 400
 too_small() { xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {exit !(w < 700 || h < 500)}'; }
@@ -87,12 +108,12 @@ is_hidden() { ! is_viewable; }
 restores_on() {
   xdotool windowminimize "$window"
   wait_for 10 is_hidden || fail "the window manager did not minimise the window"
-  send "$1"
-  wait_for 10 is_viewable || fail "\"$1\" did not bring the minimised window back"
+  "$@"
+  wait_for 10 is_viewable || fail "\"$*\" did not bring the minimised window back"
 }
-restores_on dashboard
+restores_on tray_choose 回到面板
 grep -q "left click" "$work/shell1.out" && fail "dashboard wrote the click line"
-restores_on click
+restores_on tray_click
 wait_for 10 grep -qx "left click pressed and released" "$work/shell1.out" || fail "click line missing"
 
 send "eval localStorage.setItem('smoke', 'kept'), 'stored'"
@@ -116,9 +137,9 @@ wait_for 30 page_kept_storage || fail "the page's local storage did not survive 
 send quit
 timeout 15 tail --pid="$second_pid" -f /dev/null || fail "quit did not end the relaunched instance"
 
-# A fresh start quits with exit code 0.
+# A fresh start quits with exit code 0 from the tray menu.
 start_shell 3
-send quit
+tray_choose 退出
 timeout 15 tail --pid="$shell_pid" -f /dev/null || fail "quit did not end the process"
 wait "$shell_pid"; code=$?
 [[ $code -eq 0 ]] || fail "quit gave exit code $code"

@@ -1,0 +1,140 @@
+// fake_tray_host <record file>: a stand-in tray host on the session bus. It owns
+// org.kde.StatusNotifierWatcher, and for every tray icon that registers it reads the icon's menu
+// and appends to the record file:
+//   item <bus name> <object path>
+//   menu <menu object path>
+//   entry <id> <label>          (one line per top-level menu entry, in menu order)
+// Tests then drive the icon over D-Bus as a desktop's tray would. Prints "ready" once it owns
+// the name.
+#include <gio/gio.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr const char* kInterface = R"xml(
+<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+    <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
+    <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+    <property name="ProtocolVersion" type="i" access="read"/>
+    <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+    <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
+    <signal name="StatusNotifierHostRegistered"/>
+  </interface>
+</node>)xml";
+
+std::string g_record_path;
+
+void record(const std::string& line) {
+  std::ofstream out(g_record_path, std::ios::app);
+  out << line << '\n';
+}
+
+GVariant* call(GDBusConnection* bus, const std::string& name, const std::string& path,
+               const char* interface, const char* method, GVariant* arguments) {
+  GError* error = nullptr;
+  GVariant* reply =
+      g_dbus_connection_call_sync(bus, name.c_str(), path.c_str(), interface, method, arguments,
+                                  nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+  if (!reply) {
+    record(std::string("error ") + method + ": " + error->message);
+    g_error_free(error);
+  }
+  return reply;
+}
+
+void record_menu(GDBusConnection* bus, const std::string& name, const std::string& item_path) {
+  GVariant* menu = call(bus, name, item_path, "org.freedesktop.DBus.Properties", "Get",
+                        g_variant_new("(ss)", "org.kde.StatusNotifierItem", "Menu"));
+  if (!menu) return;
+  GVariant* boxed = nullptr;
+  g_variant_get(menu, "(v)", &boxed);
+  std::string menu_path = g_variant_get_string(boxed, nullptr);
+  g_variant_unref(boxed);
+  g_variant_unref(menu);
+  record("menu " + menu_path);
+
+  const gchar* no_properties[] = {nullptr};
+  GVariant* layout = call(bus, name, menu_path, "com.canonical.dbusmenu", "GetLayout",
+                          g_variant_new("(ii^as)", 0, -1, no_properties));
+  if (!layout) return;
+  GVariant* root = g_variant_get_child_value(layout, 1);
+  GVariant* children = g_variant_get_child_value(root, 2);
+  for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+    GVariant* boxed_child = g_variant_get_child_value(children, i);
+    GVariant* child = g_variant_get_variant(boxed_child);
+    g_variant_unref(boxed_child);
+    gint32 id = 0;
+    g_variant_get_child(child, 0, "i", &id);
+    GVariant* properties = g_variant_get_child_value(child, 1);
+    const gchar* label = "";
+    g_variant_lookup(properties, "label", "&s", &label);
+    record("entry " + std::to_string(id) + " " + label);
+    g_variant_unref(properties);
+    g_variant_unref(child);
+  }
+  g_variant_unref(children);
+  g_variant_unref(root);
+  g_variant_unref(layout);
+}
+
+void on_call(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*,
+             const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+             gpointer) {
+  g_dbus_method_invocation_return_value(invocation, nullptr);
+  if (std::string(method) != "RegisterStatusNotifierItem") return;
+  const gchar* service = nullptr;
+  g_variant_get(parameters, "(&s)", &service);
+  // An item names either its object path (on the caller's connection) or its bus name.
+  std::string name = service[0] == '/' ? sender : service;
+  std::string path = service[0] == '/' ? service : "/StatusNotifierItem";
+  record("item " + name + " " + path);
+  record_menu(bus, name, path);
+}
+
+GVariant* on_property(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                      const gchar* property, GError**, gpointer) {
+  std::string name = property;
+  if (name == "IsStatusNotifierHostRegistered") return g_variant_new_boolean(TRUE);
+  if (name == "ProtocolVersion") return g_variant_new_int32(0);
+  return g_variant_new_strv(nullptr, 0);
+}
+
+void on_bus(GDBusConnection* connection, const gchar*, gpointer) {
+  static const GDBusInterfaceVTable vtable = {on_call, on_property, nullptr, {}};
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kInterface, nullptr);
+  g_dbus_connection_register_object(connection, "/StatusNotifierWatcher", node->interfaces[0],
+                                    &vtable, nullptr, nullptr, nullptr);
+  g_dbus_node_info_unref(node);
+}
+
+void on_name(GDBusConnection*, const gchar*, gpointer) {
+  std::printf("ready\n");
+  std::fflush(stdout);
+}
+
+void on_name_lost(GDBusConnection*, const gchar*, gpointer loop) {
+  std::fprintf(stderr, "fake_tray_host: cannot own org.kde.StatusNotifierWatcher\n");
+  g_main_loop_quit(static_cast<GMainLoop*>(loop));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fake_tray_host <record file>\n");
+    return 2;
+  }
+  g_record_path = argv[1];
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  g_bus_own_name(G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
+                 on_bus, on_name, on_name_lost, loop, nullptr);
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+  return 1;
+}
