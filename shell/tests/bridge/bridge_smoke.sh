@@ -50,6 +50,18 @@ pubkey=$(sed ':a;N;$!ba;s/\n/\\n/g' "$vectors/test.pub")
 echo "{\"endpoints\": [\"$base/missing.json\", \"$base/latest.json\"], \"pubkey\": \"$pubkey\"}" \
   > "$RUVEDORO_TEST_UPDATER_CONFIG"
 
+# Stand-in handlers for the addresses the shell opens: they note what they were given.
+mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
+cat > "$XDG_DATA_HOME/applications/recorder.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=recorder
+Exec=sh -c 'echo "\$1" >> $work/opened' recorder %u
+MimeType=x-scheme-handler/qvtprint;x-scheme-handler/https;
+DESKTOP
+printf '[Default Applications]\nx-scheme-handler/qvtprint=recorder.desktop\nx-scheme-handler/https=recorder.desktop\n' \
+  > "$XDG_CONFIG_HOME/mimeapps.list"
+
 program=$work/bin/ruvedoro
 cp "$shell" "$program"
 
@@ -117,6 +129,9 @@ for name in tampered genuine; do
   expect $name "cancelled=null"
   grep -q '^outside=refused:' "$work/$name.txt" || fail "$name: a path outside the folders was written"
   expect $name "confirm=true"
+  expect $name "open_print_client=ok"
+  expect $name "open_web=ok"
+  grep -q '^open_file=refused:' "$work/$name.txt" || fail "$name: a file: address was opened"
   expect $name "remote_closed_itself=true"
   expect $name "windows_after_remote=main"
   ! grep -q '_failed=' "$work/$name.txt" || fail "$name: a part of the page failed"
@@ -125,4 +140,7 @@ done
 for ((i = 0; i < 1024; i++)); do printf "\\$(printf %03o $(((i * 7) % 256)))"; done > "$work/expected.bin"
 cmp -s "$RUVEDORO_TEST_SAVE_DIR/export.bin" "$work/expected.bin" || fail "the exported bytes differ"
 [[ ! -e /tmp/ruvedoro-never.bin && ! -e /tmp/ruvedoro-remote.bin ]] || fail "a refused write left a file"
+wait_for 5 grep -qxF 'qvtprint://run?port=8000' "$work/opened" || fail "the print client was not started"
+grep -qxF 'https://www.example.com/agreement' "$work/opened" || fail "the web address was not opened"
+grep -q '^file:' "$work/opened" && fail "a file: address reached the handler"
 echo "bridge smoke: ok"
