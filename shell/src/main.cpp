@@ -19,7 +19,8 @@ const AssetTable& web_assets();
 
 namespace {
 
-void set_default_icon(const AppContext& context) {
+// False when the icon cannot be loaded: the application then has no default window icon.
+bool set_default_icon(const AppContext& context) {
   GError* error = nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", &error);
   if (loader &&
@@ -27,12 +28,14 @@ void set_default_icon(const AppContext& context) {
                               context.default_icon_png.size(), &error) &&
       gdk_pixbuf_loader_close(loader, &error)) {
     gtk_window_set_default_icon(gdk_pixbuf_loader_get_pixbuf(loader));
-  } else {
-    std::cerr << "failed to load the default window icon from the application icon resource: "
-              << (error ? error->message : "no image") << "\n";
-    if (error) g_error_free(error);
+    g_object_unref(loader);
+    return true;
   }
+  std::cerr << "failed to load the default window icon from the application icon resource: "
+            << (error ? error->message : "no image") << "\n";
+  if (error) g_error_free(error);
   if (loader) g_object_unref(loader);
+  return false;
 }
 
 struct ReadyStep {
@@ -75,7 +78,7 @@ int run_app(int argc, char** argv) {
   } catch (const std::exception& error) {
     fatal_stop(std::string("failed to run the application: ") + error.what());
   }
-  set_default_icon(app.context);
+  if (!set_default_icon(app.context)) app.context.default_icon_png = {};
   init_web_context(app.context);
 
   GtkAppControl control(app);

@@ -18,6 +18,7 @@ namespace {
 }
 
 void* thread_main(void* argument) {
+  pthread_setname_np(pthread_self(), "gen-context");  // names what it creates
   const auto& body = *static_cast<const std::function<bool()>*>(argument);
   try {
     body();
@@ -57,7 +58,6 @@ void run_startup_body(const std::function<bool()>& body) {
       pthread_create(&thread, attributes.get(), thread_main,
                      const_cast<std::function<bool()>*>(&body)) != 0)
     fail_startup("unable to create thread with 8MiB stack");
-  pthread_setname_np(thread, "gen-context");
   pthread_join(thread, nullptr);
 }
 
