@@ -4,8 +4,8 @@
 # "VendaloV2.0" that keeps its 700x500 minimum and shows the embedded page (the loading bars' or
 # the page's #165dff blue), send the start-up notice, show its tray icon with the three items,
 # bring the minimised window back from the icon's click and the "dashboard" item,
-# relaunch into exactly one new instance that still has the page's local storage, and exit 0 on
-# the tray's quit.
+# relaunch into exactly one new instance that still has the page's local storage, start without
+# a notification server, and exit 0 on the tray's quit.
 #   shell_smoke.sh <ruvedoro> <fake_notifyd> <fake_tray_host>
 set -uo pipefail
 
@@ -37,7 +37,8 @@ mkfifo "$RUVEDORO_TEST_CONTROL"
 send() { timeout 5 bash -c 'echo "$1" > "$2"' _ "$1" "$RUVEDORO_TEST_CONTROL" || fail "cannot send $1"; }
 
 "$notifyd" "$work/notices" > "$work/notifyd.out" 2> "$work/notifyd.err" &
-pids+=($!)
+notifyd_pid=$!
+pids+=("$notifyd_pid")
 wait_for 10 grep -q ready "$work/notifyd.out" || fail "the fake notification server did not start"
 "$tray_host" "$work/tray" > "$work/tray_host.out" 2> "$work/tray_host.err" &
 pids+=($!)
@@ -137,8 +138,11 @@ wait_for 30 page_kept_storage || fail "the page's local storage did not survive 
 send quit
 timeout 15 tail --pid="$second_pid" -f /dev/null || fail "quit did not end the relaunched instance"
 
-# A fresh start quits with exit code 0 from the tray menu.
+# Without a notification server the notice is reported and start-up goes on; the tray's quit
+# then ends the process with exit code 0.
+kill "$notifyd_pid"; wait "$notifyd_pid" 2>/dev/null
 start_shell 3
+grep -q "^failed to show the start-up notice" "$work/shell3.err" || fail "no notice failure line"
 tray_choose 退出
 timeout 15 tail --pid="$shell_pid" -f /dev/null || fail "quit did not end the process"
 wait "$shell_pid"; code=$?
