@@ -451,6 +451,9 @@ TEST_F(CloudHttp, CorsAllowsOnlyTheShellAndConfiguredOrigins) {
     EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), c.allowed ? c.origin : "");
     EXPECT_NE(res->get_header_value("Access-Control-Allow-Headers").find("token"),
               std::string::npos);
+    auto answer = client.Post("/fn/pelor-app", {{"Origin", c.origin}}, R"({"action":"x"})",
+                              "application/json");
+    EXPECT_EQ(answer->get_header_value("Access-Control-Allow-Origin"), c.allowed ? c.origin : "");
   }
 }
 

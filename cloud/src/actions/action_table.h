@@ -42,7 +42,13 @@ inline Rule adminOnly() { return {Access::Admin, {}}; }
 inline Rule creatorOnly() { return {Access::Creator, {}}; }
 inline Rule anyOf(std::vector<std::string> codes) { return {Access::Codes, std::move(codes)}; }
 
-enum class Tx { Read, Write };
+enum class Tx {
+  Read,
+  Write,
+  // The handler opens its own transactions, because it does slow work (password hashing)
+  // that must not hold the database's write lock.
+  Own,
+};
 
 // Everything a handler may use; `user` and `member` are set as the rule demands.
 struct Call {

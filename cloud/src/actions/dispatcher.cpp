@@ -50,6 +50,12 @@ Dispatcher::Outcome Dispatcher::run(const ActionTable& table, const Envelope& en
   auto mode =
       spec->tx == Tx::Write ? store::Connection::TxMode::Write : store::Connection::TxMode::Read;
   Outcome outcome;
+  if (spec->tx == Tx::Own) {
+    authorize(spec->rule, env, call);
+    outcome.data = spec->handler(call);
+    outcome.dataText = std::move(call.dataText);
+    return outcome;
+  }
   conn->begin(mode);
   try {
     authorize(spec->rule, env, call);

@@ -44,28 +44,50 @@ BizError failed(actions::Call& call, const std::string& account, BizError reason
   return reason;
 }
 
+// A write that stands even when it ends in a refusal: spent captchas and counted failures
+// must survive the refusal they cause.
+template <typename Work>
+auto recorded(store::Connection& conn, Work&& work) {
+  conn.begin(store::Connection::TxMode::Write);
+  try {
+    auto result = work();
+    conn.commit();
+    return result;
+  } catch (const BizError&) {
+    conn.commit();
+    throw;
+  } catch (...) {
+    conn.rollback();
+    throw;
+  }
+}
+
 nlohmann::json login(actions::Call& call) {
   auto credential = credentialOf(call.data);
   auto password = actions::textField(call.data, "password");
   auto captcha = actions::textField(call.data, "captcha");
   auto account = credential.field + ":" + text::lower(credential.value);
-  // Failure counts and captcha use must survive the refusal they cause.
-  call.keepWritesOnRefusal = true;
-  if (recentFailures(call, account) >= kFailuresBeforeCaptcha) {
-    if (captcha.empty()) throw err::captchaRequired();
-    call.services.captcha.verify(call.conn, call.deviceId(), "login-by-pwd", captcha);
-  }
+  recorded(call.conn, [&] {
+    if (recentFailures(call, account) >= kFailuresBeforeCaptcha) {
+      if (captcha.empty()) throw err::captchaRequired();
+      call.services.captcha.verify(call.conn, call.deviceId(), "login-by-pwd", captcha);
+    }
+    return true;
+  });
+  // The slow hash runs with no transaction open, so sign-ins never stall other writers.
   auto user = accounts::findForLogin(call.conn, credential.field, credential.value);
-  if (!user) throw failed(call, account, err::accountNotExists());
-  if (!call.services.hasher.verify(user->passwordHash, password))
-    throw failed(call, account, err::passwordError());
-  if (!user->active) throw BizError("uni-id-account-banned", "账号已被禁用");
-  call.conn.execute("DELETE FROM login_failure WHERE account = ? AND device_id = ?",
-                    {account, call.deviceId()});
-  auto issued = call.services.sessions.issue(call.conn, user->id);
-  return {{"newToken", {{"token", issued.token}, {"tokenExpired", issued.tokenExpired}}},
-          {"uid", user->id},
-          {"passwordConfirmed", user->passwordConfirmed}};
+  bool passwordOk = user && call.services.hasher.verify(user->passwordHash, password);
+  return recorded(call.conn, [&]() -> nlohmann::json {
+    if (!user) throw failed(call, account, err::accountNotExists());
+    if (!passwordOk) throw failed(call, account, err::passwordError());
+    if (!user->active) throw BizError("uni-id-account-banned", "账号已被禁用");
+    call.conn.execute("DELETE FROM login_failure WHERE account = ? AND device_id = ?",
+                      {account, call.deviceId()});
+    auto issued = call.services.sessions.issue(call.conn, user->id);
+    return {{"newToken", {{"token", issued.token}, {"tokenExpired", issued.tokenExpired}}},
+            {"uid", user->id},
+            {"passwordConfirmed", user->passwordConfirmed}};
+  });
 }
 
 nlohmann::json logout(actions::Call& call) {
@@ -87,7 +109,7 @@ nlohmann::json sendSmsCode(actions::Call& call) {
 
 void registerUniIdCo(actions::ActionTable& table) {
   using actions::Tx;
-  table.add("login", actions::publicAccess(), Tx::Write, login);
+  table.add("login", actions::publicAccess(), Tx::Own, login);
   table.add("logout", actions::publicAccess(), Tx::Write, logout);
   table.add("sendSmsCode", actions::publicAccess(), Tx::Write, sendSmsCode);
 }
