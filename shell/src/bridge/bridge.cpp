@@ -3,6 +3,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "app/application.h"
 #include "app/windows.h"
 #include "authority.h"
 #include "install.h"
@@ -82,6 +83,11 @@ std::string make_nonce() {
 
 void install_bridge(WebKitWebView* view, const std::string& label) {
   (void)updater::program_path();  // fixed now, before an update can replace the file
+  try {
+    (void)grants::PermissionAuthority::embedded();  // built once, before any page can call
+  } catch (const std::exception& error) {
+    fatal_stop(std::string("failed to build the permission grants: ") + error.what());
+  }
   auto state = std::make_unique<BridgeState>(BridgeState{view, label, make_nonce(), {}});
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
   for (const auto& source : page_scripts(label, state->nonce)) {

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "url_pattern.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -165,8 +167,12 @@ void emit_catalogue(std::ostream& out, const Catalogue& c, std::size_t index) {
   out << "}\n\n";
 }
 
+// Throws std::invalid_argument when the shell could not compile the pattern.
+void check_url_pattern(const std::string& pattern) { ruvedoro::grants::UrlPattern{pattern}; }
+
 std::string rule_expr(const json& rule, const std::string& scopeId) {
   const bool remote = rule.at("context") == "remote";
+  if (remote) check_url_pattern(rule.at("urlPattern").get<std::string>());
   std::string windows = "{", webviews = "{";
   for (const auto& w : rule.at("windows"))
     windows += "LabelGlob(" + quote(w.get<std::string>()) + "), ";
@@ -210,6 +216,9 @@ void emit_grants(std::ostream& out, const json& grants,
     }
     out << "    table.allowed.emplace(" << quote(wire) << ", std::move(g));\n  }\n";
   }
+  for (const auto& [id, set] : scopes.items())
+    for (const auto& entry : set.at("allow"))
+      if (entry.contains("url")) check_url_pattern(entry["url"].get<std::string>());
   for (const auto& [id, set] : scopes.items())
     out << "  table.operationScopes.emplace(" << std::stoull(id) << "u, ScopeSet{"
         << scope_list(set.at("allow")) << ", " << scope_list(set.at("deny")) << "});\n";
