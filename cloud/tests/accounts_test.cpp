@@ -160,10 +160,15 @@ TEST(Sms, TestCodeOnlyWhenConfigured) {
       codeOf([&] { f.services.sms.verify(*conn, "13800000002", "reg-mobile-by-sms", "480297"); }),
       "uni-id-invalid-sms-code");
   accounts::SmsService testMode(f.clock, f.services.captcha, accounts::logSmsSender(), "480297");
+  for (int i = 0; i < accounts::SmsService::kSendsBeforeCaptcha + 1; ++i)
+    EXPECT_EQ(codeOf([&] {
+                testMode.send(*conn, {"d", "13800000002", "reg-mobile-by-sms", ""});
+              }),
+              "uni-id-invalid-sms-template-id");
   EXPECT_EQ(codeOf([&] {
-              testMode.send(*conn, {"d", "13800000002", "reg-mobile-by-sms", ""});
+              testMode.send(*conn, {"d", "1380000", "reg-mobile-by-sms", ""});
             }),
-            "uni-id-invalid-sms-template-id");
+            "invalid-param");
   EXPECT_EQ(codeOf([&] { testMode.verify(*conn, "13800000002", "reg-mobile-by-sms", "480297"); }),
             "ok");
 }

@@ -35,6 +35,8 @@ SmsSender logSmsSender() {
 void SmsService::send(store::Connection& conn, const SmsRequest& request) const {
   if (!isMobile(request.mobile)) throw err::badParam("手机号码格式不正确");
   if (!kScenes.count(request.scene)) throw BizError("uni-id-invalid-sms-scene", "短信场景错误");
+  // Test mode sends nothing, so there is nothing to ration: the page just uses the test code.
+  if (testCode_) throw BizError("uni-id-invalid-sms-template-id", "短信模板无效，已启用测试验证码");
   auto now = clock_.nowMs();
   auto sends = conn.queryOne("SELECT COUNT(*) AS n FROM sms_send WHERE device_id = ? AND time > ?",
                              {request.deviceId, now - 3600 * 1000})
@@ -51,7 +53,7 @@ void SmsService::send(store::Connection& conn, const SmsRequest& request) const 
                {request.deviceId, now - 3600 * 1000});
   conn.execute("INSERT INTO sms_send (device_id, mobile, time) VALUES (?, ?, ?)",
                {request.deviceId, request.mobile, now});
-  auto code = testCode_ ? *testCode_ : crypto::randomFrom("0123456789", 6);
+  auto code = crypto::randomFrom("0123456789", 6);
   conn.execute(
       "INSERT INTO sms_code (mobile, scene, code_hash, expires, tries, sent_time) "
       "VALUES (?, ?, ?, ?, 0, ?) ON CONFLICT (mobile, scene) DO UPDATE SET "
@@ -59,7 +61,6 @@ void SmsService::send(store::Connection& conn, const SmsRequest& request) const 
       "sent_time = excluded.sent_time",
       {request.mobile, request.scene, digest(request.mobile, request.scene, code),
        now + kLifetimeMs, now});
-  if (testCode_) throw BizError("uni-id-invalid-sms-template-id", "短信模板无效，已启用测试验证码");
   sender_(request.mobile, request.scene, code);
 }
 

@@ -33,7 +33,7 @@ class SmsService {
         sender_(std::move(sender)),
         testCode_(std::move(testCode)) {}
 
-  // Sends a code; in test mode nothing is sent and the refusal
+  // Sends a code; in test mode nothing is sent, nothing is rationed, and the refusal
   // "uni-id-invalid-sms-template-id" tells the page to use the test code.
   void send(store::Connection& conn, const SmsRequest& request) const;
   // Consumes a matching code; a wrong one uses up a try.
