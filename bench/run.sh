@@ -13,53 +13,53 @@ exe="$BUILD_DIR/cloud/pelor-cloud"
 command -v wrk >/dev/null || { echo "wrk is not installed (apt-get install wrk)" >&2; exit 1; }
 
 data=$(mktemp -d)
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-url="http://127.0.0.1:$port"
-"$exe" --data "$data" --listen "127.0.0.1:$port" --demo >"$data/server.log" 2>&1 &
-server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$data"' EXIT
-for _ in $(seq 100); do curl -sf "$url/fn/pelor-app" -o /dev/null -d '{}' 2>/dev/null && break
-  curl -s "$url/" -o /dev/null 2>/dev/null && break; sleep 0.1; done
+server=""
+trap '[[ -n $server ]] && kill "$server" 2>/dev/null; wait 2>/dev/null; rm -rf "$data"' EXIT
 
-login=$(curl -s "$url/obj/uni-id-co/login" \
-  -d '{"params":[{"username":"demo","password":"vendalo2026"}],"clientInfo":{"deviceId":"bench"}}')
-token=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1])["data"]["newToken"]["token"])' "$login")
-info=$(curl -s "$url/fn/pelor-app" -H "token: $token" -d '{"action":"user/getUserLoginInfo","data":{}}')
-company=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1])["data"]["data"]["companyInfo"]["_id"])' "$info")
+# A random free port: retry while the chosen one turns out to be taken.
+for _ in 1 2 3 4 5; do
+  port=$((20000 + RANDOM % 20000))
+  url="http://127.0.0.1:$port"
+  "$exe" --data "$data" --listen "127.0.0.1:$port" --demo >"$data/server.log" 2>&1 &
+  server=$!
+  for _ in $(seq 100); do
+    curl -s -o /dev/null "$url/" && break
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$server" 2>/dev/null && break
+done
 
-# run NAME PATH BODY → "NAME rps p50 p99 errors" (latencies in ms)
+field() { sed -n "s/.*\"$1\":\"\([^\"]*\)\".*/\1/p"; }
+token=$(curl -s "$url/obj/uni-id-co/login" \
+  -d '{"params":[{"username":"demo","password":"vendalo2026"}],"clientInfo":{"deviceId":"bench"}}' |
+  field token)
+company=$(curl -s "$url/fn/pelor-app" -H "token: $token" \
+  -d '{"action":"user/getUserLoginInfo","data":{}}' | sed -n 's/.*"companyInfo":{"_id":"\([^"]*\)".*/\1/p')
+[[ -n $token && -n $company ]] || { echo "demo sign-in failed; see $data/server.log" >&2; exit 1; }
+
+# run NAME PATH BODY → "NAME rps p50 p99 non-2xx" (latencies in ms)
 run() {
-  local out probe
-  probe=$(curl -s "$url$2" -H "token: $token" -d "$3")
-  python3 -c 'import json,sys; a=json.loads(sys.argv[1])["data"]; sys.exit(a.get("code", a.get("errCode")) != 0)' \
-    "$probe" || { echo "$1 is refused: $probe" >&2; exit 1; }
-  out=$(BENCH_BODY=$3 BENCH_TOKEN=$token wrk -t"$THREADS" -c"$CLIENTS" -d"$DURATION" --latency \
-        -s bench/call.lua "$url$2")
-  python3 - "$1" "$out" <<'PY'
-import re, sys
-name, out = sys.argv[1], sys.argv[2]
-def ms(label):
-    m = re.search(r"^\s*%s\s+([\d.]+)(us|ms|s)\s*$" % label, out, re.M)
-    v, unit = float(m.group(1)), m.group(2)
-    return v / 1000 if unit == "us" else v * 1000 if unit == "s" else v
-rps = float(re.search(r"Requests/sec:\s+([\d.]+)", out).group(1))
-errors = re.search(r"Non-2xx or 3xx responses: (\d+)", out)
-print(f"{name} {rps:.0f} {ms('50%'):.3f} {ms('99%'):.3f} {errors.group(1) if errors else 0}")
-PY
+  curl -s "$url$2" -H "token: $token" -d "$3" | grep -q -E '"(code|errCode)":0[,}]' ||
+    { echo "$1 is refused; not measured" >&2; exit 1; }
+  BENCH_BODY=$3 BENCH_TOKEN=$token wrk -t"$THREADS" -c"$CLIENTS" -d"$DURATION" --latency \
+    -s bench/call.lua "$url$2" | awk -v name="$1" '
+      function ms(v) {
+        if (v ~ /us$/) return v / 1000; if (v ~ /ms$/) return v + 0; if (v ~ /s$/) return v * 1000
+      }
+      $1 == "50%" { p50 = ms($2) } $1 == "99%" { p99 = ms($2) }
+      /Requests\/sec/ { rps = $2 } /Non-2xx/ { bad = $NF }
+      END { printf "%s %.0f %.3f %.3f %d\n", name, rps, p50, p99, bad }'
 }
 
-noop=$(run "no-op(uni-stat-receiver)" /obj/uni-stat-receiver/report '{"params":[{}]}')
-loginfo=$(run "user/getUserLoginInfo" /fn/pelor-app \
-  "{\"action\":\"user/getUserLoginInfo\",\"data\":{},\"companyId\":\"$company\"}")
-routes=$(run "user/getUserRoutes" /fn/pelor-app \
-  "{\"action\":\"user/getUserRoutes\",\"data\":{},\"companyId\":\"$company\"}")
-
-python3 - "$noop" "$loginfo" "$routes" "$CLIENTS" "$DURATION" <<'PY'
-import sys
-rows = [line.split() for line in sys.argv[1:4]]
-base = float(rows[0][1])
-print(f"{sys.argv[4]} clients, {sys.argv[5]} per action")
-print(f"{'call':28} {'req/s':>9} {'p50 ms':>8} {'p99 ms':>8} {'of no-op':>9} {'errors':>7}")
-for name, rps, p50, p99, errors in rows:
-    print(f"{name:28} {float(rps):9.0f} {float(p50):8.3f} {float(p99):8.3f} {float(rps)/base:9.0%} {errors:>7}")
-PY
+{
+  run "no-op(uni-stat-receiver)" /obj/uni-stat-receiver/report '{"params":[{}]}'
+  run "user/getUserLoginInfo" /fn/pelor-app \
+    "{\"action\":\"user/getUserLoginInfo\",\"data\":{},\"companyId\":\"$company\"}"
+  run "user/getUserRoutes" /fn/pelor-app \
+    "{\"action\":\"user/getUserRoutes\",\"data\":{},\"companyId\":\"$company\"}"
+} | awk -v clients="$CLIENTS" -v duration="$DURATION" '
+  NR == 1 { base = $2
+            printf "%s clients, %s per call\n", clients, duration
+            printf "%-28s %9s %8s %8s %9s %7s\n", "call", "req/s", "p50 ms", "p99 ms", "of no-op", "non-2xx" }
+  { printf "%-28s %9d %8.3f %8.3f %8.0f%% %7d\n", $1, $2, $3, $4, 100 * $2 / base, $5 }'
