@@ -253,10 +253,14 @@ TEST_F(CloudHttp, RepeatedWrongPasswordsDemandASingleUseCaptcha) {
   EXPECT_EQ(ok["errCode"], 0);
   EXPECT_EQ(ok["passwordConfirmed"], true);
 
-  // The counter is per device; it is cleared by the success, and the captcha is spent.
-  wrong["captcha"] = right["captcha"];
+  // The success clears the count; once it is reached again the spent captcha fails.
   EXPECT_EQ(login(wrong)["errCode"], "uni-id-password-error");
+  EXPECT_EQ(login(wrong)["errCode"], "uni-id-password-error");
+  EXPECT_EQ(login(wrong)["errCode"], "uni-id-captcha-required");
+  EXPECT_EQ(login(right)["errCode"], "uni-captcha-verify-fail");
+  // The count is per device.
   device = "another-device";
+  EXPECT_EQ(login({{"username", a.username}, {"password", a.password}})["errCode"], 0);
   EXPECT_EQ(login({{"username", "nobody-here"}, {"password", "x1"}})["errCode"],
             "uni-id-account-not-exists");
 }

@@ -104,6 +104,7 @@ nlohmann::json getUserRoutes(Call& call) {
 }
 
 nlohmann::json checkUserName(Call& call) {
+  if (textField(call.data, "type") != "username") throw err::badParam("不支持的校验类型");
   auto value = text::trim(textField(call.data, "value"));
   auto own = call.conn.queryOne("SELECT 1 AS x FROM user WHERE username = ? AND _id <> ?",
                                 {value, call.userId()});
