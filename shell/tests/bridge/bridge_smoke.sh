@@ -83,6 +83,14 @@ drag_window() {
   [[ $(position "$window") != "$before" ]] || fail "the window did not move with the drag"
 }
 
+has_print_dialog() { xdotool search --onlyvisible --name '^Print$' > /dev/null 2>&1; }
+
+# The print window's page asks to print: the print dialog shows; cancelling it ends printing.
+cancel_print() {
+  wait_for 40 has_print_dialog || fail "no print dialog"
+  xdotool search --onlyvisible --name '^Print$' | head -1 | xargs -I{} xdotool windowactivate --sync {} key Escape
+}
+
 # run <name>: one run of the shell until the page has closed it; the report is left in <name>.txt
 run() {
   rm -f "$RUVEDORO_TEST_SAVE_DIR"/*
@@ -90,6 +98,7 @@ run() {
   local shell_pid=$!
   pids+=("$shell_pid")
   drag_window
+  cancel_print
   wait "$shell_pid" || fail "$1: the shell did not end cleanly"
   [[ -s $RUVEDORO_TEST_SAVE_DIR/report.txt ]] || fail "$1: no report"
   cp "$RUVEDORO_TEST_SAVE_DIR/report.txt" "$work/$1.txt"
@@ -133,6 +142,7 @@ for name in tampered genuine; do
   expect $name "open_web=ok"
   grep -q '^open_file=refused:' "$work/$name.txt" || fail "$name: a file: address was opened"
   expect $name "remote_closed_itself=true"
+  expect $name "print_closed_itself=true"
   expect $name "windows_after_remote=main"
   ! grep -q '_failed=' "$work/$name.txt" || fail "$name: a part of the page failed"
 done
