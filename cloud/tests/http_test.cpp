@@ -197,6 +197,13 @@ TEST_F(CloudHttp, RegisterLoginAndLoadTheCompanyAndMenu) {
       EXPECT_TRUE(keys.count(r["component"].get<std::string>())) << r["component"];
     }
 
+  // The home page loads before any document exists.
+  auto home = fn("dashboard/getHomeStatsData", {}, a.token, a.companyId);
+  EXPECT_EQ(home["data"]["dayData"]["orders_total_amount"], 0);
+  EXPECT_EQ(
+      fn("sales/report/groupSalesStatsByDate", {{"dateType", "day"}}, a.token, a.companyId)["data"],
+      json::array());
+
   auto account = fn("user/getUserAccount", {}, a.token)["data"];
   EXPECT_FALSE(account.contains("password"));
   EXPECT_FALSE(account.contains("password_hash"));

@@ -7,5 +7,6 @@ namespace pelor::actions {
 void registerUserActions(ActionTable& table);
 void registerLoginActions(ActionTable& table);
 void registerCommonActions(ActionTable& table);
+void registerDashboardActions(ActionTable& table);
 
 }  // namespace pelor::actions

@@ -24,6 +24,7 @@ pelor::transport::Tables buildTables() {
   pelor::actions::registerUserActions(app);
   pelor::actions::registerLoginActions(app);
   pelor::actions::registerCommonActions(app);
+  pelor::actions::registerDashboardActions(app);
   tables.functions["pelor-common"];
   pelor::objects::registerUniIdCo(tables.objects["uni-id-co"]);
   pelor::objects::registerUniCaptchaCo(tables.objects["uni-captcha-co"]);
