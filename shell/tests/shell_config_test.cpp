@@ -1,10 +1,11 @@
 // The compiled configuration as the program sees it after start-up.
+#include "config/shell_config.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "app/app_context.h"
-#include "config/shell_config.h"
 
 namespace ruvedoro {
 namespace {
@@ -56,8 +57,25 @@ TEST(ShellConfig, TheOneMainWindow) {
   EXPECT_FALSE(w.userAgent || w.backgroundColor || w.parent || w.dataDirectory);
 }
 
+TEST(WindowSpec, OptionsAPageSendsKeepDefaultsForWhatTheyOmit) {
+  const auto spec = parse_window_spec(nlohmann::json{{"label", "printWindow"},
+                                                     {"title", "打印窗口"},
+                                                     {"width", 800},
+                                                     {"height", 600},
+                                                     {"alwaysOnTop", true},
+                                                     {"minWidth", nullptr}});
+  EXPECT_EQ(spec.label, "printWindow");
+  EXPECT_EQ(spec.title, "打印窗口");
+  EXPECT_EQ(spec.width, 800.0);
+  EXPECT_TRUE(spec.alwaysOnTop);
+  EXPECT_TRUE(spec.decorations && spec.resizable && spec.visible);
+  EXPECT_FALSE(spec.center || spec.create || spec.minWidth);
+  EXPECT_THROW(parse_window_spec(nlohmann::json{{"width", "wide"}}), nlohmann::json::exception);
+}
+
 TEST(ShellConfig, OpenPatternAdmitsSchemeAddressesOnly) {
-  const std::regex open(build_app_context(kNoAssets).config.plugins["shell"]["open"].get<std::string>());
+  const std::regex open(
+      build_app_context(kNoAssets).config.plugins["shell"]["open"].get<std::string>());
   struct Case {
     const char* address;
     bool passes;

@@ -20,6 +20,40 @@ std::optional<unsigned> parse_number(std::string_view text) {
   return value;
 }
 
+struct WindowFlag {
+  const char* name;
+  bool WindowSpec::*member;
+};
+
+constexpr WindowFlag kWindowFlags[] = {
+    {"center", &WindowSpec::center},
+    {"decorations", &WindowSpec::decorations},
+    {"shadow", &WindowSpec::shadow},
+    {"resizable", &WindowSpec::resizable},
+    {"maximizable", &WindowSpec::maximizable},
+    {"minimizable", &WindowSpec::minimizable},
+    {"closable", &WindowSpec::closable},
+    {"focus", &WindowSpec::focus},
+    {"focusable", &WindowSpec::focusable},
+    {"visible", &WindowSpec::visible},
+    {"dragDropEnabled", &WindowSpec::dragDropEnabled},
+    {"allowLinkPreview", &WindowSpec::allowLinkPreview},
+    {"generalAutofillEnabled", &WindowSpec::generalAutofillEnabled},
+    {"fullscreen", &WindowSpec::fullscreen},
+    {"maximized", &WindowSpec::maximized},
+    {"transparent", &WindowSpec::transparent},
+    {"alwaysOnTop", &WindowSpec::alwaysOnTop},
+    {"alwaysOnBottom", &WindowSpec::alwaysOnBottom},
+    {"visibleOnAllWorkspaces", &WindowSpec::visibleOnAllWorkspaces},
+    {"contentProtected", &WindowSpec::contentProtected},
+    {"skipTaskbar", &WindowSpec::skipTaskbar},
+    {"incognito", &WindowSpec::incognito},
+    {"zoomHotkeysEnabled", &WindowSpec::zoomHotkeysEnabled},
+    {"useHttpsScheme", &WindowSpec::useHttpsScheme},
+    {"javascriptDisabled", &WindowSpec::javascriptDisabled},
+    {"devtools", &WindowSpec::devtools},
+};
+
 template <typename T>
 void read_optional(const nlohmann::json& object, const char* key, std::optional<T>& out) {
   if (auto it = object.find(key); it != object.end() && !it->is_null()) out = it->get<T>();
@@ -66,60 +100,7 @@ WindowSpec parse_window_spec(const nlohmann::json& w) {
   read_optional(w, "maxHeight", spec.maxHeight);
   read_optional(w, "x", spec.x);
   read_optional(w, "y", spec.y);
-  bool WindowSpec::*flags[] = {&WindowSpec::center,
-                               &WindowSpec::decorations,
-                               &WindowSpec::shadow,
-                               &WindowSpec::resizable,
-                               &WindowSpec::maximizable,
-                               &WindowSpec::minimizable,
-                               &WindowSpec::closable,
-                               &WindowSpec::focus,
-                               &WindowSpec::focusable,
-                               &WindowSpec::visible,
-                               &WindowSpec::dragDropEnabled,
-                               &WindowSpec::allowLinkPreview,
-                               &WindowSpec::generalAutofillEnabled,
-                               &WindowSpec::fullscreen,
-                               &WindowSpec::maximized,
-                               &WindowSpec::transparent,
-                               &WindowSpec::alwaysOnTop,
-                               &WindowSpec::alwaysOnBottom,
-                               &WindowSpec::visibleOnAllWorkspaces,
-                               &WindowSpec::contentProtected,
-                               &WindowSpec::skipTaskbar,
-                               &WindowSpec::incognito,
-                               &WindowSpec::zoomHotkeysEnabled,
-                               &WindowSpec::useHttpsScheme,
-                               &WindowSpec::javascriptDisabled,
-                               &WindowSpec::devtools};
-  const char* names[] = {"center",
-                         "decorations",
-                         "shadow",
-                         "resizable",
-                         "maximizable",
-                         "minimizable",
-                         "closable",
-                         "focus",
-                         "focusable",
-                         "visible",
-                         "dragDropEnabled",
-                         "allowLinkPreview",
-                         "generalAutofillEnabled",
-                         "fullscreen",
-                         "maximized",
-                         "transparent",
-                         "alwaysOnTop",
-                         "alwaysOnBottom",
-                         "visibleOnAllWorkspaces",
-                         "contentProtected",
-                         "skipTaskbar",
-                         "incognito",
-                         "zoomHotkeysEnabled",
-                         "useHttpsScheme",
-                         "javascriptDisabled",
-                         "devtools"};
-  static_assert(std::size(flags) == std::size(names));
-  for (std::size_t i = 0; i < std::size(flags); ++i) read(w, names[i], spec.*flags[i]);
+  for (const auto& flag : kWindowFlags) read(w, flag.name, spec.*flag.member);
   read_optional(w, "userAgent", spec.userAgent);
   read_optional(w, "backgroundColor", spec.backgroundColor);
   read_optional(w, "parent", spec.parent);
