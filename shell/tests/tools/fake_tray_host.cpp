@@ -2,6 +2,7 @@
 // org.kde.StatusNotifierWatcher, and for every tray icon that registers it reads the icon's menu
 // and appends to the record file:
 //   item <bus name> <object path>
+//   icon <icon name or file>
 //   menu <menu object path>
 //   entry <id> <label>          (one line per top-level menu entry, in menu order)
 // Tests then drive the icon over D-Bus as a desktop's tray would. Prints "ready" once it owns
@@ -48,15 +49,23 @@ GVariant* call(GDBusConnection* bus, const std::string& name, const std::string&
   return reply;
 }
 
-void record_menu(GDBusConnection* bus, const std::string& name, const std::string& item_path) {
-  GVariant* menu = call(bus, name, item_path, "org.freedesktop.DBus.Properties", "Get",
-                        g_variant_new("(ss)", "org.kde.StatusNotifierItem", "Menu"));
-  if (!menu) return;
+// A text or object-path property of the item; empty when it cannot be read.
+std::string item_property(GDBusConnection* bus, const std::string& name, const std::string& path,
+                          const char* property) {
+  GVariant* reply = call(bus, name, path, "org.freedesktop.DBus.Properties", "Get",
+                         g_variant_new("(ss)", "org.kde.StatusNotifierItem", property));
+  if (!reply) return "";
   GVariant* boxed = nullptr;
-  g_variant_get(menu, "(v)", &boxed);
-  std::string menu_path = g_variant_get_string(boxed, nullptr);
+  g_variant_get(reply, "(v)", &boxed);
+  std::string value = g_variant_get_string(boxed, nullptr);
   g_variant_unref(boxed);
-  g_variant_unref(menu);
+  g_variant_unref(reply);
+  return value;
+}
+
+void record_menu(GDBusConnection* bus, const std::string& name, const std::string& item_path) {
+  std::string menu_path = item_property(bus, name, item_path, "Menu");
+  if (menu_path.empty()) return;
   record("menu " + menu_path);
 
   const gchar* no_properties[] = {nullptr};
@@ -94,6 +103,7 @@ void on_call(GDBusConnection* bus, const gchar* sender, const gchar*, const gcha
   std::string name = service[0] == '/' ? sender : service;
   std::string path = service[0] == '/' ? service : "/StatusNotifierItem";
   record("item " + name + " " + path);
+  record("icon " + item_property(bus, name, path, "IconName"));
   record_menu(bus, name, path);
 }
 
