@@ -90,6 +90,21 @@ describe('signed-in session', () => {
     await page.waitForFunction(() => document.querySelector('.header-right__name')?.textContent.trim() === '老板娘')
   })
 
+  it('after losing membership of the stored company the user can still switch company', async () => {
+    const { page } = browser
+    await page.evaluate(() => localStorage.setItem('uni_company_id', 'ffffffffffffffffffffffff'))
+    await page.reload()
+    await expectPath(page, '/403')
+    await page.getByRole('button', { name: '切换商户' }).click()
+    const reloaded = page.waitForEvent('load')
+    await page.locator('.comp-nav__item').filter({ hasText: '演示公司' }).first().click()
+    await reloaded
+    await page.getByRole('button', { name: /返回首页/ }).click()
+    await expectPath(page, '/home')
+    await expectCompany(page, '演示公司')
+    assert.notEqual(await storedCompanyId(page), 'ffffffffffffffffffffffff')
+  })
+
   it('logs out to the login page, after which a deep link needs a sign-in again', async () => {
     const { page } = browser
     await page.locator('.header-right__user').hover()

@@ -3,10 +3,14 @@
 import { Message } from '@arco-design/web-vue'
 import { getToken } from '@/utils/auth'
 import { bindNavigation } from '@/utils/request/navigation'
+import { COMPANY_LOST_CODE } from '@/utils/request/errors'
 import { useUserStore } from '@/stores/user'
 import { useRouteStore } from '@/stores/route'
 
 const OPEN_PATHS = ['/login', '/register']
+// Shown to signed-in users without loading the company: it is where a user who
+// lost membership of the stored company switches company or signs out.
+const SIGNED_IN_STATIC_PATHS = ['/login', '/403']
 const GUARD_ERROR_TEXT = '路由守卫过程发生错误'
 
 const state = { router: null, routesLoaded: false }
@@ -25,13 +29,15 @@ async function guard(to) {
     state.routesLoaded = false
     return OPEN_PATHS.includes(to.path) ? true : '/login'
   }
-  if (to.path === '/login' || state.routesLoaded) return true
+  if (SIGNED_IN_STATIC_PATHS.includes(to.path) || state.routesLoaded) return true
   try {
     await loadSession()
     return { path: to.path, query: to.query, hash: to.hash, replace: true }
   } catch (error) {
-    useUserStore().resetToken()
     state.routesLoaded = false
+    // Lost membership of the stored company keeps the sign-in.
+    if (error?.code === COMPANY_LOST_CODE) return { path: '/403', replace: true }
+    useUserStore().resetToken()
     Message.error(error?.message || GUARD_ERROR_TEXT)
     return { path: '/login', query: { redirect: to.path }, replace: true }
   }

@@ -86,6 +86,28 @@ describe('navigation guard', () => {
     expect(Message.error).toHaveBeenLastCalledWith('账号错误')
   })
 
+  it('lost membership while loading keeps the sign-in and shows the 403 page', async () => {
+    localStorage.setItem('uni_id_token', 'tk')
+    localStorage.setItem('uni_company_id', 'gone')
+    const calls = installFakeServer(({ body }) =>
+      body.action === 'user/getUserLoginInfo'
+        ? fnAnswer({ code: 0, data: loginInfo })
+        : fnAnswer({ code: 'uni-id-company-member-failed' }),
+    )
+    backEndRoutes.mockImplementation(async () => {
+      const { http } = await import('@/utils/request')
+      await http.get('user/getUserRoutes')
+      return []
+    })
+    const router = makeRouter()
+    await router.push('/stock/index')
+    await vi.waitFor(() => expect(router.currentRoute.value.path).toBe('/403'))
+
+    expect(localStorage.getItem('uni_id_token')).toBe('tk')
+    expect(localStorage.getItem('uni_company_id')).toBeNull()
+    expect(calls.filter((c) => c.body.action === 'user/getUserRoutes')).toHaveLength(1)
+  })
+
   it('a signed-in user may open the login page', async () => {
     localStorage.setItem('uni_id_token', 'tk')
     const router = makeRouter()

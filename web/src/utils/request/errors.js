@@ -33,6 +33,7 @@ export const ERROR_CODE_TEXTS = {
   'uni-id-company-member-failed': COMPANY_MEMBER_TEXT,
 }
 
+export const COMPANY_LOST_CODE = 'uni-id-company-member-failed'
 export const TOKEN_LOST_CODES = ['uni-id-token-expired', 'uni-id-check-token-failed', 401]
 
 export function httpStatusText(status) {

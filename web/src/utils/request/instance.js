@@ -6,6 +6,7 @@ import { progress } from './progress'
 import { TOKEN_KEY } from '../auth'
 import { companyLost, replaceRoute } from './navigation'
 import {
+  COMPANY_LOST_CODE,
   COMPANY_MEMBER_TEXT,
   TOKEN_INVALID_TEXT,
   TOKEN_LOST_CODES,
@@ -54,10 +55,10 @@ function onResponse(response) {
     replaceRoute('/login')
     return Promise.reject(new Error(TOKEN_INVALID_TEXT))
   }
-  if (code === 'uni-id-company-member-failed') {
+  if (code === COMPANY_LOST_CODE) {
     companyLost()
     replaceRoute('/403')
-    return Promise.reject(new Error(COMPANY_MEMBER_TEXT))
+    return Promise.reject(Object.assign(new Error(COMPANY_MEMBER_TEXT), { code }))
   }
   if (code) showError(businessErrorText(code, message))
   return response
