@@ -1,5 +1,7 @@
 // Request-path resolution, content types and decompression against a small packed fixture, and
 // a byte-for-byte round trip of the real front end that the shell embeds.
+#include "assets/asset_table.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,8 +9,6 @@
 #include <iterator>
 #include <set>
 #include <string>
-
-#include "assets/asset_table.h"
 
 namespace ruvedoro::embedded {
 const AssetTable& fixture_assets();
@@ -70,12 +70,13 @@ TEST(AssetResolution, NormalisesPathsStepByStep) {
       {"///", "/"},  // only one slash is dropped at each end
       {"/a/b/", "a/b"},
       {"/a%2Fb", "a/b"},
-      {"/%FF", "\xEF\xBF\xBD"},              // invalid UTF-8 becomes U+FFFD
-      {"/%E6%96", "\xEF\xBF\xBD"},           // a truncated sequence is one replacement
+      {"/%FF", "\xEF\xBF\xBD"},                 // invalid UTF-8 becomes U+FFFD
+      {"/%E6%96", "\xEF\xBF\xBD"},              // a truncated sequence is one replacement
       {"/%C0%AF", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong forms are invalid byte by byte
       {"/%", "%"},
   };
-  for (const auto& c : cases) EXPECT_EQ(normalize_request_path(c.request), c.normalised) << c.request;
+  for (const auto& c : cases)
+    EXPECT_EQ(normalize_request_path(c.request), c.normalised) << c.request;
 }
 
 TEST(AssetResolution, EmptyTableFindsNothing) {
@@ -85,7 +86,8 @@ TEST(AssetResolution, EmptyTableFindsNothing) {
 
 TEST(AssetContent, DecompressesToTheStoredFiles) {
   const auto& table = embedded::fixture_assets();
-  EXPECT_EQ(text_of(table, *table.find("/static/js/app-Bq9Xz1Lk.js")), "export const answer = 42;\n");
+  EXPECT_EQ(text_of(table, *table.find("/static/js/app-Bq9Xz1Lk.js")),
+            "export const answer = 42;\n");
   EXPECT_EQ(text_of(table, *table.find("/static/empty.txt")), "");
   EXPECT_EQ(text_of(table, *table.find("/static/文档.txt")), "中文\n");
 }

@@ -1,9 +1,9 @@
+#include "app/data_dirs.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
-
-#include "app/data_dirs.h"
 
 namespace ruvedoro {
 namespace {

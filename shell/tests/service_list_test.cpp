@@ -1,9 +1,9 @@
+#include "app/service_list.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "app/service_list.h"
 
 namespace ruvedoro {
 namespace {
@@ -27,7 +27,8 @@ class ProbeService final : public NativeService {
 TEST(ServiceList, KeepsRegistrationOrder) {
   std::vector<std::string> released;
   ServiceList list;
-  for (auto name : kAddedServices) list.add(std::make_unique<ProbeService>(std::string(name), &released));
+  for (auto name : kAddedServices)
+    list.add(std::make_unique<ProbeService>(std::string(name), &released));
   EXPECT_EQ(list.names(), (std::vector<std::string_view>{"dialog", "fs", "http", "updater",
                                                          "notification", "process", "shell"}));
   EXPECT_TRUE(released.empty());
@@ -36,7 +37,8 @@ TEST(ServiceList, KeepsRegistrationOrder) {
 TEST(ServiceList, SameNameReleasesTheOldEntryAndAppendsTheNewOne) {
   std::vector<std::string> released;
   ServiceList list;
-  for (auto name : kAddedServices) list.add(std::make_unique<ProbeService>(std::string(name), &released));
+  for (auto name : kAddedServices)
+    list.add(std::make_unique<ProbeService>(std::string(name), &released));
   auto second = std::make_unique<ProbeService>("updater", &released);
   second->generation_ = 2;
   ProbeService* replacement = second.get();

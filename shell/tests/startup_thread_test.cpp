@@ -1,4 +1,6 @@
 // The start-up thread: its stack, its result, and its two ways of ending the process.
+#include "startup/startup_thread.h"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -6,8 +8,6 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
-
-#include "startup/startup_thread.h"
 
 namespace ruvedoro {
 namespace {
@@ -31,7 +31,10 @@ TEST(StartupThread, RunsTheWorkOnAnEightMebibyteStackAndReturnsItsResult) {
 }
 
 TEST(StartupThreadDeathTest, FailingWorkWritesOneLineAndExits101) {
-  auto failing = [] { return run_on_startup_thread<int>([]() -> int { throw std::runtime_error("bad grant pattern"); }); };
+  auto failing = [] {
+    return run_on_startup_thread<int>(
+        []() -> int { throw std::runtime_error("bad grant pattern"); });
+  };
   EXPECT_EXIT(failing(), testing::ExitedWithCode(101),
               "^creating the generated context failed: bad grant pattern\n$");
 }
@@ -48,7 +51,8 @@ TEST(StartupThreadDeathTest, ThreadThatCannotBeCreatedStopsTheProcess) {
     setrlimit(RLIMIT_AS, &limit);
     run_on_startup_thread<int>([] { return 0; });
   };
-  EXPECT_EXIT(starved(), testing::ExitedWithCode(101), "^unable to create thread with 8MiB stack\n$");
+  EXPECT_EXIT(starved(), testing::ExitedWithCode(101),
+              "^unable to create thread with 8MiB stack\n$");
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // Tray icon and tray menu handlers against a fake application and window.
+#include "tray/tray_handlers.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "tray/tray_handlers.h"
 
 namespace ruvedoro {
 namespace {
@@ -14,7 +14,9 @@ struct FakeWindow : WindowControl {
   std::vector<std::string>* log;
   explicit FakeWindow(std::vector<std::string>* l) : log(l) {}
   void unminimize() override { log->push_back("unminimize"); }
-  void set_skip_taskbar(bool skip) override { log->push_back(skip ? "skip-taskbar" : "show-in-taskbar"); }
+  void set_skip_taskbar(bool skip) override {
+    log->push_back(skip ? "skip-taskbar" : "show-in-taskbar");
+  }
   void focus() override { log->push_back("focus"); }
 };
 
@@ -71,12 +73,8 @@ TEST(TrayMenuHandler, DispatchesByExactId) {
     std::vector<std::string> log;
   };
   const Case cases[] = {
-      {"quit", {"exit 0"}},
-      {"relaunch", {"restart"}},
-      {"dashboard", kRestore},
-      {"Quit", {}},
-      {"dashboard ", {}},
-      {"", {}},
+      {"quit", {"exit 0"}}, {"relaunch", {"restart"}}, {"dashboard", kRestore},
+      {"Quit", {}},         {"dashboard ", {}},        {"", {}},
   };
   for (const auto& c : cases) {
     FakeApp app;
