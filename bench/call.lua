@@ -5,3 +5,5 @@ wrk.method = "POST"
 wrk.body = os.getenv("BENCH_BODY")
 wrk.headers["Content-Type"] = "application/json"
 wrk.headers["token"] = os.getenv("BENCH_TOKEN") or ""
+-- What the web views send; answers built from shared data come pre-compressed.
+wrk.headers["Accept-Encoding"] = "gzip, deflate"

@@ -335,6 +335,21 @@ TEST_F(CloudHttp, AMemberWithOneMenuSeesOnlyItsRoutes) {
   EXPECT_FALSE(paths.count("/system/role/index"));
 }
 
+TEST_F(CloudHttp, TheRouteTreeIsSentCompressedWhenTheClientAcceptsIt) {
+  auto a = registerCompany("13900000013", "寅公司");
+  auto body =
+      json{{"action", "user/getUserRoutes"}, {"data", json::object()}, {"companyId", a.companyId}}
+          .dump();
+  auto plain = client.Post("/fn/pelor-app", {{"token", a.token}}, body, "application/json");
+  auto packed = client.Post("/fn/pelor-app", {{"token", a.token}, {"Accept-Encoding", "gzip"}},
+                            body, "application/json");
+  ASSERT_TRUE(plain && packed);
+  EXPECT_EQ(plain->get_header_value("Content-Encoding"), "");
+  EXPECT_EQ(packed->get_header_value("Content-Encoding"), "gzip");
+  EXPECT_EQ(json::parse(packed->body), json::parse(plain->body));  // the client inflates it
+  EXPECT_EQ(json::parse(plain->body)["data"]["code"], 0);
+}
+
 TEST_F(CloudHttp, QrSignInIssuesOneSessionForTheConfirmingUser) {
   auto a = registerCompany("13900000009", "壬公司");
   auto created = fn("login/createWxAppLoginQrCode", json::object())["data"];

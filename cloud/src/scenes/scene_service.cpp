@@ -36,7 +36,8 @@ SceneState SceneService::read(store::Connection& conn, const std::string& scene,
                               const std::string& sceneId, const SceneOwner& owner) const {
   auto row = conn.queryOne(
       "SELECT state, message, data, user_id, expires FROM scene "
-      "WHERE _id = ? AND scene = ? AND IFNULL(company_id, '') = ? AND IFNULL(owner_uid, '') = ?",
+      "WHERE _id = ? AND scene = ? AND COALESCE(company_id, '') = ? AND COALESCE(owner_uid, '') = "
+      "?",
       {sceneId, scene, owner.companyId, owner.userId});
   if (!row) return {scene, -1, messageFor(-1), nlohmann::json::object(), ""};
   int state = static_cast<int>(row->integer("state"));

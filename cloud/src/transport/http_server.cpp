@@ -10,6 +10,7 @@
 #include "accounts/user_store.h"
 #include "app/services.h"
 #include "core/errors.h"
+#include "transport/compressed_answers.h"
 
 namespace pelor::transport {
 namespace {
@@ -30,10 +31,12 @@ void sendFailure(httplib::Response& res, int status, const std::string& code,
 
 void sendAnswer(httplib::Response& res, const actions::Reply& reply) {
   res.status = 200;
-  res.body = "{\"success\":true,\"data\":";
-  reply.appendTo(res.body);
-  res.body += '}';
+  res.body = successBody(reply);
   res.set_header("Content-Type", kJson);
+}
+
+bool acceptsGzip(const httplib::Request& req) {
+  return req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
 }
 
 // The JSON body of a call; a PlatformError when it is missing, oversized or malformed.
@@ -180,7 +183,16 @@ void HttpServer::routeCalls() {
       auto table = tables_.functions.find(req.matches[1]);
       if (table == tables_.functions.end())
         throw PlatformError(404, "function-not-found", "云函数不存在: " + req.matches[1].str());
-      sendAnswer(res, dispatcher_.callFunction(table->second, functionEnvelope(req, options_)));
+      auto reply = dispatcher_.callFunction(table->second, functionEnvelope(req, options_));
+      res.set_header("Vary", "Accept-Encoding");
+      if (auto gzipped = acceptsGzip(req) ? compressed_.find(reply) : nullptr) {
+        res.status = 200;
+        res.body = *gzipped;
+        res.set_header("Content-Type", kJson);
+        res.set_header("Content-Encoding", "gzip");
+        return;
+      }
+      sendAnswer(res, reply);
     });
   });
   server_->Post(R"(/obj/([^/]+)/([^/]+))", [this](const httplib::Request& req,

@@ -8,6 +8,7 @@
 #include "actions/action_table.h"
 #include "actions/dispatcher.h"
 #include "app/options.h"
+#include "transport/compressed_answers.h"
 
 namespace httplib {
 class Server;
@@ -40,6 +41,7 @@ class HttpServer {
   actions::Dispatcher& dispatcher_;
   store::Database& db_;
   Services& services_;
+  CompressedAnswers compressed_;
   std::unique_ptr<httplib::Server> server_;
 };
 
