@@ -9,7 +9,7 @@ set -uo pipefail
 
 if [[ ${SMOKE_INNER:-} != 1 ]]; then
   export SMOKE_INNER=1
-  exec timeout -k 5 150 "$(dirname "$0")/../with_xvfb.sh" "$0" "$@"
+  exec timeout -k 5 240 "$(dirname "$0")/../with_xvfb.sh" "$0" "$@"
 fi
 
 shell=$1 server=$2 vectors=$3
@@ -67,20 +67,26 @@ cp "$shell" "$program"
 
 main_window() { xdotool search --onlyvisible --name '^VendaloV2\.0$' 2>/dev/null | head -1; }
 has_main_window() { [[ -n $(main_window) ]]; }
-position() { xdotool getwindowgeometry "$1" | sed -n 's/.*Position: \([0-9]*,[0-9]*\).*/\1/p'; }
+position() { xdotool getwindowgeometry "$1" 2>/dev/null | sed -n 's/.*Position: \([0-9]*,[0-9]*\).*/\1/p'; }
 
 # Presses the left button on the page's drag region and moves the pointer: the window follows.
+# Tried again while the page may still be loading.
 drag_window() {
   local window before
-  wait_for 20 has_main_window || fail "no main window to drag"
+  wait_for 30 has_main_window || fail "no main window to drag"
   window=$(main_window)
-  sleep 1  # the page has loaded and waits for the drag
   before=$(position "$window")
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  xdotool mousemove $((X + 300)) $((Y + 20)) mousedown 1 sleep 0.3 \
-    mousemove $((X + 340)) $((Y + 60)) sleep 0.3 mousemove $((X + 400)) $((Y + 120)) sleep 0.3 mouseup 1
-  sleep 0.5
-  [[ $(position "$window") != "$before" ]] || fail "the window did not move with the drag"
+  for _ in $(seq 10); do
+    sleep 1
+    local X="" Y=""
+    eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)"
+    [[ -n $X && -n $Y ]] || continue
+    xdotool mousemove $((X + 300)) $((Y + 20)) mousedown 1 sleep 0.3 \
+      mousemove $((X + 340)) $((Y + 60)) sleep 0.3 mousemove $((X + 400)) $((Y + 120)) sleep 0.3 mouseup 1
+    sleep 0.5
+    [[ $(position "$window") != "$before" ]] && return 0
+  done
+  fail "the window did not move with the drag"
 }
 
 has_print_dialog() { xdotool search --onlyvisible --name '^Print$' > /dev/null 2>&1; }
@@ -94,7 +100,7 @@ cancel_print() {
 # run <name>: one run of the shell until the page has closed it; the report is left in <name>.txt
 run() {
   rm -f "$RUVEDORO_TEST_SAVE_DIR"/*
-  timeout 60 "$program" > /dev/null 2> "$work/$1.err" &
+  timeout 100 "$program" > /dev/null 2> "$work/$1.err" &
   local shell_pid=$!
   pids+=("$shell_pid")
   drag_window
