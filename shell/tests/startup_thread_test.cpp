@@ -31,12 +31,20 @@ TEST(StartupThread, RunsTheWorkOnAnEightMebibyteStackAndReturnsItsResult) {
 }
 
 TEST(StartupThreadDeathTest, FailingWorkWritesOneLineAndExits101) {
-  auto failing = [] {
-    return run_on_startup_thread<int>(
-        []() -> int { throw std::runtime_error("bad grant pattern"); });
+  struct Case {
+    const char* error;
+    const char* line;
   };
-  EXPECT_EXIT(failing(), testing::ExitedWithCode(101),
-              "^creating the generated context failed: bad grant pattern\n$");
+  const Case cases[] = {
+      {"bad grant pattern", "^creating the generated context failed: bad grant pattern\n$"},
+      {"two\nlines", "^creating the generated context failed: two lines\n$"},
+  };
+  for (const auto& c : cases) {
+    auto failing = [&] {
+      return run_on_startup_thread<int>([&]() -> int { throw std::runtime_error(c.error); });
+    };
+    EXPECT_EXIT(failing(), testing::ExitedWithCode(101), c.line);
+  }
 }
 
 TEST(StartupThreadDeathTest, ThreadThatCannotBeCreatedStopsTheProcess) {

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -10,7 +11,8 @@
 namespace ruvedoro::detail {
 namespace {
 
-[[noreturn]] void fail_startup(const std::string& line) {
+[[noreturn]] void fail_startup(std::string line) {
+  std::ranges::replace(line, '\n', ' ');  // exactly one line, whatever the error says
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
   // The process ends at once: no other thread's work or static destructor should run.
