@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 
 #include "accounts/credential_rules.h"
@@ -79,7 +80,7 @@ nlohmann::json getUserCompany(Call& call) {
 // The tree depends only on the catalogue (fixed at build time) and the member's codes, so
 // each distinct set of codes is filtered and serialised once.
 std::shared_ptr<const std::string> routesText(const company::MemberContext& member) {
-  static std::mutex mutex;
+  static std::shared_mutex mutex;
   static std::unordered_map<std::string, std::shared_ptr<const std::string>> cache;
   std::string key = "*";
   if (!member.allRights()) {
@@ -88,12 +89,12 @@ std::shared_ptr<const std::string> routesText(const company::MemberContext& memb
     key = nlohmann::json(codes).dump();
   }
   {
-    std::lock_guard lock(mutex);
+    std::shared_lock lock(mutex);
     if (auto hit = cache.find(key); hit != cache.end()) return hit->second;
   }
   auto text = std::make_shared<const std::string>(
       catalog::routes_for(member.permissions, member.allRights()).dump());
-  std::lock_guard lock(mutex);
+  std::unique_lock lock(mutex);
   if (cache.size() >= 4096) cache.clear();  // bounded: code sets are few in practice
   return cache.emplace(key, text).first->second;
 }

@@ -18,11 +18,11 @@ std::shared_ptr<const std::string> CompressedAnswers::find(const actions::Reply&
   if (!shared) return nullptr;
   const std::string* key = reply.dataText.get();
   {
-    std::lock_guard lock(mutex_);
+    std::shared_lock lock(mutex_);
     if (auto hit = entries_.find(key); hit != entries_.end()) return hit->second.gzipped;
   }
   auto gzipped = std::make_shared<const std::string>(gzip(successBody(reply)));
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   if (entries_.size() >= kMaxEntries) entries_.clear();
   return entries_.emplace(key, Entry{reply.dataText, gzipped}).first->second.gzipped;
 }

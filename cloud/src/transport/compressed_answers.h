@@ -3,6 +3,7 @@
 // bytes for every caller, so their gzip form is made once and kept.
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
@@ -21,7 +22,7 @@ class CompressedAnswers {
     std::shared_ptr<const std::string> source;  // keeps the key's text alive
     std::shared_ptr<const std::string> gzipped;
   };
-  std::mutex mutex_;
+  std::shared_mutex mutex_;
   std::unordered_map<const std::string*, Entry> entries_;
 };
 
