@@ -7,8 +7,6 @@
 namespace pelor {
 namespace {
 
-const char* const kDemoPassword = "vendalo2026";  // shown in the README; demo data only
-
 // The clerk holds the sales area and the codes of the sales-order menu, as the catalogue
 // lists them.
 std::vector<std::string> clerkCodes() {
@@ -48,12 +46,13 @@ void ensureMember(store::Connection& conn, const company::NewMember& member, int
 
 }  // namespace
 
-void seedDemo(store::Database& db, const accounts::PasswordHasher& hasher, const Clock& clock) {
+void seedDemo(store::Database& db, const accounts::PasswordHasher& hasher, const Clock& clock,
+              const std::string& password) {
   auto conn = db.acquire();
   store::inTransaction(*conn, store::Connection::TxMode::Write, [&] {
     auto now = clock.nowMs();
-    auto demo = ensureUser(*conn, hasher, "demo", "演示老板", kDemoPassword, now);
-    auto clerk = ensureUser(*conn, hasher, "demo-clerk", "演示店员", kDemoPassword, now);
+    auto demo = ensureUser(*conn, hasher, "demo", "演示老板", password, now);
+    auto clerk = ensureUser(*conn, hasher, "demo-clerk", "演示店员", password, now);
     // The branch belongs to an owner who never signs in (no password).
     auto branchOwner = ensureUser(*conn, hasher, "demo-branch", "分公司负责人", "", now);
 

@@ -43,7 +43,7 @@ int serve(const pelor::Options& options) {
   pelor::store::migrate(db);
   pelor::Services services(clock, options.hashCost, pelor::accounts::logSmsSender(),
                            options.smsTestCode, options.dataDir / "files");
-  if (options.demo) pelor::seedDemo(db, services.hasher, clock);
+  if (options.demo) pelor::seedDemo(db, services.hasher, clock, options.demoPassword);
 
   auto tables = buildTables();
   pelor::actions::Dispatcher dispatcher(db, services);

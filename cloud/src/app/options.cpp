@@ -8,7 +8,8 @@ namespace pelor {
 namespace {
 
 const char* const kUsage =
-    "usage: pelor-cloud --data DIR [--listen HOST:PORT] [--web DIR] [--demo] "
+    "usage: pelor-cloud --data DIR [--listen HOST:PORT] [--web DIR] [--demo [--demo-password "
+    "PASSWORD]] "
     "[--cors-origin ORIGIN]... [--sms-test-code CODE] [--dev] "
     "[--pwhash-ops N --pwhash-mem BYTES]";
 
@@ -43,6 +44,8 @@ Options parseOptions(int argc, char** argv) {
       options.webDir = value();
     } else if (arg == "--demo") {
       options.demo = true;
+    } else if (arg == "--demo-password") {
+      options.demoPassword = value();
     } else if (arg == "--dev") {
       options.dev = true;
     } else if (arg == "--cors-origin") {

@@ -15,6 +15,7 @@ struct Options {
   int port = 5180;
   std::optional<std::filesystem::path> webDir;
   bool demo = false;
+  std::string demoPassword = "vendalo2026";  // of the demo logins; the README gives it
   bool dev = false;
   std::vector<std::string> corsOrigins;
   std::optional<std::string> smsTestCode;
