@@ -48,6 +48,8 @@ class DispatcherTest : public ::testing::Test {
     table.add("t/typed", publicAccess(), Tx::Read, [](Call& call) {
       return json(call.data.at("n").get<int>() + textField(call.data, "s").size());
     });
+    table.add("t/typed-own", publicAccess(), Tx::Own,
+              [](Call& call) { return json(call.data.at("n").get<int>()); });
     auto recordThenRefuse = [](bool keep) {
       return [keep](Call& call) -> json {
         call.conn.execute(
@@ -124,6 +126,8 @@ TEST_F(DispatcherTest, WrongTypesInDataAreBusinessErrors) {
   EXPECT_EQ(call("t/typed", "", "", {{"n", "1"}})["code"], "invalid-param");
   EXPECT_EQ(call("t/typed", "", "", {{"n", 1}, {"s", 5}})["code"], "invalid-param");
   EXPECT_EQ(call("t/typed", "", "", {})["code"], "invalid-param");
+  EXPECT_EQ(call("t/typed-own", "", "", {{"n", 2}})["data"], 2);
+  EXPECT_EQ(call("t/typed-own", "", "", {{"n", "2"}})["code"], "invalid-param");
 }
 
 TEST_F(DispatcherTest, ARefusalRollsBackUnlessTheHandlerKeepsItsRecord) {

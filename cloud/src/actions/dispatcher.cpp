@@ -52,7 +52,11 @@ Dispatcher::Outcome Dispatcher::run(const ActionTable& table, const Envelope& en
   Outcome outcome;
   if (spec->tx == Tx::Own) {
     authorize(spec->rule, env, call);
-    outcome.data = spec->handler(call);
+    try {
+      outcome.data = spec->handler(call);
+    } catch (const nlohmann::json::exception&) {
+      throw err::badParam("参数格式错误");
+    }
     outcome.dataText = std::move(call.dataText);
     return outcome;
   }
