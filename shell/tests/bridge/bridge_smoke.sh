@@ -89,6 +89,19 @@ drag_window() {
   fail "the window did not move with the drag"
 }
 
+width() { xdotool getwindowgeometry "$1" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p'; }
+
+# A double press on the drag region maximises the window.
+double_press() {
+  local window before X="" Y=""
+  window=$(main_window)
+  before=$(width "$window")
+  eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)"
+  [[ -n $X && -n $Y ]] || fail "the main window is gone"
+  xdotool mousemove $((X + 300)) $((Y + 20)) click --repeat 2 --delay 100 1
+  wait_for 10 test "$(width "$window")" -gt "$before" 2>/dev/null || true
+}
+
 has_print_dialog() { xdotool search --onlyvisible --name '^Print$' > /dev/null 2>&1; }
 
 # The print window's page asks to print: the print dialog shows; cancelling it ends printing.
@@ -104,6 +117,7 @@ run() {
   local shell_pid=$!
   pids+=("$shell_pid")
   drag_window
+  double_press
   cancel_print
   wait "$shell_pid" || fail "$1: the shell did not end cleanly"
   [[ -s $RUVEDORO_TEST_SAVE_DIR/report.txt ]] || fail "$1: no report"
@@ -133,6 +147,7 @@ grep -q '^fetch_file=refused:' "$work/genuine.txt" || fail "genuine: a file: URL
 # Both runs: windows, files and the remote page.
 for name in tampered genuine; do
   expect $name "dragged=true"
+  expect $name "double_press_maximized=true"
   expect $name "minimized=true"
   expect $name "label=main"
   expect $name "windows=main"

@@ -27,10 +27,21 @@
     return false
   }
 
+  // The move starts with the first motion of a held press, so that a quick second press still
+  // reaches the page as a double press instead of going to the window manager's move.
+  let pressed = false
   document.addEventListener('mousedown', (event) => {
     if (event.button !== 0 || !inDragRegion(event.target)) return
     event.preventDefault()
-    const operation = event.detail === 2 ? 'internal_toggle_maximize' : 'start_dragging'
-    bridge.invoke('plugin:window|' + operation, {}).catch(() => {})
+    pressed = event.detail !== 2
+    if (!pressed) bridge.invoke('plugin:window|internal_toggle_maximize', {}).catch(() => {})
+  })
+  document.addEventListener('mousemove', (event) => {
+    if (!pressed) return
+    pressed = false
+    if (event.buttons & 1) bridge.invoke('plugin:window|start_dragging', {}).catch(() => {})
+  })
+  document.addEventListener('mouseup', () => {
+    pressed = false
   })
 })()
