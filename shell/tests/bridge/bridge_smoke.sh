@@ -162,6 +162,7 @@ for name in tampered genuine; do
   expect $name "open_print_client=ok"
   expect $name "open_web=ok"
   grep -q '^open_file=refused:' "$work/$name.txt" || fail "$name: a file: address was opened"
+  grep -q '^frame=refused:' "$work/$name.txt" || fail "$name: a foreign frame's call was not refused"
   expect $name "remote_closed_itself=true"
   expect $name "print_closed_itself=true"
   expect $name "windows_after_remote=main"
