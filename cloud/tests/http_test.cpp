@@ -392,6 +392,43 @@ TEST_F(CloudHttp, MemberScenesArePrivateToTheirCreator) {
             -1);
 }
 
+TEST_F(CloudHttp, ParallelSignUpsAndSignInsAllSucceed) {
+  // Writers queue on the database lock instead of failing with "database is locked".
+  constexpr int kClients = 8;
+  std::vector<std::thread> clients;
+  std::vector<json> answers(kClients);
+  for (int i = 0; i < kClients; ++i)
+    clients.emplace_back([&, i] {
+      httplib::Client own("127.0.0.1", server->port);
+      std::string mobile = "1370000000" + std::to_string(i);
+      auto call = [&](const std::string& path, const json& body, const std::string& token = "") {
+        httplib::Headers headers;
+        if (!token.empty()) headers.emplace("token", token);
+        auto res = own.Post(path.c_str(), headers, body.dump(), "application/json");
+        return res ? json::parse(res->body)["data"] : json();
+      };
+      auto reg = call("/fn/pelor-app", {{"action", "login/register"},
+                                        {"data",
+                                         {{"companyName", "并发" + std::to_string(i)},
+                                          {"contact", "并发用户"},
+                                          {"mobile", mobile},
+                                          {"code", "480297"},
+                                          {"checked", true}}}});
+      auto login =
+          call("/obj/uni-id-co/login",
+               {{"params",
+                 json::array({json{{"mobile", mobile}, {"password", reg["data"]["password"]}}})}});
+      answers[i] =
+          call("/fn/pelor-app", {{"action", "user/getUserLoginInfo"}, {"data", json::object()}},
+               login.value("newToken", json::object()).value("token", ""));
+    });
+  for (auto& t : clients) t.join();
+  for (int i = 0; i < kClients; ++i) {
+    EXPECT_EQ(answers[i]["code"], 0) << answers[i].dump();
+    EXPECT_EQ(answers[i]["data"]["companyInfo"]["name"], "并发" + std::to_string(i));
+  }
+}
+
 TEST_F(CloudHttp, MalformedRequestsAreRefusedAndWriteNothing) {
   auto db = server->db();
   auto users = [&] {
