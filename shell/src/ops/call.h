@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "authority.h"
 
@@ -68,11 +69,14 @@ void run_on_main(std::function<void()> task);
 
 // Runs `work` on a worker thread, then `done` with its result on the main thread.
 template <typename Result>
-void run_in_background(std::function<Result()> work, std::function<void(Result)> done);
+void run_in_background(std::function<Result()> work, std::function<void(Result)> done) {
+  std::thread([work = std::move(work), done = std::move(done)]() mutable {
+    auto result = std::make_shared<Result>(work());
+    run_on_main([done = std::move(done), result] { done(std::move(*result)); });
+  }).detach();
+}
 
 // The string argument `name`, or nothing when absent or not a string.
 std::optional<std::string> string_arg(const nlohmann::json& args, const char* name);
 
 }  // namespace ruvedoro::ops
-
-#include "call_impl.h"
