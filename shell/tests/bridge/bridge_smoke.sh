@@ -174,5 +174,6 @@ cmp -s "$RUVEDORO_TEST_SAVE_DIR/export.bin" "$work/expected.bin" || fail "the ex
 [[ ! -e /tmp/ruvedoro-never.bin && ! -e /tmp/ruvedoro-remote.bin ]] || fail "a refused write left a file"
 wait_for 5 grep -qxF 'qvtprint://run?port=8000' "$work/opened" || fail "the print client was not started"
 grep -qxF 'https://www.example.com/agreement' "$work/opened" || fail "the web address was not opened"
+grep -qxF 'https://www.example.com/link' "$work/opened" || fail "a link for a new tab was not opened"
 grep -q '^file:' "$work/opened" && fail "a file: address reached the handler"
 echo "bridge smoke: ok"
