@@ -9,28 +9,42 @@
 namespace pelor::store {
 namespace {
 
+using ColumnIndex = std::shared_ptr<const std::unordered_map<std::string, std::size_t>>;
+
+// A prepared statement with the index of its result columns, both made once per SQL text.
+struct Prepared {
+  sqlite3_stmt* stmt;
+  ColumnIndex columns;
+};
+
 class StatementCache {
  public:
   explicit StatementCache(sqlite3* db) : db_(db) {}
   ~StatementCache() {
-    for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+    for (auto& [sql, prepared] : cache_) sqlite3_finalize(prepared.stmt);
   }
-  sqlite3_stmt* get(const std::string& sql) {
+  const Prepared& get(const std::string& sql) {
     if (auto it = cache_.find(sql); it != cache_.end()) {
-      sqlite3_reset(it->second);
-      sqlite3_clear_bindings(it->second);
+      sqlite3_reset(it->second.stmt);
+      sqlite3_clear_bindings(it->second.stmt);
       return it->second;
     }
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
       throw std::runtime_error(std::string("SQL prepare failed: ") + sqlite3_errmsg(db_));
-    cache_.emplace(sql, stmt);
-    return stmt;
+    return cache_.emplace(sql, Prepared{stmt, columnsOf(stmt)}).first->second;
   }
 
  private:
+  static ColumnIndex columnsOf(sqlite3_stmt* stmt) {
+    auto map = std::make_shared<std::unordered_map<std::string, std::size_t>>();
+    int n = sqlite3_column_count(stmt);
+    for (int i = 0; i < n; ++i) map->emplace(sqlite3_column_name(stmt, i), i);
+    return map;
+  }
+
   sqlite3* db_;
-  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  std::unordered_map<std::string, Prepared> cache_;
 };
 
 class SqliteConnection : public Connection {
@@ -55,8 +69,9 @@ class SqliteConnection : public Connection {
   }
 
   Rows query(const std::string& sql, const Params& params) override {
-    auto* stmt = prepare(sql, params);
-    auto columns = columnsOf(stmt);
+    const auto& prepared = prepare(sql, params);
+    auto* stmt = prepared.stmt;
+    const auto& columns = prepared.columns;
     Rows rows;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) rows.emplace_back(columns, valuesOf(stmt));
@@ -66,7 +81,7 @@ class SqliteConnection : public Connection {
   }
 
   int64_t execute(const std::string& sql, const Params& params) override {
-    auto* stmt = prepare(sql, params);
+    auto* stmt = prepare(sql, params).stmt;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
@@ -93,8 +108,9 @@ class SqliteConnection : public Connection {
     }
   }
 
-  sqlite3_stmt* prepare(const std::string& sql, const Params& params) {
-    auto* stmt = statements_->get(sql);
+  const Prepared& prepare(const std::string& sql, const Params& params) {
+    const auto& prepared = statements_->get(sql);
+    auto* stmt = prepared.stmt;
     for (std::size_t i = 0; i < params.size(); ++i) {
       int index = static_cast<int>(i + 1);
       std::visit(
@@ -110,15 +126,7 @@ class SqliteConnection : public Connection {
           },
           params[i]);
     }
-    return stmt;
-  }
-
-  static std::shared_ptr<const std::unordered_map<std::string, std::size_t>> columnsOf(
-      sqlite3_stmt* stmt) {
-    auto map = std::make_shared<std::unordered_map<std::string, std::size_t>>();
-    int n = sqlite3_column_count(stmt);
-    for (int i = 0; i < n; ++i) map->emplace(sqlite3_column_name(stmt, i), i);
-    return map;
+    return prepared;
   }
 
   static std::vector<Value> valuesOf(sqlite3_stmt* stmt) {
