@@ -72,19 +72,19 @@ position() { xdotool getwindowgeometry "$1" 2>/dev/null | sed -n 's/.*Position: 
 # Presses the left button on the page's drag region and moves the pointer: the window follows.
 # Tried again while the page may still be loading.
 drag_window() {
-  local window before
+  local window before="" X Y
   wait_for 30 has_main_window || fail "no main window to drag"
-  window=$(main_window)
-  before=$(position "$window")
   for _ in $(seq 10); do
     sleep 1
-    local X="" Y=""
+    window=$(main_window)
+    X="" Y=""
     eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)"
     [[ -n $X && -n $Y ]] || continue
+    [[ -n $before ]] || before="$X,$Y"
     xdotool mousemove $((X + 300)) $((Y + 20)) mousedown 1 sleep 0.3 \
       mousemove $((X + 340)) $((Y + 60)) sleep 0.3 mousemove $((X + 400)) $((Y + 120)) sleep 0.3 mouseup 1
     sleep 0.5
-    [[ $(position "$window") != "$before" ]] && return 0
+    [[ $(position "$(main_window)") != "$before" ]] && return 0
   done
   fail "the window did not move with the drag"
 }
@@ -166,6 +166,7 @@ for name in tampered genuine; do
   expect $name "remote_closed_itself=true"
   expect $name "print_closed_itself=true"
   expect $name "windows_after_remote=main"
+  expect $name "main_refocused=true"
   ! grep -q '_failed=' "$work/$name.txt" || fail "$name: a part of the page failed"
 done
 # the export written in the last run: bytes (i * 7) % 256 for i < 1024
