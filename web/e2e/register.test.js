@@ -1,26 +1,17 @@
 import assert from 'node:assert/strict'
-import { after, before, describe, it } from 'node:test'
-import { SMS_TEST_CODE, startCloud } from './support/cloud.js'
-import { openBrowser, screenshot } from './support/browser.js'
+import { describe, it } from 'node:test'
+import { SMS_TEST_CODE } from './support/cloud.js'
+import { screenshot } from './support/browser.js'
 import { companyInHeader, expectHome, expectMessage, openLogin, storedCompanyId } from './support/pages.js'
+import { setUpStage } from './support/stage.js'
 
 describe('self-registration', () => {
-  let cloud
-  let browser
-
-  before(async () => {
-    cloud = await startCloud()
-    browser = await openBrowser()
-  })
-  after(async () => {
-    await browser?.close()
-    await cloud?.stop()
-  })
+  const stage = setUpStage()
 
   it('registers a business, shows its login once and signs in with it', async () => {
-    const { page } = browser
+    const { page } = stage
     const mobile = `139${String(Date.now()).slice(-8)}`
-    await openLogin(page, cloud.baseUrl)
+    await openLogin(page, stage.baseUrl)
     await page.getByText('还没有账号? 注册一个').click()
     const dialog = page.locator('.arco-modal').filter({ hasText: '账号注册' })
     await dialog.getByPlaceholder('请输入企业或商户名称').fill('测试商贸')

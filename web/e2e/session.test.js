@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict'
-import { after, before, describe, it } from 'node:test'
-import { startCloud } from './support/cloud.js'
-import { openBrowser, screenshot } from './support/browser.js'
+import { describe, it } from 'node:test'
+import { screenshot } from './support/browser.js'
 import { companyInHeader, expectPath, signIn, storedCompanyId } from './support/pages.js'
+import { setUpStage } from './support/stage.js'
 
 const DEMO = { username: 'demo', password: 'vendalo2026' }
 
@@ -13,21 +13,10 @@ async function expectCompany(page, name) {
 const tabTitles = (page) => page.locator('.tabs .arco-tabs-tab').allTextContents().then((all) => all.map((t) => t.trim()))
 
 describe('signed-in session', () => {
-  let cloud
-  let browser
-
-  before(async () => {
-    cloud = await startCloud()
-    browser = await openBrowser()
-    await signIn(browser.page, cloud.baseUrl, DEMO.username, DEMO.password)
-  })
-  after(async () => {
-    await browser?.close()
-    await cloud?.stop()
-  })
+  const stage = setUpStage(({ page, baseUrl }) => signIn(page, baseUrl, DEMO.username, DEMO.password))
 
   it('switches to the other company everywhere', async () => {
-    const { page } = browser
+    const { page } = stage
     await expectCompany(page, '演示公司')
     const before = await storedCompanyId(page)
 
@@ -53,14 +42,14 @@ describe('signed-in session', () => {
   })
 
   it('opens pages as tabs and closes all but home', async () => {
-    const { page } = browser
+    const { page } = stage
     const pages = [
       ['/sales/orders/ordersList', '销售单据'],
       ['/stock/index', '库存查询'],
       ['/goods/index', '商品信息'],
     ]
     for (const [path] of pages) {
-      await page.goto(`${cloud.baseUrl}/index.html#${path}`)
+      await page.goto(`${stage.baseUrl}/index.html#${path}`)
       await expectPath(page, path)
     }
     const opened = await tabTitles(page)
@@ -73,7 +62,7 @@ describe('signed-in session', () => {
   })
 
   it('changes the nickname on the account page, and the header follows', async () => {
-    const { page } = browser
+    const { page } = stage
     await page.locator('.header-right__user').hover()
     await page.locator('.arco-dropdown-option').filter({ hasText: '账号信息' }).click()
     await expectPath(page, '/user/account')
@@ -91,7 +80,7 @@ describe('signed-in session', () => {
   })
 
   it('after losing membership of the stored company the user can still switch company', async () => {
-    const { page } = browser
+    const { page } = stage
     await page.evaluate(() => localStorage.setItem('uni_company_id', 'ffffffffffffffffffffffff'))
     await page.reload()
     await expectPath(page, '/403')
@@ -106,14 +95,14 @@ describe('signed-in session', () => {
   })
 
   it('logs out to the login page, after which a deep link needs a sign-in again', async () => {
-    const { page } = browser
+    const { page } = stage
     await page.locator('.header-right__user').hover()
     await page.locator('.arco-dropdown-option').filter({ hasText: '退出登录' }).click()
     await page.locator('.arco-modal').filter({ hasText: '确认退出登录？' }).getByRole('button', { name: '确定' }).click()
     await expectPath(page, '/login')
     assert.equal(await page.evaluate(() => localStorage.getItem('uni_id_token')), null)
 
-    await page.goto(`${cloud.baseUrl}/index.html#/stock/index`)
+    await page.goto(`${stage.baseUrl}/index.html#/stock/index`)
     await expectPath(page, '/login')
   })
 })

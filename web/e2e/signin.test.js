@@ -1,25 +1,15 @@
 import assert from 'node:assert/strict'
-import { after, before, describe, it } from 'node:test'
-import { startCloud } from './support/cloud.js'
-import { openBrowser, screenshot } from './support/browser.js'
+import { describe, it } from 'node:test'
+import { screenshot } from './support/browser.js'
 import { expectHome, expectMessage, expectPath, fillLogin, openLogin, signIn } from './support/pages.js'
+import { setUpStage } from './support/stage.js'
 
 describe('sign-in', () => {
-  let cloud
-  let browser
-
-  before(async () => {
-    cloud = await startCloud()
-    browser = await openBrowser()
-  })
-  after(async () => {
-    await browser?.close()
-    await cloud?.stop()
-  })
+  const stage = setUpStage()
 
   // Stands in for the phone app that scans and confirms the code.
   async function phoneReports(sceneId, report) {
-    const response = await fetch(`${cloud.baseUrl}/dev/scene/${sceneId}`, {
+    const response = await fetch(`${stage.baseUrl}/dev/scene/${sceneId}`, {
       method: 'POST',
       headers: { 'content-type': 'application/json' },
       body: JSON.stringify(report),
@@ -28,21 +18,21 @@ describe('sign-in', () => {
   }
 
   it('shows the login page', async () => {
-    const { page } = browser
-    await openLogin(page, cloud.baseUrl)
+    const { page } = stage
+    await openLogin(page, stage.baseUrl)
     await page.getByText('还没有账号? 注册一个').waitFor()
     await screenshot(page, 'login')
   })
 
   it('a deep link without sign-in leads to the login page', async () => {
-    const { page } = browser
-    await page.goto(`${cloud.baseUrl}/index.html#/stock/index`)
+    const { page } = stage
+    await page.goto(`${stage.baseUrl}/index.html#/stock/index`)
     await expectPath(page, '/login')
   })
 
   it('the form refuses a password without a digit before any call', async () => {
-    const { page } = browser
-    await openLogin(page, cloud.baseUrl)
+    const { page } = stage
+    await openLogin(page, stage.baseUrl)
     const calls = []
     page.on('request', (request) => request.url().includes('/obj/uni-id-co/login') && calls.push(request))
     await fillLogin(page, 'demo-clerk', 'onlyletters')
@@ -51,8 +41,8 @@ describe('sign-in', () => {
   })
 
   it('signs in by a QR code the phone confirms', async () => {
-    const { page } = browser
-    await openLogin(page, cloud.baseUrl)
+    const { page } = stage
+    await openLogin(page, stage.baseUrl)
     const created = page.waitForResponse((response) => response.url().includes('/fn/pelor-app') &&
       response.request().postDataJSON()?.action === 'login/createWxAppLoginQrCode')
     await page.getByText('微信登录', { exact: true }).click()
@@ -68,14 +58,14 @@ describe('sign-in', () => {
   })
 
   it('a new sign-in as another user shows only that user and rights', async () => {
-    const { page } = browser
+    const { page } = stage
     const menuTitles = () => page.locator('.arco-menu').first().innerText()
-    await signIn(page, cloud.baseUrl, 'demo', 'vendalo2026')
+    await signIn(page, stage.baseUrl, 'demo', 'vendalo2026')
     await page.waitForFunction(() => document.querySelector('.header-right__name')?.textContent.trim())
     const ownerName = (await page.locator('.header-right__name').textContent()).trim()
     assert.match(await menuTitles(), /库存/)
 
-    await signIn(page, cloud.baseUrl, 'demo-clerk', 'vendalo2026')
+    await signIn(page, stage.baseUrl, 'demo-clerk', 'vendalo2026')
     await page.waitForFunction(
       (owner) => {
         const name = document.querySelector('.header-right__name')?.textContent.trim()
@@ -88,8 +78,8 @@ describe('sign-in', () => {
   })
 
   it('wrong passwords bring up the image captcha', async () => {
-    const { page } = browser
-    await openLogin(page, cloud.baseUrl)
+    const { page } = stage
+    await openLogin(page, stage.baseUrl)
     const captchaInput = page.getByPlaceholder('验证码', { exact: true })
     for (let attempt = 0; attempt < 6 && !(await captchaInput.isVisible()); attempt += 1) {
       const answered = page.waitForResponse((response) => response.url().includes('/obj/uni-id-co/login'))

@@ -1,0 +1,31 @@
+// Every flow gets its own back end on a fresh data folder and its own browser
+// profile, started before its tests and torn down after them.
+import { after, before } from 'node:test'
+import { startCloud } from './cloud.js'
+import { openBrowser } from './browser.js'
+
+// Registers the hooks in the calling describe block; `prepare` runs once both
+// are up. The getters are read inside tests, after the hooks have run.
+export function setUpStage(prepare) {
+  let cloud
+  let browser
+  const stage = {
+    get page() {
+      return browser.page
+    },
+    get baseUrl() {
+      return cloud.baseUrl
+    },
+  }
+
+  before(async () => {
+    cloud = await startCloud()
+    browser = await openBrowser()
+    await prepare?.(stage)
+  })
+  after(async () => {
+    await browser?.close()
+    await cloud?.stop()
+  })
+  return stage
+}
