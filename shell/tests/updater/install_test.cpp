@@ -6,19 +6,15 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "test_files.h"
 
 namespace ruvedoro::updater {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_files::read_file;
 
 class InstallTest : public ::testing::Test {
  protected:
@@ -38,7 +34,7 @@ TEST_F(InstallTest, ReplacesTheFileKeepingItsModeAndLeavesNoTemporary) {
   auto error = replace_file_atomically(
       target_, std::span(reinterpret_cast<const std::uint8_t*>(next.data()), next.size()));
   ASSERT_FALSE(error) << *error;
-  EXPECT_EQ(read(target_), next);
+  EXPECT_EQ(read_file(target_), next);
   EXPECT_EQ(fs::status(target_).permissions() & fs::perms::all, fs::perms(0750));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
@@ -51,7 +47,7 @@ TEST_F(InstallTest, AFailureLeavesTheOldFile) {
   EXPECT_TRUE(replace_file_atomically(blocked, next));
   EXPECT_TRUE(fs::is_directory(blocked / "inside"));
   EXPECT_TRUE(replace_file_atomically(dir_ / "missing/ruvedoro", next));
-  EXPECT_EQ(read(target_), "old program");
+  EXPECT_EQ(read_file(target_), "old program");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 }
 

@@ -3,21 +3,14 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
+
+#include "test_files.h"
 
 namespace ruvedoro::updater {
 namespace {
 
-// Vectors made with minisign: a key pair (test.pub), a second key (other.pub), and package.bin
-// signed prehashed (the default) and legacy (-l).
-std::string read(const char* name) {
-  std::ifstream in(std::string(UPDATER_VECTORS) + "/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_files::read_vector;
 
 std::vector<unsigned char> bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -35,9 +28,9 @@ std::string key_line(const std::string& keyFile) {
 }
 
 TEST(Signature, GoodTamperedAndForeign) {
-  const auto package = bytes(read("package.bin"));
-  const auto signature = read("package.bin.minisig");
-  const auto key = read("test.pub");
+  const auto package = bytes(read_vector("package.bin"));
+  const auto signature = read_vector("package.bin.minisig");
+  const auto key = read_vector("test.pub");
   auto tampered = package;
   tampered[3] ^= 1;
   std::string alteredComment = signature;
@@ -51,12 +44,12 @@ TEST(Signature, GoodTamperedAndForeign) {
   };
   const Case table[] = {
       {"prehashed", package, signature, key, true},
-      {"legacy", package, read("package.bin.legacy.minisig"), key, true},
+      {"legacy", package, read_vector("package.bin.legacy.minisig"), key, true},
       {"key line only", package, signature, key_line(key), true},
       {"base64 of the files", package, base64(signature), base64(key), true},
       {"tampered package", tampered, signature, key, false},
       {"empty package", {}, signature, key, false},
-      {"other key", package, signature, read("other.pub"), false},
+      {"other key", package, signature, read_vector("other.pub"), false},
       {"altered trusted comment", package, alteredComment, key, false},
       {"garbage signature", package, "untrusted comment: x\nAAAA\n", key, false},
       {"no key", package, signature, "", false},

@@ -3,20 +3,15 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <thread>
+
+#include "test_files.h"
 
 namespace ruvedoro::updater {
 namespace {
 
-std::string read(const char* name) {
-  std::ifstream in(std::string(UPDATER_VECTORS) + "/" + name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_files::read_vector;
 
 std::string manifest(const std::string& version, const std::string& url,
                      const std::string& signature) {
@@ -52,7 +47,7 @@ Fetch fake(std::map<std::string, std::pair<long, std::string>> routes,
 }
 
 UpdaterSettings settings(std::vector<std::string> endpoints) {
-  return {std::move(endpoints), read("test.pub"), "linux-x86_64"};
+  return {std::move(endpoints), read_vector("test.pub"), "linux-x86_64"};
 }
 
 const Version kCurrent = *parse_version("2.0.49");
@@ -102,7 +97,7 @@ TEST(Updater, ChecksEndpointsInOrder) {
 TEST(Updater, OffersNothingWithoutEndpointsOrKey) {
   std::vector<std::string> asked;
   auto routes = fake({{"https://a/latest.json", {200, manifest("9.0.0", "u", "s")}}}, &asked);
-  for (auto config : {UpdaterSettings{{}, read("test.pub"), "linux-x86_64"},
+  for (auto config : {UpdaterSettings{{}, read_vector("test.pub"), "linux-x86_64"},
                       UpdaterSettings{{"https://a/latest.json"}, "", "linux-x86_64"}}) {
     auto result = Updater(config, kCurrent, routes).check();
     EXPECT_FALSE(std::get<std::optional<Release>>(result));
@@ -112,10 +107,10 @@ TEST(Updater, OffersNothingWithoutEndpointsOrKey) {
 }
 
 TEST(Updater, DownloadReportsProgressAndVerifies) {
-  const std::string package = read("package.bin");
+  const std::string package = read_vector("package.bin");
   Release release;
   release.url = "https://r/ruvedoro";
-  release.signature = read("package.bin.minisig");
+  release.signature = read_vector("package.bin.minisig");
 
   struct Case {
     const char* name;
@@ -148,12 +143,12 @@ TEST(Updater, DownloadReportsProgressAndVerifies) {
 
 // The real client against a server on 127.0.0.1: manifest, then the package.
 TEST(Updater, OverHttp) {
-  const std::string package = read("package.bin");
+  const std::string package = read_vector("package.bin");
   httplib::Server server;
   int port = 0;
   server.Get("/latest.json", [&](const httplib::Request&, httplib::Response& res) {
     res.set_content(manifest("2.0.50", "http://127.0.0.1:" + std::to_string(port) + "/ruvedoro",
-                             read("package.bin.minisig")),
+                             read_vector("package.bin.minisig")),
                     "application/json");
   });
   server.Get("/ruvedoro", [&](const httplib::Request&, httplib::Response& res) {
