@@ -2,11 +2,9 @@
 // owns org.freedesktop.Notifications, answers the calls libnotify makes, and appends one line
 // "<summary>\t<body>" to the record file for every Notify call. Prints "ready" once it owns the
 // name, so a test can start clients only then.
-#include <gio/gio.h>
-
-#include <cstdio>
-#include <fstream>
 #include <string>
+
+#include "fake_bus_service.h"
 
 namespace {
 
@@ -28,13 +26,7 @@ constexpr const char* kInterface = R"xml(
   </interface>
 </node>)xml";
 
-std::string g_record_path;
 guint32 g_next_id = 1;
-
-void record(const char* summary, const char* body) {
-  std::ofstream out(g_record_path, std::ios::app);
-  out << summary << '\t' << body << '\n';
-}
 
 void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
              GVariant* parameters, GDBusMethodInvocation* invocation, gpointer) {
@@ -43,7 +35,7 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const g
     const gchar *summary = nullptr, *body = nullptr;
     g_variant_get_child(parameters, 3, "&s", &summary);
     g_variant_get_child(parameters, 4, "&s", &body);
-    record(summary, body);
+    fake_bus::record(std::string(summary) + '\t' + body);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", g_next_id++));
   } else if (name == "GetCapabilities") {
     const gchar* capabilities[] = {"body", nullptr};
@@ -56,36 +48,13 @@ void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const g
   }
 }
 
-void on_bus(GDBusConnection* connection, const gchar*, gpointer) {
-  static const GDBusInterfaceVTable vtable = {on_call, nullptr, nullptr, {}};
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kInterface, nullptr);
-  g_dbus_connection_register_object(connection, "/org/freedesktop/Notifications",
-                                    node->interfaces[0], &vtable, nullptr, nullptr, nullptr);
-  g_dbus_node_info_unref(node);
-}
-
-void on_name(GDBusConnection*, const gchar*, gpointer) {
-  std::printf("ready\n");
-  std::fflush(stdout);
-}
-
-void on_name_lost(GDBusConnection*, const gchar*, gpointer loop) {
-  std::fprintf(stderr, "fake_notifyd: cannot own org.freedesktop.Notifications\n");
-  g_main_loop_quit(static_cast<GMainLoop*>(loop));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: fake_notifyd <record file>\n");
-    return 2;
-  }
-  g_record_path = argv[1];
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  g_bus_own_name(G_BUS_TYPE_SESSION, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE,
-                 on_bus, on_name, on_name_lost, loop, nullptr);
-  g_main_loop_run(loop);
-  g_main_loop_unref(loop);
-  return 1;
+  static const fake_bus::Service kService = {"fake_notifyd",
+                                             "org.freedesktop.Notifications",
+                                             "/org/freedesktop/Notifications",
+                                             kInterface,
+                                             {on_call, nullptr, nullptr, {}}};
+  return fake_bus::run(kService, argc, argv);
 }

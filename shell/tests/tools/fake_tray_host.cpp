@@ -7,11 +7,9 @@
 //   entry <id> <label>          (one line per top-level menu entry, in menu order)
 // Tests then drive the icon over D-Bus as a desktop's tray would. Prints "ready" once it owns
 // the name.
-#include <gio/gio.h>
-
-#include <cstdio>
-#include <fstream>
 #include <string>
+
+#include "fake_bus_service.h"
 
 namespace {
 
@@ -29,12 +27,7 @@ constexpr const char* kInterface = R"xml(
   </interface>
 </node>)xml";
 
-std::string g_record_path;
-
-void record(const std::string& line) {
-  std::ofstream out(g_record_path, std::ios::app);
-  out << line << '\n';
-}
+using fake_bus::record;
 
 GVariant* call(GDBusConnection* bus, const std::string& name, const std::string& path,
                const char* interface, const char* method, GVariant* arguments) {
@@ -115,36 +108,13 @@ GVariant* on_property(GDBusConnection*, const gchar*, const gchar*, const gchar*
   return g_variant_new_strv(nullptr, 0);
 }
 
-void on_bus(GDBusConnection* connection, const gchar*, gpointer) {
-  static const GDBusInterfaceVTable vtable = {on_call, on_property, nullptr, {}};
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kInterface, nullptr);
-  g_dbus_connection_register_object(connection, "/StatusNotifierWatcher", node->interfaces[0],
-                                    &vtable, nullptr, nullptr, nullptr);
-  g_dbus_node_info_unref(node);
-}
-
-void on_name(GDBusConnection*, const gchar*, gpointer) {
-  std::printf("ready\n");
-  std::fflush(stdout);
-}
-
-void on_name_lost(GDBusConnection*, const gchar*, gpointer loop) {
-  std::fprintf(stderr, "fake_tray_host: cannot own org.kde.StatusNotifierWatcher\n");
-  g_main_loop_quit(static_cast<GMainLoop*>(loop));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: fake_tray_host <record file>\n");
-    return 2;
-  }
-  g_record_path = argv[1];
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  g_bus_own_name(G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
-                 on_bus, on_name, on_name_lost, loop, nullptr);
-  g_main_loop_run(loop);
-  g_main_loop_unref(loop);
-  return 1;
+  static const fake_bus::Service kService = {"fake_tray_host",
+                                             "org.kde.StatusNotifierWatcher",
+                                             "/StatusNotifierWatcher",
+                                             kInterface,
+                                             {on_call, on_property, nullptr, {}}};
+  return fake_bus::run(kService, argc, argv);
 }
