@@ -47,5 +47,6 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.js', 'tests/**/*.test.js'],
+    setupFiles: ['tests/setup.js'],
   },
 })
