@@ -13,3 +13,12 @@ export function locationAfterLogin(query) {
   const { redirect, ...rest } = query
   return { path: redirect || '/', query: rest }
 }
+
+// How a failed sign-in changes the captcha row; null when the failure is not about it.
+// A wrong password renews a captcha already shown but does not bring the row up.
+export function captchaAfterLoginError(code) {
+  if (code === 'uni-id-captcha-required') return { show: true, renew: false }
+  if (code === 'uni-captcha-verify-fail' || code === 10104) return { show: true, renew: true }
+  if (code === 'uni-id-password-error') return { show: false, renew: true }
+  return null
+}

@@ -9,7 +9,7 @@ vi.mock('@arco-design/web-vue', () => ({
 vi.mock('@/stores/route', () => ({ clearLocalCaches: () => {}, useRouteStore: () => ({ asyncRoutes: [] }) }))
 
 import { setupCloud } from '@/cloud'
-import { buildCredentials, locationAfterLogin } from './credentials'
+import { buildCredentials, captchaAfterLoginError, locationAfterLogin } from './credentials'
 import { useQrLogin } from './useQrLogin'
 import { fnAnswer, installFakeServer } from '../../../tests/helpers/fakeCloud'
 
@@ -35,6 +35,16 @@ describe('login credentials', () => {
     [{}, { path: '/', query: {} }],
   ])('after sign-in with query %j opens %j', (query, location) => {
     expect(locationAfterLogin(query)).toEqual(location)
+  })
+
+  it.each([
+    ['uni-id-captcha-required', { show: true, renew: false }],
+    ['uni-captcha-verify-fail', { show: true, renew: true }],
+    [10104, { show: true, renew: true }],
+    ['uni-id-password-error', { show: false, renew: true }],
+    ['uni-id-account-not-exists', null],
+  ])('a failed sign-in with %j changes the captcha row by %j', (code, step) => {
+    expect(captchaAfterLoginError(code)).toEqual(step)
   })
 })
 
