@@ -255,6 +255,10 @@ TEST_F(CloudHttp, RepeatedWrongPasswordsDemandASingleUseCaptcha) {
   captchaCode("login-by-pwd");
   right["captcha"] = "ZZZZ";
   EXPECT_EQ(login(right)["errCode"], "uni-captcha-verify-fail");
+  // A wrong password behind a right captcha says so, so the page renews the spent image.
+  wrong["captcha"] = captchaCode("login-by-pwd");
+  EXPECT_EQ(login(wrong)["errCode"], "uni-id-password-error");
+  wrong.erase("captcha");
   right["captcha"] = captchaCode("login-by-pwd");
   auto ok = login(right);
   EXPECT_EQ(ok["errCode"], 0);

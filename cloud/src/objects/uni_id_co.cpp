@@ -33,14 +33,18 @@ int recentFailures(actions::Call& call, const std::string& account) {
           ->integer("n"));
 }
 
-// Records a failed attempt; the one that reaches the limit already asks for a captcha.
-BizError failed(actions::Call& call, const std::string& account, BizError reason) {
+// Records a failed attempt; the one that reaches the limit already asks for a captcha. An
+// attempt that came with a checked captcha keeps its own reason, so the page renews the
+// spent image instead of showing it again.
+BizError failed(actions::Call& call, const std::string& account, BizError reason,
+                bool captchaChecked) {
   auto now = call.services.clock.nowMs();
   call.conn.execute("DELETE FROM login_failure WHERE account = ? AND device_id = ? AND time <= ?",
                     {account, call.deviceId(), now - kFailureWindowMs});
   call.conn.execute("INSERT INTO login_failure (account, device_id, time) VALUES (?, ?, ?)",
                     {account, call.deviceId(), now});
-  if (recentFailures(call, account) >= kFailuresBeforeCaptcha) return err::captchaRequired();
+  if (!captchaChecked && recentFailures(call, account) >= kFailuresBeforeCaptcha)
+    return err::captchaRequired();
   return reason;
 }
 
@@ -67,19 +71,18 @@ nlohmann::json login(actions::Call& call) {
   auto password = actions::textField(call.data, "password");
   auto captcha = actions::textField(call.data, "captcha");
   auto account = credential.field + ":" + text::lower(credential.value);
-  recorded(call.conn, [&] {
-    if (recentFailures(call, account) >= kFailuresBeforeCaptcha) {
-      if (captcha.empty()) throw err::captchaRequired();
-      call.services.captcha.verify(call.conn, call.deviceId(), "login-by-pwd", captcha);
-    }
+  bool captchaChecked = recorded(call.conn, [&] {
+    if (recentFailures(call, account) < kFailuresBeforeCaptcha) return false;
+    if (captcha.empty()) throw err::captchaRequired();
+    call.services.captcha.verify(call.conn, call.deviceId(), "login-by-pwd", captcha);
     return true;
   });
   // The slow hash runs with no transaction open, so sign-ins never stall other writers.
   auto user = accounts::findForLogin(call.conn, credential.field, credential.value);
   bool passwordOk = user && call.services.hasher.verify(user->passwordHash, password);
   return recorded(call.conn, [&]() -> nlohmann::json {
-    if (!user) throw failed(call, account, err::accountNotExists());
-    if (!passwordOk) throw failed(call, account, err::passwordError());
+    if (!user) throw failed(call, account, err::accountNotExists(), captchaChecked);
+    if (!passwordOk) throw failed(call, account, err::passwordError(), captchaChecked);
     if (!user->active) throw BizError("uni-id-account-banned", "账号已被禁用");
     call.conn.execute("DELETE FROM login_failure WHERE account = ? AND device_id = ?",
                       {account, call.deviceId()});
