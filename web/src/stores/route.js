@@ -6,7 +6,6 @@ import { hasPermission } from '@/permission'
 import { staticRoutes } from '@/router/routes'
 import { resolveComponent } from '@/router/views'
 import { filterTreeNodes, toRouteName } from '@/utils/common'
-import { useTabsStore } from './tabs'
 
 const META_FIELDS = [
   'hidden',
@@ -74,18 +73,13 @@ export const useRouteStore = defineStore(
   { persist: { key: 'route', storage: localStorage } },
 )
 
-const LOCAL_CACHE_KEYS = ['setting', 'printer', 'dict', 'route']
+const LOCAL_CACHE_KEYS = ['setting', 'printer', 'dict', 'route', 'tabs']
 
 /**
  * Forgets what belongs to the current company or user: run at company switch and
- * log-out. The tabs live in session storage (and in memory), so both are cleared too.
+ * log-out. Only local storage is cleared: the open tabs live in session storage and
+ * stay for the window's life (a sign-in resets them itself).
  */
 export function clearLocalCaches() {
   LOCAL_CACHE_KEYS.forEach((key) => localStorage.removeItem(key))
-  sessionStorage.removeItem('tabs')
-  try {
-    useTabsStore().reset()
-  } catch {
-    // no store system yet (called before the application is set up)
-  }
 }

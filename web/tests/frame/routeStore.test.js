@@ -104,19 +104,20 @@ describe('generateRoutes', () => {
 })
 
 describe('clearLocalCaches', () => {
-  it('forgets company caches, including the tabs kept in session storage', async () => {
+  it('forgets the local company caches and keeps the open tabs of the window', () => {
     const tabs = useTabsStore()
     tabs.tabList = [{ path: '/stock/index', fullPath: '/stock/index', name: 'StockIndex', meta: {} }]
     tabs.cacheList = ['StockIndex']
-    for (const key of ['setting', 'printer', 'dict', 'route', 'user']) localStorage.setItem(key, '{}')
+    for (const key of ['setting', 'printer', 'dict', 'route', 'tabs', 'user']) localStorage.setItem(key, '{}')
     sessionStorage.setItem('tabs', '{"tabList":[{"path":"/stock/index"}]}')
 
     clearLocalCaches()
 
-    expect(['setting', 'printer', 'dict', 'route'].map((key) => localStorage.getItem(key))).toEqual([null, null, null, null])
+    const cleared = ['setting', 'printer', 'dict', 'route', 'tabs'].map((key) => localStorage.getItem(key))
+    expect(cleared).toEqual([null, null, null, null, null])
     expect(localStorage.getItem('user')).toBe('{}')
-    expect(tabs.tabList.map((t) => t.path)).toEqual(['/home'])
-    expect(tabs.cacheList).toEqual([])
-    await vi.waitFor(() => expect(sessionStorage.getItem('tabs') ?? '').not.toContain('/stock/index'))
+    expect(tabs.tabList.map((t) => t.path)).toEqual(['/stock/index'])
+    expect(tabs.cacheList).toEqual(['StockIndex'])
+    expect(sessionStorage.getItem('tabs')).toContain('/stock/index')
   })
 })
