@@ -2,7 +2,7 @@
 // Session storage: tabs survive a reload but not a new window.
 import { defineStore } from 'pinia'
 import { nextTick, ref, toRaw } from 'vue'
-import router from '@/router'
+import { useRouter } from 'vue-router'
 import { useRouteStore } from './route'
 
 // A tab keeps the route location without its matched records, which hold components.
@@ -19,11 +19,13 @@ function affixRoutes(routes, found = []) {
   return found
 }
 
-const currentRoute = () => router.currentRoute.value
-
 export const useTabsStore = defineStore(
   'tabs',
   () => {
+    // The application's router, injected: the store never imports the router module,
+    // which would tie it into the router's own imports.
+    const router = useRouter()
+    const currentRoute = () => router.currentRoute.value
     const tabList = ref([])
     const cacheList = ref([])
     const reloadFlag = ref(true)

@@ -13,7 +13,7 @@ import {
 import { accountService } from '@/api/login'
 import { getUserCompany, getUserInfo, getUserLoginInfo } from '@/api/user'
 import { clearLocalCaches } from '@/stores/route'
-import { resetLoadedRoutes } from '@/router/guard'
+import { resetLoadedRoutes } from '@/router/loaded-routes'
 
 const emptyUser = () => ({ _id: '', nickname: '', avatar: '' })
 const emptyCompany = () => ({ _id: '', name: '', role: '', role_ids: [], permissions: [] })

@@ -7,12 +7,13 @@ vi.mock('@arco-design/web-vue', () => ({
 }))
 vi.mock('@/stores/route', () => ({
   clearLocalCaches: vi.fn(),
-  useRouteStore: () => ({ asyncRoutes: [{ name: 'Sales' }, { name: 'Gone' }], generateRoutes: async () => [] }),
+  useRouteStore: () => ({ asyncRoutes: [], generateRoutes: async () => [] }),
 }))
 
 import { clearLocalCaches } from '@/stores/route'
 import { useUserStore } from '@/stores/user'
 import { setupRouterGuard } from '@/router/guard'
+import { keepLoadedRoutes } from '@/router/loaded-routes'
 import { setupCloud } from '@/cloud'
 import { http } from '@/utils/request'
 import { fnAnswer, installFakeServer, objAnswer } from '../../tests/helpers/fakeCloud'
@@ -38,7 +39,7 @@ function backEnd({ logoutFails = false } = {}) {
   })
 }
 
-const router = { replace: vi.fn(() => Promise.resolve()), beforeEach: vi.fn(), hasRoute: (name) => name === 'Sales', removeRoute: vi.fn() }
+const router = { replace: vi.fn(() => Promise.resolve()), beforeEach: vi.fn() }
 
 beforeEach(() => {
   localStorage.clear()
@@ -54,6 +55,8 @@ describe('user store', () => {
     const store = useUserStore()
     await store.login({ username: 'alice', password: 'pw1' })
     await store.getInfo()
+    const removeSales = vi.fn()
+    keepLoadedRoutes([removeSales])
     expect(store.companyId).toBe('alice-home')
     expect(localStorage.getItem('uni_company_id')).toBe('alice-home')
 
@@ -61,7 +64,7 @@ describe('user store', () => {
     expect(store.userId).toBe('')
     expect(store.permissions).toEqual([])
     expect(localStorage.getItem('uni_company_id')).toBeNull()
-    expect(router.removeRoute).toHaveBeenCalledWith('Sales')
+    expect(removeSales).toHaveBeenCalledOnce()
 
     await store.getInfo()
     expect(store.userId).toBe('bob')

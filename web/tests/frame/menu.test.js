@@ -4,7 +4,7 @@ import '../helpers/arcoDom'
 import { h } from 'vue'
 import ArcoVue, { Menu } from '@arco-design/web-vue'
 import MenuItem from '@/layout/components/AppMenu/MenuItem.vue'
-import { entryLook, entryPath, findTopRoute, visibleRoutes } from '@/layout/hooks/menu'
+import { entryLook, entryPath, findTopRoute, topEntryTarget, visibleRoutes } from '@/layout/hooks/menu'
 
 vi.mock('@/utils/desktop', () => ({ openExternal: vi.fn() }))
 
@@ -74,5 +74,17 @@ describe('entryPath', () => {
     [{ path: '/empty' }, '/empty'],
   ])('%#: leads to %s', (route, path) => {
     expect(entryPath(route)).toBe(path)
+  })
+})
+
+describe('mix layout top entries', () => {
+  it.each([
+    // Its own path even when it has children: the route's redirect takes it on from there.
+    [{ path: '/sales', redirect: '/sales/list', children: [{ path: '/sales/create', meta: { hidden: false } }] }, '/sales'],
+    [{ path: '/stock', children: [{ path: '/stock/index', meta: { hidden: false } }] }, '/stock'],
+    [{ path: '/report', redirect: 'noRedirect', children: [] }, null],
+    [undefined, null],
+  ])('%#: navigates to %s', (route, target) => {
+    expect(topEntryTarget(route)).toBe(target)
   })
 })

@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { createMemoryHistory, createRouter } from 'vue-router'
 import { freshPinia } from '../helpers/frameStores'
 
 const granted = new Set()
@@ -9,10 +10,7 @@ vi.mock('@/permission', () => ({
   },
 }))
 vi.mock('@/api/user', () => ({ getUserRoutes: vi.fn() }))
-vi.mock('@/router', async () => {
-  const { createRouter, createMemoryHistory } = await import('vue-router')
-  return { default: createRouter({ history: createMemoryHistory(), routes: [{ path: '/:p(.*)*', component: {} }] }) }
-})
+const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/:p(.*)*', component: {} }] })
 
 const { getUserRoutes } = await import('@/api/user')
 const { useRouteStore, clearLocalCaches } = await import('@/stores/route')
@@ -45,7 +43,7 @@ const TREE = [
 ]
 
 beforeEach(() => {
-  freshPinia()
+  freshPinia(router)
   granted.clear()
   localStorage.clear()
   sessionStorage.clear()

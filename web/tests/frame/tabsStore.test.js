@@ -1,23 +1,21 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { createMemoryHistory, createRouter } from 'vue-router'
 import { freshPinia } from '../helpers/frameStores'
 
 vi.mock('@/permission', () => ({ hasPermission: () => true }))
 vi.mock('@/api/user', () => ({ getUserRoutes: vi.fn() }))
-vi.mock('@/router', async () => {
-  const { createRouter, createMemoryHistory } = await import('vue-router')
-  const page = { render: () => null }
-  const routes = [
+const page = { render: () => null }
+const router = createRouter({
+  history: createMemoryHistory(),
+  routes: [
     { path: '/', redirect: '/home' },
     { path: '/home', name: 'HomeIndex', component: page, meta: { title: '首页', affix: true } },
     { path: '/sales/list', name: 'SalesList', component: page, meta: { title: '销售单', keepAlive: true } },
     { path: '/sales/create', name: 'SalesCreate', component: page, meta: { title: '开单', keepAlive: true } },
     { path: '/stock/index', name: 'StockIndex', component: page, meta: { title: '库存' } },
     { path: '/picker', name: 'Picker', component: page, meta: { title: '选择', keepAlive: true, showInTabs: false } },
-  ]
-  return { default: createRouter({ history: createMemoryHistory(), routes }) }
+  ],
 })
-
-const { default: router } = await import('@/router')
 const { useTabsStore } = await import('@/stores/tabs')
 
 async function open(store, location) {
@@ -31,7 +29,7 @@ const paths = (store) => store.tabList.map((tab) => tab.path)
 
 let tabs
 beforeEach(async () => {
-  freshPinia()
+  freshPinia(router)
   sessionStorage.clear()
   tabs = useTabsStore()
   tabs.init()

@@ -29,6 +29,11 @@ export function entryPath(route) {
   return route.redirect || visibleRoutes(route.children)[0]?.path || route.path
 }
 
+/** Where a top-level entry of the mix layout leads: its own path, or nowhere for "noRedirect". */
+export function topEntryTarget(route) {
+  return route && route.redirect !== 'noRedirect' ? route.path : null
+}
+
 /** External paths open in a new window; everything else goes through the router. */
 export function openMenuPath(router, path) {
   if (isExternal(path)) openExternal(path)

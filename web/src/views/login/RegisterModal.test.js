@@ -82,16 +82,24 @@ describe('registration dialog', () => {
     expect(Message.warning).toHaveBeenCalledWith('已启动测试模式,详情【控制台信息】')
   })
 
-  it('keeps the send button disabled while the countdown runs', async () => {
-    const calls = backEnd({ smsSends: true })
-    await openDialog()
-    await fillForm()
-    await click(button('发送短信验证码'))
-    const send = button('重新发送')
-    expect(send.textContent).toContain('重新发送(60)')
-    expect(send.disabled).toBe(true)
-    await click(send)
-    expect(calls.filter((c) => c.url.endsWith('sendSmsCode'))).toHaveLength(1)
+  it('sends again during the countdown and restarts it at 60', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] })
+    try {
+      const calls = backEnd({ smsSends: true })
+      await openDialog()
+      await fillForm()
+      await click(button('发送短信验证码'))
+      vi.advanceTimersByTime(5000)
+      await flushPromises()
+      const send = button('重新发送')
+      expect(send.textContent).toContain('重新发送(55)')
+      expect(send.disabled).toBe(false)
+      await click(send)
+      expect(calls.filter((c) => c.url.endsWith('sendSmsCode'))).toHaveLength(2)
+      expect(button('重新发送').textContent).toContain('重新发送(60)')
+    } finally {
+      vi.useRealTimers()
+    }
   })
 
   it('refuses a taken mobile number without sending', async () => {

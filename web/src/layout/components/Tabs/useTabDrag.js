@@ -1,9 +1,29 @@
+import { onScopeDispose, watch } from 'vue'
 import Sortable from 'sortablejs'
 
-/** Lets closable tabs be dragged; the store's list follows the drop. Affix tabs stay put. */
+/**
+ * Lets closable tabs be dragged; the store's list follows the drop. Affix tabs stay put.
+ * The tab list element comes and goes with "页签显示", so the drag follows it: a new
+ * element gets a new drag instance, and the old one is destroyed with its element or scope.
+ */
 export function useTabDrag(tabsRef, tabsStore) {
-  const list = tabsRef.value?.$el?.querySelector('.arco-tabs-nav-tab-list')
-  if (!list) return null
+  let sortable = null
+  const destroy = () => {
+    sortable?.destroy()
+    sortable = null
+  }
+  watch(
+    () => tabsRef.value?.$el?.querySelector('.arco-tabs-nav-tab-list') ?? null,
+    (list) => {
+      destroy()
+      if (list) sortable = createSortable(list, tabsStore)
+    },
+    { flush: 'post', immediate: true },
+  )
+  onScopeDispose(destroy)
+}
+
+function createSortable(list, tabsStore) {
   return Sortable.create(list, {
     animation: 300,
     draggable: '.arco-tabs-tab',
