@@ -147,6 +147,15 @@ TEST_F(DispatcherTest, ObjectAnswersCarryErrCode) {
   EXPECT_EQ(answer["ok"], true);
 }
 
+TEST_F(DispatcherTest, HandlersSeeTheClientAddressTheTransportGave) {
+  table.add("t/address", publicAccess(), Tx::Read,
+            [](Call& call) { return json(call.clientAddress); });
+  Envelope env;
+  env.action = "t/address";
+  env.clientAddress = "203.0.113.7";
+  EXPECT_EQ(dispatcher.callFunction(table, env).body["data"], "203.0.113.7");
+}
+
 TEST(Reply, SplicesPreparedJsonTextAsTheData) {
   Reply reply{{{"code", 0}, {"message", ""}}, std::make_shared<const std::string>("[1,{\"a\":2}]")};
   EXPECT_EQ(json::parse(reply.dump()),

@@ -45,8 +45,8 @@ Dispatcher::Outcome Dispatcher::run(const ActionTable& table, const Envelope& en
   if (!spec) throw BizError("action-not-found", "未实现的操作: " + env.action);
 
   auto conn = db_.acquire();
-  Call call{env.data,     env.clientInfo, env.companyId, env.token, env.baseUrl, std::nullopt,
-            std::nullopt, *conn,          services_,     false,     nullptr};
+  Call call{env.data,     env.clientInfo, env.companyId, env.token, env.baseUrl, env.clientAddress,
+            std::nullopt, std::nullopt,   *conn,         services_, false,       nullptr};
   auto mode =
       spec->tx == Tx::Write ? store::Connection::TxMode::Write : store::Connection::TxMode::Read;
   Outcome outcome;

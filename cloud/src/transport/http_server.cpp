@@ -80,6 +80,7 @@ actions::Envelope functionEnvelope(const httplib::Request& req, const Options& o
   env.clientInfo = objectOr(body, "clientInfo", false);
   env.token = req.get_header_value("token");
   env.baseUrl = baseUrlOf(req, options);
+  env.clientAddress = req.remote_addr;
   return env;
 }
 
@@ -100,6 +101,7 @@ actions::Envelope objectEnvelope(const httplib::Request& req, const Options& opt
   env.clientInfo = objectOr(body, "clientInfo", false);
   env.token = req.get_header_value("token");
   env.baseUrl = baseUrlOf(req, options);
+  env.clientAddress = req.remote_addr;
   return env;
 }
 
