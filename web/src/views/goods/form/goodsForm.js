@@ -24,8 +24,15 @@ export function defaultGoodsForm() {
 const IDENTITY_KEYS = ['_id', 'code', 'create_time', 'update_time', 'create_uid', 'create_uname', 'create_mid']
 const ROW_IDS = ['_id', 'sku_id']
 const dropKeys = (target, keys) => keys.forEach((key) => delete target[key])
-const toYuan = (target) => mapMoneyFields(target, centsToYuan)
-const toFen = (target) => mapMoneyFields(target, yuanToCents)
+// `sku_diff_price` is a flag under a money-like name; it never goes through the conversion.
+function mapMoney(target, fn) {
+  const { sku_diff_price: flag } = target
+  mapMoneyFields(target, fn)
+  if (flag !== undefined) target.sku_diff_price = flag
+  return target
+}
+const toYuan = (target) => mapMoney(target, centsToYuan)
+const toFen = (target) => mapMoney(target, yuanToCents)
 
 export function fromRecord(record, { copy = false } = {}) {
   const form = { ...defaultGoodsForm(), ...cloneData(record) }

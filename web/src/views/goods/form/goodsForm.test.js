@@ -40,6 +40,8 @@ describe('loading and saving a goods', () => {
     expect(data.sku_datas.map((row) => [row._id, row.sku_id, row.price])).toEqual([['r1', 's1', 250], ['r2', 's2', 1234.5]])
     expect(data.price_range_text).toBe('2.5~12.345')
     expect(data.goods_id).toBe('g1')
+    expect(data.sku_diff_price).toBe(true)
+    expect(toPayload(fromRecord({ ...stored(), sku_diff_price: false, unit_list: [], sku_datas: [] })).sku_diff_price).toBe(false)
   })
 
   it('makes a copy that carries no id, code, maker or row ids', () => {
