@@ -80,7 +80,7 @@ TEST(Sessions, RevokedTokenAndDisabledUserAreRefused) {
   EXPECT_EQ(codeOf([&] { f.services.sessions.authenticate(*conn, first.token); }),
             "uni-id-check-token-failed");
   EXPECT_EQ(codeOf([&] { f.services.sessions.authenticate(*conn, second.token); }), "ok");
-  conn->execute("UPDATE user SET state = 0 WHERE _id = ?", {user});
+  conn->execute("UPDATE user_account SET state = 0 WHERE _id = ?", {user});
   EXPECT_EQ(codeOf([&] { f.services.sessions.authenticate(*conn, second.token); }),
             "uni-id-check-token-failed");
 }

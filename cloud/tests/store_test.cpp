@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "fixture.h"
+#include "store/dialect.h"
 
 using namespace pelor;
 using store::Connection;
@@ -9,15 +12,13 @@ TEST(Store, MigratesOnceAndAgainWithoutHarm) {
   fixture::Fixture f;
   store::migrate(f.db);  // a restart runs it again
   auto conn = f.db.acquire();
-  EXPECT_EQ(conn->queryOne("PRAGMA user_version")->integer("user_version"),
-            store::latestSchemaVersion());
-  EXPECT_EQ(conn->queryOne("PRAGMA journal_mode")->text("journal_mode"), "wal");
+  EXPECT_EQ(store::schemaVersion(*conn), store::latestSchemaVersion());
 }
 
 TEST(Store, ParametersAreDataNeverSql) {
   fixture::Fixture f;
   auto conn = f.db.acquire();
-  std::string hostile = "x'); DROP TABLE user; --";
+  std::string hostile = "x'); DROP TABLE user_account; --";
   conn->execute(
       "INSERT INTO company (_id, name, creator_uid, create_time, update_time) "
       "VALUES (?, ?, ?, ?, ?)",
@@ -25,7 +26,7 @@ TEST(Store, ParametersAreDataNeverSql) {
   EXPECT_EQ(
       conn->queryOne("SELECT name FROM company WHERE _id = ?", {std::string("c1")})->text("name"),
       hostile);
-  EXPECT_TRUE(conn->queryOne("SELECT COUNT(*) AS n FROM user").has_value());
+  EXPECT_TRUE(conn->queryOne("SELECT COUNT(*) AS n FROM user_account").has_value());
 }
 
 TEST(Store, AFailedTransactionLeavesNothingBehind) {
@@ -58,4 +59,73 @@ TEST(Store, PooledConnectionsSeeEachOthersCommits) {
       "INSERT INTO company (_id, name, creator_uid, create_time, update_time) "
       "VALUES ('c', 'n', 'u', 1, 1)");
   EXPECT_EQ(reader->queryOne("SELECT COUNT(*) AS n FROM company")->integer("n"), 1);
+}
+
+TEST(Store, SubstringSearchFindsTermsLiterallyIgnoringCase) {
+  fixture::Fixture f;
+  auto conn = f.db.acquire();
+  const store::sql::SearchIndex index{"probe", {"name", "code"}};
+  conn->executeScript(
+      "CREATE TABLE probe (company_id TEXT NOT NULL, _id TEXT NOT NULL, name TEXT NOT NULL, "
+      "code TEXT NOT NULL, PRIMARY KEY (company_id, _id))");
+  conn->executeScript(store::sql::createSearchIndex(index).in(conn->dialect()));
+  const std::vector<std::array<const char*, 3>> rows = {{"a", "Red Apple 苹果", "X-100"},
+                                                        {"b", "50% off_pear", "Y_200"},
+                                                        {"c", "Say \"hi\"", "z"},
+                                                        {"d", "Renamed later", "w"}};
+  for (const auto& [id, name, code] : rows)
+    conn->execute(
+        store::sql::upsert("probe", {"company_id", "_id", "name", "code"}, {"company_id", "_id"}),
+        {std::string("c1"), std::string(id), std::string(name), std::string(code)});
+  conn->execute(
+      store::sql::upsert("probe", {"company_id", "_id", "name", "code"}, {"company_id", "_id"}),
+      {std::string("c1"), std::string("d"), std::string("Gone"), std::string("w")});
+  conn->execute("DELETE FROM probe WHERE _id = 'c' AND name = 'nothing'");
+
+  struct Case {
+    std::string term, found;
+  } cases[] = {
+      {"apple", "a"},  {"APP", "a"},   {"苹果", "a"},     {"x-1", "a"},    {"50%", "b"},
+      {"%", "b"},      {"_", "b"},     {"f_p", "b"},      {"\"hi\"", "c"}, {"y_2", "b"},
+      {"renamed", ""}, {"gone", "d"},  {"pe", "b"},       {"zz", ""},      {"e", "abd"},
+      {"", "abcd"},    {"' OR 1", ""}, {"Apple 苹", "a"},
+  };
+  for (const auto& c : cases) {
+    auto hit = store::sql::contains(conn->dialect(), index, "p", c.term);
+    store::Params params{std::string("c1")};
+    params.insert(params.end(), hit.params.begin(), hit.params.end());
+    std::string found;
+    for (const auto& row : conn->query(
+             "SELECT p._id FROM probe p WHERE p.company_id = ? AND " + hit.sql + " ORDER BY p._id",
+             params))
+      found += row.text("_id");
+    EXPECT_EQ(found, c.found) << c.term;
+  }
+}
+
+TEST(Store, UpsertAndReturningReadTheSameOnBothDatabases) {
+  fixture::Fixture f;
+  auto conn = f.db.acquire();
+  auto put = store::sql::upsert("captcha", {"device_id", "scene", "code", "expires"},
+                                {"device_id", "scene"});
+  auto keepFirst = store::sql::insertIfAbsent("captcha", {"device_id", "scene", "code", "expires"},
+                                              {"device_id", "scene"});
+  store::Params first{std::string("d"), std::string("s"), std::string("one"), int64_t{1}};
+  store::Params second{std::string("d"), std::string("s"), std::string("two"), int64_t{2}};
+  auto written = conn->queryOne(store::sql::returning(put, {"code", "expires"}), first);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->text("code"), "one");
+  EXPECT_EQ(conn->execute(keepFirst, second), 0);
+  EXPECT_EQ(conn->queryOne(store::sql::returning(put, {"code"}), second)->text("code"), "two");
+  auto row = conn->queryOne("SELECT code, expires FROM captcha");
+  EXPECT_EQ(row->text("code"), "two");
+  EXPECT_EQ(row->integer("expires"), 2);
+}
+
+TEST(Store, SessionsBelongToExistingAccounts) {
+  fixture::Fixture f;
+  auto conn = f.db.acquire();
+  EXPECT_THROW(conn->execute("INSERT INTO session (token_hash, user_id, expires, create_time) "
+                             "VALUES ('t', 'no-such-user', 1, 1)"),
+               std::runtime_error);
 }

@@ -18,7 +18,7 @@ IssuedToken SessionService::issue(store::Connection& conn, const std::string& us
 Session SessionService::authenticate(store::Connection& conn, const std::string& token) const {
   if (token.empty() || token.size() > 512) throw err::tokenFailed();
   auto row = conn.queryOne(
-      "SELECT s.user_id, s.expires FROM session s JOIN user u ON u._id = s.user_id "
+      "SELECT s.user_id, s.expires FROM session s JOIN user_account u ON u._id = s.user_id "
       "WHERE s.token_hash = ? AND u.state = 1",
       {crypto::sha256Hex(token)});
   if (!row) throw err::tokenFailed();

@@ -9,7 +9,7 @@ std::optional<LoginUser> findForLogin(store::Connection& conn, const std::string
   // The column name comes from this fixed choice, never from the request.
   std::string column = field == "mobile" ? "mobile" : field == "email" ? "email" : "username";
   auto row = conn.queryOne(
-      "SELECT _id, password_hash, state, password_confirmed FROM user WHERE " + column + " = ?",
+      "SELECT _id, password_hash, state, password_confirmed FROM user_account WHERE " + column + " = ?",
       {value});
   if (!row) return std::nullopt;
   return LoginUser{row->text("_id"), row->text("password_hash"), row->integer("state") == 1,
@@ -17,7 +17,7 @@ std::optional<LoginUser> findForLogin(store::Connection& conn, const std::string
 }
 
 std::optional<std::string> userIdByUsername(store::Connection& conn, const std::string& username) {
-  auto row = conn.queryOne("SELECT _id FROM user WHERE username = ?", {username});
+  auto row = conn.queryOne("SELECT _id FROM user_account WHERE username = ?", {username});
   if (!row) return std::nullopt;
   return row->text("_id");
 }
@@ -25,7 +25,7 @@ std::optional<std::string> userIdByUsername(store::Connection& conn, const std::
 std::string createUser(store::Connection& conn, const NewUser& user, int64_t now) {
   auto id = newId(now);
   conn.execute(
-      "INSERT INTO user (_id, username, mobile, password_hash, nickname, username_confirmed, "
+      "INSERT INTO user_account (_id, username, mobile, password_hash, nickname, username_confirmed, "
       "password_confirmed, mobile_confirmed, state, create_time, update_time) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)",
       {id, user.username, user.mobile.empty() ? store::Value(nullptr) : store::Value(user.mobile),
@@ -35,15 +35,15 @@ std::string createUser(store::Connection& conn, const NewUser& user, int64_t now
 }
 
 bool usernameTaken(store::Connection& conn, const std::string& username) {
-  return conn.queryOne("SELECT 1 AS x FROM user WHERE username = ?", {username}).has_value();
+  return conn.queryOne("SELECT 1 AS x FROM user_account WHERE username = ?", {username}).has_value();
 }
 
 bool mobileTaken(store::Connection& conn, const std::string& mobile) {
-  return conn.queryOne("SELECT 1 AS x FROM user WHERE mobile = ?", {mobile}).has_value();
+  return conn.queryOne("SELECT 1 AS x FROM user_account WHERE mobile = ?", {mobile}).has_value();
 }
 
 nlohmann::json userInfo(store::Connection& conn, const std::string& userId) {
-  auto row = conn.queryOne("SELECT _id, nickname, avatar FROM user WHERE _id = ?", {userId});
+  auto row = conn.queryOne("SELECT _id, nickname, avatar FROM user_account WHERE _id = ?", {userId});
   if (!row) return nlohmann::json::object();
   return {{"_id", row->text("_id")},
           {"nickname", row->text("nickname")},
@@ -53,7 +53,7 @@ nlohmann::json userInfo(store::Connection& conn, const std::string& userId) {
 nlohmann::json userAccount(store::Connection& conn, const std::string& userId) {
   auto row = conn.queryOne(
       "SELECT _id, avatar, nickname, username, username_confirmed, password_confirmed, mobile, "
-      "mobile_confirmed, weixin_confirmed FROM user WHERE _id = ?",
+      "mobile_confirmed, weixin_confirmed FROM user_account WHERE _id = ?",
       {userId});
   if (!row) return nlohmann::json::object();
   return {{"_id", row->text("_id")},
@@ -68,19 +68,19 @@ nlohmann::json userAccount(store::Connection& conn, const std::string& userId) {
 }
 
 std::string passwordHashOf(store::Connection& conn, const std::string& userId) {
-  auto row = conn.queryOne("SELECT password_hash FROM user WHERE _id = ?", {userId});
+  auto row = conn.queryOne("SELECT password_hash FROM user_account WHERE _id = ?", {userId});
   return row ? row->text("password_hash") : std::string();
 }
 
 std::optional<std::string> defaultCompanyOf(store::Connection& conn, const std::string& userId) {
-  auto row = conn.queryOne("SELECT default_company_id FROM user WHERE _id = ?", {userId});
+  auto row = conn.queryOne("SELECT default_company_id FROM user_account WHERE _id = ?", {userId});
   if (!row || row->isNull("default_company_id")) return std::nullopt;
   return row->text("default_company_id");
 }
 
 void setDefaultCompany(store::Connection& conn, const std::string& userId,
                        const std::string& companyId, int64_t now) {
-  conn.execute("UPDATE user SET default_company_id = ?, update_time = ? WHERE _id = ?",
+  conn.execute("UPDATE user_account SET default_company_id = ?, update_time = ? WHERE _id = ?",
                {companyId, now, userId});
 }
 

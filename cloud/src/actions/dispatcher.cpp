@@ -43,51 +43,78 @@ void Dispatcher::authorize(const Rule& rule, const Envelope& env, Call& call) {
 Dispatcher::Outcome Dispatcher::run(const ActionTable& table, const Envelope& env) {
   const ActionSpec* spec = table.find(env.action);
   if (!spec) throw BizError("action-not-found", "未实现的操作: " + env.action);
+  try {
+    auto conn = db_.acquire();
+    // An action that collided with another runs again from the start, never half of it; one
+    // that runs its own transactions retries each of them (store::inTransaction).
+    for (int attempt = 1;; ++attempt) {
+      try {
+        return attemptOnce(*spec, env, *conn);
+      } catch (const store::Conflict&) {
+        if (spec->tx == Tx::Own || attempt >= store::kConflictRetries) throw;
+      }
+      store::pauseBeforeRetry(attempt);
+    }
+  } catch (const store::Conflict&) {
+    throw err::busy();
+  } catch (const store::Busy&) {
+    throw err::busy();
+  }
+}
 
-  auto conn = db_.acquire();
+Dispatcher::Outcome Dispatcher::attemptOnce(const ActionSpec& spec, const Envelope& env,
+                                            store::Connection& conn) {
   Call call{env.data,     env.clientInfo, env.companyId, env.token, env.baseUrl, env.clientAddress,
-            std::nullopt, std::nullopt,   *conn,         services_, false,       nullptr};
+            std::nullopt, std::nullopt,   conn,          services_, false,       nullptr};
   auto mode =
-      spec->tx == Tx::Write ? store::Connection::TxMode::Write : store::Connection::TxMode::Read;
+      spec.tx == Tx::Write ? store::Connection::TxMode::Write : store::Connection::TxMode::Read;
   Outcome outcome;
-  if (spec->tx == Tx::Own) {
-    authorize(spec->rule, env, call);
+  if (spec.tx == Tx::Own) {
+    authorize(spec.rule, env, call);
     try {
-      outcome.data = spec->handler(call);
+      outcome.data = spec.handler(call);
     } catch (const nlohmann::json::exception&) {
       throw err::badParam("参数格式错误");
     }
     outcome.dataText = std::move(call.dataText);
     return outcome;
   }
-  conn->begin(mode);
+  conn.begin(mode);
   try {
-    authorize(spec->rule, env, call);
-    outcome.data = spec->handler(call);
+    authorize(spec.rule, env, call);
+    outcome.data = spec.handler(call);
     outcome.dataText = std::move(call.dataText);
-    conn->commit();
+    conn.commit();
   } catch (const nlohmann::json::exception&) {
-    conn->rollback();
+    conn.rollback();
     throw err::badParam("参数格式错误");
   } catch (const BizError&) {
     if (call.keepWritesOnRefusal)
-      conn->commit();
+      conn.commit();
     else
-      conn->rollback();
+      conn.rollback();
     throw;
   } catch (...) {
-    conn->rollback();
+    conn.rollback();
     throw;
   }
-  if (call.session && spec->rule.access != Access::Public &&
-      services_.sessions.renewalDue(*call.session)) {
-    // Renewal is its own small write, so read-only actions never take the write lock.
-    auto renewed = store::inTransaction(*conn, store::Connection::TxMode::Write, [&] {
-      return services_.sessions.issue(*conn, call.session->userId);
-    });
-    outcome.newToken = {{"token", renewed.token}, {"tokenExpired", renewed.tokenExpired}};
-  }
+  if (call.session && spec.rule.access != Access::Public &&
+      services_.sessions.renewalDue(*call.session))
+    outcome.newToken = renew(conn, call.session->userId);
   return outcome;
+}
+
+// Renewal is its own small write, so read-only actions never take the write lock; when the
+// database is busy the old token simply stays in use until a later call renews it.
+nlohmann::json Dispatcher::renew(store::Connection& conn, const std::string& userId) {
+  try {
+    auto renewed = store::inTransaction(conn, store::Connection::TxMode::Write,
+                                        [&] { return services_.sessions.issue(conn, userId); });
+    return {{"token", renewed.token}, {"tokenExpired", renewed.tokenExpired}};
+  } catch (const store::Conflict&) {
+  } catch (const store::Busy&) {
+  }
+  return nullptr;
 }
 
 std::string Reply::dump() const {

@@ -44,6 +44,8 @@ class Dispatcher {
     nlohmann::json newToken;  // null unless renewed
   };
   Outcome run(const ActionTable& table, const Envelope& call);
+  Outcome attemptOnce(const ActionSpec& spec, const Envelope& env, store::Connection& conn);
+  nlohmann::json renew(store::Connection& conn, const std::string& userId);
   void authorize(const Rule& rule, const Envelope& env, Call& call);
   static void checkRule(const Rule& rule, const Call& call);
 

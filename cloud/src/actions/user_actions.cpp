@@ -107,7 +107,7 @@ nlohmann::json getUserRoutes(Call& call) {
 nlohmann::json checkUserName(Call& call) {
   if (textField(call.data, "type") != "username") throw err::badParam("不支持的校验类型");
   auto value = text::trim(textField(call.data, "value"));
-  auto own = call.conn.queryOne("SELECT 1 AS x FROM user WHERE username = ? AND _id <> ?",
+  auto own = call.conn.queryOne("SELECT 1 AS x FROM user_account WHERE username = ? AND _id <> ?",
                                 {value, call.userId()});
   return own.has_value();
 }
@@ -119,14 +119,14 @@ void requireNoProblem(const std::string& problem) {
 void setPassword(Call& call, const std::string& password) {
   requireNoProblem(accounts::passwordProblem(password));
   call.conn.execute(
-      "UPDATE user SET password_hash = ?, password_confirmed = 1, update_time = ? WHERE _id = ?",
+      "UPDATE user_account SET password_hash = ?, password_confirmed = 1, update_time = ? WHERE _id = ?",
       {call.services.hasher.hash(password), call.services.clock.nowMs(), call.userId()});
 }
 
 void updateField(Call& call, const char* column, const std::string& value) {
   // `column` is one of this file's literals, never request text.
   call.conn.execute(
-      std::string("UPDATE user SET ") + column + " = ?, update_time = ? WHERE _id = ?",
+      std::string("UPDATE user_account SET ") + column + " = ?, update_time = ? WHERE _id = ?",
       {value, call.services.clock.nowMs(), call.userId()});
 }
 
@@ -148,12 +148,12 @@ void updateAccount(Call& call, const nlohmann::json& form) {
   if (account["username_confirmed"].get<bool>()) throw err::badParam("登录账号已设置，不能修改");
   auto username = text::trim(textField(form, "username"));
   requireNoProblem(accounts::usernameProblem(username));
-  if (call.conn.queryOne("SELECT 1 AS x FROM user WHERE username = ? AND _id <> ?",
+  if (call.conn.queryOne("SELECT 1 AS x FROM user_account WHERE username = ? AND _id <> ?",
                          {username, call.userId()}))
     throw err::badParam("校验失败, 请换一个账号");
   setPassword(call, textField(form, "password"));
   updateField(call, "username", username);
-  call.conn.execute("UPDATE user SET username_confirmed = 1 WHERE _id = ?", {call.userId()});
+  call.conn.execute("UPDATE user_account SET username_confirmed = 1 WHERE _id = ?", {call.userId()});
 }
 
 void updatePassword(Call& call, const nlohmann::json& form) {
@@ -173,7 +173,7 @@ void resetPassword(Call& call, const nlohmann::json& form) {
 void updateMobile(Call& call, const nlohmann::json& form) {
   auto mobile = text::trim(textField(form, "mobile"));
   if (!accounts::isMobile(mobile)) throw err::badParam("手机号码格式不正确");
-  if (call.conn.queryOne("SELECT 1 AS x FROM user WHERE mobile = ? AND _id <> ?",
+  if (call.conn.queryOne("SELECT 1 AS x FROM user_account WHERE mobile = ? AND _id <> ?",
                          {mobile, call.userId()}))
     throw err::badParam("该手机号码已被其他账号绑定");
   call.keepWritesOnRefusal = true;  // a wrong code uses up one of its tries
@@ -181,7 +181,7 @@ void updateMobile(Call& call, const nlohmann::json& form) {
                            text::trim(textField(form, "code")));
   call.keepWritesOnRefusal = false;
   updateField(call, "mobile", mobile);
-  call.conn.execute("UPDATE user SET mobile_confirmed = 1 WHERE _id = ?", {call.userId()});
+  call.conn.execute("UPDATE user_account SET mobile_confirmed = 1 WHERE _id = ?", {call.userId()});
 }
 
 nlohmann::json updateUserAccount(Call& call) {

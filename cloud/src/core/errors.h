@@ -45,6 +45,9 @@ inline BizError notInApp() {
 }
 inline BizError forbidden() { return {403, "没有操作权限"}; }
 inline BizError badParam(const std::string& what) { return {"invalid-param", what}; }
+// The server is saturated (database locked, work queued too long): the same call may succeed
+// a moment later.
+inline BizError busy() { return {"server-busy", "服务器繁忙, 请稍后重试"}; }
 }  // namespace err
 
 }  // namespace pelor

@@ -1,6 +1,9 @@
 #include "store/database.h"
 
+#include <chrono>
+#include <random>
 #include <stdexcept>
+#include <thread>
 
 namespace pelor::store {
 
@@ -32,6 +35,12 @@ std::optional<Row> Connection::queryOne(const std::string& sql, const Params& pa
   auto rows = query(sql, params);
   if (rows.empty()) return std::nullopt;
   return std::move(rows.front());
+}
+
+void pauseBeforeRetry(int attempt) {
+  thread_local std::minstd_rand random(std::random_device{}());
+  std::uniform_int_distribution<int> jitter(1, 5 * attempt);
+  std::this_thread::sleep_for(std::chrono::milliseconds(jitter(random)));
 }
 
 }  // namespace pelor::store

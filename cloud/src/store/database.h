@@ -1,11 +1,15 @@
 #pragma once
-// The one storage interface business code sees. SQL uses `?` placeholders only, so a
-// PostgreSQL implementation can translate them; values are integers, texts or NULL
-// (never binary floating point).
+// The one storage interface business code sees, with SQLite and PostgreSQL behind it.
+// SQL uses `?` placeholders only (translated per statement where the driver needs it); values
+// are integers, texts or NULL (never binary floating point). Write SQL both databases accept:
+// integers BIGINT, texts TEXT, JSON `doc` columns JSONB, `INSERT ... ON CONFLICT`, `RETURNING`;
+// the few expressions that differ come from store/dialect.h. A `?` is always a placeholder,
+// so PostgreSQL's jsonb `?` operators are written as functions (jsonb_exists).
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -33,6 +37,20 @@ class Row {
 
 using Rows = std::vector<Row>;
 
+enum class Dialect { Sqlite, Postgres };
+
+// The transaction collided with another (a serialisation failure, a deadlock, a concurrent
+// insert of the same key): running the whole transaction again may succeed.
+class Conflict : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+// The database stayed locked, or every pooled connection stayed lent, past a short wait.
+class Busy : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class Connection {
  public:
   virtual ~Connection() = default;
@@ -40,11 +58,17 @@ class Connection {
   // Runs a statement; answers the number of rows it changed.
   virtual int64_t execute(const std::string& sql, const Params& params = {}) = 0;
   std::optional<Row> queryOne(const std::string& sql, const Params& params = {});
+  // Runs several statements of our own fixed text (migrations); no parameters.
+  virtual void executeScript(const std::string& script) = 0;
 
   enum class TxMode { Read, Write };
   virtual void begin(TxMode mode) = 0;
   virtual void commit() = 0;
+  // Ends an open transaction, if any; never throws.
   virtual void rollback() = 0;
+  virtual Dialect dialect() const = 0;
+  // False once the connection is broken; the pool then drops it instead of lending it again.
+  virtual bool healthy() const { return true; }
 };
 
 // A connection lent to one request; it goes back to the pool when the lease ends.
@@ -54,8 +78,11 @@ class Lease {
       : conn_(std::move(conn)), back_(std::move(back)) {}
   Lease(Lease&&) = default;
   Lease& operator=(Lease&&) = delete;
+  // A connection goes back to the pool clean: whatever transaction is still open is rolled back.
   ~Lease() {
-    if (conn_) back_(std::move(conn_));
+    if (!conn_) return;
+    conn_->rollback();
+    back_(std::move(conn_));
   }
   Connection& operator*() const { return *conn_; }
   Connection* operator->() const { return conn_.get(); }
@@ -69,24 +96,40 @@ class Database {
  public:
   virtual ~Database() = default;
   virtual Lease acquire() = 0;
+  virtual Dialect dialect() const = 0;
 };
 
-// Runs `work` in one transaction: commit on return, rollback on any exception.
+// How often a transaction that met a Conflict is run again before the caller gets the Conflict.
+inline constexpr int kConflictRetries = 5;
+// A short random pause before the next try, growing with `attempt`, so two colliding
+// transactions do not collide again in step.
+void pauseBeforeRetry(int attempt);
+
+// Runs `work` in one transaction: commit on return, rollback on any exception. On a Conflict
+// the whole of `work` runs again in a new transaction (a bounded number of times), so `work`
+// must not keep state from a failed try.
 template <typename Work>
 auto inTransaction(Connection& conn, Connection::TxMode mode, Work&& work) {
-  conn.begin(mode);
-  try {
-    if constexpr (std::is_void_v<decltype(work())>) {
-      work();
-      conn.commit();
-    } else {
-      auto result = work();
-      conn.commit();
-      return result;
+  for (int attempt = 1;; ++attempt) {
+    conn.begin(mode);
+    try {
+      if constexpr (std::is_void_v<decltype(work())>) {
+        work();
+        conn.commit();
+        return;
+      } else {
+        auto result = work();
+        conn.commit();
+        return result;
+      }
+    } catch (const Conflict&) {
+      conn.rollback();
+      if (attempt >= kConflictRetries) throw;
+    } catch (...) {
+      conn.rollback();
+      throw;
     }
-  } catch (...) {
-    conn.rollback();
-    throw;
+    pauseBeforeRetry(attempt);
   }
 }
 

@@ -1,21 +1,27 @@
 #include "store/migrations.h"
 
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "store/dialect.h"
 
 namespace pelor::store {
 namespace {
 
-struct Migration {
+// One step of the schema's history. Write each part once where both databases accept the text
+// (BIGINT, TEXT, JSONB, ON CONFLICT ...) and give each dialect's text side by side where they
+// differ (Sql{.sqlite = ..., .postgres = ...}); search indexes come from sql::createSearchIndex.
+// Per-company tables carry company_id first in their primary and unique keys.
+struct Step {
   int version;
-  const char* sql;
+  std::vector<Sql> parts;
 };
 
 // Append new steps at the end; never edit a step that has shipped.
-const std::vector<Migration>& steps() {
-  static const std::vector<Migration> all = {
-      {1, R"SQL(
+const std::vector<Step>& steps() {
+  static const std::vector<Step> all = {
+      {1,
+       {Sql{.sqlite = R"SQL(
 CREATE TABLE user (
   _id TEXT PRIMARY KEY,
   username TEXT COLLATE NOCASE UNIQUE,
@@ -119,41 +125,193 @@ CREATE TABLE scene (
   expires INTEGER NOT NULL,
   create_time INTEGER NOT NULL
 );
-)SQL"},
+)SQL",
+            .postgres = R"SQL(
+CREATE EXTENSION IF NOT EXISTS citext;
+CREATE TABLE "user" (
+  _id TEXT PRIMARY KEY,
+  username CITEXT UNIQUE,
+  mobile TEXT UNIQUE,
+  email CITEXT UNIQUE,
+  password_hash TEXT NOT NULL DEFAULT '',
+  nickname TEXT NOT NULL DEFAULT '',
+  avatar TEXT NOT NULL DEFAULT '',
+  username_confirmed BIGINT NOT NULL DEFAULT 0,
+  password_confirmed BIGINT NOT NULL DEFAULT 0,
+  mobile_confirmed BIGINT NOT NULL DEFAULT 0,
+  weixin_confirmed BIGINT NOT NULL DEFAULT 0,
+  state BIGINT NOT NULL DEFAULT 1,
+  default_company_id TEXT,
+  create_time BIGINT NOT NULL,
+  update_time BIGINT NOT NULL
+);
+CREATE TABLE session (
+  token_hash TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES "user"(_id),
+  expires BIGINT NOT NULL,
+  create_time BIGINT NOT NULL
+);
+CREATE INDEX session_user ON session(user_id);
+CREATE TABLE captcha (
+  device_id TEXT NOT NULL,
+  scene TEXT NOT NULL,
+  code TEXT NOT NULL,
+  expires BIGINT NOT NULL,
+  PRIMARY KEY (device_id, scene)
+);
+CREATE TABLE login_failure (
+  account TEXT NOT NULL,
+  device_id TEXT NOT NULL,
+  time BIGINT NOT NULL
+);
+CREATE INDEX login_failure_key ON login_failure(account, device_id, time);
+CREATE TABLE sms_code (
+  mobile TEXT NOT NULL,
+  scene TEXT NOT NULL,
+  code_hash TEXT NOT NULL,
+  expires BIGINT NOT NULL,
+  tries BIGINT NOT NULL DEFAULT 0,
+  sent_time BIGINT NOT NULL,
+  PRIMARY KEY (mobile, scene)
+);
+CREATE TABLE sms_send (
+  device_id TEXT NOT NULL,
+  mobile TEXT NOT NULL,
+  time BIGINT NOT NULL
+);
+CREATE INDEX sms_send_device ON sms_send(device_id, time);
+CREATE TABLE company (
+  _id TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  creator_uid TEXT NOT NULL,
+  time_zone TEXT NOT NULL DEFAULT 'Asia/Shanghai',
+  doc JSONB NOT NULL DEFAULT '{}',
+  create_time BIGINT NOT NULL,
+  update_time BIGINT NOT NULL
+);
+CREATE TABLE member (
+  _id TEXT PRIMARY KEY,
+  company_id TEXT NOT NULL REFERENCES company(_id),
+  user_id TEXT REFERENCES "user"(_id),
+  name TEXT NOT NULL DEFAULT '',
+  mobile TEXT NOT NULL DEFAULT '',
+  state BIGINT NOT NULL DEFAULT 1,
+  user_state BIGINT NOT NULL DEFAULT 1,
+  platforms TEXT NOT NULL DEFAULT '["mp","pc"]',
+  role_ids TEXT NOT NULL DEFAULT '[]',
+  permissions TEXT NOT NULL DEFAULT '[]',
+  dept_ids TEXT NOT NULL DEFAULT '[]',
+  deleted BIGINT NOT NULL DEFAULT 0,
+  doc JSONB NOT NULL DEFAULT '{}',
+  create_time BIGINT NOT NULL,
+  update_time BIGINT NOT NULL
+);
+CREATE UNIQUE INDEX member_user ON member(company_id, user_id) WHERE user_id IS NOT NULL;
+CREATE INDEX member_of_user ON member(user_id);
+CREATE TABLE role (
+  _id TEXT NOT NULL,
+  company_id TEXT NOT NULL REFERENCES company(_id),
+  name TEXT NOT NULL,
+  state BIGINT NOT NULL DEFAULT 1,
+  permissions TEXT NOT NULL DEFAULT '[]',
+  doc JSONB NOT NULL DEFAULT '{}',
+  create_time BIGINT NOT NULL,
+  update_time BIGINT NOT NULL,
+  PRIMARY KEY (company_id, _id)
+);
+CREATE TABLE scene (
+  _id TEXT PRIMARY KEY,
+  scene TEXT NOT NULL,
+  company_id TEXT,
+  owner_uid TEXT,
+  user_id TEXT,
+  state BIGINT NOT NULL DEFAULT 0,
+  message TEXT NOT NULL DEFAULT '',
+  data TEXT NOT NULL DEFAULT '{}',
+  expires BIGINT NOT NULL,
+  create_time BIGINT NOT NULL
+);
+)SQL"}}},
       // Expired captchas and scenes are swept when new ones are made.
-      {2, R"SQL(
+      {2, {Sql::both(R"SQL(
 CREATE INDEX captcha_expires ON captcha(expires);
 CREATE INDEX scene_expires ON scene(expires);
-)SQL"},
+)SQL")}},
+      // "user" is a reserved word in PostgreSQL; SQLite moves the foreign keys along.
+      {3, {Sql::both(R"SQL(ALTER TABLE "user" RENAME TO user_account)SQL")}},
+      // Members are per company: their key carries company_id.
+      {4,
+       {Sql{.sqlite = R"SQL(
+CREATE TABLE member_new (
+  _id TEXT NOT NULL,
+  company_id TEXT NOT NULL REFERENCES company(_id),
+  user_id TEXT REFERENCES user_account(_id),
+  name TEXT NOT NULL DEFAULT '',
+  mobile TEXT NOT NULL DEFAULT '',
+  state INTEGER NOT NULL DEFAULT 1,
+  user_state INTEGER NOT NULL DEFAULT 1,
+  platforms TEXT NOT NULL DEFAULT '["mp","pc"]',
+  role_ids TEXT NOT NULL DEFAULT '[]',
+  permissions TEXT NOT NULL DEFAULT '[]',
+  dept_ids TEXT NOT NULL DEFAULT '[]',
+  deleted INTEGER NOT NULL DEFAULT 0,
+  doc TEXT NOT NULL DEFAULT '{}',
+  create_time INTEGER NOT NULL,
+  update_time INTEGER NOT NULL,
+  PRIMARY KEY (company_id, _id)
+);
+INSERT INTO member_new SELECT _id, company_id, user_id, name, mobile, state, user_state, platforms,
+  role_ids, permissions, dept_ids, deleted, doc, create_time, update_time FROM member;
+DROP TABLE member;
+ALTER TABLE member_new RENAME TO member;
+CREATE UNIQUE INDEX member_user ON member(company_id, user_id) WHERE user_id IS NOT NULL;
+CREATE INDEX member_of_user ON member(user_id);
+)SQL",
+            .postgres = R"SQL(
+ALTER TABLE member DROP CONSTRAINT member_pkey;
+ALTER TABLE member ADD PRIMARY KEY (company_id, _id);
+)SQL"}}},
   };
   return all;
 }
 
-void runScript(Connection& conn, const std::string& script) {
-  // Our own fixed scripts: split on ";" at line ends, so no statement is built from input.
-  std::size_t start = 0;
-  while (start < script.size()) {
-    auto end = script.find(";\n", start);
-    if (end == std::string::npos) end = script.size();
-    auto statement = script.substr(start, end - start);
-    if (statement.find_first_not_of(" \n\t") != std::string::npos) conn.execute(statement);
-    start = end + 2;
-  }
+// The version lives where each database keeps such things: SQLite's header, a table on PostgreSQL.
+void setVersion(Connection& conn, int version) {
+  if (conn.dialect() == Dialect::Sqlite)
+    conn.executeScript("PRAGMA user_version = " + std::to_string(version));
+  else
+    conn.execute("UPDATE schema_version SET version = ?", {int64_t{version}});
 }
 
 }  // namespace
 
 int latestSchemaVersion() { return steps().back().version; }
 
+int schemaVersion(Connection& conn) {
+  if (conn.dialect() == Dialect::Sqlite)
+    return static_cast<int>(conn.queryOne("PRAGMA user_version")->integer("user_version"));
+  auto row = conn.queryOne("SELECT version FROM schema_version");
+  return row ? static_cast<int>(row->integer("version")) : 0;
+}
+
 void migrate(Database& db) {
   auto conn = db.acquire();
+  if (db.dialect() == Dialect::Postgres) {
+    // Servers starting together: the lock makes the second wait and then find nothing to do.
+    inTransaction(*conn, Connection::TxMode::Write, [&] {
+      conn->executeScript(
+          "SELECT pg_advisory_xact_lock(7240);"
+          "CREATE TABLE IF NOT EXISTS schema_version (version BIGINT NOT NULL);"
+          "INSERT INTO schema_version SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM schema_version)");
+    });
+  }
   for (const auto& step : steps()) {
     inTransaction(*conn, Connection::TxMode::Write, [&] {
-      int current =
-          static_cast<int>(conn->queryOne("PRAGMA user_version")->integer("user_version"));
-      if (current >= step.version) return;
-      runScript(*conn, step.sql);
-      conn->execute("PRAGMA user_version = " + std::to_string(step.version));
+      if (db.dialect() == Dialect::Postgres)
+        conn->executeScript("SELECT pg_advisory_xact_lock(7240)");
+      if (schemaVersion(*conn) >= step.version) return;
+      for (const auto& part : step.parts) conn->executeScript(part.in(db.dialect()));
+      setVersion(*conn, step.version);
     });
   }
 }

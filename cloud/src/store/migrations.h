@@ -1,11 +1,15 @@
 #pragma once
+// The schema's history, one list of steps for both databases.
 #include "store/database.h"
 
 namespace pelor::store {
 
 // Brings the schema to the newest version; each step runs once, in order, in a transaction.
+// Servers starting together on one PostgreSQL database take turns.
 void migrate(Database& db);
 // The newest schema version this program knows.
 int latestSchemaVersion();
+// The version a database is at (0 when new).
+int schemaVersion(Connection& conn);
 
 }  // namespace pelor::store

@@ -17,6 +17,22 @@ struct Prepared {
   ColumnIndex columns;
 };
 
+// Every step of a statement ends with it reset, whether it finished or failed, so a failed
+// statement never holds its read snapshot or blocks the connection's next COMMIT.
+struct ResetOnExit {
+  sqlite3_stmt* stmt;
+  ~ResetOnExit() { sqlite3_reset(stmt); }
+};
+
+// A read transaction that cannot become a writer because another wrote meanwhile must start
+// over; any other lock still held after the busy timeout means the database is busy.
+[[noreturn]] void throwFailure(int extended, const std::string& why) {
+  if (extended == SQLITE_BUSY_SNAPSHOT) throw Conflict(why);
+  int primary = extended & 0xFF;
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) throw Busy("database is busy: " + why);
+  throw std::runtime_error(why);
+}
+
 class StatementCache {
  public:
   explicit StatementCache(sqlite3* db) : db_(db) {}
@@ -25,7 +41,6 @@ class StatementCache {
   }
   const Prepared& get(const std::string& sql) {
     if (auto it = cache_.find(sql); it != cache_.end()) {
-      sqlite3_reset(it->second.stmt);
       sqlite3_clear_bindings(it->second.stmt);
       return it->second;
     }
@@ -57,7 +72,8 @@ class SqliteConnection : public Connection {
       sqlite3_close(db_);
       throw std::runtime_error("cannot open database " + file.string() + ": " + why);
     }
-    sqlite3_busy_timeout(db_, 5000);
+    // Writers queue here for the write lock; past this a call answers "busy" rather than wait on.
+    sqlite3_busy_timeout(db_, 2000);
     statements_ = std::make_unique<StatementCache>(db_);
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA foreign_keys=ON");
@@ -72,23 +88,26 @@ class SqliteConnection : public Connection {
     const auto& prepared = prepare(sql, params);
     auto* stmt = prepared.stmt;
     const auto& columns = prepared.columns;
+    ResetOnExit reset{stmt};
     Rows rows;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) rows.emplace_back(columns, valuesOf(stmt));
     check(rc, sql);
-    sqlite3_reset(stmt);
     return rows;
   }
 
   int64_t execute(const std::string& sql, const Params& params) override {
     auto* stmt = prepare(sql, params).stmt;
+    ResetOnExit reset{stmt};
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
     check(rc, sql);
-    sqlite3_reset(stmt);
     return sqlite3_changes(db_);
   }
+
+  void executeScript(const std::string& script) override { exec(script.c_str()); }
+  Dialect dialect() const override { return Dialect::Sqlite; }
 
   void begin(TxMode mode) override {
     execute(mode == TxMode::Write ? "BEGIN IMMEDIATE" : "BEGIN", {});
@@ -104,7 +123,7 @@ class SqliteConnection : public Connection {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
       std::string why = error ? error : "?";
       sqlite3_free(error);
-      throw std::runtime_error(std::string(sql) + ": " + why);
+      throwFailure(sqlite3_extended_errcode(db_), std::string(sql) + ": " + why);
     }
   }
 
@@ -154,8 +173,8 @@ class SqliteConnection : public Connection {
     if (rc != SQLITE_DONE) {
       std::string why = sqlite3_errmsg(db_);
       int extended = sqlite3_extended_errcode(db_);
-      throw std::runtime_error("SQL failed (" + std::to_string(extended) + "): " + why + " in " +
-                               sql);
+      throwFailure(extended,
+                   "SQL failed (" + std::to_string(extended) + "): " + why + " in " + sql);
     }
   }
 
@@ -178,6 +197,8 @@ SqliteDatabase::SqliteDatabase(std::filesystem::path file) : file_(std::move(fil
 std::unique_ptr<Connection> SqliteDatabase::open() const {
   return std::make_unique<SqliteConnection>(file_);
 }
+
+Dialect SqliteDatabase::dialect() const { return Dialect::Sqlite; }
 
 Lease SqliteDatabase::acquire() {
   std::unique_ptr<Connection> conn;

@@ -13,6 +13,7 @@ class SqliteDatabase : public Database {
  public:
   explicit SqliteDatabase(std::filesystem::path file);
   Lease acquire() override;
+  Dialect dialect() const override;
 
  private:
   std::unique_ptr<Connection> open() const;

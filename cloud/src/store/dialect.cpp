@@ -1,0 +1,131 @@
+#include "store/dialect.h"
+
+#include <algorithm>
+
+namespace pelor::store::sql {
+namespace {
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string out;
+  for (const auto& part : parts) {
+    if (!out.empty()) out += separator;
+    out += part;
+  }
+  return out;
+}
+
+template <typename Each>
+std::string each(const Names& names, std::string_view separator, Each&& format) {
+  std::vector<std::string> parts;
+  for (auto name : names) parts.push_back(format(std::string(name)));
+  return joined(parts, separator);
+}
+
+std::string plainList(const Names& names) {
+  return each(names, ", ", [](const std::string& n) { return n; });
+}
+
+std::string insert(std::string_view table, const Names& columns, const Names& key) {
+  return "INSERT INTO " + std::string(table) + " (" + plainList(columns) + ") VALUES (" +
+         each(columns, ", ", [](const std::string&) { return std::string("?"); }) +
+         ") ON CONFLICT (" + plainList(key) + ") DO ";
+}
+
+std::size_t codePoints(std::string_view text) {
+  std::size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// A LIKE pattern finding `term` anywhere, with its own wildcards taken literally.
+std::string likeAnywhere(std::string_view term) {
+  std::string out = "%";
+  for (char c : term) {
+    if (c == '%' || c == '_' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "%";
+}
+
+// An FTS5 string: the whole term as one phrase, so its punctuation is never query syntax.
+std::string ftsPhrase(std::string_view term) {
+  std::string out = "\"";
+  for (char c : term) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+Condition likeAnyColumn(const SearchIndex& index, std::string_view alias, std::string_view term,
+                        std::string_view like) {
+  Condition condition;
+  std::vector<std::string> parts;
+  for (const auto& column : index.columns) {
+    parts.push_back(std::string(alias) + "." + column + " " + std::string(like) + " ? ESCAPE '\\'");
+    condition.params.emplace_back(likeAnywhere(term));
+  }
+  condition.sql = "(" + joined(parts, " OR ") + ")";
+  return condition;
+}
+
+}  // namespace
+
+std::string upsert(std::string_view table, const Names& columns, const Names& key) {
+  Names rest;
+  for (auto c : columns)
+    if (std::find(key.begin(), key.end(), c) == key.end()) rest.push_back(c);
+  if (rest.empty()) return insertIfAbsent(table, columns, key);
+  return insert(table, columns, key) + "UPDATE SET " +
+         each(rest, ", ", [](const std::string& n) { return n + " = excluded." + n; });
+}
+
+std::string insertIfAbsent(std::string_view table, const Names& columns, const Names& key) {
+  return insert(table, columns, key) + "NOTHING";
+}
+
+std::string returning(std::string_view statement, const Names& columns) {
+  return std::string(statement) + " RETURNING " + plainList(columns);
+}
+
+Sql createSearchIndex(const SearchIndex& index) {
+  const auto name = index.name();
+  const auto& t = index.table;
+  auto cols = joined(index.columns, ", ");
+  auto prefixed = [&](std::string_view prefix) {
+    std::vector<std::string> parts;
+    for (const auto& c : index.columns) parts.push_back(std::string(prefix) + c);
+    return joined(parts, ", ");
+  };
+  // External-content FTS5 follows the table's rowid through triggers, so the text is stored once.
+  auto add = "INSERT INTO " + name + " (rowid, " + cols + ") VALUES (new.rowid, " +
+             prefixed("new.") + ");";
+  auto remove = "INSERT INTO " + name + " (" + name + ", rowid, " + cols +
+                ") VALUES ('delete', old.rowid, " + prefixed("old.") + ");";
+  Sql out;
+  out.sqlite = "CREATE VIRTUAL TABLE " + name + " USING fts5(" + cols + ", content='" + t +
+               "', content_rowid='rowid', tokenize='trigram');\n" + "CREATE TRIGGER " + name +
+               "_insert AFTER INSERT ON " + t + " BEGIN " + add + " END;\n" + "CREATE TRIGGER " +
+               name + "_delete AFTER DELETE ON " + t + " BEGIN " + remove + " END;\n" +
+               "CREATE TRIGGER " + name + "_update AFTER UPDATE ON " + t + " BEGIN " + remove +
+               " " + add + " END;\n" + "INSERT INTO " + name + " (" + name +
+               ") VALUES ('rebuild');\n";
+  out.postgres = "CREATE EXTENSION IF NOT EXISTS pg_trgm;\n";
+  for (const auto& c : index.columns)
+    out.postgres +=
+        "CREATE INDEX " + name + "_" + c + " ON " + t + " USING gin (" + c + " gin_trgm_ops);\n";
+  return out;
+}
+
+Condition contains(Dialect dialect, const SearchIndex& index, std::string_view alias,
+                   std::string_view term) {
+  if (term.empty()) return {"1 = 1", {}};
+  if (dialect == Dialect::Postgres) return likeAnyColumn(index, alias, term, "ILIKE");
+  // The trigram index answers terms of three characters or more; shorter ones scan.
+  if (codePoints(term) < 3) return likeAnyColumn(index, alias, term, "LIKE");
+  return {std::string(alias) + ".rowid IN (SELECT rowid FROM " + index.name() + " WHERE " +
+              index.name() + " MATCH ?)",
+          {ftsPhrase(term)}};
+}
+
+}  // namespace pelor::store::sql

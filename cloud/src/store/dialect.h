@@ -1,0 +1,68 @@
+#pragma once
+// The few SQL expressions that differ between SQLite and PostgreSQL, built here so no handler
+// writes dialect SQL of its own. Everything else is written once, in the common subset (see
+// store/database.h).
+//
+// Upsert and RETURNING read the same on both today; taking them from here keeps it that way.
+//   conn.execute(sql::upsert("captcha", {"device_id", "scene", "code", "expires"},
+//                            {"device_id", "scene"}), {device, scene, code, expires});
+//   auto id = conn.queryOne(sql::returning("INSERT INTO t (a) VALUES (?)", {"_id"}), {a});
+//
+// Substring search ("contains", case-insensitive) over a few text columns of one table:
+// FTS5 with the trigram tokenizer on SQLite, pg_trgm GIN indexes on PostgreSQL. Declare the
+// index once, create it in a migration step, and ask for the condition when querying:
+//   const sql::SearchIndex kGoodsSearch{"goods", {"name", "code"}};
+//   migration step:  sql::createSearchIndex(kGoodsSearch)
+//   query:           auto hit = sql::contains(conn.dialect(), kGoodsSearch, "g", term);
+//                    params.insert(params.end(), hit.params.begin(), hit.params.end());
+//                    "SELECT ... FROM goods g WHERE g.company_id = ? AND " + hit.sql
+// The indexed table must be an ordinary rowid table on SQLite (no WITHOUT ROWID).
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/database.h"
+
+namespace pelor::store {
+
+// A piece of schema: the same text for both databases, or each dialect's text side by side.
+struct Sql {
+  std::string sqlite;
+  std::string postgres;
+  static Sql both(std::string text) { return {text, text}; }
+  const std::string& in(Dialect d) const { return d == Dialect::Sqlite ? sqlite : postgres; }
+};
+
+namespace sql {
+
+using Names = std::vector<std::string_view>;
+
+// INSERT INTO table (columns) VALUES (?, ...) ON CONFLICT (key) DO UPDATE SET every non-key
+// column to the new value (DO NOTHING when all columns are key). Parameters in column order.
+std::string upsert(std::string_view table, const Names& columns, const Names& key);
+// INSERT ... ON CONFLICT (key) DO NOTHING: the row is added unless one with its key exists.
+std::string insertIfAbsent(std::string_view table, const Names& columns, const Names& key);
+// `statement` answering the given columns of the rows it wrote (use with query/queryOne).
+std::string returning(std::string_view statement, const Names& columns);
+
+struct SearchIndex {
+  std::string table;
+  std::vector<std::string> columns;
+  std::string name() const { return table + "_search"; }
+};
+
+// The schema for a search index, for a migration step (also fills it from existing rows).
+Sql createSearchIndex(const SearchIndex& index);
+
+// A condition with its parameters, to be ANDed into a WHERE clause.
+struct Condition {
+  std::string sql;
+  Params params;
+};
+// Rows of `alias` (the indexed table as named in the query) where any indexed column contains
+// `term`, ignoring case. `term` is matched literally (no wildcards); an empty term matches all.
+Condition contains(Dialect dialect, const SearchIndex& index, std::string_view alias,
+                   std::string_view term);
+
+}  // namespace sql
+}  // namespace pelor::store
