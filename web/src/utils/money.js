@@ -44,6 +44,10 @@ export function cent2yuanToFixed(fen, digits = 3) {
 
 const MONEY_KEY = /(price|money|amount)$/
 
+// A flag such as `sku_diff_price` or a text under a money-like key is not an amount and stays as it is.
+const isMoneyValue = (value) =>
+  isEmpty(value) || (typeof value === 'number' && Number.isFinite(value)) || (typeof value === 'string' && Number.isFinite(Number(value)))
+
 /** Applies fn in place to the money keys of an object (or of each object of a list). */
 export function mapMoneyFields(target, fn) {
   if (typeof fn !== 'function' || !target || typeof target !== 'object') return target
@@ -52,7 +56,7 @@ export function mapMoneyFields(target, fn) {
     return target
   }
   for (const key of Object.keys(target)) {
-    if (MONEY_KEY.test(key)) target[key] = fn(target[key])
+    if (MONEY_KEY.test(key) && isMoneyValue(target[key])) target[key] = fn(target[key])
   }
   return target
 }
