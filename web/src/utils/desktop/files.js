@@ -7,7 +7,7 @@ export function saveDialog(defaultPath) {
   return invoke('plugin:dialog|save', { options: { defaultPath, filters: SAVE_FILTERS } })
 }
 
-function toBase64(bytes) {
+export function toBase64(bytes) {
   let binary = ''
   for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000))
   return btoa(binary)
