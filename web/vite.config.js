@@ -18,6 +18,8 @@ export default defineConfig({
   server: {
     fs: { allow: [src, catalog, fileURLToPath(new URL('.', import.meta.url))] },
   },
+  // Module workers in development and in the build alike.
+  worker: { format: 'es' },
   build: {
     outDir: 'dist',
     assetsDir: 'static',

@@ -7,6 +7,7 @@ import dayjs from 'dayjs'
 import { centsToYuan, mapMoneyFields, yuanToCents } from '@/utils/money'
 import QzInputNumber from './QzInputNumber/index.vue'
 import QzInputPopover from './QzInputPopover/index.vue'
+import QzInputUnitNum from './QzInputUnitNum/index.vue'
 import QzDateRange from './QzDateRange/index.vue'
 import QzGoodsSpecText from './QzGoodsSpecText/index.vue'
 import QzGoodsUnitText from './QzGoodsUnitText/index.vue'
@@ -76,6 +77,44 @@ describe('QzInputNumber', () => {
     vi.advanceTimersByTime(100)
     await flushPromises()
     expect(input.element.value).toBe('99')
+  })
+})
+
+describe('QzInputUnitNum', () => {
+  const UNITS = [
+    { unit: '瓶', scale: 1 },
+    { unit: '箱', scale: 12, desc: '(=12瓶)' },
+  ]
+  const fields = () => wrapper.findAll('input').map((input) => input.element.value)
+  const suffixes = () => wrapper.findAll('.arco-input-suffix').map((el) => el.text())
+
+  it.each([
+    // value, the field edited (0: 箱, 1: 瓶), typed, new value, shown after
+    [27, 1, '15', 39, ['3', '3']],
+    [27, 0, '1', 15, ['1', '3']],
+    [27, 1, '14', 38, ['3', '2']],
+    [0, 1, '2.5', 2.5, ['0', '2.5']],
+    [-27, 0, '-1', -15, ['-1', '-3']],
+  ])('%s: field %i set to %s gives %s', async (value, index, typed, next, shown) => {
+    wrapper = mount(QzInputUnitNum, {
+      props: { modelValue: value, unitList: UNITS, 'onUpdate:modelValue': (v) => wrapper.setProps({ modelValue: v }) },
+      global,
+    })
+    expect(suffixes()).toEqual(['箱', '瓶'])
+    const input = wrapper.findAll('input')[index]
+    await input.trigger('focus')
+    input.element.value = typed
+    await input.trigger('input')
+    await input.trigger('blur')
+    await flushPromises()
+    expect(wrapper.emitted('update:modelValue').at(-1)[0]).toBe(next)
+    expect(fields()).toEqual(shown)
+  })
+
+  it('shows 27 as 2箱3瓶, read-only when asked', () => {
+    wrapper = mount(QzInputUnitNum, { props: { modelValue: 27, unitList: [...UNITS].reverse(), readonly: true }, global })
+    expect(fields()).toEqual(['2', '3'])
+    expect(wrapper.findAll('input').every((input) => input.element.readOnly)).toBe(true)
   })
 })
 
