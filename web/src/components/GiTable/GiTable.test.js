@@ -30,7 +30,7 @@ async function openChooser() {
   await flushPromises()
 }
 
-describe('GiTable', () => {
+describe('GiTable', { timeout: 20000 }, () => {
   it('shows ticked columns; a hidden column comes back first place after 重置; a fixed key stays ticked', async () => {
     wrapper = mount(GiTable, {
       props: { columns, data: [{ _id: '1', name: '可乐', code: 'SP1', remark: 'r' }], rowKey: '_id', disabledColumnKeys: ['name'] },

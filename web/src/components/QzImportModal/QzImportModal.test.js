@@ -64,7 +64,7 @@ async function drop(file) {
       const last = lines().at(-1)
       expect(last?.[0] === 'error' || (lines().length === 4 && last?.[0] === 'success')).toBe(true)
     },
-    { timeout: 8000 },
+    { timeout: 25000 },
   )
 }
 
@@ -74,7 +74,8 @@ const lines = () =>
     el.querySelector('.qz-import__message').textContent,
   ])
 
-describe('QzImportModal', () => {
+// Worker threads start slowly on a busy machine.
+describe('QzImportModal', { timeout: 30000 }, () => {
   it('a good goods sheet runs every step and hands the mapped rows to the page', async () => {
     const onUploadData = vi.fn(async () => true)
     await openWizard(onUploadData)

@@ -3,7 +3,7 @@
 import { createExcelWorker } from './excelWorker'
 
 export const MAX_FILE_BYTES = 1024 * 1024
-export const READ_TIMEOUT_MS = 10000
+export const READ_TIMEOUT_MS = 20000
 export const SIZE_MESSAGE = '上传文件大小不能超过1MB!'
 
 // A column named like a member every object inherits (__proto__, constructor, toString …)

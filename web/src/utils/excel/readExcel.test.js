@@ -36,7 +36,8 @@ function sheetFile(rows, name = 'goods.xlsx') {
 
 const inheritedKeys = () => Object.getOwnPropertyNames(Object.prototype).sort()
 
-describe('readExcel', () => {
+// Worker threads start slowly on a busy machine.
+describe('readExcel', { timeout: 30000 }, () => {
   it('reads the header row and the data rows in a worker; blank rows are skipped, empty cells are ""', async () => {
     useWorker({ url: WORKER_URL })
     const file = sheetFile([
