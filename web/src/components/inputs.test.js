@@ -161,6 +161,15 @@ describe('QzDateRange', () => {
     expect(wrapper.findAll('button')[0].classes()).toContain('arco-btn-outline')
   })
 
+  it('a confirmed pick clears the marked preset and is emitted', async () => {
+    wrapper = mount(QzDateRange, { props: { showList: ['today'] }, global })
+    await wrapper.find('button').trigger('click')
+    wrapper.findComponent({ name: 'RangePicker' }).vm.$emit('ok', [1000, 2000])
+    await flushPromises()
+    expect(wrapper.emitted('change').at(-1)[0]).toEqual([1000, 2000])
+    expect(wrapper.find('button').classes()).not.toContain('arco-btn-outline')
+  })
+
   it('hideBtn hides the presets', () => {
     wrapper = mount(QzDateRange, { props: { hideBtn: true, showPicker: false }, global })
     expect(wrapper.findAll('button')).toHaveLength(0)

@@ -31,7 +31,7 @@ async function openChooser() {
 }
 
 describe('GiTable', { timeout: 20000 }, () => {
-  it('shows ticked columns; a hidden column comes back first place after 重置; a fixed key stays ticked', async () => {
+  it('shows ticked columns, kept across re-renders; a hidden column comes back first place after 重置; a fixed key stays ticked', async () => {
     wrapper = mount(GiTable, {
       props: { columns, data: [{ _id: '1', name: '可乐', code: 'SP1', remark: 'r' }], rowKey: '_id', disabledColumnKeys: ['name'] },
       slots: { action: '<a>编辑</a>' },
@@ -47,6 +47,8 @@ describe('GiTable', { timeout: 20000 }, () => {
     entry('编号').querySelector('input').click()
     entry('备注').querySelector('input').click()
     await flushPromises()
+    expect(headers()).toEqual(['名称', '备注', '操作'])
+    await wrapper.setProps({ disabledColumnKeys: ['name'], loading: true })
     expect(headers()).toEqual(['名称', '备注', '操作'])
 
     ;[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '重置').click()

@@ -1,11 +1,8 @@
-// The column chooser's entries: each column's key, whether it is shown, whether it may be hidden.
+// The column chooser's entries: each column's key and whether it is shown.
 export const columnKey = (column) => column.dataIndex ?? (typeof column.title === 'string' ? column.title : '')
 
-export function chooserEntries(columns, disabledKeys = []) {
-  return (columns ?? []).map((column) => {
-    const key = columnKey(column)
-    return { key, title: column.title, show: !column.hide, disabled: disabledKeys.includes(key), column }
-  })
+export function chooserEntries(columns) {
+  return (columns ?? []).map((column) => ({ key: columnKey(column), title: column.title, show: !column.hide, column }))
 }
 
 export const shownColumns = (entries) => entries.filter((entry) => entry.show).map((entry) => entry.column)
