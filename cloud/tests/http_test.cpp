@@ -505,6 +505,45 @@ TEST_F(CloudHttp, FilesNeedATokenAndStayInsideStorage) {
   EXPECT_EQ(client.Get("/file/..%2F..%2Fvendalo.db")->status, 404);
 }
 
+TEST_F(CloudHttp, GoodsTakeOnlyOwnPicturesAndExportToAWorkbook) {
+  auto a = registerCompany("13900000013", "寅公司");
+  auto b = registerCompany("13900000014", "卯公司");
+  auto upload = [&](const Account& who) {
+    httplib::MultipartFormDataItems items = {
+        {"cloudPath", "cloud-file/" + who.companyId + "/goods/1.png", "", ""},
+        {"file", "PNGDATA", "1.png", "image/png"}};
+    auto res = client.Post("/file", {{"token", who.token}}, items);
+    EXPECT_EQ(res->status, 200);
+    return json::parse(res->body)["fileID"].get<std::string>();
+  };
+  auto own = upload(a), foreign = upload(b);
+  // Registration seeded the default warehouse, units and the status dictionary.
+  auto warehouses = fn("stock/warehouse/list", {}, a.token, a.companyId)["data"];
+  ASSERT_EQ(warehouses.size(), 1u);
+  EXPECT_EQ(warehouses[0]["name"], "默认仓库");
+  EXPECT_FALSE(fn("goods/units/listUnit", {}, a.token, a.companyId)["data"].empty());
+
+  json goods = {
+      {"name", "带图商品"}, {"unit", "个"}, {"sku_datas", {{{"unit", "个"}, {"price", 100}}}}};
+  auto save = [&](const json& imgs) {
+    goods["imgs"] = imgs;
+    return fn("goods/index/saveGoods", {{"goodsId", ""}, {"data", goods}}, a.token, a.companyId);
+  };
+  for (const auto& bad : {foreign, std::string("http://evil.test/x.png"), own + "/../../x"})
+    EXPECT_EQ(save({bad})["code"], "invalid-param") << bad;
+  ASSERT_EQ(save({own + "?x-oss-process=image/resize,w_140"})["code"], 0);
+  auto listed = fn("goods/index/listGoods", {{"pageNo", 1}}, a.token, a.companyId)["data"];
+  ASSERT_EQ(listed["total"], 1);
+  EXPECT_EQ(listed["data"][0]["img"], own);
+  EXPECT_EQ(fn("goods/index/listGoods", {{"pageNo", 1}}, b.token, b.companyId)["data"]["total"], 0);
+
+  auto exported = fn("goods/index/exportGoods", {}, a.token, a.companyId)["data"];
+  auto url = exported["fileUrl"].get<std::string>();
+  auto file = client.Get(url.substr(url.find("/file/")).c_str());
+  ASSERT_EQ(file->status, 200);
+  EXPECT_EQ(file->body.substr(0, 2), "PK");  // a zip container, as xlsx files are
+}
+
 TEST_F(CloudHttp, CorsAllowsOnlyTheShellAndConfiguredOrigins) {
   struct Case {
     std::string origin;

@@ -8,6 +8,7 @@
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "settings/company_defaults.h"
 
 namespace pelor::actions {
 namespace {
@@ -51,6 +52,7 @@ nlohmann::json registerCompany(Call& call) {
   auto userId = accounts::createUser(call.conn, user, now);
   auto companyId = company::createCompany(call.conn, companyName, userId, now);
   company::addMember(call.conn, {companyId, userId, contact, mobile, {}, {}}, now);
+  settings::seedCompanyDefaults(call.conn, companyId, now);
   accounts::setDefaultCompany(call.conn, userId, companyId, now);
   return {{"username", username}, {"password", password}, {"mobile", mobile}};
 }

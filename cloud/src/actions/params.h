@@ -1,6 +1,8 @@
 #pragma once
 // Reading fields of a call's `data`: a wrong type is a business error, never a crash.
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 namespace pelor::actions {
@@ -9,5 +11,18 @@ namespace pelor::actions {
 std::string textField(const nlohmann::json& data, const char* key);
 // The flag at `key`, false when absent; accepts booleans only.
 bool flagField(const nlohmann::json& data, const char* key);
+// The whole number at `key`, `fallback` when absent, null or ""; numeric text is accepted
+// (query strings carry numbers as text), anything else is refused.
+int64_t integerField(const nlohmann::json& data, const char* key, int64_t fallback);
+// The list at `key`, empty when absent or null; a non-list is refused.
+nlohmann::json listField(const nlohmann::json& data, const char* key);
+
+struct Paging {
+  int64_t pageNo = 1;
+  int64_t pageSize = 10;
+  int64_t offset() const { return (pageNo - 1) * pageSize; }
+};
+// `pageNo` ≥ 1 and `pageSize` in 1..maxSize (larger sizes are cut, not refused).
+Paging pagingOf(const nlohmann::json& data, int64_t defaultSize = 10, int64_t maxSize = 200);
 
 }  // namespace pelor::actions

@@ -3,6 +3,7 @@
 #include "accounts/user_store.h"
 #include "catalog/catalog.h"
 #include "company/company_store.h"
+#include "settings/company_defaults.h"
 
 namespace pelor {
 namespace {
@@ -34,6 +35,7 @@ std::string ensureCompany(store::Connection& conn, const std::string& name,
   if (auto id = company::companyByName(conn, creatorUid, name)) return *id;
   auto id = company::createCompany(conn, name, creatorUid, now);
   company::addMember(conn, {id, creatorUid, creatorName, "", {}, {}}, now);
+  settings::seedCompanyDefaults(conn, id, now);
   return id;
 }
 

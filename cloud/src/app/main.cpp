@@ -11,7 +11,10 @@
 #include "app/services.h"
 #include "catalog/catalog.h"
 #include "core/crypto.h"
+#include "goods/goods_actions.h"
 #include "objects/cloud_objects.h"
+#include "settings/settings_actions.h"
+#include "stock/stock_actions.h"
 #include "store/migrations.h"
 #include "store/sqlite_database.h"
 #include "transport/http_server.h"
@@ -25,6 +28,9 @@ pelor::transport::Tables buildTables() {
   pelor::actions::registerLoginActions(app);
   pelor::actions::registerCommonActions(app);
   pelor::actions::registerDashboardActions(app);
+  pelor::goods::registerGoodsActions(app);
+  pelor::stock::registerStockActions(app);
+  pelor::settings::registerSettingsActions(app);
   tables.functions["pelor-common"];
   pelor::objects::registerUniIdCo(tables.objects["uni-id-co"]);
   pelor::objects::registerUniCaptchaCo(tables.objects["uni-captcha-co"]);

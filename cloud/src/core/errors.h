@@ -48,6 +48,8 @@ inline BizError badParam(const std::string& what) { return {"invalid-param", wha
 // The server is saturated (database locked, work queued too long): the same call may succeed
 // a moment later.
 inline BizError busy() { return {"server-busy", "服务器繁忙, 请稍后重试"}; }
+// A business rule refuses the call (locked warehouse, duplicate code, record in use…).
+inline BizError refused(const std::string& why) { return {"biz-refused", why}; }
 }  // namespace err
 
 }  // namespace pelor

@@ -88,6 +88,22 @@ std::optional<int64_t> fromJson(const nlohmann::json& value, int decimals) {
   return std::nullopt;
 }
 
+int64_t mulDiv(int64_t a, int64_t b, int64_t c) {
+  Wide n = static_cast<Wide>(a) * b;
+  bool negative = (n < 0) != (c < 0);
+  Wide an = n < 0 ? -n : n, ac = c < 0 ? -static_cast<Wide>(c) : c;
+  Wide q = (an * 2 + ac) / (ac * 2);
+  return static_cast<int64_t>(negative ? -q : q);
+}
+
+bool isMoneyKey(std::string_view key) {
+  auto endsWith = [&](std::string_view tail) {
+    return key.size() >= tail.size() && key.substr(key.size() - tail.size()) == tail;
+  };
+  return endsWith("price") || endsWith("money") || endsWith("amount") ||
+         key == "orders_extend_fee" || key == "fee";
+}
+
 nlohmann::json toJson(int64_t scaled, int decimals) {
   int64_t unit = 1;
   for (int i = 0; i < decimals; ++i) unit *= 10;

@@ -17,6 +17,16 @@ std::optional<int64_t> fromJson(const nlohmann::json& value, int decimals);
 // The stored integer back as a JSON number with `decimals` places at most (1234, 1 → 123.4).
 nlohmann::json toJson(int64_t scaled, int decimals);
 
+// Wide enough for a product of two stored values before it is divided back.
+__extension__ typedef __int128 Wide;
+
+// a × b ÷ c rounded half away from zero, without overflow in between (c ≠ 0).
+int64_t mulDiv(int64_t a, int64_t b, int64_t c);
+
+// The one rule for which wire keys carry money (fen on the wire, tenths of a fen stored):
+// keys ending in "price", "money" or "amount", and "orders_extend_fee" and "fee".
+bool isMoneyKey(std::string_view key);
+
 // Fen as sent by the page (one decimal at most) ↔ stored tenths of a fen.
 inline std::optional<int64_t> fenToStored(const nlohmann::json& v) { return fromJson(v, 1); }
 inline nlohmann::json storedToFen(int64_t tenths) { return toJson(tenths, 1); }

@@ -1,8 +1,12 @@
 #pragma once
 // The schema's history, one list of steps for both databases.
 #include "store/database.h"
+#include "store/dialect.h"
 
 namespace pelor::store {
+
+// Search indexes the schema creates, named here for the queries that use them.
+inline const sql::SearchIndex kGoodsSearch{"goods", {"search_text"}};
 
 // Brings the schema to the newest version; each step runs once, in order, in a transaction.
 // Servers starting together on one PostgreSQL database take turns.

@@ -1,0 +1,256 @@
+// goods/index/*: goods list with keyword search, read, save (with initial stock), delete.
+#include "goods/goods_actions.h"
+
+#include <map>
+
+#include "actions/params.h"
+#include "actions/records.h"
+#include "app/services.h"
+#include "core/errors.h"
+#include "files/file_storage.h"
+#include "goods/catalog_lists.h"
+#include "goods/goods_search.h"
+#include "stock/stock_engine.h"
+
+namespace pelor::goods {
+namespace {
+
+using actions::Call;
+using nlohmann::json;
+
+struct PriceRight {
+  const char* code;
+  const char* key;
+  int64_t Prices::*field;
+};
+const PriceRight kPriceRights[] = {{"price", "price", &Prices::price},
+                                   {"market-price", "market_price", &Prices::marketPrice},
+                                   {"bid-price", "bid_price", &Prices::bidPrice},
+                                   {"min-price", "min_price", &Prices::minPrice}};
+
+// Members without a price right do not see that price, nor the cost without "cost-price".
+void stripPrices(const Call& call, json& goods) {
+  if (call.member->allRights()) return;
+  auto drop = [&](const char* code, std::initializer_list<const char*> keys) {
+    if (call.member->permissions.count(code)) return;
+    for (auto key : keys) {
+      goods.erase(key);
+      for (auto& row : goods["sku_datas"]) row.erase(key);
+      for (auto& row : goods["stock_datas"]) row.erase(key);
+    }
+  };
+  for (const auto& right : kPriceRights) drop(right.code, {right.key});
+  drop("bid-price", {"last_bid_price"});
+  drop("cost-price", {"cost_price", "cost_amount"});
+}
+
+// A price the member cannot see comes back empty from the page; it keeps its stored value.
+void keepHiddenPrices(Call& call, const std::string& goodsId, GoodsInput& input) {
+  if (call.member->allRights()) return;
+  std::map<std::pair<std::string, std::string>, Prices> old;
+  if (!goodsId.empty())
+    for (const auto& r : call.conn.query(
+             "SELECT unit, name, price, market_price, bid_price, min_price FROM goods_sku "
+             "WHERE company_id = ? AND goods_id = ?",
+             {call.member->companyId, goodsId}))
+      old[{r.text("unit"), r.text("name")}] = {r.integer("price"), r.integer("market_price"),
+                                               r.integer("bid_price"), r.integer("min_price")};
+  for (const auto& right : kPriceRights) {
+    if (call.member->permissions.count(right.code)) continue;
+    for (auto& row : input.skus) {
+      auto it = old.find({row.unit, row.name});
+      row.prices.*right.field = it == old.end() ? 0 : it->second.*right.field;
+    }
+  }
+}
+
+std::string fileBase(const Call& call) { return call.baseUrl + "/file/"; }
+
+std::vector<json> read(Call& call, const std::vector<std::string>& ids,
+                       const std::string& warehouseId = "") {
+  auto rows = readGoods(call.conn, {call.member->companyId, fileBase(call), warehouseId}, ids);
+  for (auto& row : rows) stripPrices(call, row);
+  return rows;
+}
+
+json listGoods(Call& call) {
+  const auto& company = call.member->companyId;
+  std::string where = " WHERE g.company_id = ? AND g.deleted = 0";
+  store::Params params{company};
+  if (auto state = actions::integerField(call.data, "state", -1); state >= 0) {
+    where += " AND g.state = ?";
+    params.push_back(state);
+  }
+  if (auto cid = actions::textField(call.data, "cid"); !cid.empty()) {
+    auto subtree = categorySubtree(call.conn, company, cid);
+    where += " AND g.cid IN (";
+    for (std::size_t i = 0; i < subtree.size(); ++i) {
+      where += i ? ", ?" : "?";
+      params.push_back(subtree[i]);
+    }
+    where += ")";
+  }
+  auto warehouseId = actions::textField(call.data, "warehouseId");
+  if (actions::flagField(call.data, "filterStockEmpty")) {
+    where +=
+        " AND EXISTS (SELECT 1 FROM stock s WHERE s.company_id = g.company_id AND "
+        "s.goods_id = g._id AND s.remain_count > 0";
+    if (!warehouseId.empty()) {
+      where += " AND s.warehouse_id = ?";
+      params.push_back(warehouseId);
+    }
+    where += ")";
+  }
+  auto keyword = keywordFilter(call.conn.dialect(), actions::textField(call.data, "keyword"));
+  where += keyword.sql;
+  params.insert(params.end(), keyword.params.begin(), keyword.params.end());
+
+  auto page = actions::pagingOf(call.data);
+  auto total =
+      call.conn.queryOne("SELECT COUNT(*) AS n FROM goods g" + where, params)->integer("n");
+  params.push_back(page.pageSize);
+  params.push_back(page.offset());
+  std::vector<std::string> ids;
+  for (const auto& r : call.conn.query("SELECT g._id FROM goods g" + where +
+                                           " ORDER BY g.create_time DESC, g._id DESC LIMIT ? "
+                                           "OFFSET ?",
+                                       params))
+    ids.push_back(r.text("_id"));
+  json rows = json::array();
+  for (auto& row : read(call, ids, warehouseId)) rows.push_back(std::move(row));
+  return actions::pageAnswer(std::move(rows), total);
+}
+
+json getGoods(Call& call) {
+  auto rows = read(call, {actions::textField(call.data, "goodsId")},
+                   actions::textField(call.data, "warehouseId"));
+  if (rows.empty()) throw err::refused("未找到商品信息");
+  auto deleted = call.conn.queryOne("SELECT deleted FROM goods WHERE company_id = ? AND _id = ?",
+                                    {call.member->companyId, rows[0]["_id"].get<std::string>()});
+  if (deleted->integer("deleted")) throw err::refused("未找到商品信息");
+  return rows[0];
+}
+
+// By goods number or a price row's barcode; enabled goods only. Null when none matches.
+json getGoodsByCode(Call& call) {
+  auto code = actions::textField(call.data, "code");
+  if (code.empty()) return nullptr;
+  auto row = call.conn.queryOne(
+      "SELECT g._id FROM goods g WHERE g.company_id = ? AND g.deleted = 0 AND g.state = 1 AND "
+      "(g.code = ? OR EXISTS (SELECT 1 FROM goods_sku s WHERE s.company_id = g.company_id AND "
+      "s.goods_id = g._id AND s.code = ?)) ORDER BY g.create_time LIMIT 1",
+      {call.member->companyId, code, code});
+  if (!row) return nullptr;
+  auto rows = read(call, {row->text("_id")}, actions::textField(call.data, "warehouseId"));
+  return rows.empty() ? json(nullptr) : rows[0];
+}
+
+// Initial stock is booked once: only where the goods has no stock record yet (S11), one
+// approved stock document per warehouse.
+void bookInitialStock(Call& call, const GoodsInput& input, const Saved& saved) {
+  std::map<std::string, stock::Document> perWarehouse;
+  for (const auto& row : input.stock) {
+    if (row.qty == 0) continue;
+    if (input.traceType != 0) throw err::refused("追溯商品不能设置期初库存，请通过入库单录入");
+    auto skuId = row.name.empty() ? std::string() : saved.skuIds.at(row.name);
+    if (stock::balanceOf(call.conn, call.member->companyId, saved.id, skuId, row.warehouseId)
+            .exists)
+      continue;
+    auto& doc = perWarehouse[row.warehouseId];
+    if (doc.companyId.empty()) {
+      doc.companyId = call.member->companyId;
+      doc.stkType = 0;
+      doc.originKind = "init";
+      doc.warehouseId = row.warehouseId;
+      doc.ordersDate = call.services.clock.nowMs();
+      doc.state = 1;
+      doc.remark = "期初库存";
+      doc.createUid = call.userId();
+      doc.createUname = call.member->memberName;
+    }
+    doc.lines.push_back({saved.id, skuId, input.name, input.unit, 1000, row.qty, row.costPrice});
+  }
+  for (const auto& [warehouseId, doc] : perWarehouse)
+    stock::post(call.conn, doc, call.services.clock.nowMs());
+}
+
+json saveGoods(Call& call) {
+  auto goodsId = actions::textField(call.data, "goodsId");
+  auto input = readGoods(call.data.value("data", json()),
+                         [&](const std::string& address) { return ownPicture(call, address); });
+  keepHiddenPrices(call, goodsId, input);
+  return saveChecked(call, goodsId, std::move(input)).id;
+}
+
+json deleteGoods(Call& call) {
+  const auto& company = call.member->companyId;
+  auto goodsId = actions::textField(call.data, "goodsId");
+  if (!call.conn.queryOne("SELECT 1 AS x FROM goods WHERE company_id = ? AND _id = ? AND "
+                          "deleted = 0",
+                          {company, goodsId}))
+    throw err::refused("未找到商品信息");
+  if (call.conn.queryOne("SELECT 1 AS x FROM stock WHERE company_id = ? AND goods_id = ? AND "
+                         "remain_count <> 0",
+                         {company, goodsId}))
+    throw err::refused("商品还有库存，不能删除");
+  // Soft delete: documents keep naming the goods, and its code is free again.
+  call.conn.execute(
+      "UPDATE goods SET deleted = 1, update_time = ? WHERE company_id = ? AND _id = ?",
+      {call.services.clock.nowMs(), company, goodsId});
+  return nullptr;
+}
+
+std::string percentDecoded(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+      out.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
+      i += 2;
+    } else {
+      out.push_back(s[i]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ownPicture(const Call& call, const std::string& address) {
+  // Whatever host the page used, the address must name a file this server stored for the
+  // company; outside addresses and paths are refused.
+  auto at = address.find("/file/");
+  auto scheme = address.find("://");
+  bool shapeOk = at != std::string::npos &&
+                 (at == 0 || (scheme != std::string::npos && address.find('/', scheme + 3) == at));
+  if (shapeOk) {
+    auto path = address.substr(at + 6);
+    path = path.substr(0, path.find_first_of("?#"));
+    auto safe = files::FileStorage::safePath(percentDecoded(path));
+    if (safe && safe->rfind("cloud-file/" + call.member->companyId + "/", 0) == 0 &&
+        call.services.files.locate(*safe))
+      return *safe;
+  }
+  throw err::badParam("图片地址无效，请重新上传");
+}
+
+Saved saveChecked(Call& call, const std::string& goodsId, GoodsInput input) {
+  auto saved =
+      writeGoods(call.conn, call.member->companyId, goodsId, input, call.services.clock.nowMs());
+  bookInitialStock(call, input, saved);
+  return saved;
+}
+
+void registerGoodsActions(actions::ActionTable& table) {
+  using actions::Tx;
+  table.add("goods/index/listGoods", actions::anyMember(), Tx::Read, listGoods);
+  table.add("goods/index/getGoods", actions::anyMember(), Tx::Read, getGoods);
+  table.add("goods/index/getGoodsByCode", actions::anyMember(), Tx::Read, getGoodsByCode);
+  table.add("goods/index/saveGoods", actions::anyOf({"goods-edit"}), Tx::Write, saveGoods);
+  table.add("goods/index/deleteGoods", actions::anyOf({"goods-delete"}), Tx::Write, deleteGoods);
+  table.add("goods/index/importGoods", actions::anyOf({"goods-import"}), Tx::Write, importGoods);
+  table.add("goods/index/exportGoods", actions::anyOf({"goods-export"}), Tx::Write, exportGoods);
+  registerCatalogListActions(table);
+}
+
+}  // namespace pelor::goods

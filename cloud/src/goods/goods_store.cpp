@@ -1,0 +1,327 @@
+#include "goods/goods_store.h"
+
+#include <unordered_map>
+
+#include "actions/records.h"
+#include "core/errors.h"
+#include "core/ids.h"
+#include "core/money.h"
+#include "core/pinyin.h"
+#include "core/text.h"
+#include "files/file_storage.h"
+#include "settings/numbering.h"
+
+namespace pelor::goods {
+namespace {
+
+using nlohmann::json;
+
+bool codeTaken(store::Connection& conn, const std::string& companyId, const std::string& code,
+               const std::string& except) {
+  return conn
+      .queryOne(
+          "SELECT 1 AS x FROM goods WHERE company_id = ? AND code = ? AND deleted = 0 AND "
+          "_id <> ?",
+          {companyId, code, except})
+      .has_value();
+}
+
+json unitListJson(const std::vector<UnitEntry>& units) {
+  json out = json::array();
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    json u = {{"unit", units[i].name}, {"scale", money::storedToQty(units[i].scale)}};
+    if (i) u["desc"] = unitDesc(units[i], units[0].name);
+    out.push_back(std::move(u));
+  }
+  return out;
+}
+
+json specListJson(const std::vector<SpecEntry>& specs) {
+  json out = json::array();
+  for (const auto& s : specs)
+    out.push_back({{"name", s.name}, {"code", s.code}, {"values", s.values}});
+  return out;
+}
+
+// Sku ids are kept per combination name across edits, so stock records stay attached.
+std::map<std::string, std::string> skuIdsFor(const GoodsInput& input, const json& oldDoc,
+                                             int64_t now) {
+  std::map<std::string, std::string> ids;
+  auto old = oldDoc.value("sku_keys", json::object());
+  for (const auto& name : combinationNames(input.specs)) {
+    auto it = old.find(name);
+    ids[name] = it != old.end() && it->is_string() ? it->get<std::string>() : newId(now);
+  }
+  return ids;
+}
+
+std::string searchText(const GoodsInput& input, const std::string& code) {
+  std::string out = input.name + " " + code;
+  for (const auto& row : input.skus)
+    if (!row.code.empty()) out += " " + row.code;
+  out += " " + pinyin::initials(input.name);
+  return text::lower(out);
+}
+
+json docFor(const GoodsInput& input, const std::map<std::string, std::string>& skuIds) {
+  json stock = json::array();
+  for (const auto& s : input.stock)
+    // The amount is the server's own product; the page's figure (in yuan) is never read.
+    stock.push_back({{"warehouse_id", s.warehouseId},
+                     {"name", s.name},
+                     {"unit", input.unit},
+                     {"stock_num", money::storedToQty(s.qty)},
+                     {"cost_price", s.costPrice},
+                     {"cost_amount", money::mulDiv(s.qty, s.costPrice, 1000)}});
+  json keys = json::object();
+  for (const auto& [name, id] : skuIds) keys[name] = id;
+  return {{"imgs", input.imgs},
+          {"cids", input.cids},
+          {"cid_names", input.cidNames},
+          {"remark", input.remark},
+          {"desc", input.desc},
+          {"unit_list", unitListJson(input.units)},
+          {"unit_desc", unitListDesc(input.units)},
+          {"spec", input.spec},
+          {"spec_list", specListJson(input.specs)},
+          {"brand_name", input.brandName},
+          {"supplier_name", input.supplierName},
+          {"producer", input.producer},
+          {"weight", input.weight},
+          {"volume", input.volume},
+          {"warranty", input.warranty},
+          {"sales_unit", input.salesUnit},
+          {"purchase_unit", input.purchaseUnit},
+          {"stock_unit", input.stockUnit},
+          {"price_range_text", priceRangeText(input.skus, input.unit)},
+          {"sku_count", input.skus.size()},
+          {"sku_keys", keys},
+          {"stock_datas", stock}};
+}
+
+void writeSkus(store::Connection& conn, const std::string& companyId, const std::string& goodsId,
+               const GoodsInput& input, const std::map<std::string, std::string>& skuIds,
+               int64_t now) {
+  // Price rows keep their ids by (unit, name), so lines that name a row still find it.
+  std::map<std::pair<std::string, std::string>, std::string> oldIds;
+  for (const auto& r :
+       conn.query("SELECT _id, unit, name FROM goods_sku WHERE company_id = ? AND goods_id = ?",
+                  {companyId, goodsId}))
+    oldIds[{r.text("unit"), r.text("name")}] = r.text("_id");
+  conn.execute("DELETE FROM goods_sku WHERE company_id = ? AND goods_id = ?", {companyId, goodsId});
+  int64_t seq = 0;
+  for (const auto& row : input.skus) {
+    auto old = oldIds.find({row.unit, row.name});
+    auto skuId = skuIds.count(row.name) ? skuIds.at(row.name) : std::string();
+    json doc = {{"skus", row.skus}, {"img", row.img}, {"zsort", row.zsort}};
+    conn.execute(
+        "INSERT INTO goods_sku (_id, company_id, goods_id, sku_id, name, unit, scale, price, "
+        "market_price, bid_price, min_price, code, seq, doc) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {old != oldIds.end() ? old->second : newId(now), companyId, goodsId, skuId, row.name,
+         row.unit, row.scale, row.prices.price, row.prices.marketPrice, row.prices.bidPrice,
+         row.prices.minPrice, row.code, seq++, doc.dump()});
+  }
+}
+
+std::string fileUrl(const std::string& base, const std::string& path) {
+  return path.empty() ? "" : base + files::FileStorage::urlPath(path);
+}
+
+// Money keys of the doc are stored in tenths of a fen; the page reads fen.
+void moneyToFen(json& value) {
+  if (value.is_array()) {
+    for (auto& v : value) moneyToFen(v);
+  } else if (value.is_object()) {
+    for (auto& [key, v] : value.items()) {
+      if (v.is_number_integer() && money::isMoneyKey(key))
+        v = money::storedToFen(v.get<int64_t>());
+      else
+        moneyToFen(v);
+    }
+  }
+}
+
+json pricesJson(const store::Row& r) {
+  return {{"price", money::storedToFen(r.integer("price"))},
+          {"market_price", money::storedToFen(r.integer("market_price"))},
+          {"bid_price", money::storedToFen(r.integer("bid_price"))},
+          {"min_price", money::storedToFen(r.integer("min_price"))}};
+}
+
+std::string placeholders(std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += i ? ", ?" : "?";
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> liveGoodsByCode(store::Connection& conn, const std::string& companyId,
+                                           const std::string& code) {
+  auto row = conn.queryOne(
+      "SELECT _id FROM goods WHERE company_id = ? AND code = ? AND deleted = 0", {companyId, code});
+  if (!row) return std::nullopt;
+  return row->text("_id");
+}
+
+Saved writeGoods(store::Connection& conn, const std::string& companyId, const std::string& goodsId,
+                 const GoodsInput& input, int64_t now) {
+  json oldDoc = json::object();
+  std::string oldCode;
+  if (!goodsId.empty()) {
+    auto old = conn.queryOne(
+        "SELECT code, doc FROM goods WHERE company_id = ? AND _id = ? AND deleted = 0",
+        {companyId, goodsId});
+    if (!old) throw err::refused("未找到商品信息");
+    oldDoc = actions::docOf(old->text("doc"));
+    oldCode = old->text("code");
+  }
+  auto code = input.code;
+  if (code.empty())
+    code = goodsId.empty() || oldCode.empty()
+               ? settings::nextMasterCode(
+                     conn, companyId, "goods", "SP",
+                     [&](const auto& c) { return codeTaken(conn, companyId, c, goodsId); })
+               : oldCode;
+  else if (codeTaken(conn, companyId, code, goodsId))
+    throw err::refused("商品编号已存在：" + code);
+
+  Saved saved{goodsId.empty() ? newId(now) : goodsId, skuIdsFor(input, oldDoc, now)};
+  const auto& first = input.skus.front().prices;
+  auto doc = docFor(input, saved.skuIds).dump();
+  store::Params values{code,
+                       input.name,
+                       pinyin::initials(input.name),
+                       searchText(input, code),
+                       input.cids.empty() ? std::string() : input.cids.back(),
+                       input.brandId,
+                       input.supplierId,
+                       input.state,
+                       input.traceType,
+                       input.unit,
+                       first.price,
+                       first.marketPrice,
+                       first.bidPrice,
+                       first.minPrice,
+                       int64_t{input.skuDiffPrice},
+                       doc,
+                       now};
+  if (goodsId.empty()) {
+    values.insert(values.begin(), {saved.id, companyId});
+    values.push_back(now);
+    conn.execute(
+        "INSERT INTO goods (_id, company_id, code, name, pinyin, search_text, cid, brand_id, "
+        "supplier_id, state, trace_type, unit, price, market_price, bid_price, min_price, "
+        "sku_diff_price, doc, update_time, create_time) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        values);
+  } else {
+    values.push_back(companyId);
+    values.push_back(goodsId);
+    conn.execute(
+        "UPDATE goods SET code = ?, name = ?, pinyin = ?, search_text = ?, cid = ?, brand_id = ?, "
+        "supplier_id = ?, state = ?, trace_type = ?, unit = ?, price = ?, market_price = ?, "
+        "bid_price = ?, min_price = ?, sku_diff_price = ?, doc = ?, update_time = ? "
+        "WHERE company_id = ? AND _id = ?",
+        values);
+  }
+  writeSkus(conn, companyId, saved.id, input, saved.skuIds, now);
+  return saved;
+}
+
+std::vector<json> readGoods(store::Connection& conn, const ReadContext& ctx,
+                            const std::vector<std::string>& ids) {
+  if (ids.empty()) return {};
+  store::Params params{ctx.companyId};
+  params.insert(params.end(), ids.begin(), ids.end());
+  auto in = " IN (" + placeholders(ids.size()) + ")";
+
+  std::unordered_map<std::string, std::string> categoryNames, brandNames;
+  for (const auto& r :
+       conn.query("SELECT _id, name FROM goods_category WHERE company_id = ?", {ctx.companyId}))
+    categoryNames[r.text("_id")] = r.text("name");
+
+  std::unordered_map<std::string, json> skus;
+  for (const auto& r : conn.query(
+           "SELECT _id, goods_id, sku_id, name, unit, scale, price, market_price, bid_price, "
+           "min_price, code, doc FROM goods_sku WHERE company_id = ? AND goods_id" +
+               in + " ORDER BY goods_id, seq",
+           params)) {
+    auto row = actions::docOf(r.text("doc"));
+    row.update(pricesJson(r));
+    row["_id"] = r.text("_id");
+    row["sku_id"] = r.text("sku_id");
+    row["name"] = r.text("name");
+    row["unit"] = r.text("unit");
+    row["scale"] = money::storedToQty(r.integer("scale"));
+    row["code"] = r.text("code");
+    row["img"] = fileUrl(ctx.fileBase, row.value("img", ""));
+    auto& list = skus[r.text("goods_id")];
+    if (list.is_null()) list = json::array();
+    list.push_back(std::move(row));
+  }
+
+  std::unordered_map<std::string, int64_t> stock;
+  store::Params stockParams = params;
+  std::string stockWhere;
+  if (!ctx.warehouseId.empty()) {
+    stockWhere = " AND warehouse_id = ?";
+    stockParams.push_back(ctx.warehouseId);
+  }
+  for (const auto& r : conn.query("SELECT goods_id, SUM(remain_count) AS remain FROM stock "
+                                  "WHERE company_id = ? AND goods_id" +
+                                      in + stockWhere + " GROUP BY goods_id",
+                                  stockParams))
+    stock[r.text("goods_id")] = r.integer("remain");
+
+  std::unordered_map<std::string, json> byId;
+  for (const auto& r :
+       conn.query("SELECT g._id, g.code, g.name, g.cid, g.brand_id, g.supplier_id, g.state, "
+                  "g.trace_type, g.unit, g.price, g.market_price, g.bid_price, g.min_price, "
+                  "g.cost_price, g.sku_diff_price, g.doc, g.create_time, g.update_time, b.name AS "
+                  "brand FROM goods g LEFT JOIN goods_brand b ON b.company_id = g.company_id AND "
+                  "b._id = g.brand_id WHERE g.company_id = ? AND g._id" +
+                      in,
+                  params)) {
+    auto out = actions::docOf(r.text("doc"));
+    out.erase("sku_keys");
+    moneyToFen(out);
+    out.update(pricesJson(r));
+    auto id = r.text("_id");
+    out["_id"] = id;
+    out["code"] = r.text("code");
+    out["name"] = r.text("name");
+    out["cid"] = r.text("cid");
+    out["brand_id"] = r.text("brand_id");
+    if (!r.isNull("brand")) out["brand_name"] = r.text("brand");
+    out["supplier_id"] = r.text("supplier_id");
+    out["state"] = r.integer("state");
+    out["trace_type"] = r.integer("trace_type");
+    out["unit"] = r.text("unit");
+    out["cost_price"] = money::storedToFen(r.integer("cost_price"));
+    out["sku_diff_price"] = r.integer("sku_diff_price") == 1;
+    out["create_time"] = r.integer("create_time");
+    out["update_time"] = r.integer("update_time");
+    // Category names follow renames: they are read from the tree, not from the record.
+    json names = json::array();
+    for (const auto& cid : out.value("cids", json::array()))
+      if (cid.is_string() && categoryNames.count(cid.get<std::string>()))
+        names.push_back(categoryNames[cid.get<std::string>()]);
+    out["cid_names"] = names;
+    json imgs = json::array();
+    for (const auto& img : out.value("imgs", json::array()))
+      imgs.push_back(fileUrl(ctx.fileBase, img.get<std::string>()));
+    out["img"] = imgs.empty() ? json("") : imgs[0];
+    out["imgs"] = imgs;
+    out["sku_datas"] = skus.count(id) ? skus[id] : json::array();
+    out["stock_num"] = money::storedToQty(stock.count(id) ? stock[id] : 0);
+    byId[id] = std::move(out);
+  }
+  std::vector<json> out;
+  for (const auto& id : ids)
+    if (auto it = byId.find(id); it != byId.end()) out.push_back(std::move(it->second));
+  return out;
+}
+
+}  // namespace pelor::goods
