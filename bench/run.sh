@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Load test of the back end: 32 concurrent clients call user/getUserLoginInfo and
-# user/getUserRoutes against the demo company, beside a no-op call (usage statistics,
-# accepted and dropped) measured in the same run. Prints requests/s and p50/p99 latency.
+# Load test of the back end: 32 concurrent clients call user/getUserLoginInfo,
+# user/getUserRoutes and a goods keyword search over a catalogue of 100,000 goods against the
+# demo company, and 4 clients save a goods of 3 units and 20 SKUs, beside a no-op call (usage
+# statistics, accepted and dropped) measured in the same run. Prints requests/s and p50/p99.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -37,12 +38,24 @@ token=$(curl -s "$url/obj/uni-id-co/login" \
 company=$(curl -s "$url/fn/pelor-app" -H "token: $token" \
   -d '{"action":"user/getUserLoginInfo","data":{}}' | sed -n 's/.*"companyInfo":{"_id":"\([^"]*\)".*/\1/p')
 [[ -n $token && -n $company ]] || { echo "demo sign-in failed; see $data/server.log" >&2; exit 1; }
+"$BUILD_DIR/cloud/pelor-bench-seed" --data "$data" --count "${BENCH_GOODS:-100000}"
 
-# run NAME PATH BODY → "NAME rps p50 p99 non-2xx" (latencies in ms)
+# A goods of 3 units and 20 SKUs (5 colours × 4 sizes), saved as a new goods on every call.
+colours=(红 橙 黄 绿 蓝) sizes=(S M L XL) rows=""
+for c in "${colours[@]}"; do for z in "${sizes[@]}"; do
+  rows+="${rows:+,}{\"skus\":[\"$c\",\"$z\"],\"unit\":\"个\",\"price\":1250,\"bid_price\":800}"
+done; done
+goods="{\"name\":\"压测商品\",\"unit\":\"个\",\"unit_list\":[{\"unit\":\"个\",\"scale\":1},\
+{\"unit\":\"盒\",\"scale\":10},{\"unit\":\"箱\",\"scale\":100}],\"sku_diff_price\":true,\
+\"spec_list\":[{\"name\":\"颜色\",\"values\":[\"红\",\"橙\",\"黄\",\"绿\",\"蓝\"]},\
+{\"name\":\"尺码\",\"values\":[\"S\",\"M\",\"L\",\"XL\"]}],\"sku_datas\":[$rows]}"
+
+# run NAME PATH BODY [CLIENTS] → "NAME rps p50 p99 non-2xx" (latencies in ms)
 run() {
   curl -s "$url$2" -H "token: $token" -d "$3" | grep -q -E '"(code|errCode)":0[,}]' ||
     { echo "$1 is refused; not measured" >&2; exit 1; }
-  BENCH_BODY=$3 BENCH_TOKEN=$token wrk -t"$THREADS" -c"$CLIENTS" -d"$DURATION" --latency \
+  local clients=${4:-$CLIENTS}
+  BENCH_BODY=$3 BENCH_TOKEN=$token wrk -t"$THREADS" -c"$clients" -d"$DURATION" --latency \
     -s bench/call.lua "$url$2" | awk -v name="$1" '
       function ms(v) {
         if (v ~ /us$/) return v / 1000; if (v ~ /ms$/) return v + 0; if (v ~ /s$/) return v * 1000
@@ -58,8 +71,12 @@ run() {
     "{\"action\":\"user/getUserLoginInfo\",\"data\":{},\"companyId\":\"$company\"}"
   run "user/getUserRoutes" /fn/pelor-app \
     "{\"action\":\"user/getUserRoutes\",\"data\":{},\"companyId\":\"$company\"}"
+  run "goods/index/listGoods(keyword)" /fn/pelor-app \
+    "{\"action\":\"goods/index/listGoods\",\"data\":{\"keyword\":\"康师傅方便面\",\"pageNo\":1,\"pageSize\":20},\"companyId\":\"$company\"}"
+  run "goods/index/saveGoods(4clients)" /fn/pelor-app \
+    "{\"action\":\"goods/index/saveGoods\",\"data\":{\"goodsId\":\"\",\"data\":$goods},\"companyId\":\"$company\"}" 4
 } | awk -v clients="$CLIENTS" -v duration="$DURATION" '
   NR == 1 { base = $2
             printf "%s clients, %s per call\n", clients, duration
-            printf "%-28s %9s %8s %8s %9s %7s\n", "call", "req/s", "p50 ms", "p99 ms", "of no-op", "non-2xx" }
-  { printf "%-28s %9d %8.3f %8.3f %8.0f%% %7d\n", $1, $2, $3, $4, 100 * $2 / base, $5 }'
+            printf "%-34s %9s %8s %8s %9s %7s\n", "call", "req/s", "p50 ms", "p99 ms", "of no-op", "non-2xx" }
+  { printf "%-34s %9d %8.3f %8.3f %8.0f%% %7d\n", $1, $2, $3, $4, 100 * $2 / base, $5 }'

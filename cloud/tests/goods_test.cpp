@@ -294,7 +294,12 @@ TEST_F(GoodsTest, KeywordSearchFindsNamesCodesBarcodesAndInitials) {
                                          {"可 OR 乐", 0}}) {
     auto page = ok("goods/index/listGoods", {{"keyword", c.keyword}, {"pageNo", 1}});
     EXPECT_EQ(page["total"], c.hits) << c.keyword;
+    EXPECT_EQ(page["data"].size(), c.hits) << c.keyword;
   }
+  // A page past the end still tells how many there are, so the pager can step back.
+  auto beyond = ok("goods/index/listGoods", {{"keyword", "可乐"}, {"pageNo", 3}});
+  EXPECT_EQ(beyond["total"], 1);
+  EXPECT_TRUE(beyond["data"].empty());
 }
 
 TEST_F(GoodsTest, BrandsAnswerEveryRowAndReorderTheRestAfterTheGivenIds) {

@@ -32,11 +32,14 @@ std::string ensureUser(store::Connection& conn, const accounts::PasswordHasher& 
 std::string ensureCompany(store::Connection& conn, const std::string& name,
                           const std::string& creatorUid, const std::string& creatorName,
                           int64_t now) {
-  if (auto id = company::companyByName(conn, creatorUid, name)) return *id;
-  auto id = company::createCompany(conn, name, creatorUid, now);
-  company::addMember(conn, {id, creatorUid, creatorName, "", {}, {}}, now);
-  settings::seedCompanyDefaults(conn, id, now);
-  return id;
+  auto id = company::companyByName(conn, creatorUid, name);
+  if (!id) {
+    id = company::createCompany(conn, name, creatorUid, now);
+    company::addMember(conn, {*id, creatorUid, creatorName, "", {}, {}}, now);
+  }
+  // Also on every start, so demo folders made before a default existed receive it.
+  settings::seedCompanyDefaults(conn, *id, now);
+  return *id;
 }
 
 void ensureMember(store::Connection& conn, const company::NewMember& member, int64_t now) {

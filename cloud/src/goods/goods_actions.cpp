@@ -75,7 +75,11 @@ std::vector<json> read(Call& call, const std::vector<std::string>& ids,
 
 json listGoods(Call& call) {
   const auto& company = call.member->companyId;
-  std::string where = " WHERE g.company_id = ? AND g.deleted = 0";
+  auto keyword = keywordFilter(call.conn.dialect(), actions::textField(call.data, "keyword"));
+  // With a keyword the search index must drive the query: the company test is kept out of the
+  // company index, which planners without statistics would otherwise walk row by row.
+  std::string where = keyword.sql.empty() ? " WHERE g.company_id = ? AND g.deleted = 0"
+                                          : " WHERE g.company_id || '' = ? AND g.deleted = 0";
   store::Params params{company};
   if (auto state = actions::integerField(call.data, "state", -1); state >= 0) {
     where += " AND g.state = ?";
@@ -101,21 +105,27 @@ json listGoods(Call& call) {
     }
     where += ")";
   }
-  auto keyword = keywordFilter(call.conn.dialect(), actions::textField(call.data, "keyword"));
   where += keyword.sql;
   params.insert(params.end(), keyword.params.begin(), keyword.params.end());
 
+  // One pass finds the page and counts every match; only a page past the end counts alone.
   auto page = actions::pagingOf(call.data);
-  auto total =
-      call.conn.queryOne("SELECT COUNT(*) AS n FROM goods g" + where, params)->integer("n");
+  auto countParams = params;
   params.push_back(page.pageSize);
   params.push_back(page.offset());
   std::vector<std::string> ids;
-  for (const auto& r : call.conn.query("SELECT g._id FROM goods g" + where +
-                                           " ORDER BY g.create_time DESC, g._id DESC LIMIT ? "
-                                           "OFFSET ?",
-                                       params))
+  int64_t total = 0;
+  for (const auto& r :
+       call.conn.query("SELECT g._id, COUNT(*) OVER () AS total FROM goods g" + where +
+                           " ORDER BY g.create_time DESC, g._id DESC LIMIT ? "
+                           "OFFSET ?",
+                       params)) {
     ids.push_back(r.text("_id"));
+    total = r.integer("total");
+  }
+  if (ids.empty() && page.offset() > 0)
+    total =
+        call.conn.queryOne("SELECT COUNT(*) AS n FROM goods g" + where, countParams)->integer("n");
   json rows = json::array();
   for (auto& row : read(call, ids, warehouseId)) rows.push_back(std::move(row));
   return actions::pageAnswer(std::move(rows), total);
@@ -249,7 +259,7 @@ void registerGoodsActions(actions::ActionTable& table) {
   table.add("goods/index/saveGoods", actions::anyOf({"goods-edit"}), Tx::Write, saveGoods);
   table.add("goods/index/deleteGoods", actions::anyOf({"goods-delete"}), Tx::Write, deleteGoods);
   table.add("goods/index/importGoods", actions::anyOf({"goods-import"}), Tx::Write, importGoods);
-  table.add("goods/index/exportGoods", actions::anyOf({"goods-export"}), Tx::Write, exportGoods);
+  table.add("goods/index/exportGoods", actions::anyOf({"goods-export"}), Tx::Read, exportGoods);
   registerCatalogListActions(table);
 }
 
