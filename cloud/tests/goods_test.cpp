@@ -420,6 +420,11 @@ TEST_F(GoodsTest, DictionaryDataAlwaysCarriesStatus) {
   EXPECT_EQ(call("system/dict/saveDict", {{"id", ""}, {"data", {{"name", "x"}, {"code", "ab"}}}},
                  clerkToken)["code"],
             403);
+  // A company that never had its dictionaries seeded still answers the status choices.
+  f.db.acquire()->execute("DELETE FROM dict WHERE code = 'status'");
+  data = ok("system/dict/getDictData", json::object());
+  EXPECT_EQ(data[0]["code"], "status");
+  EXPECT_EQ(data[0]["children"][1]["value"], 0);
 }
 
 TEST_F(GoodsTest, WarehouseRulesAndLock) {

@@ -222,6 +222,18 @@ json getDictData(Call& call) {
                                        {company}))
     if (auto it = at.find(r.text("code")); it != at.end())
       out[it->second]["children"].push_back(itemJson(r));
+  // A company made before dictionaries were seeded still gets the status choices.
+  if (!at.count("status")) {
+    json status = json::object();
+    status["_id"] = "";
+    status["code"] = "status";
+    status["name"] = "状态";
+    status["state"] = 1;
+    status["children"] = json::array();
+    for (auto [name, value] : {std::pair{"正常", 1}, std::pair{"停用", 0}})
+      status["children"].push_back({{"name", name}, {"value", value}, {"code", "status"}});
+    out.insert(out.begin(), std::move(status));
+  }
   return out;
 }
 
