@@ -34,6 +34,13 @@ async function openGoodsList(page, baseUrl, keyword = '') {
   await search.press('Enter')
 }
 
+// Saving closes the form's tab; the next step starts once the page has left it.
+async function saveForm(page) {
+  await page.getByRole('button', { name: '保存 (Ctrl+S)' }).click()
+  await expectMessage(page, '保存成功')
+  await page.waitForURL((url) => !url.hash.startsWith('#/goods/create'))
+}
+
 const tableRow = (page, text) => page.locator('.arco-table-tr').filter({ hasText: text })
 
 async function findGoods(page, keyword) {
@@ -90,8 +97,7 @@ describe('goods catalogue', () => {
     assert.equal(await stockRows.nth(0).locator('.sku-stock-table__cost_amount input').inputValue(), '25')
     await screenshot(page, 'goods-form')
 
-    await page.getByRole('button', { name: '保存 (Ctrl+S)' }).click()
-    await expectMessage(page, '保存成功')
+    await saveForm(page)
 
     await openGoodsList(page, baseUrl, GOODS)
     const row = tableRow(page, GOODS)
@@ -118,8 +124,7 @@ describe('goods catalogue', () => {
     await page.waitForFunction(() => document.querySelectorAll('.sku-price-table__price input').length === 2)
     assert.equal(await name.inputValue(), GOODS)
     await name.fill(`${GOODS}-复制`)
-    await page.getByRole('button', { name: '保存 (Ctrl+S)' }).click()
-    await expectMessage(page, '保存成功')
+    await saveForm(page)
 
     const found = await findGoods(page, GOODS)
     assert.equal(found.length, 2)
@@ -145,8 +150,7 @@ describe('goods catalogue', () => {
     await page.waitForFunction(() => document.querySelectorAll('.sku-price-table__price input').length === 2)
     await page.locator('.goods-create .arco-upload input[type=file]').setInputFiles({ name: 'cola.png', mimeType: 'image/png', buffer: PICTURE })
     await page.locator('.goods-create .arco-upload-list-picture img').waitFor()
-    await page.getByRole('button', { name: '保存 (Ctrl+S)' }).click()
-    await expectMessage(page, '保存成功')
+    await saveForm(page)
 
     await openGoodsList(page, baseUrl, GOODS)
     const picture = tableRow(page, `No.${goods.code}`).locator('.goods-cell__img img')
