@@ -28,22 +28,6 @@ const PriceRight kPriceRights[] = {{"price", "price", &Prices::price},
                                    {"bid-price", "bid_price", &Prices::bidPrice},
                                    {"min-price", "min_price", &Prices::minPrice}};
 
-// Members without a price right do not see that price, nor the cost without "cost-price".
-void stripPrices(const Call& call, json& goods) {
-  if (call.member->allRights()) return;
-  auto drop = [&](const char* code, std::initializer_list<const char*> keys) {
-    if (call.member->permissions.count(code)) return;
-    for (auto key : keys) {
-      goods.erase(key);
-      for (auto& row : goods["sku_datas"]) row.erase(key);
-      for (auto& row : goods["stock_datas"]) row.erase(key);
-    }
-  };
-  for (const auto& right : kPriceRights) drop(right.code, {right.key});
-  drop("bid-price", {"last_bid_price"});
-  drop("cost-price", {"cost_price", "cost_amount"});
-}
-
 // A price the member cannot see comes back empty from the page; it keeps its stored value.
 void keepHiddenPrices(Call& call, const std::string& goodsId, GoodsInput& input) {
   if (call.member->allRights()) return;
@@ -225,6 +209,22 @@ std::string percentDecoded(const std::string& s) {
 }
 
 }  // namespace
+
+// Members without a price right do not see that price, nor the cost without "cost-price".
+void stripPrices(const actions::Call& call, nlohmann::json& goods) {
+  if (call.member->allRights()) return;
+  auto drop = [&](const char* code, std::initializer_list<const char*> keys) {
+    if (call.member->permissions.count(code)) return;
+    for (auto key : keys) {
+      goods.erase(key);
+      for (auto& row : goods["sku_datas"]) row.erase(key);
+      for (auto& row : goods["stock_datas"]) row.erase(key);
+    }
+  };
+  for (const auto& right : kPriceRights) drop(right.code, {right.key});
+  drop("bid-price", {"last_bid_price"});
+  drop("cost-price", {"cost_price", "cost_amount"});
+}
 
 std::string ownPicture(const Call& call, const std::string& address) {
   // Whatever host the page used, the address must name a file this server stored for the

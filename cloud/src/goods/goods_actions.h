@@ -12,6 +12,8 @@ void registerGoodsActions(actions::ActionTable& table);
 
 // Saves a checked record and books its initial stock where the goods has none yet.
 Saved saveChecked(actions::Call& call, const std::string& goodsId, GoodsInput input);
+// Leaves out the prices the member holds no right to see.
+void stripPrices(const actions::Call& call, nlohmann::json& goods);
 // Turns an address the page sends into a storage path of this company, or refuses it.
 std::string ownPicture(const actions::Call& call, const std::string& address);
 

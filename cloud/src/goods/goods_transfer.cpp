@@ -272,9 +272,10 @@ struct Sheet {
   }
 };
 
+// A price the member may not see stays empty.
 json fenToYuan(const json& fen) {
-  auto tenths = money::fenToStored(fen);
-  return tenths ? money::toJson(*tenths, 3) : json(0);
+  auto tenths = fen.is_null() ? std::nullopt : money::fenToStored(fen);
+  return tenths ? money::toJson(*tenths, 3) : json();
 }
 
 void writeGoodsRows(Sheet& sheet, const json& g, const std::map<std::string, json>& stock) {
@@ -343,8 +344,10 @@ json exportGoods(Call& call) {
   for (std::size_t from = 0; from < ids.size(); from += 200) {
     std::vector<std::string> batch(ids.begin() + from,
                                    ids.begin() + std::min(ids.size(), from + 200));
-    for (const auto& g : readGoods(call.conn, {company, "", ""}, batch))
+    for (auto& g : readGoods(call.conn, {company, "", ""}, batch)) {
+      stripPrices(call, g);
       writeGoodsRows(sheet, g, stock);
+    }
   }
   auto closed = workbook_close(wb);
   std::ifstream in(tmp, std::ios::binary);
