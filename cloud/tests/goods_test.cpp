@@ -150,6 +150,15 @@ TEST_F(GoodsTest, BadRecordsAreRefusedAndWriteNothing) {
       {"spec without values", [](json& d) { d["spec_list"][0]["values"] = json::array(); },
        "每个规格下最少需要一个属性值"},
       {"list of wrong type", [](json& d) { d["unit_list"] = "瓶"; }, "参数格式错误: unit_list"},
+      {"too many combinations",
+       [](json& d) {
+         json values = json::array();
+         for (int i = 0; i < 11; ++i) values.push_back("v" + std::to_string(i));
+         d["spec_list"] = json::array();
+         for (const char* name : {"甲", "乙", "丙"})
+           d["spec_list"].push_back({{"name", name}, {"values", values}});
+       },
+       "规格组合最多1000个"},
       {"foreign picture", [](json& d) { d["imgs"] = {"https://evil.example/a.png"}; },
        "图片地址无效"},
       {"picture outside storage", [](json& d) { d["imgs"] = {"/file/../vendalo.db"}; },

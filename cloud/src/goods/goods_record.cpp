@@ -13,6 +13,7 @@ namespace {
 using nlohmann::json;
 
 constexpr std::size_t kMaxRowsPerUnit = 100;
+constexpr std::size_t kMaxCombinations = 1000;
 
 BizError wrongType(const std::string& key) { return err::badParam("参数格式错误: " + key); }
 
@@ -132,6 +133,10 @@ std::vector<SpecEntry> readSpecs(const json& data) {
     specs.push_back(std::move(spec));
   }
   if (specs.size() > 3) throw err::badParam("最多允许三个规格属性");
+  // Every combination keeps its own stock key, so their number is bounded.
+  std::size_t combinations = 1;
+  for (const auto& spec : specs) combinations *= spec.values.size();
+  if (combinations > kMaxCombinations) throw err::badParam("规格组合最多1000个，请减少规格值");
   return specs;
 }
 
