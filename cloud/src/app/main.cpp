@@ -11,8 +11,10 @@
 #include "app/services.h"
 #include "catalog/catalog.h"
 #include "core/crypto.h"
+#include "finance/accounts.h"
 #include "goods/goods_actions.h"
 #include "objects/cloud_objects.h"
+#include "parties/parties_actions.h"
 #include "settings/settings_actions.h"
 #include "stock/stock_actions.h"
 #include "store/migrations.h"
@@ -31,6 +33,8 @@ pelor::transport::Tables buildTables() {
   pelor::goods::registerGoodsActions(app);
   pelor::stock::registerStockActions(app);
   pelor::settings::registerSettingsActions(app);
+  pelor::parties::registerPartiesActions(app);
+  pelor::finance::registerFinanceActions(app);
   tables.functions["pelor-common"];
   pelor::objects::registerUniIdCo(tables.objects["uni-id-co"]);
   pelor::objects::registerUniCaptchaCo(tables.objects["uni-captcha-co"]);

@@ -1,6 +1,7 @@
 #include "settings/company_defaults.h"
 
 #include "core/ids.h"
+#include "finance/accounts.h"
 #include "goods/catalog_lists.h"
 #include "stock/warehouses.h"
 
@@ -26,6 +27,7 @@ void seedCompanyDefaults(store::Connection& conn, const std::string& companyId, 
   seedDictionaries(conn, companyId, nowMs);
   goods::seedDefaultUnits(conn, companyId, nowMs);
   stock::seedDefaultWarehouse(conn, companyId, nowMs);
+  finance::seedPresetAccounts(conn, companyId, nowMs);
 }
 
 }  // namespace pelor::settings

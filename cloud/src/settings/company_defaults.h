@@ -1,6 +1,7 @@
 #pragma once
-// What a new company starts with: the built-in dictionaries, common units of measure and a
-// default warehouse. Safe to run again: nothing is added twice.
+// What a new company starts with: the built-in dictionaries, common units of measure, a
+// default warehouse and the preset cash and bank accounts. Safe to run again: nothing is added
+// twice.
 #include <cstdint>
 #include <string>
 

@@ -7,6 +7,8 @@ namespace pelor::store {
 
 // Search indexes the schema creates, named here for the queries that use them.
 inline const sql::SearchIndex kGoodsSearch{"goods", {"search_text"}};
+inline const sql::SearchIndex kStoreSearch{"store", {"search_text"}};
+inline const sql::SearchIndex kSupplierSearch{"supplier", {"search_text"}};
 
 // Brings the schema to the newest version; each step runs once, in order, in a transaction.
 // Servers starting together on one PostgreSQL database take turns.

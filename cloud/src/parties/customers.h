@@ -1,0 +1,37 @@
+#pragma once
+// Customer records as the actions and the import share them: who may see and change whom,
+// writing a checked record, reading records back with their groups, tags and balances.
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "actions/action_table.h"
+#include "parties/party_record.h"
+
+namespace pelor::parties {
+
+struct CustomerInput {
+  PartyForm form;
+  int64_t saleGrade = 0;
+  int64_t discountRate = 1000;  // hundredths: 10 = no discount
+  std::string ownerMid;         // create_mid
+  std::vector<std::string> catePath;
+};
+
+// Refuses unless the caller may change this customer's record (own, `update-store-all`, admin).
+void checkMayChange(const actions::Call& call, const std::string& ownerMid);
+// The owner a save may set: admins choose any member, everyone else keeps the current owner
+// (or becomes the owner of a new customer).
+std::string ownerFor(const actions::Call& call, const std::string& wanted,
+                     const std::string& current);
+// Price level in {0, 1, 2, 3, 9}.
+int64_t checkedGrade(int64_t grade);
+
+// Inserts (empty id) or updates; answers the id. The code must already be checked.
+std::string writeCustomer(actions::Call& call, const std::string& id, const CustomerInput& in);
+// Live customers the caller may see, filtered as the list is; the SQL selects `p.*` from store p.
+Filter customerFilter(actions::Call& call);
+std::vector<nlohmann::json> readCustomers(actions::Call& call, const store::Rows& rows,
+                                          bool withAccount);
+
+}  // namespace pelor::parties

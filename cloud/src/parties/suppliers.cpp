@@ -1,0 +1,118 @@
+// supplierv2/index/*: the supplier list, record, save and delete.
+#include "actions/params.h"
+#include "actions/records.h"
+#include "app/services.h"
+#include "core/errors.h"
+#include "core/ids.h"
+#include "core/money.h"
+#include "core/pinyin.h"
+#include "parties/parties_actions.h"
+#include "parties/party_record.h"
+
+namespace pelor::parties {
+namespace {
+
+using actions::Call;
+using nlohmann::json;
+
+std::optional<store::Row> liveSupplier(Call& call, const std::string& id) {
+  return call.conn.queryOne(
+      "SELECT * FROM supplier WHERE company_id = ? AND _id = ? AND deleted = 0",
+      {call.member->companyId, id});
+}
+
+std::vector<json> readSuppliers(Call& call, const store::Rows& rows, bool withAccount) {
+  std::vector<std::string> ids;
+  for (const auto& r : rows) ids.push_back(r.text("_id"));
+  auto figures = withAccount
+                     ? figuresOf(call.conn, call.member->companyId, PartyType::Supplier, ids)
+                     : std::map<std::string, Figures>{};
+  std::vector<json> out;
+  for (const auto& r : rows) {
+    auto row = partyJson(r, call.baseUrl + "/file/");
+    row["sale_mid"] = r.text("sale_mid");
+    if (withAccount) row["account"] = accountJson(figures[r.text("_id")]);
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+json list(Call& call) {
+  auto f = baseFilter(call, supplierKind());
+  auto page = actions::pagingOf(call.data);
+  const std::string from = " FROM supplier p WHERE p.company_id = ? AND p.deleted = 0" + f.where;
+  auto total = call.conn.queryOne("SELECT COUNT(*) AS n" + from, f.params)->integer("n");
+  auto params = f.params;
+  params.push_back(page.pageSize);
+  params.push_back(page.offset());
+  auto rows = call.conn.query(
+      "SELECT p.*" + from + " ORDER BY p.create_time DESC, p._id DESC LIMIT ? OFFSET ?", params);
+  return actions::pageAnswer(
+      json(readSuppliers(call, rows, actions::flagField(call.data, "hasAccount"))), total);
+}
+
+json get(Call& call) {
+  auto row = liveSupplier(call, actions::textField(call.data, "id"));
+  if (!row) throw err::refused("供应商不存在");
+  return readSuppliers(call, {*row}, true).front();
+}
+
+json save(Call& call) {
+  const auto& company = call.member->companyId;
+  auto data = call.data.value("data", json());
+  auto form = readPartyForm(call, supplierKind(), data);
+  auto saleMid = actions::textField(data, "sale_mid");
+  if (!saleMid.empty() && !isMember(call.conn, company, saleMid))
+    throw err::refused("关联员工不存在");
+  auto id = actions::textField(call.data, "supplierId");
+  if (!id.empty() && !liveSupplier(call, id)) throw err::refused("供应商不存在");
+  form.code = liveCode(call.conn, supplierKind(), company, form.code, id);
+  auto now = call.services.clock.nowMs();
+  store::Params values{form.code,        form.name,       pinyin::initials(form.name),
+                       searchText(form), form.state,      saleMid,
+                       form.maxDebt,     form.doc.dump(), now};
+  if (id.empty()) {
+    id = newId(now);
+    values.insert(values.begin(), {id, company});
+    values.push_back(now);
+    call.conn.execute(
+        "INSERT INTO supplier (_id, company_id, code, name, pinyin, search_text, state, sale_mid, "
+        "max_debt_amount, doc, update_time, create_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+        "?)",
+        values);
+    return {{"_id", id}};
+  }
+  values.push_back(company);
+  values.push_back(id);
+  call.conn.execute(
+      "UPDATE supplier SET code = ?, name = ?, pinyin = ?, search_text = ?, state = ?, "
+      "sale_mid = ?, max_debt_amount = ?, doc = ?, update_time = ? WHERE company_id = ? AND "
+      "_id = ?",
+      values);
+  return {{"_id", id}};
+}
+
+json remove(Call& call) {
+  const auto& company = call.member->companyId;
+  auto id = actions::textField(call.data, "supplierId");
+  if (!liveSupplier(call, id)) throw err::refused("供应商不存在");
+  if (!figuresOf(call.conn, company, PartyType::Supplier, {id})[id].isZero())
+    throw err::refused("该供应商还有欠款或余额，不能删除");
+  call.conn.execute(
+      "UPDATE supplier SET deleted = 1, update_time = ? WHERE company_id = ? AND _id = ?",
+      {call.services.clock.nowMs(), company, id});
+  return nullptr;
+}
+
+}  // namespace
+
+void registerSupplierActions(actions::ActionTable& table) {
+  using actions::Tx;
+  table.add("supplierv2/index/listSupplier", actions::anyMember(), Tx::Read, list);
+  table.add("supplierv2/index/getSupplier", actions::anyMember(), Tx::Read, get);
+  table.add("supplierv2/index/saveSupplier", actions::anyOf({"supplier-create"}), Tx::Write, save);
+  table.add("supplierv2/index/deleteSupplier", actions::anyOf({"supplier-delete"}), Tx::Write,
+            remove);
+}
+
+}  // namespace pelor::parties
