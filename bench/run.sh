@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Load test of the back end: 32 concurrent clients call user/getUserLoginInfo,
-# user/getUserRoutes and a goods keyword search over a catalogue of 100,000 goods against the
-# demo company, and 4 clients save a goods of 3 units and 20 SKUs, beside a no-op call (usage
-# statistics, accepted and dropped) measured in the same run. Prints requests/s and p50/p99.
+# user/getUserRoutes, a goods keyword search over a catalogue of 100,000 goods and a customer
+# keyword search over 100,000 customers against the demo company, and 4 clients save a goods
+# of 3 units and 20 SKUs, beside a no-op call (usage statistics, accepted and dropped) measured
+# in the same run. Prints requests/s and p50/p99.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -39,6 +40,7 @@ company=$(curl -s "$url/fn/pelor-app" -H "token: $token" \
   -d '{"action":"user/getUserLoginInfo","data":{}}' | sed -n 's/.*"companyInfo":{"_id":"\([^"]*\)".*/\1/p')
 [[ -n $token && -n $company ]] || { echo "demo sign-in failed; see $data/server.log" >&2; exit 1; }
 "$BUILD_DIR/cloud/pelor-bench-seed" --data "$data" --count "${BENCH_GOODS:-100000}"
+"$BUILD_DIR/cloud/pelor-bench-seed-customers" --data "$data" --count "${BENCH_CUSTOMERS:-100000}"
 
 # A goods of 3 units and 20 SKUs (5 colours × 4 sizes), saved as a new goods on every call.
 colours=(红 橙 黄 绿 蓝) sizes=(S M L XL) rows=""
@@ -73,6 +75,8 @@ run() {
     "{\"action\":\"user/getUserRoutes\",\"data\":{},\"companyId\":\"$company\"}"
   run "goods/index/listGoods(keyword)" /fn/pelor-app \
     "{\"action\":\"goods/index/listGoods\",\"data\":{\"keyword\":\"康师傅方便面\",\"pageNo\":1,\"pageSize\":20},\"companyId\":\"$company\"}"
+  run "store/index/listStore(keyword)" /fn/pelor-app \
+    "{\"action\":\"store/index/listStore\",\"data\":{\"keyword\":\"王记超市\",\"pageNo\":1,\"pageSize\":20,\"hasAccount\":true},\"companyId\":\"$company\"}"
   run "goods/index/saveGoods(4clients)" /fn/pelor-app \
     "{\"action\":\"goods/index/saveGoods\",\"data\":{\"goodsId\":\"\",\"data\":$goods},\"companyId\":\"$company\"}" 4
 } | awk -v clients="$CLIENTS" -v duration="$DURATION" '

@@ -122,8 +122,9 @@ void importRow(Call& call, const json& row) {
   form.doc = std::move(doc);
   in.ownerMid = ownerFor(call, wantedOwner, currentOwner);
   form.code = liveCode(call.conn, customerKind(), company, form.code, id);
-  in.catePath = ensureGroupPath(call.conn, company, "store", groups, call.services.clock.nowMs());
-  writeCustomer(call, id, in);
+  auto now = call.services.clock.nowMs();
+  in.catePath = ensureGroupPath(call.conn, company, "store", groups, now);
+  writeCustomer(call.conn, company, id, in, now);
 }
 
 json fenToYuan(int64_t tenths) { return money::toJson(tenths, 3); }

@@ -130,7 +130,8 @@ json save(Call& call) {
   }
   in.ownerMid = ownerFor(call, actions::textField(data, "create_mid"), currentOwner);
   in.form.code = liveCode(call.conn, customerKind(), call.member->companyId, in.form.code, id);
-  return {{"_id", writeCustomer(call, id, in)}};
+  return {{"_id",
+           writeCustomer(call.conn, call.member->companyId, id, in, call.services.clock.nowMs())}};
 }
 
 json remove(Call& call) {
@@ -206,9 +207,8 @@ int64_t checkedGrade(int64_t grade) {
   return grade;
 }
 
-std::string writeCustomer(Call& call, const std::string& id, const CustomerInput& in) {
-  const auto& company = call.member->companyId;
-  auto now = call.services.clock.nowMs();
+std::string writeCustomer(store::Connection& conn, const std::string& company,
+                          const std::string& id, const CustomerInput& in, int64_t now) {
   const auto& f = in.form;
   store::Params values{
       f.code,       f.name,       pinyin::initials(f.name), searchText(f), f.state,
@@ -218,7 +218,7 @@ std::string writeCustomer(Call& call, const std::string& id, const CustomerInput
     auto newIdText = newId(now);
     values.insert(values.begin(), {newIdText, company});
     values.push_back(now);
-    call.conn.execute(
+    conn.execute(
         "INSERT INTO store (_id, company_id, code, name, pinyin, search_text, state, create_mid, "
         "sale_grade, sale_discount_rate, max_debt_amount, cate_path, doc, update_time, "
         "create_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -227,7 +227,7 @@ std::string writeCustomer(Call& call, const std::string& id, const CustomerInput
   }
   values.push_back(company);
   values.push_back(id);
-  call.conn.execute(
+  conn.execute(
       "UPDATE store SET code = ?, name = ?, pinyin = ?, search_text = ?, state = ?, "
       "create_mid = ?, sale_grade = ?, sale_discount_rate = ?, max_debt_amount = ?, "
       "cate_path = ?, doc = ?, update_time = ? WHERE company_id = ? AND _id = ?",

@@ -28,7 +28,8 @@ std::string ownerFor(const actions::Call& call, const std::string& wanted,
 int64_t checkedGrade(int64_t grade);
 
 // Inserts (empty id) or updates; answers the id. The code must already be checked.
-std::string writeCustomer(actions::Call& call, const std::string& id, const CustomerInput& in);
+std::string writeCustomer(store::Connection& conn, const std::string& companyId,
+                          const std::string& id, const CustomerInput& in, int64_t nowMs);
 // Live customers the caller may see, filtered as the list is; the SQL selects `p.*` from store p.
 Filter customerFilter(actions::Call& call);
 std::vector<nlohmann::json> readCustomers(actions::Call& call, const store::Rows& rows,
