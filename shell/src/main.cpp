@@ -6,16 +6,23 @@
 
 #include "app/app_context.h"
 #include "app/application.h"
+#include "app/boundary.h"
 #include "app/setup.h"
-#include "app/test_control.h"
+#include "app/test_hooks.h"
 #include "app/windows.h"
+#include "app/worker_pool.h"
 #include "bridge.h"
+#include "operations.h"
 #include "startup/startup_thread.h"
 
 namespace ruvedoro {
 namespace embedded {
 const AssetTable& web_assets();
 }
+
+#ifdef RUVEDORO_TEST_HOOKS
+void install_test_hooks();  // only the smoke tests' executables have it
+#endif
 
 namespace {
 
@@ -46,14 +53,17 @@ struct ReadyStep {
 // When the loop is ready: the configured windows first, then the setup step.
 gboolean on_ready(gpointer data) {
   auto& step = *static_cast<ReadyStep*>(data);
-  for (const auto& spec : step.app.context.config.windows)
-    if (spec.create) create_window(spec);
+  const bool ready = guarded("creating the windows", [&] {
+    for (const auto& spec : step.app.context.config.windows)
+      if (spec.create) create_window(spec);
+  });
+  if (!ready) fatal_stop("failed to run the application: the windows could not be created");
   try {
     setup_app(step.app, step.control);
-  } catch (const SetupError& error) {
+  } catch (const std::exception& error) {
     fatal_stop(std::string("Failed to setup app: ") + error.what());
   }
-  watch_test_control(step.control);
+  if (auto* hooks = test_hooks()) hooks->start(step.control);
   return G_SOURCE_REMOVE;
 }
 
@@ -63,6 +73,10 @@ int run_app(int argc, char** argv) {
   // The bridge and the native operations register their web-view installer and service factory
   // here, before any service or window exists.
   set_web_view_installer(bridge::install_bridge);
+  set_service_factory(ops::make_added_service);
+#ifdef RUVEDORO_TEST_HOOKS
+  install_test_hooks();
+#endif
 
   Application app;
   app.arguments.assign(argv, argv + argc);
@@ -85,6 +99,8 @@ int run_app(int argc, char** argv) {
   ReadyStep ready{app, control};
   g_idle_add(on_ready, &ready);
   gtk_main();
+  // Running native work is told to stop and joined before anything it uses goes away.
+  worker_pool().shutdown();
   set_current_application(nullptr);
   return app.exit_code;
 }

@@ -1,5 +1,7 @@
 #include "app/app_context.h"
 
+#include "embedded.h"
+
 namespace ruvedoro {
 namespace embedded {
 std::span<const unsigned char> default_icon_png();
@@ -12,6 +14,9 @@ AppContext build_app_context(const AssetTable& assets) {
       .package = parse_package_info(document),
       .assets = &assets,
       .default_icon_png = embedded::default_icon_png(),
+      .authority = std::make_shared<const grants::PermissionAuthority>(
+          grants::embedded_catalogues(), grants::embedded_grant_table(),
+          std::string(grants::embedded_app_origin())),
   };
 }
 

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "app/boundary.h"
 #include "app/windows.h"
 
 namespace ruvedoro {
@@ -14,7 +15,7 @@ void finish_not_found(WebKitURISchemeRequest* request, const char* path) {
   g_error_free(error);
 }
 
-void serve(WebKitURISchemeRequest* request, gpointer user_data) {
+void serve_asset(WebKitURISchemeRequest* request, gpointer user_data) {
   const auto& assets = *static_cast<const AssetTable*>(user_data);
   const char* path = webkit_uri_scheme_request_get_path(request);
   const AssetEntry* entry = resolve_asset(assets, path ? path : "");
@@ -36,6 +37,19 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data) {
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(body);
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer user_data) {
+  bool finished = false;
+  guarded(
+      "serving an embedded file",
+      [&] {
+        serve_asset(request, user_data);
+        finished = true;
+      },
+      [&] {
+        if (!finished) finish_not_found(request, "");
+      });
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ std::string executable_path() {
 void fatal_stop(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
-  std::exit(101);
+  // At once: worker threads may still run, and no static object may be torn down under them.
+  std::_Exit(101);
 }
 
 Application& current_application() { return *g_application; }

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/application.h"
+#include "app/boundary.h"
 #include "app/windows.h"
 #include "authority.h"
 #include "install.h"
@@ -28,8 +29,10 @@ struct BridgeState {
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  const char* uri = webkit_web_view_get_uri(view);
-  static_cast<BridgeState*>(data)->committedUri = uri ? uri : "";
+  guarded("a page load", [&] {
+    const char* uri = webkit_web_view_get_uri(view);
+    static_cast<BridgeState*>(data)->committedUri = uri ? uri : "";
+  });
 }
 
 // The label of the window the view sits in now, else the one it was made with.
@@ -42,33 +45,81 @@ std::string window_label_of(const BridgeState& state) {
   return state.label;
 }
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                    gpointer data) {
-  const auto& state = *static_cast<BridgeState*>(data);
-  auto answer = std::make_shared<ops::Reply>(reply);
-  gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-  nlohmann::json message = nlohmann::json::parse(text ? text : "", nullptr, false);
-  g_free(text);
-  // Frames without the injected script (and so without the nonce) are not the page.
-  if (!message.is_object() || message.value("nonce", "") != state.nonce ||
-      !message.contains("cmd") || !message["cmd"].is_string()) {
-    answer->reject("malformed bridge message");
-    return TRUE;
+// What a page may send in one message: the largest file a page writes travels inside it.
+constexpr std::size_t kMaxMessageBytes = 256u << 20;
+constexpr int kMaxDepth = 64;
+
+struct TooDeep {};
+
+// The message as JSON, or nothing when it is not a JSON object within the limits.
+nlohmann::json parse_message(JSCValue* value) {
+  if (!jsc_value_is_string(value)) return nlohmann::json();
+  gchar* text = jsc_value_to_string(value);
+  const std::unique_ptr<gchar, decltype(&g_free)> owned(text, g_free);
+  const std::string_view view = text ? std::string_view(text) : std::string_view();
+  if (view.size() > kMaxMessageBytes) return nlohmann::json();
+  try {
+    // Nesting is refused while parsing: deeper values would cost stack further on.
+    auto message = nlohmann::json::parse(
+        view,
+        [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+          if (depth > kMaxDepth) throw TooDeep{};
+          return true;
+        },
+        false);
+    return message.is_object() ? message : nlohmann::json();
+  } catch (const TooDeep&) {
+    return nlohmann::json();
   }
+}
+
+// Frames without the injected script (and so without the nonce) are not the page.
+bool well_formed(const nlohmann::json& message, const std::string& nonce) {
+  auto field = [&](const char* name) {
+    auto it = message.find(name);
+    return it == message.end() ? nullptr : &*it;
+  };
+  const auto* sent = field("nonce");
+  const auto* cmd = field("cmd");
+  const auto* args = field("args");
+  return sent && sent->is_string() && sent->get_ref<const std::string&>() == nonce && cmd &&
+         cmd->is_string() && (!args || args->is_object() || args->is_null());
+}
+
+void handle_message(const BridgeState& state, JSCValue* value, const ops::ReplyPtr& answer) {
+  nlohmann::json message = parse_message(value);
+  if (!message.is_object() || !well_formed(message, state.nonce)) {
+    answer->reject("malformed bridge message");
+    return;
+  }
+  Application& app = current_application();
   ops::Call call;
   call.wireName = message["cmd"].get<std::string>();
-  call.args = message.value("args", nlohmann::json::object());
-  if (!call.args.is_object()) call.args = nlohmann::json::object();
+  if (auto args = message.find("args"); args != message.end() && args->is_object())
+    call.args = std::move(*args);
+  else
+    call.args = nlohmann::json::object();
   call.windowLabel = window_label_of(state);
   call.view = state.view;
   call.reply = answer;
-  call.decision = grants::PermissionAuthority::embedded().check(
+  call.decision = app.context.authority->check(
       call.wireName, {call.windowLabel, call.windowLabel, state.committedUri});
   if (!call.decision.allowed) {
     answer->reject(call.decision.reason);
-    return TRUE;
+    return;
   }
-  ops::dispatch(call);
+  ops::dispatch(call, app.services);
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+  guarded("a message from a page", [&] {
+    auto answer = std::make_shared<ops::Reply>(reply);
+    guarded(
+        "a message from a page",
+        [&] { handle_message(*static_cast<BridgeState*>(data), value, answer); },
+        [&] { answer->reject("the shell could not handle this message"); });
+  });
   return TRUE;
 }
 
@@ -83,11 +134,6 @@ std::string make_nonce() {
 
 void install_bridge(WebKitWebView* view, const std::string& label) {
   (void)updater::program_path();  // fixed now, before an update can replace the file
-  try {
-    (void)grants::PermissionAuthority::embedded();  // built once, before any page can call
-  } catch (const std::exception& error) {
-    fatal_stop(std::string("failed to build the permission grants: ") + error.what());
-  }
   auto state = std::make_unique<BridgeState>(BridgeState{view, label, make_nonce(), {}});
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
   for (const auto& source : page_scripts(label, state->nonce)) {

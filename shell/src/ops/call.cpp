@@ -1,30 +1,53 @@
 #include "call.h"
 
+#include <sodium.h>
+
+#include <thread>
 #include <utility>
+
+#include "app/boundary.h"
+#include "app/json_text.h"
 
 namespace ruvedoro::ops {
 
-Reply::Reply(WebKitScriptMessageReply* reply) : reply_(webkit_script_message_reply_ref(reply)) {}
+namespace {
+
+Reply::Sink webkit_sink(WebKitScriptMessageReply* reply) {
+  auto held = std::shared_ptr<WebKitScriptMessageReply>(webkit_script_message_reply_ref(reply),
+                                                        webkit_script_message_reply_unref);
+  return [held](bool ok, const std::string& text) {
+    if (!ok) {
+      webkit_script_message_reply_return_error_message(held.get(), text.c_str());
+      return;
+    }
+    // The page parses the text back: values travel as JSON, not as engine objects.
+    static JSCContext* const context = jsc_context_new();  // only makes values
+    JSCValue* value = jsc_value_new_string(context, text.c_str());
+    webkit_script_message_reply_return_value(held.get(), value);
+    g_object_unref(value);
+  };
+}
+
+}  // namespace
+
+Reply::Reply(WebKitScriptMessageReply* reply) : sink_(webkit_sink(reply)) {}
+Reply::Reply(Sink sink) : sink_(std::move(sink)) {}
 
 Reply::~Reply() {
-  if (reply_) reject("the operation ended without an answer");
+  if (sink_) answer(false, "the operation ended without an answer");
 }
 
-void Reply::resolve(const nlohmann::json& value) {
-  if (!reply_) return;
-  // The page parses the text back: values travel as JSON, not as engine objects.
-  static JSCContext* const context =
-      jsc_context_new();  // only makes values; lives with the process
-  JSCValue* text = jsc_value_new_string(context, value.dump(-1, ' ', true).c_str());
-  webkit_script_message_reply_return_value(reply_, text);
-  g_object_unref(text);
-  webkit_script_message_reply_unref(std::exchange(reply_, nullptr));
-}
+void Reply::resolve(const nlohmann::json& value) { answer(true, json_text(value)); }
+void Reply::reject(const std::string& message) { answer(false, message); }
 
-void Reply::reject(const std::string& message) {
-  if (!reply_) return;
-  webkit_script_message_reply_return_error_message(reply_, message.c_str());
-  webkit_script_message_reply_unref(std::exchange(reply_, nullptr));
+void Reply::answer(bool ok, std::string text) {
+  if (!sink_) return;
+  auto sink = std::exchange(sink_, nullptr);
+  if (on_main_thread()) {
+    guarded("answering a page", [&] { sink(ok, text); });
+    return;
+  }
+  run_on_main([sink = std::move(sink), ok, text = std::move(text)] { sink(ok, text); });
 }
 
 ViewHandle::ViewHandle(WebKitWebView* view) { g_weak_ref_init(&ref_, view); }
@@ -57,16 +80,35 @@ std::optional<std::int64_t> channel_id(const nlohmann::json& argument) {
   return std::nullopt;
 }
 
-void send_to_channel(const ViewHandle& handle, std::int64_t channel,
-                     const nlohmann::json& message) {
+void send_script(const ViewHandle& handle, const std::string& script) {
   auto view = handle.lock();
   if (!view) return;
-  // JSON with every non-ASCII character escaped is a valid script expression.
-  const std::string script = "window.shellBridge && window.shellBridge.__deliver(" +
-                             std::to_string(channel) + ", " + message.dump(-1, ' ', true) + ")";
-  webkit_web_view_evaluate_javascript(view.get(), script.c_str(), -1, nullptr, nullptr, nullptr,
+  webkit_web_view_evaluate_javascript(view.get(), script.c_str(),
+                                      static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
                                       nullptr, nullptr);
 }
+
+void send_to_channel(const ViewHandle& handle, std::int64_t channel,
+                     const nlohmann::json& message) {
+  // JSON with every non-ASCII character escaped is a valid script expression.
+  send_script(handle, "window.shellBridge && window.shellBridge.__deliver(" +
+                          std::to_string(channel) + ", " + json_text(message) + ")");
+}
+
+std::string encode_channel_bytes(std::int64_t channel, std::span<const std::uint8_t> bytes,
+                                 std::uint8_t tail) {
+  std::string base64(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(base64.data(), base64.size(), bytes.data(), bytes.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  base64.resize(base64.size() - 1);  // the terminating NUL
+  return "window.shellBridge && window.shellBridge.__deliverBytes(" + std::to_string(channel) +
+         ", '" + base64 + "', " + std::to_string(tail) + ")";
+}
+
+// Static objects are made by the main thread, before main() runs.
+const std::thread::id kMainThread = std::this_thread::get_id();
+
+bool on_main_thread() { return std::this_thread::get_id() == kMainThread; }
 
 void run_on_main(std::function<void()> task) {
   // The idle source owns the task and destroys it after the one run.
@@ -74,7 +116,7 @@ void run_on_main(std::function<void()> task) {
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        guarded("a task on the main thread", *static_cast<std::function<void()>*>(data));
         return G_SOURCE_REMOVE;
       },
       boxed.release(),
@@ -87,6 +129,13 @@ std::optional<std::string> string_arg(const nlohmann::json& args, const char* na
   auto it = args.find(name);
   if (it == args.end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
+}
+
+std::optional<std::int64_t> integer_arg(const nlohmann::json& args, const char* name) {
+  auto it = args.find(name);
+  if (it == args.end() || !it->is_number_integer()) return std::nullopt;
+  if (it->is_number_unsigned() && it->get<std::uint64_t>() > INT64_MAX) return std::nullopt;
+  return it->get<std::int64_t>();
 }
 
 }  // namespace ruvedoro::ops

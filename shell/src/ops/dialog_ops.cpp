@@ -1,13 +1,10 @@
-// The save dialog and message boxes.
-//
-// Test seams, inert unless set: RUVEDORO_TEST_SAVE_DIR answers every save dialog with that
-// folder joined with the suggested file name (no suggested name: cancelled), and
-// RUVEDORO_TEST_MESSAGE_ANSWER answers every message box with its value ("Ok", "Cancel"),
-// without showing either.
+// The save dialog and message boxes. Both answer from their response signal, without a nested
+// loop.
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 
+#include "app/boundary.h"
+#include "app/test_hooks.h"
 #include "app/windows.h"
 #include "chosen_paths.h"
 #include "operations.h"
@@ -16,20 +13,16 @@ namespace ruvedoro::ops {
 
 namespace {
 
-std::optional<std::string> test_answer(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
 void add_filters(GtkFileChooser* chooser, const nlohmann::json& filters) {
   if (!filters.is_array()) return;
   for (const auto& f : filters) {
     if (!f.is_object()) continue;
     GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, f.value("name", "").c_str());
-    for (const auto& ext : f.value("extensions", nlohmann::json::array()))
-      if (ext.is_string())
-        gtk_file_filter_add_pattern(filter, ("*." + ext.get<std::string>()).c_str());
+    gtk_file_filter_set_name(filter, string_arg(f, "name").value_or("").c_str());
+    if (auto extensions = f.find("extensions"); extensions != f.end() && extensions->is_array())
+      for (const auto& ext : *extensions)
+        if (ext.is_string())
+          gtk_file_filter_add_pattern(filter, ("*." + ext.get<std::string>()).c_str());
     gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
   }
 }
@@ -44,7 +37,6 @@ void answer_save(const ReplyPtr& reply, const ViewHandle& view, std::optional<st
   reply->resolve(*chosen);
 }
 
-// Dialogs run without a nested loop: the answer comes with the dialog's response.
 struct PendingDialog {
   ReplyPtr reply;
   ViewHandle view;
@@ -63,14 +55,19 @@ PendingDialog& pending_of(gpointer dialog) {
 }
 
 void on_save_response(GtkNativeDialog* dialog, gint response, gpointer) {
-  std::optional<std::string> chosen;
-  if (response == GTK_RESPONSE_ACCEPT) {
-    gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
-    if (path) chosen = path;
-    g_free(path);
-  }
-  auto& pending = pending_of(dialog);
-  answer_save(pending.reply, pending.view, chosen);
+  guarded("the save dialog's answer", [&] {
+    auto& pending = pending_of(dialog);
+    std::optional<std::string> chosen;
+    if (response == GTK_RESPONSE_ACCEPT) {
+      gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+      if (path) chosen = path;
+      g_free(path);
+    }
+    // The page names the file back in JSON text, which cannot carry other bytes.
+    if (chosen && !g_utf8_validate(chosen->data(), static_cast<gssize>(chosen->size()), nullptr))
+      return pending.reply->reject("the chosen file name is not valid UTF-8");
+    answer_save(pending.reply, pending.view, chosen);
+  });
   g_object_unref(dialog);
 }
 
@@ -79,7 +76,7 @@ void show_save_dialog(Call& call, const nlohmann::json& options) {
       nullptr, find_window(call.windowLabel), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  const std::filesystem::path suggested = options.value("defaultPath", "");
+  const std::filesystem::path suggested = string_arg(options, "defaultPath").value_or("");
   if (suggested.is_absolute() && suggested.has_parent_path())
     gtk_file_chooser_set_current_folder(chooser, suggested.parent_path().c_str());
   if (suggested.has_filename())
@@ -93,27 +90,28 @@ void show_save_dialog(Call& call, const nlohmann::json& options) {
 void save(Call& call) {
   auto options = call.args.value("options", nlohmann::json::object());
   if (!options.is_object()) options = nlohmann::json::object();
-  if (auto folder = test_answer("RUVEDORO_TEST_SAVE_DIR")) {
-    const std::filesystem::path name =
-        std::filesystem::path(options.value("defaultPath", "")).filename();
-    answer_save(call.reply, ViewHandle(call.view),
-                name.empty()
-                    ? std::nullopt
-                    : std::optional<std::string>((std::filesystem::path(*folder) / name).string()));
-    return;
+  if (auto* hooks = test_hooks()) {
+    if (auto answer = hooks->save_answer(string_arg(options, "defaultPath").value_or(""))) {
+      answer_save(call.reply, ViewHandle(call.view), *answer);
+      return;
+    }
   }
   show_save_dialog(call, options);
 }
 
 void on_message_response(GtkDialog* dialog, gint response, gpointer) {
-  pending_of(dialog).reply->resolve(response == GTK_RESPONSE_OK ? "Ok" : "Cancel");
+  guarded("the message box's answer", [&] {
+    pending_of(dialog).reply->resolve(response == GTK_RESPONSE_OK ? "Ok" : "Cancel");
+  });
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
 void message(Call& call) {
-  if (auto answer = test_answer("RUVEDORO_TEST_MESSAGE_ANSWER")) {
-    call.reply->resolve(*answer);
-    return;
+  if (auto* hooks = test_hooks()) {
+    if (auto answer = hooks->message_answer()) {
+      call.reply->resolve(*answer);
+      return;
+    }
   }
   const std::string text = string_arg(call.args, "message").value_or("");
   const std::string title = string_arg(call.args, "title").value_or("");
@@ -122,6 +120,7 @@ void message(Call& call) {
       gtk_message_dialog_new(find_window(call.windowLabel), GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
                              okCancel ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s", text.c_str());
   if (!title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);  // Enter answers "Ok"
   attach_pending(dialog, call);
   g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), nullptr);
   gtk_widget_show(dialog);

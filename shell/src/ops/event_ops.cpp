@@ -1,6 +1,7 @@
 #include <array>
 #include <vector>
 
+#include "app/boundary.h"
 #include "app/windows.h"
 #include "operations.h"
 #include "web_view_state.h"
@@ -24,6 +25,8 @@ std::vector<Listener>& listeners() {
   return all;
 }
 
+constexpr std::size_t kMaxListeners = 256;
+
 void listen(Call& call) {
   auto event = string_arg(call.args, "event");
   auto channel = channel_id(call.args.value("handler", nlohmann::json()));
@@ -31,9 +34,14 @@ void listen(Call& call) {
     call.reply->reject("listen needs an event name and a handler channel");
     return;
   }
-  const auto& target = call.args.value("target", nlohmann::json::object());
+  const auto target = call.args.value("target", nlohmann::json::object());
   std::string label =
-      target.is_object() ? target.value("label", call.windowLabel) : call.windowLabel;
+      (target.is_object() ? string_arg(target, "label") : std::nullopt).value_or(call.windowLabel);
+  // A page that forgets to unlisten must not grow the list without end.
+  if (listeners().size() >= kMaxListeners) {
+    call.reply->reject("too many event listeners");
+    return;
+  }
   static std::int64_t nextId = 1;
   const std::int64_t id = nextId++;
   listeners().push_back({id, *event, std::move(label), ViewHandle(call.view), *channel});
@@ -41,10 +49,8 @@ void listen(Call& call) {
 }
 
 void unlisten(Call& call) {
-  auto it = call.args.find("eventId");
-  if (it != call.args.end() && it->is_number_integer()) {
-    const auto id = it->get<std::int64_t>();
-    std::erase_if(listeners(), [&](const Listener& l) { return l.id == id; });
+  if (auto id = integer_arg(call.args, "eventId")) {
+    std::erase_if(listeners(), [&](const Listener& l) { return l.id == *id; });
   }
   call.reply->resolve(nullptr);
 }
@@ -58,12 +64,15 @@ gboolean remember_press(GtkWidget* widget, GdkEventButton* event, gpointer) {
 }
 
 void on_active_changed(GObject* window, GParamSpec*, gpointer) {
-  const bool active = gtk_window_is_active(GTK_WINDOW(window));
-  emit_window_event(active ? "window-focus" : "window-blur", window_label(GTK_WINDOW(window)));
+  guarded("a window's focus change", [&] {
+    const bool active = gtk_window_is_active(GTK_WINDOW(window));
+    emit_window_event(active ? "window-focus" : "window-blur", window_label(GTK_WINDOW(window)));
+  });
 }
 
 void on_window_destroyed(GtkWidget* window, gpointer) {
-  emit_window_event("window-destroyed", window_label(GTK_WINDOW(window)));
+  guarded("a window's end",
+          [&] { emit_window_event("window-destroyed", window_label(GTK_WINDOW(window))); });
 }
 
 // A page's window.close() closes its window.

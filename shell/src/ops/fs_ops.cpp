@@ -44,8 +44,8 @@ std::optional<std::vector<std::uint8_t>> data_argument(const nlohmann::json& arg
     std::vector<std::uint8_t> out;
     out.reserve(it->size());
     for (const auto& value : *it) {
-      if (!value.is_number_unsigned() || value.get<unsigned>() > 255) return std::nullopt;
-      out.push_back(static_cast<std::uint8_t>(value.get<unsigned>()));
+      if (!value.is_number_unsigned() || value.get<std::uint64_t>() > 255) return std::nullopt;
+      out.push_back(static_cast<std::uint8_t>(value.get<std::uint64_t>()));
     }
     return out;
   }
@@ -87,10 +87,12 @@ std::optional<std::string> write_bytes(const fs::path& path,
   return std::nullopt;
 }
 
+// The path is checked on the main thread (a chosen path is taken once, there); decoding and
+// writing the bytes run on the worker pool.
 void write_file(Call& call) {
   auto path = path_argument(call.args);
-  auto data = data_argument(call.args);
-  if (!path || !data) {
+  auto data = call.args.find("data");
+  if (!path || data == call.args.end() || !(data->is_string() || data->is_array())) {
     call.reply->reject("write_file needs a path and the data");
     return;
   }
@@ -107,11 +109,19 @@ void write_file(Call& call) {
     call.reply->reject("the path is outside the allowed folders: " + *path);
     return;
   }
-  if (auto error = write_bytes(resolved, *data)) {
-    call.reply->reject(*error);
-    return;
-  }
-  call.reply->resolve(nullptr);
+  auto reply = call.reply;
+  run_in_background<std::optional<std::string>>(
+      reply,
+      [resolved, args = std::make_shared<nlohmann::json>(
+                     std::move(call.args))]() -> std::optional<std::string> {
+        auto bytes = data_argument(*args);
+        if (!bytes) return "write_file needs the data as Base64 text or a list of bytes";
+        return write_bytes(resolved, *bytes);
+      },
+      [reply](std::optional<std::string> error) {
+        if (error) return reply->reject(*error);
+        reply->resolve(nullptr);
+      });
 }
 
 constexpr std::array kOperations = {

@@ -21,7 +21,12 @@ struct Transfer {
   const HttpSink* sink = nullptr;
   CURL* handle = nullptr;
   bool lengthReported = false;
+  bool refused = false;  // a sink or the cancellation ended the transfer
+  const HttpRequest* request = nullptr;
 };
+
+// A response with more header lines than this is not one the shell wants.
+constexpr std::size_t kMaxHeaders = 500;
 
 std::string trim(std::string text) {
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))
@@ -39,6 +44,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     auto first = line.find(' ');
     auto second = first == std::string::npos ? std::string::npos : line.find(' ', first + 1);
     transfer.response.statusText = second == std::string::npos ? "" : trim(line.substr(second + 1));
+  } else if (transfer.response.headers.size() >= kMaxHeaders) {
+    return 0;
   } else if (auto colon = line.find(':'); colon != std::string::npos) {
     transfer.response.headers.emplace_back(trim(line.substr(0, colon)),
                                            trim(line.substr(colon + 1)));
@@ -54,11 +61,27 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     transfer.lengthReported = true;
     curl_off_t length = -1;
     curl_easy_getinfo(transfer.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    if (transfer.sink->onLength) transfer.sink->onLength(length);
+    if (transfer.sink->onLength && !transfer.sink->onLength(length)) {
+      transfer.refused = true;
+      return 0;
+    }
   }
-  if (transfer.sink->onChunk) return transfer.sink->onChunk(chunk) ? chunk.size() : 0;
+  if (transfer.sink->onChunk) {
+    if (transfer.sink->onChunk(chunk)) return chunk.size();
+    transfer.refused = true;
+    return 0;
+  }
   transfer.response.body.insert(transfer.response.body.end(), chunk.begin(), chunk.end());
   return chunk.size();
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  if (transfer.request->cancelled && transfer.request->cancelled()) {
+    transfer.refused = true;
+    return 1;
+  }
+  return 0;
 }
 
 void global_init() {
@@ -76,6 +99,7 @@ std::variant<HttpResponse, HttpError> http_perform(const HttpRequest& request,
   Transfer transfer;
   transfer.sink = &sink;
   transfer.handle = handle.get();
+  transfer.request = &request;
   CURL* h = handle.get();
 
   std::unique_ptr<curl_slist, SlistDeleter> headers;
@@ -84,15 +108,21 @@ std::variant<HttpResponse, HttpError> http_perform(const HttpRequest& request,
     headers.reset(curl_slist_append(headers.release(), line.c_str()));
   }
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  const char* protocols = request.plainHttp ? "http,https" : "https";
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, request.maxRedirects);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  if (request.connectTimeoutMs > 0)
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, request.totalTimeoutMs);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, request.lowSpeedBytes);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, request.lowSpeedSeconds);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   if (request.method == "HEAD") curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
   if (request.body) {
@@ -105,9 +135,12 @@ std::variant<HttpResponse, HttpError> http_perform(const HttpRequest& request,
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
 
-  if (CURLcode code = curl_easy_perform(h); code != CURLE_OK)
+  if (CURLcode code = curl_easy_perform(h); code != CURLE_OK) {
+    if (transfer.refused) return HttpError{"the request was cancelled"};
     return HttpError{std::string("the request failed: ") + curl_easy_strerror(code)};
-  if (!transfer.lengthReported && sink.onLength) sink.onLength(0);
+  }
+  if (!transfer.lengthReported && sink.onLength && !sink.onLength(0))
+    return HttpError{"the request was cancelled"};
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &transfer.response.status);
   char* effective = nullptr;
   curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);

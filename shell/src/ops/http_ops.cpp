@@ -1,8 +1,16 @@
-// The page's native fetch: `fetch` registers a request, `fetch_send` performs it off the main
-// thread, `fetch_read_body` streams the received body back over a channel.
-#include <array>
+// The page's native fetch: `fetch` registers a request, `fetch_send` performs it on the worker
+// pool with the body spooled to an anonymous temporary file, `fetch_read_body` streams that file
+// back over a channel as Uint8Array pieces, and the two cancel operations stop either stage.
+// Records are dropped once read, cancelled or failed, when their page is gone, and beyond a
+// fixed number, so a page cannot make the shell keep requests forever.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <future>
 #include <map>
 
+#include "app/worker_pool.h"
 #include "http_client.h"
 #include "operations.h"
 #include "url_pattern.h"
@@ -11,17 +19,26 @@ namespace ruvedoro::ops {
 
 namespace {
 
-constexpr std::size_t kChunkSize = 64 * 1024;
+constexpr std::size_t kChunkSize = 256 * 1024;
+constexpr std::size_t kMaxRecords = 32;
+constexpr std::uint64_t kMaxBodyBytes = 512ull << 20;
+constexpr std::size_t kMaxRequestBody = 64u << 20;
+constexpr auto kIdleLifetime = std::chrono::minutes(10);
 
-struct Pending {
-  HttpRequest request;
-  std::optional<HttpResponse> response;
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
 };
+using SpoolFile = std::unique_ptr<std::FILE, FileCloser>;
 
-std::map<std::int64_t, Pending>& requests() {
-  static std::map<std::int64_t, Pending> all;
-  return all;
-}
+struct Record {
+  Record(HttpRequest r, ViewHandle v) : request(std::move(r)), view(std::move(v)) {}
+  HttpRequest request;
+  ViewHandle view;
+  std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<SpoolFile> body;  // once the response is in
+  bool busy = false;                // being sent or read
+  std::chrono::steady_clock::time_point touched = std::chrono::steady_clock::now();
+};
 
 bool url_in_scope(const std::string& url, const grants::ScopeSet& scope) {
   auto matches = [&](const grants::ScopeList& list) {
@@ -33,116 +50,214 @@ bool url_in_scope(const std::string& url, const grants::ScopeSet& scope) {
   return matches(scope.allow) && !matches(scope.deny);
 }
 
+std::optional<long> positive_ms(const nlohmann::json& config, const char* name, long limit) {
+  auto value = integer_arg(config, name);
+  if (!value || *value <= 0) return std::nullopt;
+  return static_cast<long>(std::min<std::int64_t>(*value, limit));
+}
+
 std::optional<HttpRequest> parse_request(const nlohmann::json& config) {
-  if (!config.is_object() || !config.contains("url") || !config["url"].is_string())
-    return std::nullopt;
+  auto url = string_arg(config, "url");
+  if (!url) return std::nullopt;
   HttpRequest request;
-  request.url = config["url"].get<std::string>();
-  request.method = config.value("method", std::string("GET"));
-  if (const auto& headers = config.value("headers", nlohmann::json()); headers.is_array()) {
-    for (const auto& pair : headers)
+  request.url = *url;
+  request.method = string_arg(config, "method").value_or("GET");
+  if (auto headers = config.find("headers"); headers != config.end() && headers->is_array()) {
+    for (const auto& pair : *headers)
       if (pair.is_array() && pair.size() == 2 && pair[0].is_string() && pair[1].is_string())
         request.headers.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
   }
-  if (const auto& data = config.value("data", nlohmann::json()); data.is_array()) {
+  if (auto data = config.find("data"); data != config.end() && data->is_array()) {
+    if (data->size() > kMaxRequestBody) return std::nullopt;
     std::vector<std::uint8_t> body;
-    for (const auto& byte : data)
-      body.push_back(static_cast<std::uint8_t>(byte.get<unsigned>() & 0xff));
+    body.reserve(data->size());
+    for (const auto& byte : *data) {
+      if (!byte.is_number_unsigned() || byte.get<std::uint64_t>() > 255) return std::nullopt;
+      body.push_back(static_cast<std::uint8_t>(byte.get<std::uint64_t>()));
+    }
     request.body = std::move(body);
   }
-  if (const auto& redirects = config.value("maxRedirections", nlohmann::json());
-      redirects.is_number_integer())
-    request.maxRedirects = redirects.get<long>();
-  if (const auto& timeout = config.value("connectTimeout", nlohmann::json());
-      timeout.is_number_integer())
-    request.connectTimeoutMs = timeout.get<long>();
+  if (auto redirects = integer_arg(config, "maxRedirections"))
+    request.maxRedirects = static_cast<long>(std::clamp<std::int64_t>(*redirects, 0, 20));
+  if (auto timeout = positive_ms(config, "connectTimeout", request.connectTimeoutMs))
+    request.connectTimeoutMs = *timeout;
   // `proxy` is left to the environment's proxy settings; `danger` is ignored: certificates are
   // always checked.
   return request;
 }
 
-std::optional<std::int64_t> rid_argument(const nlohmann::json& args) {
-  auto it = args.find("rid");
-  if (it == args.end() || !it->is_number_integer()) return std::nullopt;
-  return it->get<std::int64_t>();
+nlohmann::json response_json(const HttpResponse& response, std::int64_t rid) {
+  nlohmann::json headers = nlohmann::json::array();
+  for (const auto& [name, value] : response.headers) headers.push_back({name, value});
+  return {{"status", response.status},
+          {"statusText", response.statusText},
+          {"url", response.url},
+          {"headers", headers},
+          {"rid", rid}};
 }
 
-void fetch(Call& call) {
-  auto request = parse_request(call.args.value("clientConfig", nlohmann::json()));
-  if (!request) {
-    call.reply->reject("fetch needs a client configuration with a url");
-    return;
+class HttpService final : public OpsService {
+ public:
+  HttpService() : OpsService("http") {}
+  ~HttpService() override {
+    for (auto& [rid, record] : *records_) *record.cancelled = true;
   }
-  if (!url_in_scope(request->url, call.decision.scope)) {
-    call.reply->reject("the address is not allowed: " + request->url);
-    return;
-  }
-  static std::int64_t nextRid = 1;
-  const std::int64_t rid = nextRid++;
-  requests()[rid] = Pending{std::move(*request), std::nullopt};
-  call.reply->resolve(rid);
-}
 
-void fetch_send(Call& call) {
-  auto rid = rid_argument(call.args);
-  auto it = rid ? requests().find(*rid) : requests().end();
-  if (it == requests().end()) {
-    call.reply->reject("no such request");
-    return;
+  bool handle(Call& call) override {
+    const std::string_view op = std::string_view(call.wireName).substr(call.wireName.find('|') + 1);
+    if (op == "fetch") return fetch(call), true;
+    if (op == "fetch_send") return send(call), true;
+    if (op == "fetch_read_body") return read_body(call), true;
+    if (op == "fetch_cancel" || op == "fetch_cancel_body") return cancel(call), true;
+    return false;
   }
-  auto reply = call.reply;
-  const std::int64_t id = *rid;
-  run_in_background<std::variant<HttpResponse, HttpError>>(
-      [request = it->second.request] { return http_perform(request); },
-      [reply, id](std::variant<HttpResponse, HttpError> result) {
-        auto pending = requests().find(id);
-        if (auto* error = std::get_if<HttpError>(&result); error || pending == requests().end()) {
-          requests().erase(id);
-          reply->reject(error ? error->message : "the request was cancelled");
-          return;
-        }
-        auto& response = std::get<HttpResponse>(result);
-        nlohmann::json headers = nlohmann::json::array();
-        for (const auto& [name, value] : response.headers) headers.push_back({name, value});
-        reply->resolve({{"status", response.status},
-                        {"statusText", response.statusText},
-                        {"url", response.url},
-                        {"headers", headers},
-                        {"rid", id}});
-        pending->second.response = std::move(response);
-      });
-}
 
-// Each message is the chunk's bytes followed by 0; the last message is [1].
-void fetch_read_body(Call& call) {
-  auto rid = rid_argument(call.args);
-  auto channel = channel_id(call.args.value("streamChannel", nlohmann::json()));
-  auto it = rid ? requests().find(*rid) : requests().end();
-  if (it == requests().end() || !it->second.response || !channel) {
-    call.reply->reject("no response to read");
-    return;
-  }
-  const ViewHandle view(call.view);
-  const auto& body = it->second.response->body;
-  for (std::size_t at = 0; at < body.size(); at += kChunkSize) {
-    const auto end = std::min(body.size(), at + kChunkSize);
-    nlohmann::json message(std::vector<std::uint8_t>(body.begin() + at, body.begin() + end));
-    message.push_back(0);
-    send_to_channel(view, *channel, message);
-  }
-  send_to_channel(view, *channel, nlohmann::json::array({1}));
-  requests().erase(it);
-  call.reply->resolve(nullptr);
-}
+ private:
+  using Records = std::map<std::int64_t, Record>;
 
-constexpr std::array kOperations = {
-    Operation{"plugin:http|fetch", fetch},
-    Operation{"plugin:http|fetch_send", fetch_send},
-    Operation{"plugin:http|fetch_read_body", fetch_read_body},
+  // Records of pages that are gone, idle ones past their lifetime, then the oldest idle ones
+  // beyond the limit.
+  void prune() {
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(*records_, [&](auto& entry) {
+      auto& record = entry.second;
+      const bool drop =
+          !record.view.lock() || (!record.busy && now - record.touched > kIdleLifetime);
+      if (drop) *record.cancelled = true;
+      return drop;
+    });
+    for (auto it = records_->begin(); records_->size() >= kMaxRecords && it != records_->end();)
+      it = it->second.busy ? std::next(it) : records_->erase(it);
+  }
+
+  Record* find(const Call& call) {
+    auto rid = integer_arg(call.args, "rid");
+    auto it = rid ? records_->find(*rid) : records_->end();
+    return it == records_->end() ? nullptr : &it->second;
+  }
+
+  void fetch(Call& call) {
+    auto request = parse_request(call.args.value("clientConfig", nlohmann::json()));
+    if (!request) return call.reply->reject("fetch needs a client configuration with a url");
+    if (!url_in_scope(request->url, call.decision.scope))
+      return call.reply->reject("the address is not allowed: " + request->url);
+    prune();
+    if (records_->size() >= kMaxRecords) return call.reply->reject("too many open requests");
+    const std::int64_t rid = nextRid_++;
+    records_->emplace(rid, Record(std::move(*request), ViewHandle(call.view)));
+    call.reply->resolve(rid);
+  }
+
+  void send(Call& call) {
+    Record* record = find(call);
+    if (!record || record->busy || record->body) return call.reply->reject("no such request");
+    record->busy = true;
+    const std::int64_t rid = *integer_arg(call.args, "rid");
+    auto cancelled = record->cancelled;
+    HttpRequest request = record->request;
+    request.cancelled = [cancelled] { return cancelled->load() || worker_pool().stopping(); };
+    using Result = std::pair<std::variant<HttpResponse, HttpError>, std::shared_ptr<SpoolFile>>;
+    auto reply = call.reply;
+    run_in_background<Result>(
+        reply,
+        [request = std::move(request)]() -> Result {
+          auto spool = std::make_shared<SpoolFile>(std::tmpfile());
+          if (!*spool) return {HttpError{"no room for the response body"}, nullptr};
+          std::uint64_t received = 0;
+          HttpSink sink{[](std::int64_t length) {
+                          return length <= static_cast<std::int64_t>(kMaxBodyBytes);
+                        },
+                        [&](std::span<const std::uint8_t> chunk) {
+                          received += chunk.size();
+                          return received <= kMaxBodyBytes &&
+                                 std::fwrite(chunk.data(), 1, chunk.size(), spool->get()) ==
+                                     chunk.size();
+                        }};
+          auto result = http_perform(request, sink);
+          return {std::move(result), spool};
+        },
+        [records = std::weak_ptr(records_), reply, rid](Result result) {
+          auto all = records.lock();
+          auto it = all ? all->find(rid) : Records::iterator();
+          if (!all || it == all->end()) return reply->reject("the request was cancelled");
+          if (auto* error = std::get_if<HttpError>(&result.first)) {
+            all->erase(it);
+            return reply->reject(error->message);
+          }
+          it->second.busy = false;
+          it->second.body = result.second;
+          it->second.touched = std::chrono::steady_clock::now();
+          reply->resolve(response_json(std::get<HttpResponse>(result.first), rid));
+        });
+  }
+
+  // Each message is the piece's bytes followed by 0; the last message is [1]. The worker reads
+  // and encodes; the main thread only hands each script to the page, one at a time.
+  void read_body(Call& call) {
+    Record* record = find(call);
+    auto channel = channel_id(call.args.value("streamChannel", nlohmann::json()));
+    if (!record || !record->body || record->busy || !channel)
+      return call.reply->reject("no response to read");
+    record->busy = true;
+    const std::int64_t rid = *integer_arg(call.args, "rid");
+    auto body = record->body;
+    auto cancelled = record->cancelled;
+    const ViewHandle view(call.view);
+    auto reply = call.reply;
+    run_in_background<bool>(
+        reply,
+        [body, cancelled, view, channel = *channel] {
+          std::rewind(body->get());
+          std::vector<std::uint8_t> piece(kChunkSize);
+          for (;;) {
+            if (cancelled->load() || worker_pool().stopping()) return false;
+            const std::size_t n = std::fread(piece.data(), 1, piece.size(), body->get());
+            if (n == 0) break;
+            if (!hand_to_page(view, encode_channel_bytes(channel, {piece.data(), n}, 0)))
+              return false;
+          }
+          return hand_to_page(view, encode_channel_bytes(channel, {}, 1));
+        },
+        [records = std::weak_ptr(records_), reply, rid](bool complete) {
+          if (auto all = records.lock()) all->erase(rid);
+          if (complete) return reply->resolve(nullptr);
+          reply->reject("reading the body was cancelled");
+        });
+  }
+
+  // Runs the script on the main thread and waits until it has been handed over, so a large
+  // body is never queued whole. False when the process is exiting meanwhile.
+  static bool hand_to_page(const ViewHandle& view, std::string script) {
+    auto handed = std::make_shared<std::promise<void>>();
+    auto done = handed->get_future();
+    run_on_main([view, script = std::move(script), handed] {
+      send_script(view, script);
+      handed->set_value();
+    });
+    while (done.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready)
+      if (worker_pool().stopping()) return false;
+    return true;
+  }
+
+  // fetch_cancel stops a request still in flight; fetch_cancel_body stops reading its body.
+  // Either way the record is gone.
+  void cancel(Call& call) {
+    if (auto rid = integer_arg(call.args, "rid")) {
+      if (auto it = records_->find(*rid); it != records_->end()) {
+        *it->second.cancelled = true;
+        if (!it->second.busy) records_->erase(it);
+      }
+    }
+    call.reply->resolve(nullptr);
+  }
+
+  // Shared with answers still on their way, which may outlive the service.
+  std::shared_ptr<Records> records_ = std::make_shared<Records>();
+  std::int64_t nextRid_ = 1;
 };
 
 }  // namespace
 
-std::span<const Operation> http_operations() { return kOperations; }
+std::unique_ptr<OpsService> make_http_service() { return std::make_unique<HttpService>(); }
 
 }  // namespace ruvedoro::ops

@@ -1,4 +1,5 @@
 #include <array>
+#include <climits>
 
 #include "app/application.h"
 #include "operations.h"
@@ -7,6 +8,18 @@ namespace ruvedoro::ops {
 
 namespace {
 
+// Ends the application through the ordinary exit, with the page's code (0 when none is given).
+void exit(Call& call) {
+  const auto code =
+      call.args.contains("code") ? integer_arg(call.args, "code") : std::optional<std::int64_t>(0);
+  if (!code || *code < INT_MIN || *code > INT_MAX) {
+    call.reply->reject("exit needs an integer code");
+    return;
+  }
+  call.reply->resolve(nullptr);
+  GtkAppControl(current_application()).exit(static_cast<int>(*code));
+}
+
 // Starts the program anew (the installed file, after an update) and ends this instance.
 void restart(Call& call) {
   call.reply->resolve(nullptr);
@@ -14,6 +27,7 @@ void restart(Call& call) {
 }
 
 constexpr std::array kOperations = {
+    Operation{"plugin:process|exit", exit},
     Operation{"plugin:process|restart", restart},
 };
 

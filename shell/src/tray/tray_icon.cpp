@@ -7,12 +7,16 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "app/boundary.h"
+
 namespace ruvedoro {
 namespace {
 
 void on_item_activate(GtkMenuItem* item, gpointer app) {
-  const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "tray-item-id"));
-  on_tray_menu_event(*static_cast<AppControl*>(app), id);
+  guarded("a tray menu item", [&] {
+    const auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "tray-item-id"));
+    on_tray_menu_event(*static_cast<AppControl*>(app), id ? id : "");
+  });
 }
 
 constexpr std::string_view kItemInterface = "org.kde.StatusNotifierItem";
@@ -27,8 +31,10 @@ bool is_secondary_activation(GDBusMessage* message) {
 }
 
 gboolean run_click_handler(gpointer app) {
-  on_tray_icon_event(*static_cast<AppControl*>(app),
-                     {TrayEventKind::Click, MouseButton::Left, ButtonState::Up}, std::cout);
+  guarded("a tray icon click", [&] {
+    on_tray_icon_event(*static_cast<AppControl*>(app),
+                       {TrayEventKind::Click, MouseButton::Left, ButtonState::Up}, std::cout);
+  });
   return G_SOURCE_REMOVE;
 }
 

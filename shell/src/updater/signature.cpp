@@ -116,30 +116,70 @@ bool verify(std::span<const unsigned char> signature, std::span<const unsigned c
 
 }  // namespace
 
-Verification verify_minisign(std::span<const unsigned char> data, std::string_view signatureText,
-                             std::string_view publicKeyText) {
-  if (sodium_init() < 0) return {false, "the signature library failed to start"};
-  auto key = parse_public_key(publicKeyText);
-  if (!key) return {false, "the configured public key is malformed"};
-  auto sig = parse_signature(signatureText);
-  if (!sig) return {false, "the signature is malformed"};
-  if (sig->keyId != key->id) return {false, "the signature was made with another key"};
+struct PackageVerifier::State {
+  std::optional<PublicKey> key;
+  std::optional<Signature> signature;
+  Verification early;  // a failure known before any byte arrives
+  crypto_generichash_state hash{};
+};
 
+PackageVerifier::PackageVerifier(std::string_view signatureText, std::string_view publicKeyText)
+    : state_(std::make_unique<State>()) {
+  auto& s = *state_;
+  if (sodium_init() < 0) {
+    s.early = {false, "the signature library failed to start"};
+    return;
+  }
+  s.key = parse_public_key(publicKeyText);
+  s.signature = parse_signature(signatureText);
+  if (!s.key)
+    s.early = {false, "the configured public key is malformed"};
+  else if (!s.signature)
+    s.early = {false, "the signature is malformed"};
+  else if (s.signature->keyId != s.key->id)
+    s.early = {false, "the signature was made with another key"};
+  else
+    s.early = {true, {}};
+  crypto_generichash_init(&s.hash, nullptr, 0, crypto_generichash_BYTES_MAX);
+}
+
+PackageVerifier::~PackageVerifier() = default;
+
+bool PackageVerifier::needs_whole() const {
+  return state_->early.valid && !state_->signature->prehashed;
+}
+
+void PackageVerifier::update(std::span<const unsigned char> piece) {
+  if (state_->early.valid && state_->signature->prehashed)
+    crypto_generichash_update(&state_->hash, piece.data(), piece.size());
+}
+
+Verification PackageVerifier::finish(std::span<const unsigned char> whole) {
+  auto& s = *state_;
+  if (!s.early.valid) return s.early;
   std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
-  std::span<const unsigned char> message = data;
-  if (sig->prehashed) {
-    crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
+  std::span<const unsigned char> message = whole;
+  if (s.signature->prehashed) {
+    crypto_generichash_final(&s.hash, digest.data(), digest.size());
     message = digest;
   }
-  if (!verify(sig->signature, message, *key))
+  if (!verify(s.signature->signature, message, *s.key))
     return {false, "the signature does not match the package"};
 
   // The trusted comment is signed together with the signature itself.
-  std::vector<unsigned char> global(sig->signature.begin(), sig->signature.end());
-  global.insert(global.end(), sig->trustedComment.begin(), sig->trustedComment.end());
-  if (!verify(sig->globalSignature, global, *key))
+  std::vector<unsigned char> global(s.signature->signature.begin(), s.signature->signature.end());
+  global.insert(global.end(), s.signature->trustedComment.begin(),
+                s.signature->trustedComment.end());
+  if (!verify(s.signature->globalSignature, global, *s.key))
     return {false, "the signature's comment was altered"};
   return {true, {}};
+}
+
+Verification verify_minisign(std::span<const unsigned char> data, std::string_view signatureText,
+                             std::string_view publicKeyText) {
+  PackageVerifier verifier(signatureText, publicKeyText);
+  verifier.update(data);
+  return verifier.finish(data);
 }
 
 }  // namespace ruvedoro::updater

@@ -4,6 +4,7 @@
 // base64 of the whole key file; the signature as minisign's .minisig text or base64 of it.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,5 +18,24 @@ struct Verification {
 
 Verification verify_minisign(std::span<const unsigned char> data, std::string_view signature,
                              std::string_view publicKey);
+
+// The same check for a package that arrives in pieces: a prehashed signature is checked against
+// a hash kept while the pieces arrive; a legacy one needs the whole package at the end.
+class PackageVerifier {
+ public:
+  PackageVerifier(std::string_view signature, std::string_view publicKey);
+  ~PackageVerifier();
+  PackageVerifier(const PackageVerifier&) = delete;
+  PackageVerifier& operator=(const PackageVerifier&) = delete;
+
+  void update(std::span<const unsigned char> piece);
+  bool needs_whole() const;
+  // `whole` is read only when needs_whole().
+  Verification finish(std::span<const unsigned char> whole);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace ruvedoro::updater

@@ -9,7 +9,7 @@ set -uo pipefail
 
 if [[ ${SMOKE_INNER:-} != 1 ]]; then
   export SMOKE_INNER=1
-  exec timeout -k 5 240 "$(dirname "$0")/../with_xvfb.sh" "$0" "$@"
+  exec timeout -k 5 280 "$(dirname "$0")/../with_xvfb.sh" "$0" "$@"
 fi
 
 shell=$1 server=$2 vectors=$3
@@ -113,7 +113,7 @@ cancel_print() {
 # run <name>: one run of the shell until the page has closed it; the report is left in <name>.txt
 run() {
   rm -f "$RUVEDORO_TEST_SAVE_DIR"/*
-  timeout 100 "$program" > /dev/null 2> "$work/$1.err" &
+  timeout 120 "$program" > /dev/null 2> "$work/$1.err" &
   local shell_pid=$!
   pids+=("$shell_pid")
   drag_window
@@ -163,6 +163,9 @@ for name in tampered genuine; do
   expect $name "open_web=ok"
   grep -q '^open_file=refused:' "$work/$name.txt" || fail "$name: a file: address was opened"
   grep -q '^frame=refused:' "$work/$name.txt" || fail "$name: a foreign frame's call was not refused"
+  expect $name "malformed_app=ok"
+  expect $name "answers_after_malformed=main"
+  expect $name "malformed_frame=ok"
   expect $name "remote_closed_itself=true"
   expect $name "print_closed_itself=true"
   expect $name "windows_after_remote=main"

@@ -34,8 +34,23 @@
     if (typeof onmessage === 'function') onmessage(message)
   }
 
+  // Bytes arrive as Base64 text and reach the channel as a Uint8Array of them plus `tail`.
+  function deliverBytes(id, base64, tail) {
+    const text = atob(base64)
+    const bytes = new Uint8Array(text.length + 1)
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i)
+    bytes[text.length] = tail
+    deliver(id, bytes)
+  }
+
   Object.defineProperty(window, 'shellBridge', {
-    value: Object.freeze({ label: __RUVEDORO_LABEL__, invoke, channel, __deliver: deliver }),
+    value: Object.freeze({
+      label: __RUVEDORO_LABEL__,
+      invoke,
+      channel,
+      __deliver: deliver,
+      __deliverBytes: deliverBytes,
+    }),
     writable: false,
     configurable: false,
   })
