@@ -38,7 +38,17 @@ Reply::~Reply() {
 }
 
 void Reply::resolve(const nlohmann::json& value) { answer(true, json_text(value)); }
-void Reply::reject(const std::string& message) { answer(false, message); }
+// Messages often quote what the page sent, which may be huge or not valid text: the page gets
+// a bounded, valid excerpt.
+void Reply::reject(const std::string& message) {
+  constexpr std::size_t kMaxMessage = 300;
+  const std::string_view shown = std::string_view(message).substr(0, kMaxMessage);
+  gchar* valid = g_utf8_make_valid(shown.data(), static_cast<gssize>(shown.size()));
+  std::string text(valid);
+  g_free(valid);
+  if (message.size() > kMaxMessage) text += "…";
+  answer(false, std::move(text));
+}
 
 void Reply::answer(bool ok, std::string text) {
   if (!sink_) return;

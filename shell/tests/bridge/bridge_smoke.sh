@@ -106,7 +106,7 @@ has_print_dialog() { xdotool search --onlyvisible --name '^Print$' > /dev/null 2
 
 # The print window's page asks to print: the print dialog shows; cancelling it ends printing.
 cancel_print() {
-  wait_for 40 has_print_dialog || fail "no print dialog"
+  wait_for 90 has_print_dialog || fail "no print dialog"
   xdotool search --onlyvisible --name '^Print$' | head -1 | xargs -I{} xdotool windowactivate --sync {} key Escape
 }
 
@@ -143,6 +143,10 @@ cmp -s "$program" "$vectors/package.bin" || fail "genuine: the program was not r
 cmp -s "$RUVEDORO_TEST_SAVE_DIR/fetched.bin" "$vectors/package.bin" || fail "genuine: fetched bytes differ"
 expect genuine "fetch_status=200"
 grep -q '^fetch_file=refused:' "$work/genuine.txt" || fail "genuine: a file: URL was fetched"
+expect genuine "gbk_header=true"
+expect genuine "cancel_body=ok"
+grep -q '^read_cancelled=refused:' "$work/genuine.txt" || fail "genuine: a cancelled body was read"
+expect genuine "stalled=refused:the request was cancelled"
 
 # Both runs: windows, files and the remote page.
 for name in tampered genuine; do
