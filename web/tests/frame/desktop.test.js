@@ -134,9 +134,10 @@ describe('saving files', () => {
       'plugin:http|fetch_send': ({ rid }) => ({ status: 200, statusText: 'OK', rid }),
       'plugin:http|fetch_read_body': ({ streamChannel }, { channels }) => {
         const deliver = channels.get(streamChannel.id)
-        deliver([1, 2, 0])
-        deliver([3, 0])
-        deliver([1])
+        // The shell sends byte arrays: data pieces end in 0, the last message is [1].
+        deliver(Uint8Array.of(1, 2, 0))
+        deliver(Uint8Array.of(3, 0))
+        deliver(Uint8Array.of(1))
       },
     })
     await saveUrlAs('https://files.example/doc.pdf', 'doc.pdf')

@@ -49,11 +49,12 @@ export async function fetchBytes(url) {
   if (NO_BODY_STATUSES.includes(response.status)) return new Uint8Array()
   const chunks = []
   await new Promise((resolve, reject) => {
-    // Each message is a byte list whose last byte tells data (0) from the end (1).
+    // Each message is a byte array whose last byte tells data (0) from the end (1);
+    // the data part is kept as a view, not copied.
     const channel = openChannel((message) => {
-      const bytes = Array.from(message ?? [])
-      if (bytes.pop() === 1) resolve()
-      else chunks.push(Uint8Array.from(bytes))
+      const bytes = message instanceof Uint8Array ? message : Uint8Array.from(message ?? [])
+      if (bytes.at(-1) === 1) resolve()
+      else chunks.push(bytes.subarray(0, Math.max(bytes.length - 1, 0)))
     })
     invoke('plugin:http|fetch_read_body', { rid: response.rid ?? rid, streamChannel: channel }).catch(reject)
   })
