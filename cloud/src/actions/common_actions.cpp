@@ -3,6 +3,7 @@
 #include "actions/function_tables.h"
 #include "actions/params.h"
 #include "app/services.h"
+#include "catalog/catalog.h"
 #include "core/errors.h"
 
 namespace pelor::actions {
@@ -34,11 +35,19 @@ nlohmann::json getScene(Call& call) {
           {"data", scene.state == 9 ? scene.data : nlohmann::json::object()}};
 }
 
+// One level of the region tree: provinces for an empty `parentCode`, else its children.
+nlohmann::json getRegions(Call& call) {
+  auto parent = textField(call.data, "parentCode");
+  if (parent.size() > 12) throw err::badParam("参数格式错误: parentCode");
+  return catalog::regions_under(parent);
+}
+
 }  // namespace
 
 void registerCommonActions(ActionTable& table) {
   table.add("common/createSceneQrCode", anyMember(), Tx::Write, createSceneQrCode);
   table.add("common/getScene", anyMember(), Tx::Read, getScene);
+  table.add("common/getRegions", anyMember(), Tx::Read, getRegions);
 }
 
 }  // namespace pelor::actions

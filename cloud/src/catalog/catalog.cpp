@@ -51,4 +51,24 @@ const std::vector<std::string>& view_keys() {
   return keys;
 }
 
+const nlohmann::json& regions_under(const std::string& parent_code) {
+  static const auto children = [] {
+    std::unordered_map<std::string, nlohmann::json> out;
+    for (const auto& row : parse(embedded::regions(), "regions.json")) {
+      auto code = row[0].get<std::string>();
+      int type = code.compare(2, 4, "0000") == 0 ? 0 : code.compare(4, 2, "00") == 0 ? 1 : 2;
+      auto parent = type == 0   ? ""
+                    : type == 1 ? code.substr(0, 2) + "0000"
+                                : code.substr(0, 4) + "00";
+      auto& list = out[parent];
+      if (list.is_null()) list = nlohmann::json::array();
+      list.push_back({{"code", code}, {"name", row[1]}, {"parent_code", parent}, {"type", type}});
+    }
+    return out;
+  }();
+  static const nlohmann::json none = nlohmann::json::array();
+  auto it = children.find(parent_code);
+  return it == children.end() ? none : it->second;
+}
+
 }  // namespace pelor::catalog

@@ -36,4 +36,8 @@ nlohmann::json routes_for(const PermissionSet& held, bool all_rights);
 // The view keys a route's `component` may name (paths below web/src/views/ without ".vue").
 const std::vector<std::string>& view_keys();
 
+// Provinces ("PP0000"), cities ("PPCC00") and districts ("PPCCAA") under one parent code, as
+// { code, name, parent_code, type } with type 0, 1, 2; "" gives the provinces. Unknown → [].
+const nlohmann::json& regions_under(const std::string& parent_code);
+
 }  // namespace pelor::catalog

@@ -8,5 +8,6 @@ namespace pelor::catalog::embedded {
 std::string_view permissions();  // catalog/permissions.json
 std::string_view routes();       // catalog/routes.json
 std::string_view view_keys();    // catalog/view-keys.json
+std::string_view regions();      // catalog/regions.json
 
 }  // namespace pelor::catalog::embedded

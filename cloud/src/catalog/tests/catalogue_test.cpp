@@ -158,5 +158,31 @@ TEST(ViewKeys, AreTheUniqueViewPaths) {
   }
 }
 
+// Each level answers its children with their parent and kind, so a picker can walk
+// province → city → district by code alone.
+TEST(Regions, WalkFromProvinceToDistrictByCode) {
+  struct Case {
+    std::string parent, child, name;
+    int type;
+  };
+  const std::vector<Case> cases = {
+      {"", "340000", "安徽省", 0},       {"340000", "340100", "合肥市", 1},
+      {"340100", "340104", "蜀山区", 2}, {"110000", "110100", "北京市", 1},
+      {"419000", "419001", "济源市", 2},
+  };
+  for (const auto& c : cases) {
+    const auto& level = regions_under(c.parent);
+    auto it = std::find_if(level.begin(), level.end(),
+                           [&](const json& r) { return r["code"] == c.child; });
+    ASSERT_NE(it, level.end()) << c.parent << " → " << c.child;
+    EXPECT_EQ((*it)["name"], c.name);
+    EXPECT_EQ((*it)["type"], c.type);
+    EXPECT_EQ((*it)["parent_code"], c.parent);
+    for (const auto& r : level) EXPECT_EQ(r["type"], c.type) << r.dump();
+  }
+  EXPECT_GE(regions_under("").size(), 31u);
+  for (const auto& leaf : {"340104", "nope", "34"}) EXPECT_TRUE(regions_under(leaf).empty());
+}
+
 }  // namespace
 }  // namespace pelor::catalog
