@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "accounts/captcha_image.h"
 #include "accounts/credential_rules.h"
+#include "accounts/login_limits.h"
 #include "accounts/user_store.h"
 #include "core/errors.h"
 #include "fixture.h"
@@ -37,6 +41,42 @@ TEST(PasswordHasher, SaltedAndVerified) {
   EXPECT_FALSE(hasher.verify("", ""));  // no password set: nobody signs in by password
 }
 
+TEST(PasswordHasher, AMissingHashCostsARealVerification) {
+  crypto::init();
+  accounts::PasswordHasher hasher(accounts::HashCost::minimal());
+  int hashes = 0;
+  hasher.setWhileHashing([&] { ++hashes; });
+  auto stored = hasher.hash("Secret123");
+  for (const std::string& against : {stored, std::string()}) {
+    hashes = 0;
+    EXPECT_FALSE(hasher.verify(against, "Wrong123"));
+    EXPECT_EQ(hashes, 1) << "stored hash: '" << against << "'";
+  }
+}
+
+TEST(PasswordHasher, OnlyAFewRunAtOnceAndTheRestAreRefusedAsBusy) {
+  crypto::init();
+  accounts::PasswordHasher hasher(accounts::HashCost::minimal(), 1, std::chrono::milliseconds(50));
+  std::promise<void> inside, release;
+  auto released = release.get_future().share();
+  bool first = true;
+  hasher.setWhileHashing([&] {
+    if (!std::exchange(first, false)) return;
+    inside.set_value();
+    released.wait();
+  });
+  auto holder = std::async(std::launch::async, [&] { return hasher.hash("Secret123"); });
+  inside.get_future().wait();
+  EXPECT_EQ(codeOf([&] { hasher.hash("Other123"); }), "server-busy");
+  release.set_value();
+  EXPECT_TRUE(hasher.verify(holder.get(), "Secret123"));  // the slot is free again
+
+  auto defaults = accounts::PasswordHasher(accounts::HashCost::interactive()).slots();
+  EXPECT_LE(defaults, std::max(1u, std::thread::hardware_concurrency()));
+  EXPECT_LE(defaults * accounts::HashCost::interactive().memLimit,
+            accounts::PasswordHasher::kMemoryBudget);
+}
+
 TEST(Sessions, TokenIsStoredOnlyAsDigestAndExpires) {
   fixture::Fixture f;
   auto conn = f.db.acquire();
@@ -68,6 +108,41 @@ TEST(Sessions, RenewalIsDueOnlyNearTheEnd) {
   EXPECT_FALSE(f.services.sessions.renewalDue(session));
   f.clock.now = issued.tokenExpired - accounts::SessionService::kRenewWithinMs + 1;
   EXPECT_TRUE(f.services.sessions.renewalDue(session));
+}
+
+TEST(Sessions, ARenewedTokenLivesOnlyItsGraceAndRenewsOnce) {
+  fixture::Fixture f;
+  auto conn = f.db.acquire();
+  auto& sessions = f.services.sessions;
+  auto old = sessions.issue(*conn, newUser(*conn, "dave", f.clock.now));
+  f.clock.now = old.tokenExpired - accounts::SessionService::kRenewWithinMs;
+  auto session = sessions.authenticate(*conn, old.token);
+  ASSERT_TRUE(sessions.renewalDue(session));
+  auto renewed = sessions.renew(*conn, old.token, session);
+  ASSERT_TRUE(renewed);
+  EXPECT_FALSE(sessions.renew(*conn, old.token, session));  // a parallel call gets none
+  auto after = sessions.authenticate(*conn, old.token);     // still good for calls in flight
+  EXPECT_FALSE(sessions.renewalDue(after));
+  f.clock.now += accounts::SessionService::kRenewGraceMs;
+  EXPECT_EQ(codeOf([&] { sessions.authenticate(*conn, old.token); }), "uni-id-token-expired");
+  EXPECT_EQ(codeOf([&] { sessions.authenticate(*conn, renewed->token); }), "ok");
+}
+
+TEST(Sessions, EndingOthersKeepsOnlyTheCurrentSession) {
+  fixture::Fixture f;
+  auto conn = f.db.acquire();
+  auto user = newUser(*conn, "erin", f.clock.now), other = newUser(*conn, "fred", f.clock.now);
+  auto current = f.services.sessions.issue(*conn, user);
+  auto second = f.services.sessions.issue(*conn, user);
+  auto foreign = f.services.sessions.issue(*conn, other);
+  f.services.sessions.endOthers(*conn, user, current.token);
+  struct Case {
+    std::string token;
+    std::string expected;
+  } cases[] = {
+      {current.token, "ok"}, {second.token, "uni-id-check-token-failed"}, {foreign.token, "ok"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(codeOf([&] { f.services.sessions.authenticate(*conn, c.token); }), c.expected);
 }
 
 TEST(Sessions, RevokedTokenAndDisabledUserAreRefused) {
@@ -128,7 +203,9 @@ TEST(Sms, CodesExpireRunOutOfTriesAndAreRateLimited) {
   fixture::Fixture f;
   auto conn = f.db.acquire();
   const std::string mobile = "13800000001", scene = "reg-mobile-by-sms";
-  auto send = [&] { return codeOf([&] { f.services.sms.send(*conn, {"d", mobile, scene, ""}); }); };
+  auto send = [&] {
+    return codeOf([&] { f.services.sms.send(*conn, {"d", "ip", "", mobile, scene, ""}); });
+  };
   auto verify = [&](const std::string& code) {
     return codeOf([&] { f.services.sms.verify(*conn, mobile, scene, code); });
   };
@@ -148,9 +225,81 @@ TEST(Sms, CodesExpireRunOutOfTriesAndAreRateLimited) {
   f.clock.now += accounts::SmsService::kResendAfterMs;
   EXPECT_EQ(send(), "uni-id-captcha-required");
   EXPECT_EQ(codeOf([&] {
-              f.services.sms.send(*conn, {"d", "12345", scene, ""});
+              f.services.sms.send(*conn, {"d", "ip", "", "12345", scene, ""});
             }),
             "invalid-param");
+}
+
+TEST(Sms, EveryLimitDemandsACaptchaWhateverTheOthersSay) {
+  using accounts::SmsRequest;
+  using accounts::SmsService;
+  // Each case keeps one key fixed and changes every other key on every send.
+  struct Case {
+    const char* what;
+    int limit;
+    std::function<SmsRequest(const std::string& fresh)> request;
+  } cases[] = {
+      {"device", SmsService::kPerDevice,
+       [](auto& n) {
+         return SmsRequest{"dev", "ip" + n, "co" + n, "139" + n, "login-by-sms", ""};
+       }},
+      {"mobile", SmsService::kPerMobile,
+       [](auto& n) {
+         return SmsRequest{"d" + n, "ip" + n, "co" + n, "13900000000", "login-by-sms", ""};
+       }},
+      {"address", SmsService::kPerAddress,
+       [](auto& n) {
+         return SmsRequest{"d" + n, "10.0.0.1", "co" + n, "139" + n, "login-by-sms", ""};
+       }},
+      {"company", SmsService::kPerCompany,
+       [](auto& n) { return SmsRequest{"d" + n, "ip" + n, "co", "139" + n, "login-by-sms", ""}; }},
+  };
+  for (const auto& c : cases) {
+    fixture::Fixture f;
+    auto conn = f.db.acquire();
+    auto send = [&](int i) {
+      auto fresh = std::to_string(10'000'000 + i);
+      f.clock.now += SmsService::kResendAfterMs;
+      return codeOf([&] { f.services.sms.send(*conn, c.request(fresh)); });
+    };
+    for (int i = 0; i < c.limit; ++i) ASSERT_EQ(send(i), "ok") << c.what << " send " << i;
+    EXPECT_EQ(send(c.limit), "uni-id-captcha-required") << c.what;
+  }
+}
+
+TEST(LoginLimits, FailuresCountPerAccountAddressAndDevice) {
+  using accounts::LoginLimits;
+  using accounts::SignInAttempt;
+  struct Case {
+    const char* what;
+    int limit;
+    std::function<SignInAttempt(const std::string& fresh)> attempt;
+  } cases[] = {
+      {"account over all devices and addresses", LoginLimits::kPerAccount,
+       [](auto& n) {
+         return SignInAttempt{"username:alice", "d" + n, "ip" + n};
+       }},
+      {"address", LoginLimits::kPerAddress,
+       [](auto& n) {
+         return SignInAttempt{"username:u" + n, "d" + n, "10.0.0.1"};
+       }},
+      {"device", LoginLimits::kPerDevice,
+       [](auto& n) {
+         return SignInAttempt{"username:u" + n, "dev", "ip" + n};
+       }},
+  };
+  for (const auto& c : cases) {
+    fixture::Fixture f;
+    auto conn = f.db.acquire();
+    for (int i = 0; i < c.limit; ++i) {
+      auto attempt = c.attempt(std::to_string(i));
+      ASSERT_FALSE(f.services.loginLimits.captchaDue(*conn, attempt)) << c.what << " " << i;
+      f.services.loginLimits.recordFailure(*conn, attempt);
+    }
+    EXPECT_TRUE(f.services.loginLimits.captchaDue(*conn, c.attempt("next"))) << c.what;
+    f.clock.now += LoginLimits::kWindowMs;
+    EXPECT_FALSE(f.services.loginLimits.captchaDue(*conn, c.attempt("next"))) << c.what;
+  }
 }
 
 TEST(Sms, TestCodeOnlyWhenConfigured) {
@@ -160,13 +309,13 @@ TEST(Sms, TestCodeOnlyWhenConfigured) {
       codeOf([&] { f.services.sms.verify(*conn, "13800000002", "reg-mobile-by-sms", "480297"); }),
       "uni-id-invalid-sms-code");
   accounts::SmsService testMode(f.clock, f.services.captcha, accounts::logSmsSender(), "480297");
-  for (int i = 0; i < accounts::SmsService::kSendsBeforeCaptcha + 1; ++i)
+  for (int i = 0; i < accounts::SmsService::kPerDevice + 1; ++i)
     EXPECT_EQ(codeOf([&] {
-                testMode.send(*conn, {"d", "13800000002", "reg-mobile-by-sms", ""});
+                testMode.send(*conn, {"d", "ip", "", "13800000002", "reg-mobile-by-sms", ""});
               }),
               "uni-id-invalid-sms-template-id");
   EXPECT_EQ(codeOf([&] {
-              testMode.send(*conn, {"d", "1380000", "reg-mobile-by-sms", ""});
+              testMode.send(*conn, {"d", "ip", "", "1380000", "reg-mobile-by-sms", ""});
             }),
             "invalid-param");
   EXPECT_EQ(codeOf([&] { testMode.verify(*conn, "13800000002", "reg-mobile-by-sms", "480297"); }),
@@ -184,7 +333,10 @@ TEST(CredentialRules, NamesAndPasswordsFollowThePageRules) {
                {"ADMIN12", false},
                {"myUser", false},
                {"abcdefghijklmnopq", false},
-               {"ab-cd", false}};
+               {"ab-cd", false},
+               {"abcdé", false},
+               {std::string("abc\0d", 5), false},
+               {"a" + std::string(40'000, 'b'), false}};
   for (const auto& c : names)
     EXPECT_EQ(accounts::usernameProblem(c.username).empty(), c.ok) << c.username;
 
@@ -198,7 +350,9 @@ TEST(CredentialRules, NamesAndPasswordsFollowThePageRules) {
                    {"abcde", false},
                    {"abc 12", false},
                    {"abcdefgh12345678", true},
-                   {"abcdefgh123456789", false}};
+                   {"abcdefgh123456789", false},
+                   {"abc1２", false},
+                   {std::string(40'000, '1') + "a", false}};
   for (const auto& c : passwords)
     EXPECT_EQ(accounts::passwordProblem(c.password).empty(), c.ok) << c.password;
   for (int i = 0; i < 200; ++i)

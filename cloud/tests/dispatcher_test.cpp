@@ -116,6 +116,11 @@ TEST_F(DispatcherTest, ExpiredTokenIsRefusedAndANearlyExpiredOneRenewed) {
   ASSERT_EQ(answer["code"], 0);
   auto renewed = answer["newToken"]["token"].get<std::string>();
   EXPECT_EQ(call("t/user", renewed, "").count("newToken"), 0u);
+  auto inFlight = call("t/user", clerkToken, "");  // the old token, within its grace
+  EXPECT_EQ(inFlight["code"], 0);
+  EXPECT_EQ(inFlight.count("newToken"), 0u);  // renewed once only
+  f.clock.now += accounts::SessionService::kRenewGraceMs;
+  EXPECT_EQ(call("t/user", clerkToken, "")["code"], "uni-id-token-expired");
   f.clock.now += accounts::SessionService::kRenewWithinMs;
   EXPECT_EQ(call("t/user", clerkToken, "")["code"], "uni-id-token-expired");
   EXPECT_EQ(call("t/user", renewed, "")["code"], 0);

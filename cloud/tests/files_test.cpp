@@ -29,12 +29,17 @@ TEST(FileStorage, PathsNeverLeaveTheFolder) {
   for (const auto& c : cases) EXPECT_EQ(FileStorage::safePath(c.cloudPath), c.safe) << c.cloudPath;
 }
 
-TEST(FileStorage, StoresOnceAndServesOnlyRegularFilesInside) {
+TEST(FileStorage, StoresUnderAnUnguessableNameAndServesOnlyRegularFilesInside) {
   pelor::fixture::TempDir dir;
   FileStorage storage(dir.path / "files");
-  EXPECT_EQ(storage.save("a/b.png", "one"), "a/b.png");
-  EXPECT_EQ(storage.save("a/b.png", "two"), std::nullopt);  // never replaced
-  auto found = storage.locate("a/b.png");
+  auto first = storage.save("a/b.png", "one"), second = storage.save("a/b.png", "two");
+  ASSERT_TRUE(first && second);
+  auto random = first->substr(4, 32);
+  EXPECT_EQ(*first, "a/b-" + random + ".png");
+  EXPECT_EQ(random.find_first_not_of("0123456789abcdef"), std::string::npos) << *first;
+  EXPECT_NE(*first, *second);  // never replaced, never the name asked for
+  EXPECT_FALSE(storage.locate("a/b.png"));
+  auto found = storage.locate(*first);
   ASSERT_TRUE(found);
   std::ifstream in(*found);
   std::string content;
@@ -46,6 +51,40 @@ TEST(FileStorage, StoresOnceAndServesOnlyRegularFilesInside) {
   std::ofstream(dir.path / "secret.txt") << "x";
   std::filesystem::create_symlink(dir.path / "secret.txt", dir.path / "files" / "link.txt");
   EXPECT_FALSE(storage.locate("link.txt"));
+}
+
+TEST(FileStorage, UnusablePathsAreRefusedNotFailed) {
+  pelor::fixture::TempDir dir;
+  FileStorage storage(dir.path / "files");
+  auto file = storage.save("a/b.png", "one");
+  ASSERT_TRUE(file);
+  const std::string longest(FileStorage::kMaxSegmentBytes - FileStorage::kRandomSuffixBytes, 'n');
+  struct Case {
+    std::string cloudPath;
+    bool stored;
+  } cases[] = {
+      {*file + "/c.png", false},  // under an existing file
+      {"a/" + longest, true},
+      {"a/" + longest + "x", false},  // no room left for the random part
+      {std::string(256, 'f') + "/c.png", false},
+      {"a/\xFF.png", false},  // not UTF-8
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(storage.save(c.cloudPath, "x").has_value(), c.stored) << c.cloudPath;
+}
+
+TEST(FileStorage, TemporariesLiveApartAndAreClearedAtStart) {
+  pelor::fixture::TempDir dir;
+  auto temporaries = dir.path / "upload-tmp";
+  std::filesystem::create_directories(dir.path / "files");
+  std::filesystem::create_directories(temporaries);
+  std::ofstream(temporaries / "left-by-a-crash") << "x";
+  std::ofstream(dir.path / "files" / ".upload-0123") << "x";  // where older versions wrote them
+  FileStorage storage(dir.path / "files");
+  EXPECT_TRUE(std::filesystem::is_empty(temporaries));
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "files" / ".upload-0123"));
+  ASSERT_TRUE(storage.save("a/b.png", "one"));
+  EXPECT_TRUE(std::filesystem::is_empty(temporaries));
 }
 
 TEST(FileStorage, ContentTypesAndUrls) {

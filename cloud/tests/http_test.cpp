@@ -1,12 +1,6 @@
 // Drives the real pelor-cloud executable over HTTP on a fresh data folder.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -15,73 +9,18 @@
 #include <set>
 #include <thread>
 
+#include "accounts/login_limits.h"
 #include "company/company_store.h"
+#include "files/file_storage.h"
 #include "fixture.h"
-
-extern char** environ;
+#include "running_server.h"
 
 namespace {
 
 using nlohmann::json;
 using namespace pelor;
-
-int freePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
-
-const std::vector<std::string> kTestFlags = {
-    "--dev",         "--sms-test-code",      "480297", "--pwhash-ops", "1", "--pwhash-mem", "8192",
-    "--cors-origin", "http://127.0.0.1:5173"};
-
-class Server {
- public:
-  std::optional<fixture::TempDir> ownDir;
-  std::filesystem::path dataDir;
-  int port = freePort();
-  pid_t pid = 0;
-
-  // On a fresh folder unless `data` names one (a restart).
-  explicit Server(std::vector<std::string> flags = kTestFlags,
-                  std::optional<std::filesystem::path> data = std::nullopt) {
-    if (!data) ownDir.emplace();
-    dataDir = data ? *data : ownDir->path;
-    std::vector<std::string> args = {PELOR_CLOUD_EXE, "--data", dataDir.string(), "--listen",
-                                     "127.0.0.1:" + std::to_string(port)};
-    args.insert(args.end(), flags.begin(), flags.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid, PELOR_CLOUD_EXE, nullptr, nullptr, argv.data(), environ) != 0)
-      throw std::runtime_error("cannot start pelor-cloud");
-    httplib::Client probe("127.0.0.1", port);
-    for (int i = 0; i < 200; ++i) {
-      if (probe.Get("/")) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    throw std::runtime_error("pelor-cloud did not start");
-  }
-  // Stops it the way a service manager or Ctrl+C would; answers the exit status.
-  int stop(int signal = SIGTERM) {
-    kill(pid, signal);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  ~Server() {
-    if (pid) stop();
-  }
-  // The same database the server uses, for arranging members and reading captcha codes.
-  store::SqliteDatabase db() { return store::SqliteDatabase(dataDir / "vendalo.db"); }
-};
+using fixture::kTestFlags;
+using fixture::Server;
 
 class CloudHttp : public ::testing::Test {
  protected:
@@ -243,7 +182,11 @@ TEST_F(CloudHttp, AccountChangesFollowTheRules) {
             "invalid-param");  // bound to another account
 }
 
-TEST_F(CloudHttp, RepeatedWrongPasswordsDemandASingleUseCaptcha) {
+// Failed sign-ins are counted per client address too, and every test here comes from the
+// same address: the tests that fail sign-ins get a server of their own.
+class CloudHttpSignInLimits : public CloudHttp {};
+
+TEST_F(CloudHttpSignInLimits, RepeatedWrongPasswordsDemandASingleUseCaptcha) {
   auto a = registerCompany("13900000004", "丁公司");
   json wrong = {{"username", a.username}, {"password", "wrong1"}};
   EXPECT_EQ(login(wrong)["errCode"], "uni-id-password-error");
@@ -269,11 +212,28 @@ TEST_F(CloudHttp, RepeatedWrongPasswordsDemandASingleUseCaptcha) {
   EXPECT_EQ(login(wrong)["errCode"], "uni-id-password-error");
   EXPECT_EQ(login(wrong)["errCode"], "uni-id-captcha-required");
   EXPECT_EQ(login(right)["errCode"], "uni-captcha-verify-fail");
-  // The count is per device.
+  // The count is per account, whichever device the caller claims to be.
   device = "another-device";
-  EXPECT_EQ(login({{"username", a.username}, {"password", a.password}})["errCode"], 0);
+  EXPECT_EQ(login({{"username", a.username}, {"password", a.password}})["errCode"],
+            "uni-id-captcha-required");
   EXPECT_EQ(login({{"username", "nobody-here"}, {"password", "x1"}})["errCode"],
             "uni-id-account-not-exists");
+}
+
+class CloudHttpAddressLimit : public CloudHttp {};
+
+TEST_F(CloudHttpAddressLimit, FailuresFromOneAddressDemandACaptchaWhateverAccountAndDevice) {
+  for (int i = 0; i < accounts::LoginLimits::kPerAddress; ++i) {
+    device = "device-" + std::to_string(i);
+    json attempt = {{"username", "nobody" + std::to_string(i)}, {"password", "x1"}};
+    ASSERT_EQ(login(attempt)["errCode"], i + 1 < accounts::LoginLimits::kPerAddress
+                                             ? "uni-id-account-not-exists"
+                                             : "uni-id-captcha-required")
+        << i;
+  }
+  device = "yet-another-device";
+  EXPECT_EQ(login({{"username", "someone-else"}, {"password", "x1"}})["errCode"],
+            "uni-id-captcha-required");
 }
 
 TEST_F(CloudHttp, CompaniesAreSeparatedAndSwitchable) {
@@ -483,8 +443,11 @@ TEST_F(CloudHttp, MalformedRequestsAreRefusedAndWriteNothing) {
             false);
 }
 
-TEST_F(CloudHttp, FilesNeedATokenAndStayInsideStorage) {
+TEST_F(CloudHttp, FilesNeedATokenAndStayInsideTheCallersFolders) {
   auto a = registerCompany("13900000012", "丑公司");
+  auto b = registerCompany("13900000014", "寅公司");
+  auto uid = fn("user/getUserInfo", {}, a.token)["data"]["_id"].get<std::string>();
+  auto otherUid = fn("user/getUserInfo", {}, b.token)["data"]["_id"].get<std::string>();
   auto upload = [&](const std::string& cloudPath, const std::string& token) {
     httplib::MultipartFormDataItems items = {{"cloudPath", cloudPath, "", ""},
                                              {"file", "PNGDATA", "a.png", "image/png"}};
@@ -492,17 +455,42 @@ TEST_F(CloudHttp, FilesNeedATokenAndStayInsideStorage) {
     if (!token.empty()) headers.emplace("token", token);
     return client.Post("/file", headers, items);
   };
-  EXPECT_EQ(upload("avatar/a.png", "")->status, 401);
-  EXPECT_EQ(upload("../escape.png", a.token)->status, 400);
-  auto ok = upload("avatar/头像.png", a.token);
+  auto own = "cloud-file/" + a.companyId + "/goods/";
+  struct Case {
+    std::string cloudPath;
+    std::string token;
+    int status;
+  } cases[] = {
+      {own + "a.png", "", 401},
+      {"../escape.png", a.token, 400},
+      {own + std::string(256, 'x') + "/a.png", a.token, 400},
+      {"cloud-file/" + b.companyId + "/goods/a.png", a.token, 403},  // another company
+      {"cloud-file/" + otherUid + "/avatar/a.png", a.token, 403},    // another user
+      {"avatar/" + otherUid + "/a.png", a.token, 403},
+      {"cloud-file/" + uid + "/goods/a.png", a.token, 403},  // a user folder holds avatars only
+      {"anywhere/a.png", a.token, 403},
+      {"cloud-file/" + uid + "/avatar/a.png", a.token, 200},
+      {"avatar/" + uid + "/a.png", a.token, 200},
+      {"temp-cloud-file/202612/1-abcd.pdf", a.token, 200},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(upload(c.cloudPath, c.token)->status, c.status) << c.cloudPath;
+
+  auto ok = upload(own + "头像.png", a.token);
   ASSERT_EQ(ok->status, 200);
   auto url = json::parse(ok->body)["url"].get<std::string>();
   auto path = url.substr(url.find("/file/"));
+  EXPECT_NE(path, "/file/" + files::FileStorage::urlPath(own + "头像.png"));  // not guessable
   auto got = client.Get(path.c_str());
   ASSERT_EQ(got->status, 200);
   EXPECT_EQ(got->body, "PNGDATA");
   EXPECT_EQ(got->get_header_value("Content-Type"), "image/png");
+  // A path under a stored file is the caller's mistake, not the server's.
+  auto plain = json::parse(upload(own + "plain.png", a.token)->body)["url"].get<std::string>();
+  auto storedPath = plain.substr(plain.find("/file/") + 6);
+  EXPECT_EQ(upload(storedPath + "/x.png", a.token)->status, 400);
   EXPECT_EQ(client.Get("/file/..%2F..%2Fvendalo.db")->status, 404);
+  EXPECT_EQ(client.Get("/file/../upload-tmp/x")->status, 404);
 }
 
 TEST_F(CloudHttp, GoodsTakeOnlyOwnPicturesAndExportToAWorkbook) {

@@ -2,9 +2,22 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <thread>
+
+#include "core/errors.h"
 
 namespace pelor::accounts {
+namespace {
+
+std::size_t defaultSlots(const HashCost& cost) {
+  std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  std::size_t byMemory = PasswordHasher::kMemoryBudget / std::max<std::size_t>(cost.memLimit, 1);
+  return std::clamp<std::size_t>(std::min(cores, byMemory), 1, 1024);
+}
+
+}  // namespace
 
 HashCost HashCost::interactive() {
   return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
@@ -12,7 +25,27 @@ HashCost HashCost::interactive() {
 
 HashCost HashCost::minimal() { return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN}; }
 
-std::string PasswordHasher::hash(std::string_view password) const {
+PasswordHasher::PasswordHasher(HashCost cost, std::optional<std::size_t> slots,
+                               std::chrono::milliseconds queueWait)
+    : cost_(cost),
+      slots_(std::clamp<std::size_t>(slots.value_or(defaultSlots(cost)), 1, 1024)),
+      queueWait_(queueWait),
+      gate_(std::make_unique<std::counting_semaphore<1024>>(static_cast<std::ptrdiff_t>(slots_))),
+      // Same cost as real hashes, of a random password nobody knows.
+      dummyHash_(rawHash(std::to_string(randombytes_random()) + "-no-account")) {}
+
+template <typename Work>
+auto PasswordHasher::inSlot(Work&& work) const {
+  if (!gate_->try_acquire_for(queueWait_)) throw err::busy();
+  struct Release {
+    std::counting_semaphore<1024>& gate;
+    ~Release() { gate.release(); }
+  } release{*gate_};
+  if (whileHashing_) whileHashing_();
+  return work();
+}
+
+std::string PasswordHasher::rawHash(std::string_view password) const {
   char out[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str_alg(out, password.data(), password.size(), cost_.opsLimit, cost_.memLimit,
                             crypto_pwhash_ALG_ARGON2ID13) != 0)
@@ -20,9 +53,18 @@ std::string PasswordHasher::hash(std::string_view password) const {
   return out;
 }
 
+std::string PasswordHasher::hash(std::string_view password) const {
+  return inSlot([&] { return rawHash(password); });
+}
+
 bool PasswordHasher::verify(const std::string& storedHash, std::string_view password) const {
-  if (storedHash.empty()) return false;  // an account without a password cannot sign in by one
-  return crypto_pwhash_str_verify(storedHash.c_str(), password.data(), password.size()) == 0;
+  // An account without a password cannot sign in by one, but takes as long to refuse.
+  bool real = !storedHash.empty();
+  const std::string& against = real ? storedHash : dummyHash_;
+  bool match = inSlot([&] {
+    return crypto_pwhash_str_verify(against.c_str(), password.data(), password.size()) == 0;
+  });
+  return real && match;
 }
 
 }  // namespace pelor::accounts

@@ -1,6 +1,14 @@
 #pragma once
 // Argon2id through libsodium; the cost is a setting so tests can use the cheapest one.
+// Hashing is slow and takes the cost's memory, so only a few run at once (at most one per
+// core and a bounded total of memory); the rest wait briefly and are then refused as busy.
+// Callers hash with no database transaction open.
+#include <chrono>
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <semaphore>
 #include <string>
 #include <string_view>
 
@@ -15,12 +23,31 @@ struct HashCost {
 
 class PasswordHasher {
  public:
-  explicit PasswordHasher(HashCost cost) : cost_(cost) {}
+  static constexpr std::size_t kMemoryBudget = 384u * 1024 * 1024;
+  static constexpr std::chrono::milliseconds kQueueWait{2000};
+
+  explicit PasswordHasher(HashCost cost, std::optional<std::size_t> slots = std::nullopt,
+                          std::chrono::milliseconds queueWait = kQueueWait);
+  // Both throw the "busy, retry" business error when no slot frees up in time.
   std::string hash(std::string_view password) const;
+  // A missing or empty stored hash costs the same as a real one and never matches, so the
+  // time of an answer does not tell whether an account exists.
   bool verify(const std::string& storedHash, std::string_view password) const;
+  std::size_t slots() const { return slots_; }
+  // Called inside each slot, before the work: lets tests look at the world while hashing.
+  void setWhileHashing(std::function<void()> observer) { whileHashing_ = std::move(observer); }
 
  private:
+  template <typename Work>
+  auto inSlot(Work&& work) const;
+  std::string rawHash(std::string_view password) const;
+
   HashCost cost_;
+  std::size_t slots_;
+  std::chrono::milliseconds queueWait_;
+  std::unique_ptr<std::counting_semaphore<1024>> gate_;
+  std::string dummyHash_;
+  std::function<void()> whileHashing_;
 };
 
 }  // namespace pelor::accounts

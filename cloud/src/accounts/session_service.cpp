@@ -8,7 +8,6 @@ namespace pelor::accounts {
 IssuedToken SessionService::issue(store::Connection& conn, const std::string& userId) const {
   auto now = clock_.nowMs();
   IssuedToken issued{crypto::base64Url(crypto::randomBytes(32)), now + kLifetimeMs};
-  conn.execute("DELETE FROM session WHERE user_id = ? AND expires < ?", {userId, now});
   conn.execute(
       "INSERT INTO session (token_hash, user_id, expires, create_time) VALUES (?, ?, ?, ?)",
       {crypto::sha256Hex(issued.token), userId, issued.tokenExpired, now});
@@ -18,21 +17,40 @@ IssuedToken SessionService::issue(store::Connection& conn, const std::string& us
 Session SessionService::authenticate(store::Connection& conn, const std::string& token) const {
   if (token.empty() || token.size() > 512) throw err::tokenFailed();
   auto row = conn.queryOne(
-      "SELECT s.user_id, s.expires FROM session s JOIN user_account u ON u._id = s.user_id "
+      "SELECT s.user_id, s.expires, s.renewed FROM session s JOIN user_account u "
+      "ON u._id = s.user_id "
       "WHERE s.token_hash = ? AND u.state = 1",
       {crypto::sha256Hex(token)});
   if (!row) throw err::tokenFailed();
-  Session session{row->text("user_id"), row->integer("expires")};
+  Session session{row->text("user_id"), row->integer("expires"), row->integer("renewed") == 1};
   if (session.expires <= clock_.nowMs()) throw err::tokenExpired();
   return session;
 }
 
 bool SessionService::renewalDue(const Session& session) const {
-  return session.expires - clock_.nowMs() <= kRenewWithinMs;
+  return !session.renewed && session.expires - clock_.nowMs() <= kRenewWithinMs;
+}
+
+std::optional<IssuedToken> SessionService::renew(store::Connection& conn, const std::string& token,
+                                                 const Session& session) const {
+  auto graceEnd = clock_.nowMs() + kRenewGraceMs;
+  // Marked and shortened in one conditional step: of parallel calls, one renews.
+  auto changed = conn.execute(
+      "UPDATE session SET renewed = 1, expires = CASE WHEN expires < ? THEN expires ELSE ? END "
+      "WHERE token_hash = ? AND renewed = 0",
+      {graceEnd, graceEnd, crypto::sha256Hex(token)});
+  if (changed != 1) return std::nullopt;
+  return issue(conn, session.userId);
 }
 
 void SessionService::revoke(store::Connection& conn, const std::string& token) const {
   conn.execute("DELETE FROM session WHERE token_hash = ?", {crypto::sha256Hex(token)});
+}
+
+void SessionService::endOthers(store::Connection& conn, const std::string& userId,
+                               const std::string& keptToken) const {
+  conn.execute("DELETE FROM session WHERE user_id = ? AND token_hash <> ?",
+               {userId, crypto::sha256Hex(keptToken)});
 }
 
 }  // namespace pelor::accounts

@@ -1,6 +1,7 @@
 #pragma once
 // Sign-in sessions: random tokens, stored only as SHA-256 digests, with an expiry; a token
-// near its end is replaced by a new one that the answer carries as `newToken`.
+// near its end is replaced once by a new one that the answer carries as `newToken`, and the
+// old one then lives only a short grace period for calls already on their way.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,12 +19,14 @@ struct IssuedToken {
 struct Session {
   std::string userId;
   int64_t expires;
+  bool renewed = false;  // already replaced by a newer token
 };
 
 class SessionService {
  public:
   static constexpr int64_t kLifetimeMs = 7LL * 24 * 3600 * 1000;
   static constexpr int64_t kRenewWithinMs = 24LL * 3600 * 1000;
+  static constexpr int64_t kRenewGraceMs = 60 * 1000;
 
   explicit SessionService(const Clock& clock) : clock_(clock) {}
   IssuedToken issue(store::Connection& conn, const std::string& userId) const;
@@ -31,7 +34,13 @@ class SessionService {
   Session authenticate(store::Connection& conn, const std::string& token) const;
   // Whether `session` is close enough to its end to be replaced by a new token.
   bool renewalDue(const Session& session) const;
+  // The new token replacing `token`, or nothing when another call replaced it first.
+  std::optional<IssuedToken> renew(store::Connection& conn, const std::string& token,
+                                   const Session& session) const;
   void revoke(store::Connection& conn, const std::string& token) const;
+  // Ends every session of the user except the one of `keptToken` (after a password change).
+  void endOthers(store::Connection& conn, const std::string& userId,
+                 const std::string& keptToken) const;
 
  private:
   const Clock& clock_;

@@ -1,7 +1,7 @@
 #include "accounts/sms_service.h"
 
+#include <algorithm>
 #include <iostream>
-#include <regex>
 #include <set>
 
 #include "core/crypto.h"
@@ -22,8 +22,8 @@ BizError invalidCode() { return {"uni-id-invalid-sms-code", "短信验证码错�
 }  // namespace
 
 bool isMobile(const std::string& text) {
-  static const std::regex pattern("^1[3-9][0-9]{9}$");
-  return std::regex_match(text, pattern);
+  return text.size() == 11 && text[0] == '1' && text[1] >= '3' && text[1] <= '9' &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 SmsSender logSmsSender() {
@@ -38,10 +38,7 @@ void SmsService::send(store::Connection& conn, const SmsRequest& request) const 
   // Test mode sends nothing, so there is nothing to ration: the page just uses the test code.
   if (testCode_) throw BizError("uni-id-invalid-sms-template-id", "短信模板无效，已启用测试验证码");
   auto now = clock_.nowMs();
-  auto sends = conn.queryOne("SELECT COUNT(*) AS n FROM sms_send WHERE device_id = ? AND time > ?",
-                             {request.deviceId, now - 3600 * 1000})
-                   ->integer("n");
-  if (sends >= kSendsBeforeCaptcha) {
+  if (captchaDue(conn, request, now)) {
     if (request.captcha.empty()) throw err::captchaRequired();
     captcha_.verify(conn, request.deviceId, "send-sms-code", request.captcha);
   }
@@ -49,10 +46,10 @@ void SmsService::send(store::Connection& conn, const SmsRequest& request) const 
                             {request.mobile, request.scene});
   if (last && now - last->integer("sent_time") < kResendAfterMs)
     throw BizError("uni-id-sms-send-too-fast", "短信发送过于频繁，请稍后再试");
-  conn.execute("DELETE FROM sms_send WHERE device_id = ? AND time <= ?",
-               {request.deviceId, now - 3600 * 1000});
-  conn.execute("INSERT INTO sms_send (device_id, mobile, time) VALUES (?, ?, ?)",
-               {request.deviceId, request.mobile, now});
+  conn.execute(
+      "INSERT INTO sms_send (device_id, mobile, client_ip, company_id, time) "
+      "VALUES (?, ?, ?, ?, ?)",
+      {request.deviceId, request.mobile, request.clientAddress, request.companyId, now});
   auto code = crypto::randomFrom("0123456789", 6);
   conn.execute(
       "INSERT INTO sms_code (mobile, scene, code_hash, expires, tries, sent_time) "
@@ -62,6 +59,27 @@ void SmsService::send(store::Connection& conn, const SmsRequest& request) const 
       {request.mobile, request.scene, digest(request.mobile, request.scene, code),
        now + kLifetimeMs, now});
   sender_(request.mobile, request.scene, code);
+}
+
+bool SmsService::captchaDue(store::Connection& conn, const SmsRequest& request, int64_t now) const {
+  struct Limit {
+    const char* column;  // one of these literals, never request text
+    const std::string& value;
+    int64_t window;
+    int max;
+  };
+  const Limit limits[] = {{"device_id", request.deviceId, kHourMs, kPerDevice},
+                          {"mobile", request.mobile, kHourMs, kPerMobile},
+                          {"client_ip", request.clientAddress, kHourMs, kPerAddress},
+                          {"company_id", request.companyId, kDayMs, kPerCompany}};
+  for (const auto& limit : limits) {
+    auto sends = conn.queryOne(std::string("SELECT COUNT(*) AS n FROM sms_send WHERE ") +
+                                   limit.column + " = ? AND time > ?",
+                               {limit.value, now - limit.window})
+                     ->integer("n");
+    if (sends >= limit.max) return true;
+  }
+  return false;
 }
 
 void SmsService::verify(store::Connection& conn, const std::string& mobile,

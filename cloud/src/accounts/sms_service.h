@@ -1,6 +1,7 @@
 #pragma once
-// SMS codes per mobile and scene: 10-minute life, 5 tries, one send a minute. There is no
-// gateway: the default sender writes the code to the server log.
+// SMS codes per mobile and scene: 10-minute life, 5 tries, one send a minute. Sends are
+// counted per device, mobile, client address and company (a day); past any limit a captcha
+// is demanded. There is no gateway: the default sender writes the code to the server log.
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,7 +17,9 @@ using SmsSender = std::function<void(const std::string& mobile, const std::strin
 SmsSender logSmsSender();
 
 struct SmsRequest {
-  std::string deviceId, mobile, scene, captcha;
+  std::string deviceId, clientAddress;
+  std::string companyId;  // the signed-in caller's company; "" for anonymous sends
+  std::string mobile, scene, captcha;
 };
 
 class SmsService {
@@ -24,7 +27,12 @@ class SmsService {
   static constexpr int64_t kLifetimeMs = 10 * 60 * 1000;
   static constexpr int64_t kResendAfterMs = 60 * 1000;
   static constexpr int kMaxTries = 5;
-  static constexpr int kSendsBeforeCaptcha = 3;  // per device and hour
+  static constexpr int64_t kHourMs = 3600 * 1000;
+  static constexpr int64_t kDayMs = 24 * kHourMs;
+  static constexpr int kPerDevice = 3;     // an hour
+  static constexpr int kPerMobile = 3;     // an hour
+  static constexpr int kPerAddress = 10;   // an hour
+  static constexpr int kPerCompany = 200;  // a day; anonymous sends share one budget
 
   SmsService(const Clock& clock, const CaptchaService& captcha, SmsSender sender,
              std::optional<std::string> testCode)
@@ -41,6 +49,8 @@ class SmsService {
               const std::string& code) const;
 
  private:
+  bool captchaDue(store::Connection& conn, const SmsRequest& request, int64_t now) const;
+
   const Clock& clock_;
   const CaptchaService& captcha_;
   SmsSender sender_;

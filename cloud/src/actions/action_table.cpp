@@ -2,12 +2,15 @@
 
 #include <stdexcept>
 
+#include "core/text.h"
+
 namespace pelor::actions {
 
 std::string Call::deviceId() const {
   if (clientInfo.is_object()) {
     auto it = clientInfo.find("deviceId");
-    if (it != clientInfo.end() && it->is_string()) return it->get<std::string>().substr(0, 128);
+    if (it != clientInfo.end() && it->is_string())
+      return std::string(text::truncateUtf8(it->get_ref<const std::string&>(), 128));
   }
   return {};
 }
@@ -20,6 +23,12 @@ void ActionTable::add(const std::string& name, Rule rule, Tx tx, Handler handler
 const ActionSpec* ActionTable::find(const std::string& name) const {
   auto it = specs_.find(name);
   return it == specs_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> ActionTable::names() const {
+  std::vector<std::string> out;
+  for (const auto& entry : specs_) out.push_back(entry.first);
+  return out;
 }
 
 std::vector<std::string> ActionTable::unknownCodes(

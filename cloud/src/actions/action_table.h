@@ -12,6 +12,7 @@
 
 #include "accounts/session_service.h"
 #include "company/company_context.h"
+#include "core/errors.h"
 #include "store/database.h"
 
 namespace pelor {
@@ -45,8 +46,8 @@ inline Rule anyOf(std::vector<std::string> codes) { return {Access::Codes, std::
 enum class Tx {
   Read,
   Write,
-  // The handler opens its own transactions, because it does slow work (password hashing)
-  // that must not hold the database's write lock.
+  // The handler opens its own transactions (`writeStep`), because it does slow work
+  // (password hashing) that must not hold the database's write lock.
   Own,
 };
 
@@ -72,6 +73,32 @@ struct Call {
   std::string deviceId() const;
 };
 
+// One write transaction inside a `Tx::Own` handler, under the dispatcher's rules: commit on
+// return; on a refusal, commit only what the handler said to keep; otherwise roll back.
+template <typename Work>
+auto writeStep(Call& call, Work&& work) {
+  call.conn.begin(store::Connection::TxMode::Write);
+  try {
+    if constexpr (std::is_void_v<decltype(work())>) {
+      work();
+      call.conn.commit();
+    } else {
+      auto result = work();
+      call.conn.commit();
+      return result;
+    }
+  } catch (const BizError&) {
+    if (call.keepWritesOnRefusal)
+      call.conn.commit();
+    else
+      call.conn.rollback();
+    throw;
+  } catch (...) {
+    call.conn.rollback();
+    throw;
+  }
+}
+
 using Handler = std::function<nlohmann::json(Call&)>;
 
 struct ActionSpec {
@@ -84,6 +111,7 @@ class ActionTable {
  public:
   void add(const std::string& name, Rule rule, Tx tx, Handler handler);
   const ActionSpec* find(const std::string& name) const;
+  std::vector<std::string> names() const;
   // Names of code rules that are not in `known`; empty when the table is sound.
   std::vector<std::string> unknownCodes(const std::unordered_set<std::string>& known) const;
 

@@ -1,4 +1,4 @@
-#include <regex>
+#include <algorithm>
 
 #include "actions/function_tables.h"
 #include "actions/params.h"
@@ -10,10 +10,13 @@ namespace pelor::actions {
 namespace {
 
 std::string sceneType(const nlohmann::json& data) {
-  static const std::regex pattern("^[a-z][a-z0-9_-]{0,31}$");
   auto scene = textField(data, "scene");
-  if (!std::regex_match(scene, pattern) || scene == "pclogin")
-    throw err::badParam("二维码场景错误");
+  auto allowed = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  };
+  bool wellFormed = !scene.empty() && scene.size() <= 32 && scene[0] >= 'a' && scene[0] <= 'z' &&
+                    std::all_of(scene.begin(), scene.end(), allowed);
+  if (!wellFormed || scene == "pclogin") throw err::badParam("二维码场景错误");
   return scene;
 }
 

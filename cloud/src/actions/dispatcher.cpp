@@ -76,41 +76,43 @@ Dispatcher::Outcome Dispatcher::attemptOnce(const ActionSpec& spec, const Envelo
     } catch (const nlohmann::json::exception&) {
       throw err::badParam("参数格式错误");
     }
-    outcome.dataText = std::move(call.dataText);
-    return outcome;
-  }
-  conn.begin(mode);
-  try {
-    authorize(spec.rule, env, call);
-    outcome.data = spec.handler(call);
-    outcome.dataText = std::move(call.dataText);
-    conn.commit();
-  } catch (const nlohmann::json::exception&) {
-    conn.rollback();
-    throw err::badParam("参数格式错误");
-  } catch (const BizError&) {
-    if (call.keepWritesOnRefusal)
+  } else {
+    conn.begin(mode);
+    try {
+      authorize(spec.rule, env, call);
+      outcome.data = spec.handler(call);
       conn.commit();
-    else
+    } catch (const nlohmann::json::exception&) {
       conn.rollback();
-    throw;
-  } catch (...) {
-    conn.rollback();
-    throw;
+      throw err::badParam("参数格式错误");
+    } catch (const BizError&) {
+      if (call.keepWritesOnRefusal)
+        conn.commit();
+      else
+        conn.rollback();
+      throw;
+    } catch (...) {
+      conn.rollback();
+      throw;
+    }
   }
+  outcome.dataText = std::move(call.dataText);
   if (call.session && spec.rule.access != Access::Public &&
       services_.sessions.renewalDue(*call.session))
-    outcome.newToken = renew(conn, call.session->userId);
+    outcome.newToken = renew(conn, env.token, *call.session);
   return outcome;
 }
 
 // Renewal is its own small write, so read-only actions never take the write lock; when the
-// database is busy the old token simply stays in use until a later call renews it.
-nlohmann::json Dispatcher::renew(store::Connection& conn, const std::string& userId) {
+// database is busy the old token simply stays in use until a later call renews it. Of calls
+// racing with the same old token, one renews.
+nlohmann::json Dispatcher::renew(store::Connection& conn, const std::string& token,
+                                 const accounts::Session& session) {
   try {
-    auto renewed = store::inTransaction(conn, store::Connection::TxMode::Write,
-                                        [&] { return services_.sessions.issue(conn, userId); });
-    return {{"token", renewed.token}, {"tokenExpired", renewed.tokenExpired}};
+    auto renewed = store::inTransaction(conn, store::Connection::TxMode::Write, [&] {
+      return services_.sessions.renew(conn, token, session);
+    });
+    if (renewed) return {{"token", renewed->token}, {"tokenExpired", renewed->tokenExpired}};
   } catch (const store::Conflict&) {
   } catch (const store::Busy&) {
   }

@@ -45,7 +45,8 @@ class Dispatcher {
   };
   Outcome run(const ActionTable& table, const Envelope& call);
   Outcome attemptOnce(const ActionSpec& spec, const Envelope& env, store::Connection& conn);
-  nlohmann::json renew(store::Connection& conn, const std::string& userId);
+  nlohmann::json renew(store::Connection& conn, const std::string& token,
+                       const accounts::Session& session);
   void authorize(const Rule& rule, const Envelope& env, Call& call);
   static void checkRule(const Rule& rule, const Call& call);
 

@@ -15,11 +15,11 @@ namespace {
 
 constexpr const char* kLoginScene = "pclogin";
 
-std::string textBetween(const nlohmann::json& data, const char* key, std::size_t min,
+// A name a person typed: trimmed, of min..max characters, no control characters.
+std::string nameBetween(const nlohmann::json& data, const char* key, std::size_t min,
                         std::size_t max, const char* problem) {
   auto value = text::trim(textField(data, key));
-  auto length = text::utf8Length(value);
-  if (length < min || length > max) throw err::badParam(problem);
+  if (!text::isCleanName(value, min, max)) throw err::badParam(problem);
   return value;
 }
 
@@ -31,30 +31,38 @@ std::string freshUsername(store::Connection& conn) {
 }
 
 nlohmann::json registerCompany(Call& call) {
-  auto companyName = textBetween(call.data, "companyName", 2, 16, "名称长度 2-16个字符");
-  auto contact = textBetween(call.data, "contact", 2, 16, "联系人长度在 2-16个字符");
+  auto companyName = nameBetween(call.data, "companyName", 2, 16, "名称长度 2-16个字符");
+  auto contact = nameBetween(call.data, "contact", 2, 16, "联系人长度在 2-16个字符");
   auto mobile = text::trim(textField(call.data, "mobile"));
   if (!accounts::isMobile(mobile)) throw err::badParam("手机号码格式不正确");
   if (!flagField(call.data, "checked")) throw err::badParam("请同意服务协议和隐私权条款");
-  auto code = textBetween(call.data, "code", 4, 6, "请输入手机验证码");
+  auto code = text::trim(textField(call.data, "code"));
+  auto codeLength = text::utf8Length(code);
+  if (codeLength < 4 || codeLength > 6) throw err::badParam("请输入手机验证码");
   if (accounts::mobileTaken(call.conn, mobile))
     throw BizError("uni-id-mobile-registered", "校验失败, 请换一个手机号注册");
 
-  call.keepWritesOnRefusal = true;  // a wrong code uses up one of its tries
-  call.services.sms.verify(call.conn, mobile, "reg-mobile-by-sms", code);
-  call.keepWritesOnRefusal = false;
-
-  auto now = call.services.clock.nowMs();
-  auto username = freshUsername(call.conn);
+  // Hashed before the write transaction, which stays short.
   auto password = accounts::generatePassword();
-  accounts::NewUser user{username, mobile, call.services.hasher.hash(password), contact};
-  user.mobileConfirmed = true;
-  auto userId = accounts::createUser(call.conn, user, now);
-  auto companyId = company::createCompany(call.conn, companyName, userId, now);
-  company::addMember(call.conn, {companyId, userId, contact, mobile, {}, {}}, now);
-  settings::seedCompanyDefaults(call.conn, companyId, now);
-  accounts::setDefaultCompany(call.conn, userId, companyId, now);
-  return {{"username", username}, {"password", password}, {"mobile", mobile}};
+  auto passwordHash = call.services.hasher.hash(password);
+  return writeStep(call, [&]() -> nlohmann::json {
+    if (accounts::mobileTaken(call.conn, mobile))
+      throw BizError("uni-id-mobile-registered", "校验失败, 请换一个手机号注册");
+    call.keepWritesOnRefusal = true;  // a wrong code uses up one of its tries
+    call.services.sms.verify(call.conn, mobile, "reg-mobile-by-sms", code);
+    call.keepWritesOnRefusal = false;
+
+    auto now = call.services.clock.nowMs();
+    auto username = freshUsername(call.conn);
+    accounts::NewUser user{username, mobile, passwordHash, contact};
+    user.mobileConfirmed = true;
+    auto userId = accounts::createUser(call.conn, user, now);
+    auto companyId = company::createCompany(call.conn, companyName, userId, now);
+    company::addMember(call.conn, {companyId, userId, contact, mobile, {}, {}}, now);
+    settings::seedCompanyDefaults(call.conn, companyId, now);
+    accounts::setDefaultCompany(call.conn, userId, companyId, now);
+    return {{"username", username}, {"password", password}, {"mobile", mobile}};
+  });
 }
 
 nlohmann::json checkRegister(Call& call) {
@@ -86,7 +94,7 @@ nlohmann::json checkLoginQrCode(Call& call) {
 }  // namespace
 
 void registerLoginActions(ActionTable& table) {
-  table.add("login/register", publicAccess(), Tx::Write, registerCompany);
+  table.add("login/register", publicAccess(), Tx::Own, registerCompany);
   table.add("login/checkRegister", publicAccess(), Tx::Read, checkRegister);
   table.add("login/createWxAppLoginQrCode", publicAccess(), Tx::Write, createLoginQrCode);
   table.add("login/checkScanWxAppQrCode", publicAccess(), Tx::Write, checkLoginQrCode);

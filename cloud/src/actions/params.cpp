@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "core/errors.h"
+#include "core/text.h"
 
 namespace pelor::actions {
 namespace {
@@ -22,7 +23,7 @@ BizError wrongType(const char* key) { return err::badParam(std::string("参数�
 std::string textField(const nlohmann::json& data, const char* key) {
   auto v = present(data, key);
   if (!v) return {};
-  if (!v->is_string()) throw wrongType(key);
+  if (!v->is_string() || !text::validUtf8(v->get_ref<const std::string&>())) throw wrongType(key);
   return v->get<std::string>();
 }
 

@@ -7,7 +7,7 @@
 
 namespace pelor::actions {
 
-// The text at `key`, "" when absent or null; a non-text value is refused.
+// The text at `key`, "" when absent or null; a non-text value or broken UTF-8 is refused.
 std::string textField(const nlohmann::json& data, const char* key);
 // The flag at `key`, false when absent; accepts booleans only.
 bool flagField(const nlohmann::json& data, const char* key);

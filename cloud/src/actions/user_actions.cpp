@@ -116,11 +116,21 @@ void requireNoProblem(const std::string& problem) {
   if (!problem.empty()) throw err::badParam(problem);
 }
 
-void setPassword(Call& call, const std::string& password) {
+// A password is checked and hashed before any transaction opens: the hash is slow.
+std::string newPasswordHash(Call& call, const std::string& password) {
   requireNoProblem(accounts::passwordProblem(password));
-  call.conn.execute(
-      "UPDATE user_account SET password_hash = ?, password_confirmed = 1, update_time = ? WHERE _id = ?",
-      {call.services.hasher.hash(password), call.services.clock.nowMs(), call.userId()});
+  return call.services.hasher.hash(password);
+}
+
+// Inside the write step: stores the hash, provided the stored one is still `expected` (no
+// other change came in between), and ends the account's other sessions.
+void storePassword(Call& call, const std::string& hash, const std::string& expected) {
+  auto changed = call.conn.execute(
+      "UPDATE user_account SET password_hash = ?, password_confirmed = 1, update_time = ? "
+      "WHERE _id = ? AND password_hash = ?",
+      {hash, call.services.clock.nowMs(), call.userId(), expected});
+  if (changed != 1) throw err::badParam("密码已被修改，请重试");
+  call.services.sessions.endOthers(call.conn, call.userId(), call.token);
 }
 
 void updateField(Call& call, const char* column, const std::string& value) {
@@ -132,56 +142,75 @@ void updateField(Call& call, const char* column, const std::string& value) {
 
 void updateNickname(Call& call, const nlohmann::json& form) {
   auto nickname = text::trim(textField(form, "nickname"));
-  auto length = text::utf8Length(nickname);
-  if (length < 2 || length > 16) throw err::badParam("昵称长度在 2 - 16个字符");
-  updateField(call, "nickname", nickname);
+  if (!text::isCleanName(nickname, 2, 16)) throw err::badParam("昵称长度在 2 - 16个字符");
+  writeStep(call, [&] { updateField(call, "nickname", nickname); });
 }
 
 void updateAvatar(Call& call, const nlohmann::json& form) {
   auto avatar = textField(form, "avatar");
   if (avatar.size() > 2048) throw err::badParam("头像地址过长");
-  updateField(call, "avatar", avatar);
+  if (text::hasControlCharacters(avatar)) throw err::badParam("头像地址无效");
+  writeStep(call, [&] { updateField(call, "avatar", avatar); });
 }
 
 void updateAccount(Call& call, const nlohmann::json& form) {
-  auto account = accounts::userAccount(call.conn, call.userId());
-  if (account["username_confirmed"].get<bool>()) throw err::badParam("登录账号已设置，不能修改");
+  auto stored = accounts::passwordHashOf(call.conn, call.userId());
   auto username = text::trim(textField(form, "username"));
-  requireNoProblem(accounts::usernameProblem(username));
-  if (call.conn.queryOne("SELECT 1 AS x FROM user_account WHERE username = ? AND _id <> ?",
-                         {username, call.userId()}))
-    throw err::badParam("校验失败, 请换一个账号");
-  setPassword(call, textField(form, "password"));
-  updateField(call, "username", username);
-  call.conn.execute("UPDATE user_account SET username_confirmed = 1 WHERE _id = ?", {call.userId()});
+  auto usable = [&] {
+    if (accounts::userAccount(call.conn, call.userId())["username_confirmed"].get<bool>())
+      throw err::badParam("登录账号已设置，不能修改");
+    requireNoProblem(accounts::usernameProblem(username));
+    if (call.conn.queryOne("SELECT 1 AS x FROM user_account WHERE username = ? AND _id <> ?",
+                           {username, call.userId()}))
+      throw err::badParam("校验失败, 请换一个账号");
+  };
+  usable();
+  auto hash = newPasswordHash(call, textField(form, "password"));
+  writeStep(call, [&] {
+    usable();  // again, now under the write lock
+    storePassword(call, hash, stored);
+    updateField(call, "username", username);
+    call.conn.execute("UPDATE user_account SET username_confirmed = 1 WHERE _id = ?", {call.userId()});
+  });
 }
 
 void updatePassword(Call& call, const nlohmann::json& form) {
   // Setting a first password needs no old one; changing a set one must go through the check.
-  if (accounts::userAccount(call.conn, call.userId())["password_confirmed"].get<bool>())
-    throw err::badParam("已设置登录密码，请使用更改密码");
-  setPassword(call, textField(form, "password"));
+  auto firstOnly = [&] {
+    if (accounts::userAccount(call.conn, call.userId())["password_confirmed"].get<bool>())
+      throw err::badParam("已设置登录密码，请使用更改密码");
+  };
+  firstOnly();
+  auto stored = accounts::passwordHashOf(call.conn, call.userId());
+  auto hash = newPasswordHash(call, textField(form, "password"));
+  writeStep(call, [&] {
+    firstOnly();
+    storePassword(call, hash, stored);
+  });
 }
 
 void resetPassword(Call& call, const nlohmann::json& form) {
   auto stored = accounts::passwordHashOf(call.conn, call.userId());
   if (!call.services.hasher.verify(stored, textField(form, "oldPassword")))
     throw BizError("uni-id-password-error", "旧密码错误");
-  setPassword(call, textField(form, "password"));
+  auto hash = newPasswordHash(call, textField(form, "password"));
+  writeStep(call, [&] { storePassword(call, hash, stored); });
 }
 
 void updateMobile(Call& call, const nlohmann::json& form) {
   auto mobile = text::trim(textField(form, "mobile"));
   if (!accounts::isMobile(mobile)) throw err::badParam("手机号码格式不正确");
-  if (call.conn.queryOne("SELECT 1 AS x FROM user_account WHERE mobile = ? AND _id <> ?",
-                         {mobile, call.userId()}))
-    throw err::badParam("该手机号码已被其他账号绑定");
-  call.keepWritesOnRefusal = true;  // a wrong code uses up one of its tries
-  call.services.sms.verify(call.conn, mobile, "bind-mobile-by-sms",
-                           text::trim(textField(form, "code")));
-  call.keepWritesOnRefusal = false;
-  updateField(call, "mobile", mobile);
-  call.conn.execute("UPDATE user_account SET mobile_confirmed = 1 WHERE _id = ?", {call.userId()});
+  auto code = text::trim(textField(form, "code"));
+  writeStep(call, [&] {
+    if (call.conn.queryOne("SELECT 1 AS x FROM user_account WHERE mobile = ? AND _id <> ?",
+                           {mobile, call.userId()}))
+      throw err::badParam("该手机号码已被其他账号绑定");
+    call.keepWritesOnRefusal = true;  // a wrong code uses up one of its tries
+    call.services.sms.verify(call.conn, mobile, "bind-mobile-by-sms", code);
+    call.keepWritesOnRefusal = false;
+    updateField(call, "mobile", mobile);
+    call.conn.execute("UPDATE user_account SET mobile_confirmed = 1 WHERE _id = ?", {call.userId()});
+  });
 }
 
 nlohmann::json updateUserAccount(Call& call) {
@@ -211,7 +240,8 @@ void registerUserActions(ActionTable& table) {
   table.add("user/getUserCompany", signedIn(), Tx::Write, getUserCompany);
   table.add("user/getUserInfo", signedIn(), Tx::Read, getUserInfo);
   table.add("user/getUserAccount", signedIn(), Tx::Read, getUserAccount);
-  table.add("user/updateUserAccount", signedIn(), Tx::Write, updateUserAccount);
+  // Password changes hash outside any transaction; each update opens its own write step.
+  table.add("user/updateUserAccount", signedIn(), Tx::Own, updateUserAccount);
   table.add("user/checkUserName", signedIn(), Tx::Read, checkUserName);
   table.add("user/getUserRoutes", anyMember(), Tx::Read, getUserRoutes);
 }

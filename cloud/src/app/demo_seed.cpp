@@ -20,11 +20,10 @@ std::vector<std::string> clerkCodes() {
   return codes;
 }
 
-std::string ensureUser(store::Connection& conn, const accounts::PasswordHasher& hasher,
-                       const std::string& username, const std::string& nickname,
-                       const std::string& password, int64_t now) {
+std::string ensureUser(store::Connection& conn, const std::string& username,
+                       const std::string& nickname, const std::string& passwordHash, int64_t now) {
   if (auto id = accounts::userIdByUsername(conn, username)) return *id;
-  accounts::NewUser user{username, "", password.empty() ? "" : hasher.hash(password), nickname};
+  accounts::NewUser user{username, "", passwordHash, nickname};
   user.usernameConfirmed = true;
   return accounts::createUser(conn, user, now);
 }
@@ -53,13 +52,15 @@ void ensureMember(store::Connection& conn, const company::NewMember& member, int
 
 void seedDemo(store::Database& db, const accounts::PasswordHasher& hasher, const Clock& clock,
               const std::string& password) {
+  // Hashed before the transaction, as everywhere: slow work never holds the write lock.
+  auto passwordHash = password.empty() ? std::string() : hasher.hash(password);
   auto conn = db.acquire();
   store::inTransaction(*conn, store::Connection::TxMode::Write, [&] {
     auto now = clock.nowMs();
-    auto demo = ensureUser(*conn, hasher, "demo", "演示老板", password, now);
-    auto clerk = ensureUser(*conn, hasher, "demo-clerk", "演示店员", password, now);
+    auto demo = ensureUser(*conn, "demo", "演示老板", passwordHash, now);
+    auto clerk = ensureUser(*conn, "demo-clerk", "演示店员", passwordHash, now);
     // The branch belongs to an owner who never signs in (no password).
-    auto branchOwner = ensureUser(*conn, hasher, "demo-branch", "分公司负责人", "", now);
+    auto branchOwner = ensureUser(*conn, "demo-branch", "分公司负责人", "", now);
 
     auto head = ensureCompany(*conn, "演示公司", demo, "演示老板", now);
     auto branch = ensureCompany(*conn, "演示分公司", branchOwner, "分公司负责人", now);

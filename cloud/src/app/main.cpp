@@ -5,45 +5,17 @@
 #include <iostream>
 #include <thread>
 
-#include "actions/function_tables.h"
 #include "app/demo_seed.h"
+#include "app/housekeeping.h"
 #include "app/options.h"
 #include "app/services.h"
-#include "catalog/catalog.h"
+#include "app/tables.h"
 #include "core/crypto.h"
-#include "finance/accounts.h"
-#include "goods/goods_actions.h"
-#include "objects/cloud_objects.h"
-#include "parties/parties_actions.h"
-#include "settings/settings_actions.h"
-#include "stock/stock_actions.h"
 #include "store/migrations.h"
 #include "store/sqlite_database.h"
 #include "transport/http_server.h"
 
 namespace {
-
-pelor::transport::Tables buildTables() {
-  pelor::transport::Tables tables;
-  auto& app = tables.functions["pelor-app"];
-  pelor::actions::registerUserActions(app);
-  pelor::actions::registerLoginActions(app);
-  pelor::actions::registerCommonActions(app);
-  pelor::actions::registerDashboardActions(app);
-  pelor::goods::registerGoodsActions(app);
-  pelor::stock::registerStockActions(app);
-  pelor::settings::registerSettingsActions(app);
-  pelor::parties::registerPartiesActions(app);
-  pelor::finance::registerFinanceActions(app);
-  tables.functions["pelor-common"];
-  pelor::objects::registerUniIdCo(tables.objects["uni-id-co"]);
-  pelor::objects::registerUniCaptchaCo(tables.objects["uni-captcha-co"]);
-  // Every permission an action demands must be one the catalogue can grant.
-  for (const auto& [name, table] : tables.functions)
-    for (const auto& bad : table.unknownCodes(pelor::catalog::permission_codes()))
-      throw std::logic_error("unknown permission code in " + name + " " + bad);
-  return tables;
-}
 
 int serve(const pelor::Options& options) {
   namespace fs = std::filesystem;
@@ -55,7 +27,7 @@ int serve(const pelor::Options& options) {
                            options.smsTestCode, options.dataDir / "files");
   if (options.demo) pelor::seedDemo(db, services.hasher, clock, options.demoPassword);
 
-  auto tables = buildTables();
+  auto tables = pelor::buildTables();
   pelor::actions::Dispatcher dispatcher(db, services);
   pelor::transport::HttpServer server(options, tables, dispatcher, db, services);
 
@@ -65,6 +37,8 @@ int serve(const pelor::Options& options) {
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  // Started after the mask, so it inherits it and a signal never lands on its thread.
+  pelor::Housekeeper housekeeper(db, clock, std::chrono::minutes(1));
   std::thread waiter([&] {
     int received = 0;
     sigwait(&signals, &received);

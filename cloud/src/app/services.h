@@ -4,6 +4,7 @@
 #include <string>
 
 #include "accounts/captcha_service.h"
+#include "accounts/login_limits.h"
 #include "accounts/password_hasher.h"
 #include "accounts/session_service.h"
 #include "accounts/sms_service.h"
@@ -17,6 +18,7 @@ struct Services {
   const Clock& clock;
   accounts::PasswordHasher hasher;
   accounts::SessionService sessions;
+  accounts::LoginLimits loginLimits;
   accounts::CaptchaService captcha;
   accounts::SmsService sms;
   scenes::SceneService scenes;
@@ -27,6 +29,7 @@ struct Services {
       : clock(clock),
         hasher(cost),
         sessions(clock),
+        loginLimits(clock),
         captcha(clock),
         sms(clock, captcha, std::move(smsSender), std::move(smsTestCode)),
         scenes(clock),

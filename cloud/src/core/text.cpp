@@ -2,12 +2,83 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 namespace pelor::text {
+namespace {
+
+bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Decodes one well-formed character at `i`; answers its length, or 0 when malformed.
+std::size_t decode(std::string_view s, std::size_t i, char32_t& out) {
+  auto c = static_cast<unsigned char>(s[i]);
+  std::size_t length;
+  char32_t min;
+  if (c < 0x80) {
+    out = c;
+    return 1;
+  } else if ((c & 0xE0) == 0xC0) {
+    length = 2, min = 0x80, out = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    length = 3, min = 0x800, out = c & 0x0F;
+  } else if ((c & 0xF8) == 0xF0) {
+    length = 4, min = 0x10000, out = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (s.size() - i < length) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    auto next = static_cast<unsigned char>(s[i + k]);
+    if (!continuation(next)) return 0;
+    out = (out << 6) | (next & 0x3F);
+  }
+  if (out < min || out > 0x10FFFF || (out >= 0xD800 && out <= 0xDFFF)) return 0;
+  return length;
+}
+
+bool isControl(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
 
 std::size_t utf8Length(std::string_view s) {
   return static_cast<std::size_t>(
-      std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+      std::count_if(s.begin(), s.end(), [](char c) { return !continuation(c); }));
+}
+
+bool validUtf8(std::string_view s) {
+  char32_t c;
+  for (std::size_t i = 0; i < s.size();) {
+    auto length = decode(s, i, c);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string_view truncateUtf8(std::string_view s, std::size_t maxBytes) {
+  if (s.size() <= maxBytes) return s;
+  auto end = maxBytes;
+  while (end > 0 && continuation(static_cast<unsigned char>(s[end]))) --end;
+  return s.substr(0, end);
+}
+
+bool hasControlCharacters(std::string_view s) {
+  char32_t c;
+  for (std::size_t i = 0; i < s.size();) {
+    auto length = decode(s, i, c);
+    if (length == 0 || isControl(c)) return true;
+    i += length;
+  }
+  return false;
+}
+
+bool isCleanName(std::string_view s, std::size_t min, std::size_t max) {
+  if (s.size() > max * 4 || !validUtf8(s) || hasControlCharacters(s)) return false;
+  auto length = utf8Length(s);
+  return length >= min && length <= max;
 }
 
 std::string trim(std::string_view s) {

@@ -1,4 +1,7 @@
 #pragma once
+// Text helpers for request input: UTF-8 validity, counting and cutting by character, and the
+// characters a name may not hold. Everything here is linear and non-recursive, so input of
+// any length is safe.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -7,6 +10,16 @@ namespace pelor::text {
 
 // Number of Unicode characters, which is what the page's length rules count.
 std::size_t utf8Length(std::string_view s);
+// Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or code points
+// past U+10FFFF.
+bool validUtf8(std::string_view s);
+// The longest prefix of at most `maxBytes` bytes that ends on a character boundary.
+std::string_view truncateUtf8(std::string_view s, std::size_t maxBytes);
+// Control characters (C0, DEL, C1) and the invisible marks that reorder displayed text
+// (bidirectional embeddings, overrides, isolates and marks). `s` must be valid UTF-8.
+bool hasControlCharacters(std::string_view s);
+// Valid UTF-8 without control characters, of `min`..`max` characters.
+bool isCleanName(std::string_view s, std::size_t min, std::size_t max);
 std::string trim(std::string_view s);
 std::string lower(std::string_view s);
 

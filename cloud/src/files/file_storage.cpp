@@ -3,6 +3,7 @@
 #include <cctype>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <system_error>
 
 #include "core/crypto.h"
@@ -11,10 +12,32 @@
 namespace pelor::files {
 namespace fs = std::filesystem;
 
-FileStorage::FileStorage(fs::path root) : root_(std::move(root)) { fs::create_directories(root_); }
+namespace {
+
+// "a/b/photo.png" → "a/b/photo-<32 hex>.png"; the extension stays, so the type is kept.
+std::string withRandomPart(const std::string& relative) {
+  auto slash = relative.rfind('/');
+  auto nameStart = slash == std::string::npos ? 0 : slash + 1;
+  auto dot = relative.rfind('.');
+  if (dot == std::string::npos || dot <= nameStart) dot = relative.size();
+  return relative.substr(0, dot) + "-" + crypto::randomHex(16) + relative.substr(dot);
+}
+
+}  // namespace
+
+FileStorage::FileStorage(fs::path root)
+    : root_(std::move(root)), temporaries_(root_.parent_path() / "upload-tmp") {
+  fs::create_directories(root_);
+  // Left by a stop in the middle of an upload: never part of anything stored.
+  fs::remove_all(temporaries_);
+  fs::create_directories(temporaries_);
+  for (const auto& entry : fs::directory_iterator(root_))
+    if (entry.path().filename().string().starts_with(".upload-")) fs::remove(entry.path());
+}
 
 std::optional<std::string> FileStorage::safePath(const std::string& cloudPath) {
-  if (cloudPath.empty() || cloudPath.size() > 512) return std::nullopt;
+  if (cloudPath.empty() || cloudPath.size() > 512 || !text::validUtf8(cloudPath))
+    return std::nullopt;
   std::string out;
   std::size_t start = 0;
   while (start <= cloudPath.size()) {
@@ -23,7 +46,7 @@ std::optional<std::string> FileStorage::safePath(const std::string& cloudPath) {
     auto segment = cloudPath.substr(start, end - start);
     start = end + 1;
     if (segment.empty()) continue;  // leading or doubled slashes
-    if (segment == "." || segment == "..") return std::nullopt;
+    if (segment == "." || segment == ".." || segment.size() > kMaxSegmentBytes) return std::nullopt;
     for (unsigned char c : segment)
       if (c < 0x20 || c == 0x7F || c == '\\' || c == ':') return std::nullopt;
     out += (out.empty() ? "" : "/") + segment;
@@ -36,20 +59,30 @@ std::optional<std::string> FileStorage::save(const std::string& cloudPath,
                                              const std::string& content) const {
   auto relative = safePath(cloudPath);
   if (!relative) return std::nullopt;
-  auto target = root_ / *relative;
-  fs::create_directories(target.parent_path());
+  auto name = fs::path(*relative).filename().string();
+  if (name.size() + kRandomSuffixBytes > kMaxSegmentBytes) return std::nullopt;
+  auto stored = withRandomPart(*relative);
+  auto target = root_ / stored;
+  std::error_code ec;
+  // Fails when a part of the folder path is an existing file: a path error, not a fault.
+  fs::create_directories(target.parent_path(), ec);
+  if (ec) return std::nullopt;
   // Written aside, then linked into place: an existing file is never replaced.
-  auto temporary = root_ / (".upload-" + crypto::randomHex(8));
+  auto temporary = temporaries_ / crypto::randomHex(16);
   {
     std::ofstream out(temporary, std::ios::binary);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (!out) return std::nullopt;
+    out.close();
+    if (!out) {
+      fs::remove(temporary, ec);
+      throw std::runtime_error("cannot write an upload to " + temporaries_.string());
+    }
   }
-  std::error_code ec;
   fs::create_hard_link(temporary, target, ec);
-  fs::remove(temporary);
+  std::error_code ignored;
+  fs::remove(temporary, ignored);
   if (ec) return std::nullopt;
-  return relative;
+  return stored;
 }
 
 std::optional<fs::path> FileStorage::locate(const std::string& cloudPath) const {

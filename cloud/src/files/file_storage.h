@@ -1,6 +1,9 @@
 #pragma once
 // Uploaded files under <data>/files, addressed by the page's cloud path. A path is checked
-// segment by segment, so no request can reach outside the storage folder.
+// segment by segment, so no request can reach outside the storage folder. Every stored name
+// carries 128 random bits, so a file's URL is a capability: it can be shown by an <img> tag
+// without a token, and cannot be guessed. Uploads are written in <data>/upload-tmp first,
+// which is emptied at start and is never served.
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -11,11 +14,14 @@ namespace pelor::files {
 class FileStorage {
  public:
   static constexpr std::size_t kMaxBytes = 20 * 1024 * 1024;
+  static constexpr std::size_t kMaxSegmentBytes = 255;   // what file systems take
+  static constexpr std::size_t kRandomSuffixBytes = 33;  // "-" and 32 hexadecimal digits
   explicit FileStorage(std::filesystem::path root);
 
   // The normalised relative path, or empty when the path is unsafe or unusable.
   static std::optional<std::string> safePath(const std::string& cloudPath);
-  // Stores the file; empty when the path is unsafe or already taken.
+  // Stores the file under its path with a random part added to the name; answers the stored
+  // relative path, or empty when the path cannot be used (unsafe, under an existing file).
   std::optional<std::string> save(const std::string& cloudPath, const std::string& content) const;
   std::optional<std::filesystem::path> locate(const std::string& cloudPath) const;
   static std::string contentType(const std::string& path);
@@ -24,6 +30,7 @@ class FileStorage {
 
  private:
   std::filesystem::path root_;
+  std::filesystem::path temporaries_;
 };
 
 }  // namespace pelor::files

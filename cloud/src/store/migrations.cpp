@@ -609,6 +609,24 @@ CREATE TABLE account_flow (
 CREATE INDEX account_flow_account ON account_flow(company_id, account_id, seq);
 )SQL"),
         sql::createSearchIndex(kStoreSearch), sql::createSearchIndex(kSupplierSearch)}},
+      // Limits keyed by what a caller cannot choose (account, address, mobile, company), a
+      // renewed session marked so it is renewed once, and indexes for the periodic sweep.
+      {8, {Sql::both(R"SQL(
+ALTER TABLE login_failure ADD COLUMN client_ip TEXT NOT NULL DEFAULT '';
+CREATE INDEX login_failure_account ON login_failure(account, time);
+CREATE INDEX login_failure_device ON login_failure(device_id, time);
+CREATE INDEX login_failure_ip ON login_failure(client_ip, time);
+CREATE INDEX login_failure_time ON login_failure(time);
+ALTER TABLE sms_send ADD COLUMN client_ip TEXT NOT NULL DEFAULT '';
+ALTER TABLE sms_send ADD COLUMN company_id TEXT NOT NULL DEFAULT '';
+CREATE INDEX sms_send_mobile ON sms_send(mobile, time);
+CREATE INDEX sms_send_ip ON sms_send(client_ip, time);
+CREATE INDEX sms_send_company ON sms_send(company_id, time);
+CREATE INDEX sms_send_time ON sms_send(time);
+CREATE INDEX sms_code_expires ON sms_code(expires);
+ALTER TABLE session ADD COLUMN renewed BIGINT NOT NULL DEFAULT 0;
+CREATE INDEX session_expires ON session(expires);
+)SQL")}},
   };
   return all;
 }

@@ -10,6 +10,7 @@
 #include "accounts/user_store.h"
 #include "app/services.h"
 #include "core/errors.h"
+#include "files/upload_policy.h"
 #include "transport/compressed_answers.h"
 
 namespace pelor::transport {
@@ -219,9 +220,10 @@ void HttpServer::routeCalls() {
 void HttpServer::routeFiles() {
   server_->Post("/file", [this](const httplib::Request& req, httplib::Response& res) {
     guarded(res, [&] {
+      auto conn = db_.acquire();
+      std::string userId;
       try {
-        auto conn = db_.acquire();
-        services_.sessions.authenticate(*conn, req.get_header_value("token"));
+        userId = services_.sessions.authenticate(*conn, req.get_header_value("token")).userId;
       } catch (const BizError& e) {
         throw PlatformError(401, e.code().get<std::string>(), e.what());
       }
@@ -229,9 +231,17 @@ void HttpServer::routeFiles() {
         throw PlatformError(400, "invalid-request", "上传需要 cloudPath 和 file");
       if (req.get_file_value("file").content.size() > files::FileStorage::kMaxBytes)
         throw PlatformError(413, "payload-too-large", "文件过大");
-      auto stored = services_.files.save(req.get_file_value("cloudPath").content,
-                                         req.get_file_value("file").content);
-      if (!stored) throw PlatformError(400, "invalid-path", "文件路径无效或已存在");
+      const auto& cloudPath = req.get_file_value("cloudPath").content;
+      switch (files::uploadVerdict(*conn, userId, cloudPath)) {
+        case files::UploadVerdict::BadPath:
+          throw PlatformError(400, "invalid-path", "文件路径无效");
+        case files::UploadVerdict::Forbidden:
+          throw PlatformError(403, "forbidden-path", "无权上传到该目录");
+        case files::UploadVerdict::Allowed:
+          break;
+      }
+      auto stored = services_.files.save(cloudPath, req.get_file_value("file").content);
+      if (!stored) throw PlatformError(400, "invalid-path", "文件路径无效");
       auto url = baseUrlOf(req, options_) + "/file/" + files::FileStorage::urlPath(*stored);
       sendJson(res, 200, nlohmann::json{{"fileID", url}, {"url", url}});
     });

@@ -1,0 +1,38 @@
+#include "app/tables.h"
+
+#include <stdexcept>
+
+#include "actions/function_tables.h"
+#include "catalog/catalog.h"
+#include "finance/accounts.h"
+#include "goods/goods_actions.h"
+#include "objects/cloud_objects.h"
+#include "parties/parties_actions.h"
+#include "settings/settings_actions.h"
+#include "stock/stock_actions.h"
+
+namespace pelor {
+
+transport::Tables buildTables() {
+  transport::Tables tables;
+  auto& app = tables.functions["pelor-app"];
+  actions::registerUserActions(app);
+  actions::registerLoginActions(app);
+  actions::registerCommonActions(app);
+  actions::registerDashboardActions(app);
+  goods::registerGoodsActions(app);
+  stock::registerStockActions(app);
+  settings::registerSettingsActions(app);
+  parties::registerPartiesActions(app);
+  finance::registerFinanceActions(app);
+  tables.functions["pelor-common"];
+  objects::registerUniIdCo(tables.objects["uni-id-co"]);
+  objects::registerUniCaptchaCo(tables.objects["uni-captcha-co"]);
+  // Every permission an action demands must be one the catalogue can grant.
+  for (const auto& [name, table] : tables.functions)
+    for (const auto& bad : table.unknownCodes(catalog::permission_codes()))
+      throw std::logic_error("unknown permission code in " + name + " " + bad);
+  return tables;
+}
+
+}  // namespace pelor

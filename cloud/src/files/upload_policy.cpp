@@ -1,0 +1,53 @@
+#include "files/upload_policy.h"
+
+#include <vector>
+
+#include "company/company_context.h"
+#include "core/errors.h"
+#include "files/file_storage.h"
+
+namespace pelor::files {
+namespace {
+
+std::vector<std::string> segmentsOf(const std::string& relative) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (auto slash = relative.find('/'); slash != std::string::npos;
+       slash = relative.find('/', start)) {
+    out.push_back(relative.substr(start, slash - start));
+    start = slash + 1;
+  }
+  out.push_back(relative.substr(start));
+  return out;
+}
+
+bool activeMember(store::Connection& conn, const std::string& userId,
+                  const std::string& companyId) {
+  try {
+    company::loadContext(conn, userId, companyId);
+    return true;
+  } catch (const BizError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+UploadVerdict uploadVerdict(store::Connection& conn, const std::string& userId,
+                            const std::string& cloudPath) {
+  auto relative = FileStorage::safePath(cloudPath);
+  if (!relative) return UploadVerdict::BadPath;
+  auto parts = segmentsOf(*relative);
+  auto verdict = [](bool allowed) {
+    return allowed ? UploadVerdict::Allowed : UploadVerdict::Forbidden;
+  };
+  const auto& top = parts[0];
+  if (top == "temp-cloud-file") return verdict(parts.size() >= 2);
+  if (top == "avatar") return verdict(parts.size() >= 3 && parts[1] == userId);
+  // "cloud-file/<owner>/<kind>/<name>": the owner is the user (avatars only) or a company.
+  if (top != "cloud-file" || parts.size() < 4) return UploadVerdict::Forbidden;
+  if (parts[1] == userId) return verdict(parts[2] == "avatar");
+  return verdict(activeMember(conn, userId, parts[1]));
+}
+
+}  // namespace pelor::files

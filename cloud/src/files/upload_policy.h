@@ -1,0 +1,17 @@
+#pragma once
+// Where a signed-in user may upload: into the folders of companies they are an active member
+// of ("cloud-file/<company id>/…"), into their own avatar folder ("cloud-file/<user id>/avatar/…",
+// or the account page's "avatar/<user id>/…") and into the print hand-off folder
+// ("temp-cloud-file/…"), whose names are random. Nowhere else.
+#include <string>
+
+#include "store/database.h"
+
+namespace pelor::files {
+
+enum class UploadVerdict { Allowed, BadPath, Forbidden };
+
+UploadVerdict uploadVerdict(store::Connection& conn, const std::string& userId,
+                            const std::string& cloudPath);
+
+}  // namespace pelor::files

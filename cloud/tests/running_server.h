@@ -1,0 +1,93 @@
+#pragma once
+// The real pelor-cloud executable on a free port and a fresh (or given) data folder.
+#include <fcntl.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixture.h"
+
+extern char** environ;
+
+namespace pelor::fixture {
+
+inline int freePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+inline const std::vector<std::string> kTestFlags = {
+    "--dev",         "--sms-test-code",      "480297", "--pwhash-ops", "1", "--pwhash-mem", "8192",
+    "--cors-origin", "http://127.0.0.1:5173"};
+
+class Server {
+ public:
+  std::optional<TempDir> ownDir;
+  std::filesystem::path dataDir;
+  int port = freePort();
+  pid_t pid = 0;
+
+  // On a fresh folder unless `data` names one (a restart). With `errorLog`, what the server
+  // writes to its standard error goes to that file (sanitizer reports, for one).
+  explicit Server(std::vector<std::string> flags = kTestFlags,
+                  std::optional<std::filesystem::path> data = std::nullopt,
+                  std::optional<std::filesystem::path> errorLog = std::nullopt) {
+    if (!data) ownDir.emplace();
+    dataDir = data ? *data : ownDir->path;
+    std::vector<std::string> args = {PELOR_CLOUD_EXE, "--data", dataDir.string(), "--listen",
+                                     "127.0.0.1:" + std::to_string(port)};
+    args.insert(args.end(), flags.begin(), flags.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (errorLog)
+      posix_spawn_file_actions_addopen(&actions, 2, errorLog->c_str(),
+                                       O_WRONLY | O_CREAT | O_APPEND, 0644);
+    int spawned = posix_spawn(&pid, PELOR_CLOUD_EXE, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error("cannot start pelor-cloud");
+    httplib::Client probe("127.0.0.1", port);
+    for (int i = 0; i < 400; ++i) {
+      if (probe.Get("/")) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    throw std::runtime_error("pelor-cloud did not start");
+  }
+  bool running() const { return pid != 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+  // Stops it the way a service manager or Ctrl+C would; answers the exit status.
+  int stop(int signal = SIGTERM) {
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ~Server() {
+    if (pid) stop();
+  }
+  // The same database the server uses, for arranging members and reading captcha codes.
+  store::SqliteDatabase db() { return store::SqliteDatabase(dataDir / "vendalo.db"); }
+};
+
+}  // namespace pelor::fixture

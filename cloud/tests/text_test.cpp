@@ -1,0 +1,57 @@
+#include "core/text.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelor;
+
+TEST(Text, Utf8IsCheckedAndCutOnlyAtCharacterBoundaries) {
+  struct Case {
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"abc", true},
+      {"商户名称", true},
+      {"\xF0\x9F\x98\x80", true},   // four bytes
+      {"\x80", false},              // stray continuation
+      {"\xC3", false},              // cut short
+      {"\xC0\xAF", false},          // overlong "/"
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+      {"ok\xFF", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::validUtf8(c.text), c.valid) << c.text;
+
+  std::string chinese = "商户名称";  // 3 bytes each
+  for (std::size_t max = 0; max <= chinese.size() + 1; ++max) {
+    auto cut = text::truncateUtf8(chinese, max);
+    EXPECT_TRUE(text::validUtf8(cut)) << max;
+    EXPECT_EQ(cut.size(), std::min(chinese.size(), max / 3 * 3)) << max;
+  }
+}
+
+TEST(Text, NamesRefuseControlAndReorderingCharacters) {
+  struct Case {
+    std::string name;
+    bool clean;
+  } cases[] = {
+      {"张三", true},
+      {"Shop 1", true},
+      {"a", false},  // too short
+      {"12345678901234567", false},
+      {std::string("ab\0c", 4), false},
+      {"ab\tc", false},
+      {"ab\x7F", false},
+      {"ab\xC2\x85", false},  // NEL (C1)
+      {"ab\xE2\x80\xAE"
+       "cd",
+       false},  // right-to-left override
+      {"ab\xE2\x81\xA6"
+       "cd",
+       false},                    // left-to-right isolate
+      {"ab\xE2\x80\x8F", false},  // right-to-left mark
+      {"ab\xFF", false},
+      {std::string(100'000, 'a'), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::isCleanName(c.name, 2, 16), c.clean) << c.name;
+}
