@@ -2,13 +2,22 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test setup build web cpp bench clean
+SANITIZE_DIR ?= build-sanitize
+
+.PHONY: run test test-sanitize setup build web cpp bench clean
 
 run: build
 	scripts/run.sh
 
 test: build
 	scripts/test.sh
+
+# The back end alone, built with ASan and UBSan: its unit and HTTP suites and the fuzz run.
+test-sanitize: setup
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVENDALO_WITH_SHELL=OFF \
+	  -DVENDALO_SANITIZE=ON
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
 setup:
 	scripts/setup.sh
@@ -27,4 +36,4 @@ bench: build
 	bench/run.sh
 
 clean:
-	rm -rf $(BUILD_DIR) web/dist
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) web/dist

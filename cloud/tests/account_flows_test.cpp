@@ -130,7 +130,8 @@ TEST_F(AccountFlows, HostileTextIsRefusedWithoutHarm) {
                 {"checked", true}},
                "")["code"],
             "invalid-param");
-  auto rows = f.db.acquire()->queryOne("SELECT nickname, avatar FROM user_account WHERE _id = ?", {userId});
+  auto rows =
+      f.db.acquire()->queryOne("SELECT nickname, avatar FROM user_account WHERE _id = ?", {userId});
   EXPECT_EQ(rows->text("nickname"), "hank");
   EXPECT_EQ(rows->text("avatar"), "");
 }

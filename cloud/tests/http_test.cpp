@@ -250,7 +250,8 @@ TEST_F(CloudHttp, CompaniesAreSeparatedAndSwitchable) {
   // A second company for A: A joins B's company as an admin.
   auto db = server->db();
   auto conn = db.acquire();
-  auto aUser = conn->queryOne("SELECT _id FROM user_account WHERE username = ?", {a.username})->text("_id");
+  auto aUser =
+      conn->queryOne("SELECT _id FROM user_account WHERE username = ?", {a.username})->text("_id");
   company::addMember(*conn, {b.companyId, aUser, "甲", "", {"manager-admin"}, {}}, 1);
 
   auto list = fn("user/getUserCompanys", {}, a.token)["data"];
@@ -271,7 +272,8 @@ TEST_F(CloudHttp, AMemberWithOneMenuSeesOnlyItsRoutes) {
   auto b = registerCompany("13900000008", "辛公司");
   auto db = server->db();
   auto conn = db.acquire();
-  auto bUser = conn->queryOne("SELECT _id FROM user_account WHERE username = ?", {b.username})->text("_id");
+  auto bUser =
+      conn->queryOne("SELECT _id FROM user_account WHERE username = ?", {b.username})->text("_id");
   std::set<std::string> held = {"sales-manage", "sales-orders-create"};
   company::addMember(*conn, {a.companyId, bUser, "店员", "", {}, {held.begin(), held.end()}}, 1);
 

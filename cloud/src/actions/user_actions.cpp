@@ -170,7 +170,8 @@ void updateAccount(Call& call, const nlohmann::json& form) {
     usable();  // again, now under the write lock
     storePassword(call, hash, stored);
     updateField(call, "username", username);
-    call.conn.execute("UPDATE user_account SET username_confirmed = 1 WHERE _id = ?", {call.userId()});
+    call.conn.execute("UPDATE user_account SET username_confirmed = 1 WHERE _id = ?",
+                      {call.userId()});
   });
 }
 
@@ -209,7 +210,8 @@ void updateMobile(Call& call, const nlohmann::json& form) {
     call.services.sms.verify(call.conn, mobile, "bind-mobile-by-sms", code);
     call.keepWritesOnRefusal = false;
     updateField(call, "mobile", mobile);
-    call.conn.execute("UPDATE user_account SET mobile_confirmed = 1 WHERE _id = ?", {call.userId()});
+    call.conn.execute("UPDATE user_account SET mobile_confirmed = 1 WHERE _id = ?",
+                      {call.userId()});
   });
 }
 
