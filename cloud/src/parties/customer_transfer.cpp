@@ -155,9 +155,8 @@ json importStore(Call& call) {
 // The chosen customers (`ids`, else the list's filter) as a sheet that imports again.
 json exportStore(Call& call) {
   auto f = customerFilter(call);
-  auto rows = call.conn.query("SELECT p.* FROM store p WHERE p.company_id = ? AND p.deleted = 0" +
-                                  f.where + " ORDER BY p.create_time, p._id LIMIT 20001",
-                              f.params);
+  auto rows = call.conn.query(
+      "SELECT p.*" + f.from("store") + " ORDER BY p.create_time, p._id LIMIT 20001", f.params);
   if (rows.size() > 20000) throw err::badParam("导出客户过多，请分批导出");
   auto records = readCustomers(call, rows, false);
 

@@ -71,7 +71,7 @@ std::vector<std::string> idList(const json& data, const char* key, std::size_t m
 json list(Call& call) {
   auto f = customerFilter(call);
   auto page = actions::pagingOf(call.data);
-  const std::string from = " FROM store p WHERE p.company_id = ? AND p.deleted = 0" + f.where;
+  const auto from = f.from("store");
   auto total = call.conn.queryOne("SELECT COUNT(*) AS n" + from, f.params)->integer("n");
   auto params = f.params;
   params.push_back(page.pageSize);

@@ -168,6 +168,13 @@ void Filter::add(std::string sql, store::Params more) {
   params.insert(params.end(), more.begin(), more.end());
 }
 
+std::string Filter::from(const std::string& table) const {
+  // With a keyword the few search hits should drive the query; an expression on company_id
+  // keeps SQLite from walking the company's whole time index instead.
+  const char* company = byKeyword ? "p.company_id || '' = ?" : "p.company_id = ?";
+  return " FROM " + table + " p WHERE " + company + " AND p.deleted = 0" + where;
+}
+
 Filter baseFilter(const actions::Call& call, const PartyKind& kind) {
   Filter f;
   f.params.push_back(call.member->companyId);
@@ -176,6 +183,7 @@ Filter baseFilter(const actions::Call& call, const PartyKind& kind) {
   if (!keyword.empty()) {
     auto hit = store::sql::contains(call.conn.dialect(), *kind.search, "p", keyword);
     f.add(hit.sql, hit.params);
+    f.byKeyword = true;
   }
   if (auto state = actions::integerField(call.data, "state", -1); state >= 0)
     f.add("p.state = ?", {state});

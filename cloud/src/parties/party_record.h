@@ -55,8 +55,11 @@ nlohmann::json partyJson(const store::Row& row, const std::string& fileBase);
 // Keyword (search index), state and `ids` conditions for a list over alias `p`.
 struct Filter {
   std::string where;
-  store::Params params;
+  store::Params params;  // the company id first
+  bool byKeyword = false;
   void add(std::string sql, store::Params more = {});
+  // " FROM table p WHERE <live rows of the company> <where>".
+  std::string from(const std::string& table) const;
 };
 Filter baseFilter(const actions::Call& call, const PartyKind& kind);
 

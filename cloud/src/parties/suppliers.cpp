@@ -40,7 +40,7 @@ std::vector<json> readSuppliers(Call& call, const store::Rows& rows, bool withAc
 json list(Call& call) {
   auto f = baseFilter(call, supplierKind());
   auto page = actions::pagingOf(call.data);
-  const std::string from = " FROM supplier p WHERE p.company_id = ? AND p.deleted = 0" + f.where;
+  const auto from = f.from("supplier");
   auto total = call.conn.queryOne("SELECT COUNT(*) AS n" + from, f.params)->integer("n");
   auto params = f.params;
   params.push_back(page.pageSize);
