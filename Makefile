@@ -1,12 +1,15 @@
 # The two commands a new user needs: `make run` and `make test`.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+# Set-up may have fetched a Node.js that suits the lock file into tools/node (scripts/setup.sh).
+export PATH := $(CURDIR)/tools/node/bin:$(PATH)
 
 SANITIZE_DIR ?= build-sanitize
 
-.PHONY: run test test-sanitize setup build web cpp bench clean
+.PHONY: run test test-sanitize setup build web cpp run-programs bench clean
 
-run: build
+# Only the two programs it starts; each step is skipped when its inputs did not change.
+run: setup web run-programs
 	scripts/run.sh
 
 test: build
@@ -25,15 +28,25 @@ setup:
 build: setup web cpp
 
 # The shell embeds web/dist, so the page is built before the C++ programs.
-web:
+WEB_INPUTS := $(shell find web/src web/public catalog -type f 2>/dev/null) \
+  web/index.html web/vite.config.js web/package.json web/package-lock.json
+web: web/dist/index.html
+web/dist/index.html: $(WEB_INPUTS) | setup
 	cd web && npm run build
+	touch $@
 
-cpp:
+$(BUILD_DIR)/CMakeCache.txt:
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+cpp: $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run-programs: $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target ruvedoro pelor-cloud
 
 bench: build
 	bench/run.sh
+	bench/desktop/run.sh
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) web/dist

@@ -8,6 +8,7 @@ import { pinia } from '@/stores'
 import '@/permission/catalog'
 import permissionDirectives from '@/permission/directives'
 import { injectIconSprite } from '@/icons'
+import { trackPageVisibility } from '@/utils/page-visibility'
 import { createApp } from 'vue'
 import ArcoVue, { Card, Message, Notification } from '@arco-design/web-vue'
 import ArcoVueIcon from '@arco-design/web-vue/es/icon'
@@ -17,6 +18,7 @@ import '@/styles/index.css'
 
 setupCloud()
 injectIconSprite()
+trackPageVisibility()
 Card.props.bordered.default = false
 
 const app = createApp(App)

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <variant>
 
 #include "app/app_scheme.h"
+#include "app/cloud_address.h"
 #include "app/data_dirs.h"
 
 namespace ruvedoro {
@@ -24,20 +26,48 @@ WindowRegistry& registry() {
   return instance;
 }
 
+// One page that lives as long as the window and loads its files from the executable: no
+// back/forward or page cache, and the web process trims its caches well before it grows large.
+constexpr guint kWebProcessMemoryLimitMb = 160;
+
+WebKitMemoryPressureSettings* memory_pressure_settings() {
+  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(settings, kWebProcessMemoryLimitMb);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings, 0.3);
+  webkit_memory_pressure_settings_set_strict_threshold(settings, 0.5);
+  return settings;
+}
+
+WebKitWebContext* context_with(WebKitWebsiteDataManager* manager) {
+  WebKitMemoryPressureSettings* pressure = memory_pressure_settings();
+  auto* context =
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                      "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  return context;
+}
+
 WebKitWebContext* make_context(const ShellConfig& config) {
+  WebKitMemoryPressureSettings* pressure = memory_pressure_settings();
+  webkit_website_data_manager_set_memory_pressure_settings(pressure);
+  webkit_memory_pressure_settings_free(pressure);
   auto dirs = resolve_app_dirs(config.identifier);
   if (const auto* reason = std::get_if<std::string>(&dirs)) {
     std::fprintf(stderr,
                  "failed to resolve the app local data directory, the webview falls back to its "
                  "default data directory: %s\n",
                  reason->c_str());
-    return WEBKIT_WEB_CONTEXT(g_object_ref(webkit_web_context_get_default()));
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(nullptr);
+    WebKitWebContext* context = context_with(manager);
+    g_object_unref(manager);
+    return context;
   }
   const auto& app_dirs = std::get<AppDirs>(dirs);
   WebKitWebsiteDataManager* manager =
       webkit_website_data_manager_new("base-data-directory", app_dirs.data.c_str(),
                                       "base-cache-directory", app_dirs.cache.c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  WebKitWebContext* context = context_with(manager);
   g_object_unref(manager);
   const std::string cookies = app_dirs.data + "/cookies";
   webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(context),
@@ -51,10 +81,90 @@ void apply_settings(WebKitWebView* view, const WindowSpec& spec) {
   webkit_settings_set_enable_javascript(settings, !spec.javascriptDisabled);
   webkit_settings_set_enable_developer_extras(settings, spec.devtools);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  // A business page of forms and tables: painting on the CPU spares each process the GL stack
+  // (Mesa and LLVM, tens of megabytes) and a GL context that keeps busy under software rendering.
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  webkit_settings_set_enable_webgl(settings, FALSE);
   if (spec.userAgent) webkit_settings_set_user_agent(settings, spec.userAgent->c_str());
   GdkRGBA colour;
   if (spec.backgroundColor && gdk_rgba_parse(&colour, spec.backgroundColor->c_str()))
     webkit_web_view_set_background_color(view, &colour);
+}
+
+// Shows the view's window the first time it is asked to; later asks do nothing.
+void show_pending(WebKitWebView* view) {
+  constexpr const char* kPendingKey = "ruvedoro-show-pending";
+  if (!g_object_steal_data(G_OBJECT(view), kPendingKey)) return;
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  if (GTK_IS_WINDOW(window)) gtk_widget_show_all(window);
+}
+
+// The back-end address `make run` chose reaches the page before its own scripts run.
+void add_cloud_address(WebKitWebView* view) {
+  const char* address = std::getenv(kCloudAddressVariable);
+  if (!address) return;
+  auto script = cloud_address_script(address);
+  if (!script) {
+    std::fprintf(stderr, "ignoring %s: not an http(s) origin\n", kCloudAddressVariable);
+    return;
+  }
+  const std::string app_pages = std::string(kAppOrigin) + "/*";
+  const char* const allow[] = {app_pages.c_str(), nullptr};
+  WebKitUserScript* user_script =
+      webkit_user_script_new(script->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view),
+                                         user_script);
+  webkit_user_script_unref(user_script);
+}
+
+// Until the web view has its first frame, the window shows what is drawn beneath it: the
+// loading screen's bars, where the page draws them, instead of an empty grey or black area.
+gboolean draw_loading_screen(GtkWidget* window, cairo_t* cr, gpointer) {
+  GtkWidget* view = gtk_bin_get_child(GTK_BIN(window));
+  if (!view) return FALSE;
+  GtkAllocation area;
+  gtk_widget_get_allocation(view, &area);
+  cairo_save(cr);
+  cairo_rectangle(cr, area.x, area.y, area.width, area.height);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_fill(cr);
+  // Five bars of 6 × 16 px (a 40 px group at 40 % height) above the caption's line.
+  constexpr double kBarWidth = 6, kBarHeight = 16, kGroup = 40, kAboveCentre = 16;
+  const double left = area.x + area.width / 2.0 - kGroup / 2;
+  const double top = area.y + area.height / 2.0 - kAboveCentre - kBarHeight / 2;
+  cairo_set_source_rgb(cr, 0x16 / 255.0, 0x5d / 255.0, 0xff / 255.0);
+  for (int bar = 0; bar < 5; ++bar)
+    cairo_rectangle(cr, left + bar * (kGroup - kBarWidth) / 4, top, kBarWidth, kBarHeight);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  return FALSE;
+}
+
+void show_when_loading(GtkWindow* window, WebKitWebView* view) {
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, "window { background-color: transparent; }", -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                 GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+  g_signal_connect(window, "draw", G_CALLBACK(draw_loading_screen), nullptr);
+  auto on_load = +[](WebKitWebView* web_view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
+    show_pending(web_view);
+  };
+  g_object_set_data(G_OBJECT(view), "ruvedoro-show-pending", GINT_TO_POINTER(1));
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load), nullptr);
+  // A page that never commits still gets its window.
+  g_timeout_add(
+      1500,
+      +[](gpointer data) -> gboolean {
+        show_pending(WEBKIT_WEB_VIEW(data));
+        g_object_unref(data);
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(view));
 }
 
 void apply_geometry(GtkWindow* window, const WindowSpec& spec) {
@@ -137,6 +247,7 @@ WebKitWebView* create_web_view(const WindowSpec& spec) {
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context(), nullptr));
   apply_settings(view, spec);
   if (registry().installer) registry().installer(view, spec.label);
+  add_cloud_address(view);
   return view;
 }
 
@@ -152,7 +263,7 @@ GtkWindow* create_window(const WindowSpec& spec) {
   WebKitWebView* view = create_web_view(spec);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   webkit_web_view_load_uri(view, page_url(spec.url).c_str());
-  if (spec.visible) gtk_widget_show_all(GTK_WIDGET(window));
+  if (spec.visible) show_when_loading(window, view);
   return window;
 }
 

@@ -47,7 +47,7 @@ export async function windowExists(label) {
 
 const PRINT_STYLES = `
   @page { margin: 0; }
-  body { margin: 0; font-family: SimSun, serif; font-size: 9pt; line-height: 9.75pt; }
+  body { margin: 0; font-family: SimSun, 'WenQuanYi Micro Hei', serif; font-size: 9pt; line-height: 9.75pt; }
   .hiprint-printPaper { position: relative; overflow: hidden; page-break-after: always; }
   .hiprint-printPaper:last-child { page-break-after: avoid; }
   .hiprint-printPanel { box-sizing: border-box; }

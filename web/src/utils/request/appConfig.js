@@ -57,10 +57,14 @@ export const appConfig = Object.freeze({
 
 // The back end's address: the page's own origin when pelor-cloud serves the
 // built page over http(s); otherwise (desktop shell on app://, dev server)
-// the build setting.
-function cloudEndpoint() {
-  const configured = import.meta.env?.VITE_CLOUD_URL || 'http://127.0.0.1:5180'
-  const served = typeof location !== 'undefined' && /^https?:$/.test(location.protocol)
-  if (served && !import.meta.env?.DEV) return location.origin
+// the address the shell was started with, else the build setting.
+export function cloudEndpoint(
+  page = typeof location !== 'undefined' ? location : null,
+  chosen = typeof window !== 'undefined' ? window.VENDALO_CLOUD_URL : undefined,
+  env = import.meta.env ?? {},
+) {
+  const configured = chosen || env.VITE_CLOUD_URL || 'http://127.0.0.1:5180'
+  const served = !!page && /^https?:$/.test(page.protocol)
+  if (served && !env.DEV) return page.origin
   return configured.replace(/\/+$/, '')
 }
