@@ -5,12 +5,14 @@
 // shows>" at each change, and
 // one "<stage> MS" line per stage first seen:
 // "content" (anything but one flat colour), "loading" (the loading bars) and "login" (the
-// sign-in button). Exits when the sign-in button shows or the time is up; the program stays.
+// sign-in button), then "button-label N": the light (text) pixels on that button. Exits when the
+// sign-in button shows or the time is up; the program stays.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -55,9 +57,11 @@ std::optional<Window> find_window(Display* display, Window parent, const std::st
 }
 
 struct Frame {
-  long blue = 0;         // blue pixels anywhere
-  long middle_blue = 0;  // blue pixels in the middle fifth
-  bool flat = true;      // one colour only
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;  // 0xRRGGBB, row by row
+  long blue = 0;                      // blue pixels anywhere
+  long middle_blue = 0;               // blue pixels in the middle fifth
+  bool flat = true;                   // one colour only
   unsigned long corner = 0;
 };
 
@@ -78,9 +82,13 @@ std::optional<Frame> grab(Display* display, Window window) {
   };
   frame.corner = pixel_at(0, 0);
   const int w = attributes.width, h = attributes.height;
+  frame.width = w;
+  frame.height = h;
+  frame.pixels.resize(static_cast<std::size_t>(w) * h);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       unsigned long pixel = pixel_at(x, y);
+      frame.pixels[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint32_t>(pixel);
       if (pixel != frame.corner) frame.flat = false;
       if (!near_colour(pixel, kBlue)) continue;
       ++frame.blue;
@@ -89,6 +97,38 @@ std::optional<Frame> grab(Display* display, Window window) {
   }
   XDestroyImage(image);
   return frame;
+}
+
+// The sign-in button is the first band of rows with a blue run at least 200 px long; its label
+// is the light pixels inside that band. Returns how many there are (0: no button).
+long button_label_pixels(const Frame& frame) {
+  constexpr int kMinRun = 200;
+  int top = -1, bottom = -1, left = frame.width, right = 0;
+  for (int y = 0; y < frame.height; ++y) {
+    int run = 0, best = 0, best_end = 0;
+    for (int x = 0; x < frame.width; ++x) {
+      run = near_colour(frame.pixels[static_cast<std::size_t>(y) * frame.width + x], kBlue)
+                ? run + 1
+                : 0;
+      if (run > best) best = run, best_end = x;
+    }
+    if (best >= kMinRun) {
+      if (top < 0) top = y;
+      bottom = y;
+      left = std::min(left, best_end - best + 1);
+      right = std::max(right, best_end);
+    } else if (top >= 0 && y > bottom + 20) {
+      break;  // text rows inside the button have shorter runs; 20 rows of none end the band
+    }
+  }
+  if (top < 0) return 0;
+  long light = 0;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) {
+      std::uint32_t p = frame.pixels[static_cast<std::size_t>(y) * frame.width + x];
+      if ((p >> 16 & 0xff) > 200 && (p >> 8 & 0xff) > 200 && (p & 0xff) > 200) ++light;
+    }
+  return light;
 }
 
 std::string describe(const Frame& frame) {
@@ -155,6 +195,7 @@ int main(int argc, char** argv) {
       loading = loading || stage == "loading";
       if (stage == "login") {
         std::printf("login %lld\n", static_cast<long long>(ms));
+        std::printf("button-label %ld\n", button_label_pixels(*frame));
         break;
       }
       std::fflush(stdout);
