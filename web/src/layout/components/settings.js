@@ -44,3 +44,6 @@ export function pickThemeColor(color) {
   const hex = color?.hex
   return typeof hex === 'string' && HEX_COLOR.test(hex) ? hex : null
 }
+
+// Provided by the layout, which holds the one settings drawer; the header's button calls it.
+export const OPEN_SETTINGS = Symbol('open-settings')
