@@ -85,6 +85,9 @@ int run_app(int argc, char** argv) {
   const AssetTable& assets = embedded::web_assets();
   app.context = run_on_startup_thread<AppContext>([&assets] { return build_app_context(assets); });
 
+  // No widget draws with GL (the web views paint on the CPU); without this GDK would load the GL
+  // stack at start only to pick GL-capable visuals.
+  g_setenv("GDK_GL", "disable", FALSE);
   if (!gtk_init_check(&argc, &argv)) fatal_stop("failed to run the application: no display");
   set_current_application(&app);
   try {

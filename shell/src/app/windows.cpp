@@ -93,14 +93,6 @@ void apply_settings(WebKitWebView* view, const WindowSpec& spec) {
     webkit_web_view_set_background_color(view, &colour);
 }
 
-// Shows the view's window the first time it is asked to; later asks do nothing.
-void show_pending(WebKitWebView* view) {
-  constexpr const char* kPendingKey = "ruvedoro-show-pending";
-  if (!g_object_steal_data(G_OBJECT(view), kPendingKey)) return;
-  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  if (GTK_IS_WINDOW(window)) gtk_widget_show_all(window);
-}
-
 // The back-end address `make run` chose reaches the page before its own scripts run.
 void add_cloud_address(WebKitWebView* view) {
   const char* address = std::getenv(kCloudAddressVariable);
@@ -143,28 +135,14 @@ gboolean draw_loading_screen(GtkWidget* window, cairo_t* cr, gpointer) {
   return FALSE;
 }
 
-void show_when_loading(GtkWindow* window, WebKitWebView* view) {
+// The loading bars are drawn beneath the web view, seen until the page's first frame covers them.
+void draw_loading_screen_beneath(GtkWindow* window) {
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(css, "window { background-color: transparent; }", -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
                                  GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);
   g_signal_connect(window, "draw", G_CALLBACK(draw_loading_screen), nullptr);
-  auto on_load = +[](WebKitWebView* web_view, WebKitLoadEvent event, gpointer) {
-    if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
-    show_pending(web_view);
-  };
-  g_object_set_data(G_OBJECT(view), "ruvedoro-show-pending", GINT_TO_POINTER(1));
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load), nullptr);
-  // A page that never commits still gets its window.
-  g_timeout_add(
-      1500,
-      +[](gpointer data) -> gboolean {
-        show_pending(WEBKIT_WEB_VIEW(data));
-        g_object_unref(data);
-        return G_SOURCE_REMOVE;
-      },
-      g_object_ref(view));
 }
 
 void apply_geometry(GtkWindow* window, const WindowSpec& spec) {
@@ -257,13 +235,15 @@ GtkWindow* create_window(const WindowSpec& spec) {
   apply_geometry(window, spec);
   apply_frame(window, spec);
   apply_behaviour(window, spec);
+  // Only the application's own pages start with the loading screen.
+  if (page_url(spec.url).starts_with(kAppOrigin)) draw_loading_screen_beneath(window);
   registry().windows.emplace_back(spec.label, window);
   g_signal_connect(window, "destroy", G_CALLBACK(forget_window), nullptr);
 
   WebKitWebView* view = create_web_view(spec);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   webkit_web_view_load_uri(view, page_url(spec.url).c_str());
-  if (spec.visible) show_when_loading(window, view);
+  if (spec.visible) gtk_widget_show_all(GTK_WIDGET(window));
   return window;
 }
 
