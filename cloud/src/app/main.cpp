@@ -29,6 +29,7 @@ int serve(const pelor::Options& options) {
 
   auto tables = pelor::buildTables();
   pelor::actions::Dispatcher dispatcher(db, services);
+  // Binds now: an address in use ends the start here, before anything says "listening".
   pelor::transport::HttpServer server(options, tables, dispatcher, db, services);
 
   // Signals are taken by one thread, so shutdown runs outside a signal handler.
@@ -45,15 +46,10 @@ int serve(const pelor::Options& options) {
     server.stop();
   });
 
-  std::clog << "pelor-cloud listening on " << options.host << ":" << options.port << std::endl;
-  bool ok = server.run();
-  if (!ok) {
-    std::cerr << "pelor-cloud: cannot listen on " << options.host << ":" << options.port
-              << std::endl;
-    pthread_kill(waiter.native_handle(), SIGTERM);
-  }
+  std::clog << "pelor-cloud listening on " << options.host << ":" << server.port() << std::endl;
+  server.run();
   waiter.join();
-  return ok ? 0 : 1;
+  return 0;
 }
 
 }  // namespace

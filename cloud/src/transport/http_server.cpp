@@ -1,287 +1,165 @@
 #include "transport/http_server.h"
 
-#include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
 
-#include <fstream>
+#include <algorithm>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <iostream>
-#include <set>
-#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
-#include "accounts/user_store.h"
-#include "app/services.h"
-#include "core/errors.h"
-#include "files/upload_policy.h"
-#include "transport/compressed_answers.h"
+#include "transport/connection.h"
 
 namespace pelor::transport {
 namespace {
 
-constexpr std::size_t kWorkers = 64;
-constexpr std::size_t kMaxCallBytes = 4 * 1024 * 1024;
-const char* const kJson = "application/json; charset=utf-8";
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+using namespace std::chrono_literals;
 
-void sendJson(httplib::Response& res, int status, const nlohmann::json& body) {
-  res.status = status;
-  res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), kJson);
-}
+constexpr std::size_t kReservedDescriptors = 64;  // database, files, logs
+constexpr std::size_t kMaxRefusing = 256;
 
-void sendFailure(httplib::Response& res, int status, const std::string& code,
-                 const std::string& message) {
-  sendJson(res, status, {{"success", false}, {"error", {{"code", code}, {"message", message}}}});
-}
-
-void sendAnswer(httplib::Response& res, const actions::Reply& reply) {
-  res.status = 200;
-  res.body = successBody(reply);
-  res.set_header("Content-Type", kJson);
-}
-
-bool acceptsGzip(const httplib::Request& req) {
-  return req.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
-}
-
-// The JSON body of a call; a PlatformError when it is missing, oversized or malformed.
-nlohmann::json parseBody(const httplib::Request& req) {
-  if (req.body.size() > kMaxCallBytes)
-    throw PlatformError(413, "payload-too-large", "请求数据过大");
-  auto body = nlohmann::json::parse(req.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object())
-    throw PlatformError(400, "invalid-request", "请求格式错误: 需要 JSON 对象");
-  return body;
-}
-
-nlohmann::json objectOr(const nlohmann::json& body, const char* key, bool allowArray) {
-  auto it = body.find(key);
-  if (it == body.end() || it->is_null()) return nlohmann::json::object();
-  if (it->is_object() || (allowArray && it->is_array())) return *it;
-  throw PlatformError(400, "invalid-request", std::string("请求格式错误: ") + key);
-}
-
-std::string baseUrlOf(const httplib::Request& req, const Options& options) {
-  auto host = req.get_header_value("Host");
-  if (host.empty()) host = options.host + ":" + std::to_string(options.port);
-  return "http://" + host;
-}
-
-actions::Envelope functionEnvelope(const httplib::Request& req, const Options& options) {
-  auto body = parseBody(req);
-  actions::Envelope env;
-  auto action = body.find("action");
-  if (action == body.end() || !action->is_string() || action->get<std::string>().empty() ||
-      action->get<std::string>().size() > 200)
-    throw PlatformError(400, "invalid-request", "请求格式错误: action");
-  env.action = action->get<std::string>();
-  env.data = objectOr(body, "data", true);
-  auto company = body.find("companyId");
-  if (company != body.end() && !company->is_null()) {
-    if (!company->is_string())
-      throw PlatformError(400, "invalid-request", "请求格式错误: companyId");
-    env.companyId = company->get<std::string>();
+// Each connection holds a descriptor: take what the system allows and fit the cap into it.
+std::size_t connectionCap(std::size_t wanted) {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return wanted;
+  if (files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    getrlimit(RLIMIT_NOFILE, &files);
   }
-  env.clientInfo = objectOr(body, "clientInfo", false);
-  env.token = req.get_header_value("token");
-  env.baseUrl = baseUrlOf(req, options);
-  env.clientAddress = req.remote_addr;
-  return env;
+  auto usable = files.rlim_cur > kReservedDescriptors * 2 ? files.rlim_cur - kReservedDescriptors
+                                                          : kReservedDescriptors;
+  return std::min<std::size_t>(wanted, usable);
 }
 
-actions::Envelope objectEnvelope(const httplib::Request& req, const Options& options,
-                                 const std::string& method) {
-  auto body = parseBody(req);
-  actions::Envelope env;
-  env.action = method;
-  auto params = body.find("params");
-  if (params != body.end() && !params->is_null()) {
-    if (!params->is_array()) throw PlatformError(400, "invalid-request", "请求格式错误: params");
-    if (!params->empty()) {
-      if (!(*params)[0].is_object())
-        throw PlatformError(400, "invalid-request", "请求格式错误: params");
-      env.data = (*params)[0];
-    }
+// Threads started in its scope take no process signals: those are for the program's own
+// signal thread, and a worker must never be the one a SIGTERM kills.
+class SignalsBlocked {
+ public:
+  SignalsBlocked() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &saved_);
   }
-  env.clientInfo = objectOr(body, "clientInfo", false);
-  env.token = req.get_header_value("token");
-  env.baseUrl = baseUrlOf(req, options);
-  env.clientAddress = req.remote_addr;
-  return env;
+  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+net::thread_pool startWorkers(std::size_t count) {
+  SignalsBlocked blocked;
+  return net::thread_pool(count);
 }
 
-// Runs `work`, turning platform failures and unexpected errors into the failure envelope.
-template <typename Work>
-void guarded(httplib::Response& res, Work&& work) {
-  try {
-    work();
-  } catch (const PlatformError& e) {
-    sendFailure(res, e.status(), e.code(), e.what());
-  } catch (const std::exception& e) {
-    std::cerr << "[error] " << e.what() << std::endl;
-    sendFailure(res, 500, "internal-error", "服务器内部错误");
-  }
+std::size_t orDefault(std::size_t chosen, std::size_t fallback) {
+  return chosen ? chosen : fallback;
+}
+
+Limits settled(Limits limits) {
+  std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  limits.ioThreads = orDefault(limits.ioThreads, std::clamp<std::size_t>(cores / 4, 2, 4));
+  // Handlers block on the database and on password hashing, so there are more workers than
+  // cores; few enough that memory stays bounded under a flood of sign-ins.
+  limits.workers = orDefault(limits.workers, std::clamp<std::size_t>(cores * 4, 16, 64));
+  limits.maxConnections = connectionCap(limits.maxConnections);
+  return limits;
 }
 
 }  // namespace
 
+struct HttpServer::Impl {
+  // Declared so that destruction joins the workers first, then drops the connections (which
+  // count themselves out of `shared`), then the router they used.
+  const Limits limits;
+  Router router;
+  ConnectionShared shared;
+  net::io_context io;
+  tcp::acceptor acceptor{io};
+  net::steady_timer pause{io};
+  net::thread_pool workers;
+
+  Impl(const Options& options, const Tables& tables, actions::Dispatcher& dispatcher,
+       store::Database& db, Services& services, Limits wanted)
+      : limits(settled(wanted)),
+        router(options, tables, dispatcher, db, services),
+        shared{router, limits, workers},
+        io(static_cast<int>(limits.ioThreads)),
+        workers(startWorkers(limits.workers)) {
+    bind(options.host, options.port);
+  }
+
+  void bind(const std::string& host, int port) {
+    auto address = host + ":" + std::to_string(port);
+    boost::system::error_code ec;
+    tcp::resolver resolver(io);
+    auto found = resolver.resolve(host, std::to_string(port),
+                                  tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+    if (ec || found.empty()) throw std::runtime_error("cannot resolve " + address);
+    auto endpoint = found.begin()->endpoint();
+    acceptor.open(endpoint.protocol());
+    // Lets a restart bind past connections in TIME_WAIT; a live listener still refuses us.
+    acceptor.set_option(net::socket_base::reuse_address(true));
+    acceptor.bind(endpoint, ec);
+    if (ec == net::error::address_in_use)
+      throw std::runtime_error("address already in use: " + address);
+    if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) throw std::runtime_error("cannot listen on " + address + ": " + ec.message());
+  }
+
+  void accept() {
+    acceptor.async_accept(net::make_strand(io),
+                          [this](boost::system::error_code ec, tcp::socket socket) {
+                            if (ec == net::error::operation_aborted) return;
+                            if (ec) {
+                              // Out of descriptors (or a transient failure): wait before trying
+                              // again.
+                              pause.expires_after(50ms);
+                              pause.async_wait([this](boost::system::error_code) { accept(); });
+                              return;
+                            }
+                            admit(std::move(socket));
+                            accept();
+                          });
+  }
+
+  void admit(tcp::socket socket) {
+    if (shared.open < limits.maxConnections) return serveConnection(std::move(socket), shared);
+    if (shared.refusing < kMaxRefusing) refuseConnection(std::move(socket), shared);
+  }
+};
+
 HttpServer::HttpServer(const Options& options, const Tables& tables,
-                       actions::Dispatcher& dispatcher, store::Database& db, Services& services)
-    : options_(options),
-      tables_(tables),
-      dispatcher_(dispatcher),
-      db_(db),
-      services_(services),
-      server_(std::make_unique<httplib::Server>()) {
-  // A kept-alive connection holds a worker, so allow for many open desks (and the benchmark).
-  server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };  // owned by httplib
-  server_->set_payload_max_length(files::FileStorage::kMaxBytes + 64 * 1024);
-  server_->set_keep_alive_max_count(10000);
-  server_->set_tcp_nodelay(true);  // small answers must not wait for the peer's delayed ACK
-  routeCors();
-  routeCalls();
-  routeFiles();
-  if (options_.dev) routeDev();
-  if (options_.webDir && !server_->set_mount_point("/", options_.webDir->string()))
-    throw std::runtime_error("cannot serve the page from " + options_.webDir->string());
-  server_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return;
-    if (res.status == 413)
-      sendFailure(res, 413, "payload-too-large", "请求数据过大");
-    else if (res.status == 404)
-      sendFailure(res, 404, "not-found", "请求的地址不存在");
-    else
-      sendFailure(res, res.status, "bad-request", "请求错误");
-  });
-  server_->set_exception_handler(
-      [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        sendFailure(res, 500, "internal-error", "服务器内部错误");
-      });
-}
+                       actions::Dispatcher& dispatcher, store::Database& db, Services& services,
+                       Limits limits)
+    : impl_(std::make_unique<Impl>(options, tables, dispatcher, db, services, limits)) {}
 
 HttpServer::~HttpServer() = default;
 
-bool HttpServer::run() { return server_->listen(options_.host.c_str(), options_.port); }
+int HttpServer::port() const { return impl_->acceptor.local_endpoint().port(); }
 
-void HttpServer::stop() { server_->stop(); }
-
-void HttpServer::routeCors() {
-  std::set<std::string> allowed(options_.corsOrigins.begin(), options_.corsOrigins.end());
-  allowed.insert("app://localhost");
-  auto allow = [allowed](const httplib::Request& req, httplib::Response& res) {
-    auto origin = req.get_header_value("Origin");
-    if (!allowed.count(origin)) return;
-    res.set_header("Access-Control-Allow-Origin", origin);
-    res.set_header("Vary", "Origin");
-  };
-  server_->set_post_routing_handler(allow);
-  // The origin header itself is added by the post-routing handler above.
-  server_->Options(".*", [](const httplib::Request&, httplib::Response& res) {
-    res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
-    res.set_header("Access-Control-Allow-Headers", "token, content-type");
-    res.set_header("Access-Control-Max-Age", "600");
-    res.status = 204;
-  });
+void HttpServer::run() {
+  impl_->accept();
+  std::vector<std::thread> others;
+  {
+    SignalsBlocked blocked;
+    for (std::size_t i = 1; i < impl_->limits.ioThreads; ++i)
+      others.emplace_back([this] { impl_->io.run(); });
+  }
+  impl_->io.run();
+  for (auto& thread : others) thread.join();
+  impl_->workers.join();
 }
 
-void HttpServer::routeCalls() {
-  server_->Post(R"(/fn/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
-    guarded(res, [&] {
-      auto table = tables_.functions.find(req.matches[1]);
-      if (table == tables_.functions.end())
-        throw PlatformError(404, "function-not-found", "云函数不存在: " + req.matches[1].str());
-      auto reply = dispatcher_.callFunction(table->second, functionEnvelope(req, options_));
-      res.set_header("Vary", "Accept-Encoding");
-      if (auto gzipped = acceptsGzip(req) ? compressed_.find(reply) : nullptr) {
-        res.status = 200;
-        res.body = *gzipped;
-        res.set_header("Content-Type", kJson);
-        res.set_header("Content-Encoding", "gzip");
-        return;
-      }
-      sendAnswer(res, reply);
-    });
-  });
-  server_->Post(R"(/obj/([^/]+)/([^/]+))", [this](const httplib::Request& req,
-                                                  httplib::Response& res) {
-    guarded(res, [&] {
-      std::string object = req.matches[1], method = req.matches[2];
-      if (object == "uni-stat-receiver") {
-        // Usage statistics are accepted and dropped: nothing here reads them.
-        parseBody(req);
-        return sendAnswer(res, {{{"errCode", 0}}, nullptr});
-      }
-      auto table = tables_.objects.find(object);
-      if (table == tables_.objects.end())
-        throw PlatformError(404, "object-not-found", "云对象不存在: " + object);
-      if (!table->second.find(method))
-        throw PlatformError(404, "method-not-found", "云对象方法不存在: " + method);
-      sendAnswer(res, dispatcher_.callObject(table->second, objectEnvelope(req, options_, method)));
-    });
-  });
-}
-
-void HttpServer::routeFiles() {
-  server_->Post("/file", [this](const httplib::Request& req, httplib::Response& res) {
-    guarded(res, [&] {
-      auto conn = db_.acquire();
-      std::string userId;
-      try {
-        userId = services_.sessions.authenticate(*conn, req.get_header_value("token")).userId;
-      } catch (const BizError& e) {
-        throw PlatformError(401, e.code().get<std::string>(), e.what());
-      }
-      if (!req.is_multipart_form_data() || !req.has_file("file") || !req.has_file("cloudPath"))
-        throw PlatformError(400, "invalid-request", "上传需要 cloudPath 和 file");
-      if (req.get_file_value("file").content.size() > files::FileStorage::kMaxBytes)
-        throw PlatformError(413, "payload-too-large", "文件过大");
-      const auto& cloudPath = req.get_file_value("cloudPath").content;
-      switch (files::uploadVerdict(*conn, userId, cloudPath)) {
-        case files::UploadVerdict::BadPath:
-          throw PlatformError(400, "invalid-path", "文件路径无效");
-        case files::UploadVerdict::Forbidden:
-          throw PlatformError(403, "forbidden-path", "无权上传到该目录");
-        case files::UploadVerdict::Allowed:
-          break;
-      }
-      auto stored = services_.files.save(cloudPath, req.get_file_value("file").content);
-      if (!stored) throw PlatformError(400, "invalid-path", "文件路径无效");
-      auto url = baseUrlOf(req, options_) + "/file/" + files::FileStorage::urlPath(*stored);
-      sendJson(res, 200, nlohmann::json{{"fileID", url}, {"url", url}});
-    });
-  });
-  server_->Get(R"(/file/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
-    auto path = services_.files.locate(req.matches[1]);
-    if (!path) return sendFailure(res, 404, "file-not-found", "文件不存在");
-    std::ifstream in(*path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    res.set_header("X-Content-Type-Options", "nosniff");
-    // Uploaded files are shown, never run.
-    res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
-    res.set_content(content.str(), files::FileStorage::contentType(path->string()));
-  });
-}
-
-void HttpServer::routeDev() {
-  // Stands in for the phone confirming a scanned code; only with --dev.
-  server_->Post(R"(/dev/scene/([0-9a-f]{24}))",
-                [this](const httplib::Request& req, httplib::Response& res) {
-                  guarded(res, [&] {
-                    auto body = parseBody(req);
-                    int state = body.value("state", 0);
-                    if (state != 1 && state != 9 && state != -1)
-                      throw PlatformError(400, "invalid-request", "state must be 1, 9 or -1");
-                    auto conn = db_.acquire();
-                    std::string userId;
-                    if (auto name = body.find("username"); name != body.end() && name->is_string())
-                      userId = accounts::userIdByUsername(*conn, *name).value_or("");
-                    if (state == 9 && userId.empty())
-                      throw PlatformError(404, "user-not-found", "no such user");
-                    bool done = store::inTransaction(*conn, store::Connection::TxMode::Write, [&] {
-                      return services_.scenes.report(*conn, req.matches[1], state, userId,
-                                                     objectOr(body, "data", false));
-                    });
-                    if (!done) throw PlatformError(404, "scene-not-found", "no open scene");
-                    sendJson(res, 200, {{"success", true}});
-                  });
-                });
-}
+void HttpServer::stop() { impl_->io.stop(); }
 
 }  // namespace pelor::transport

@@ -1,48 +1,41 @@
 #pragma once
-// The HTTP face of pelor-cloud: the call envelope of cloud functions and objects, file
-// storage, CORS, the built page and (with --dev) the stand-in for the phone.
-#include <map>
+// The HTTP face of pelor-cloud: an event-driven server that reads requests on a few I/O
+// threads under deadlines and size limits, and answers them on a bounded pool of workers.
+// What each path does is in routes.h.
+#include <chrono>
+#include <cstdint>
 #include <memory>
-#include <string>
 
-#include "actions/action_table.h"
 #include "actions/dispatcher.h"
 #include "app/options.h"
-#include "transport/compressed_answers.h"
-
-namespace httplib {
-class Server;
-}
+#include "transport/tables.h"
 
 namespace pelor::transport {
 
-struct Tables {
-  std::map<std::string, actions::ActionTable> functions;  // by cloud function name
-  std::map<std::string, actions::ActionTable> objects;    // by cloud object name
+struct Limits {
+  std::size_t maxConnections = 1024;               // past it a connection gets a 503 and is closed
+  std::chrono::milliseconds headerDeadline{5000};  // to send a whole request header
+  std::chrono::milliseconds idleTimeout{30000};    // a kept-alive connection may wait
+  std::uint64_t minBytesPerSecond = 64 * 1024;     // bodies and answers get time by size
+  std::size_t ioThreads = 0;                       // 0: from the number of cores
+  std::size_t workers = 0;                         // 0: from the number of cores
 };
 
 class HttpServer {
  public:
+  // Binds the address at once; throws std::runtime_error when it cannot ("address already
+  // in use: host:port" when another process holds it).
   HttpServer(const Options& options, const Tables& tables, actions::Dispatcher& dispatcher,
-             store::Database& db, Services& services);
+             store::Database& db, Services& services, Limits limits = {});
   ~HttpServer();
-  // Blocks until stop(); false when the address cannot be bound.
-  bool run();
+  int port() const;  // the bound port, which the system chose when asked for port 0
+  // Serves until stop(); may be called once.
+  void run();
   void stop();
 
  private:
-  void routeCalls();
-  void routeFiles();
-  void routeDev();
-  void routeCors();
-
-  const Options& options_;
-  const Tables& tables_;
-  actions::Dispatcher& dispatcher_;
-  store::Database& db_;
-  Services& services_;
-  CompressedAnswers compressed_;
-  std::unique_ptr<httplib::Server> server_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace pelor::transport

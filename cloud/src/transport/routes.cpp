@@ -1,0 +1,384 @@
+#include "transport/routes.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "accounts/user_store.h"
+#include "app/services.h"
+#include "core/errors.h"
+#include "files/upload_policy.h"
+#include "transport/gzip.h"
+#include "transport/json_body.h"
+#include "transport/multipart.h"
+
+namespace pelor::transport {
+namespace {
+
+const char* const kJson = "application/json; charset=utf-8";
+constexpr std::size_t kCompressFrom = 1024;  // smaller answers gain nothing from gzip
+constexpr int kAnswerGzipLevel = 6;          // answers are made per call: speed over size
+
+Response answer(const RequestHeader& request, http::status status, std::string body,
+                const char* contentType = kJson) {
+  Response res{status, request.version()};
+  res.set(http::field::content_type, contentType);
+  res.body() = std::move(body);
+  return res;
+}
+
+std::string failureBody(const std::string& code, const std::string& message) {
+  return nlohmann::json{{"success", false}, {"error", {{"code", code}, {"message", message}}}}.dump(
+      -1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string field(const RequestHeader& header, http::field name) {
+  auto it = header.find(name);
+  return it == header.end() ? std::string() : std::string(it->value());
+}
+
+std::string field(const RequestHeader& header, std::string_view name) {
+  auto it = header.find(name);
+  return it == header.end() ? std::string() : std::string(it->value());
+}
+
+bool acceptsGzip(const RequestHeader& header) {
+  return field(header, http::field::accept_encoding).find("gzip") != std::string::npos;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The path of the target with its query cut off and %XX decoded; empty when malformed.
+std::optional<std::string> decodedPath(std::string_view target) {
+  target = target.substr(0, target.find('?'));
+  if (target.empty() || target.front() != '/') return std::nullopt;
+  std::string out;
+  out.reserve(target.size());
+  for (std::size_t i = 0; i < target.size(); ++i) {
+    if (target[i] != '%') {
+      out += target[i];
+      continue;
+    }
+    if (i + 2 >= target.size()) return std::nullopt;
+    int high = hexValue(target[i + 1]), low = hexValue(target[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return out;
+}
+
+// The JSON object body of a call; a PlatformError when it is malformed or nests too deep.
+nlohmann::json parseBody(const Request& request) {
+  auto body = parseBoundedJson(request.body());
+  if (!body || !body->is_object())
+    throw PlatformError(400, "invalid-request", "请求格式错误: 需要 JSON 对象");
+  return std::move(*body);
+}
+
+// Moves `body[key]` out when it is an object (or an array, when allowed); {} when absent.
+nlohmann::json takeObject(nlohmann::json& body, const char* key, bool allowArray) {
+  auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return nlohmann::json::object();
+  if (it->is_object() || (allowArray && it->is_array())) return std::move(*it);
+  throw PlatformError(400, "invalid-request", std::string("请求格式错误: ") + key);
+}
+
+std::string baseUrlOf(const RequestHeader& header, const Options& options) {
+  auto host = field(header, http::field::host);
+  if (host.empty()) host = options.host + ":" + std::to_string(options.port);
+  return "http://" + host;
+}
+
+actions::Envelope envelope(const Request& request, const Options& options,
+                           const std::string& clientAddress) {
+  actions::Envelope env;
+  env.token = field(request, "token");
+  env.baseUrl = baseUrlOf(request, options);
+  env.clientAddress = clientAddress;
+  return env;
+}
+
+actions::Envelope functionEnvelope(const Request& request, const Options& options,
+                                   const std::string& clientAddress) {
+  auto body = parseBody(request);
+  auto env = envelope(request, options, clientAddress);
+  auto action = body.find("action");
+  if (action == body.end() || !action->is_string() || action->get<std::string>().empty() ||
+      action->get<std::string>().size() > 200)
+    throw PlatformError(400, "invalid-request", "请求格式错误: action");
+  env.action = action->get<std::string>();
+  env.data = takeObject(body, "data", true);
+  auto company = body.find("companyId");
+  if (company != body.end() && !company->is_null()) {
+    if (!company->is_string())
+      throw PlatformError(400, "invalid-request", "请求格式错误: companyId");
+    env.companyId = company->get<std::string>();
+  }
+  env.clientInfo = takeObject(body, "clientInfo", false);
+  return env;
+}
+
+actions::Envelope objectEnvelope(const Request& request, const Options& options,
+                                 const std::string& method, const std::string& clientAddress) {
+  auto body = parseBody(request);
+  auto env = envelope(request, options, clientAddress);
+  env.action = method;
+  auto params = body.find("params");
+  if (params != body.end() && !params->is_null()) {
+    if (!params->is_array()) throw PlatformError(400, "invalid-request", "请求格式错误: params");
+    if (!params->empty()) {
+      if (!(*params)[0].is_object())
+        throw PlatformError(400, "invalid-request", "请求格式错误: params");
+      env.data = std::move((*params)[0]);
+    }
+  }
+  env.clientInfo = takeObject(body, "clientInfo", false);
+  return env;
+}
+
+// Path segments after `prefix`, split at '/'; empty when the path does not start with it.
+std::vector<std::string> segmentsAfter(const std::string& path, std::string_view prefix) {
+  if (!path.starts_with(prefix)) return {};
+  std::vector<std::string> out;
+  std::size_t start = prefix.size();
+  while (true) {
+    auto end = path.find('/', start);
+    out.push_back(path.substr(start, end - start));
+    if (end == std::string::npos) return out;
+    start = end + 1;
+  }
+}
+
+bool isSceneId(const std::vector<std::string>& segments) {
+  return segments.size() == 1 && segments[0].size() == 24 &&
+         segments[0].find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+void compressLarge(const RequestHeader& request, Response& res) {
+  if (res.body().size() < kCompressFrom || res.count(http::field::content_encoding) ||
+      !compressible(res[http::field::content_type]) || !acceptsGzip(request))
+    return;
+  res.body() = gzip(res.body(), kAnswerGzipLevel);
+  res.set(http::field::content_encoding, "gzip");
+  res.insert(http::field::vary, "Accept-Encoding");
+}
+
+}  // namespace
+
+Router::Router(const Options& options, const Tables& tables, actions::Dispatcher& dispatcher,
+               store::Database& db, Services& services)
+    : options_(options),
+      tables_(tables),
+      dispatcher_(dispatcher),
+      db_(db),
+      services_(services),
+      allowedOrigins_(options.corsOrigins.begin(), options.corsOrigins.end()) {
+  allowedOrigins_.insert("app://localhost");
+  if (options.webDir) page_.emplace(*options.webDir);
+}
+
+BodyPlan Router::plan(const RequestHeader& header) const {
+  if (header.method() != http::verb::post) return {kMaxOtherBytes, false};
+  auto target = header.target();
+  if (target == "/file" || target.starts_with("/file?"))
+    return {files::FileStorage::kMaxBytes + 64 * 1024, true};
+  return {kMaxCallBytes, false};
+}
+
+std::optional<Response> Router::refuseWithoutSession(const RequestHeader& header) {
+  try {
+    auto conn = db_.acquire();
+    services_.sessions.authenticate(*conn, field(header, "token"));
+    return std::nullopt;
+  } catch (const BizError& e) {
+    return failure(&header, http::status::unauthorized, e.code().get<std::string>(), e.what());
+  } catch (const std::exception& e) {
+    std::cerr << "[error] " << e.what() << std::endl;
+    return failure(&header, http::status::internal_server_error, "internal-error",
+                   "服务器内部错误");
+  }
+}
+
+Response Router::failure(const RequestHeader* header, http::status status, const std::string& code,
+                         const std::string& message) const {
+  static const RequestHeader none;
+  auto res = answer(header ? *header : none, status, failureBody(code, message));
+  if (header) allowOrigin(*header, res);
+  return res;
+}
+
+Response Router::handle(const Request& request, const std::string& clientAddress) {
+  Response res;
+  try {
+    res = route(request, clientAddress);
+  } catch (const PlatformError& e) {
+    res = answer(request, static_cast<http::status>(e.status()), failureBody(e.code(), e.what()));
+  } catch (const nlohmann::json::exception&) {
+    res =
+        answer(request, http::status::bad_request, failureBody("invalid-request", "请求格式错误"));
+  } catch (const std::exception& e) {
+    std::cerr << "[error] " << e.what() << std::endl;
+    res = answer(request, http::status::internal_server_error,
+                 failureBody("internal-error", "服务器内部错误"));
+  }
+  allowOrigin(request, res);
+  compressLarge(request, res);
+  res.prepare_payload();
+  if (request.method() == http::verb::head) {
+    // The header tells the size; a HEAD answer carries no body.
+    auto size = res.body().size();
+    res.body().clear();
+    res.content_length(size);
+  }
+  return res;
+}
+
+void Router::allowOrigin(const RequestHeader& header, Response& res) const {
+  auto origin = field(header, http::field::origin);
+  if (!allowedOrigins_.count(origin)) return;
+  res.set(http::field::access_control_allow_origin, origin);
+  res.insert(http::field::vary, "Origin");
+}
+
+Response Router::route(const Request& request, const std::string& clientAddress) {
+  auto path = decodedPath(request.target());
+  if (!path) throw PlatformError(400, "bad-request", "请求错误");
+  auto method = request.method();
+  if (method == http::verb::options) {
+    Response res{http::status::no_content, request.version()};
+    res.set(http::field::access_control_allow_methods, "GET, POST, OPTIONS");
+    res.set(http::field::access_control_allow_headers, "token, content-type");
+    res.set(http::field::access_control_max_age, "600");
+    return res;
+  }
+  if (method == http::verb::post) {
+    if (auto fn = segmentsAfter(*path, "/fn/"); fn.size() == 1 && !fn[0].empty())
+      return callFunction(request, fn[0], clientAddress);
+    if (auto obj = segmentsAfter(*path, "/obj/");
+        obj.size() == 2 && !obj[0].empty() && !obj[1].empty())
+      return callObject(request, obj[0], obj[1], clientAddress);
+    if (*path == "/file") return upload(request);
+    if (auto scene = segmentsAfter(*path, "/dev/scene/"); options_.dev && isSceneId(scene))
+      return reportScene(request, scene[0]);
+  }
+  if (method == http::verb::get || method == http::verb::head) {
+    if (path->starts_with("/file/") && path->size() > 6) return download(request, path->substr(6));
+    if (page_) return page(request, *path);
+  }
+  throw PlatformError(404, "not-found", "请求的地址不存在");
+}
+
+Response Router::callFunction(const Request& request, const std::string& name,
+                              const std::string& clientAddress) {
+  auto table = tables_.functions.find(name);
+  if (table == tables_.functions.end())
+    throw PlatformError(404, "function-not-found", "云函数不存在: " + name);
+  auto reply =
+      dispatcher_.callFunction(table->second, functionEnvelope(request, options_, clientAddress));
+  if (auto gzipped = acceptsGzip(request) ? compressed_.find(reply) : nullptr) {
+    auto res = answer(request, http::status::ok, *gzipped);
+    res.set(http::field::content_encoding, "gzip");
+    res.insert(http::field::vary, "Accept-Encoding");
+    return res;
+  }
+  return answer(request, http::status::ok, successBody(reply));
+}
+
+Response Router::callObject(const Request& request, const std::string& object,
+                            const std::string& method, const std::string& clientAddress) {
+  if (object == "uni-stat-receiver") {
+    // Usage statistics are accepted and dropped: nothing here reads them.
+    parseBody(request);
+    return answer(request, http::status::ok, successBody({{{"errCode", 0}}, nullptr}));
+  }
+  auto table = tables_.objects.find(object);
+  if (table == tables_.objects.end())
+    throw PlatformError(404, "object-not-found", "云对象不存在: " + object);
+  if (!table->second.find(method))
+    throw PlatformError(404, "method-not-found", "云对象方法不存在: " + method);
+  auto reply = dispatcher_.callObject(table->second,
+                                      objectEnvelope(request, options_, method, clientAddress));
+  return answer(request, http::status::ok, successBody(reply));
+}
+
+Response Router::upload(const Request& request) {
+  auto conn = db_.acquire();
+  std::string userId;
+  try {
+    userId = services_.sessions.authenticate(*conn, field(request, "token")).userId;
+  } catch (const BizError& e) {
+    throw PlatformError(401, e.code().get<std::string>(), e.what());
+  }
+  auto parts = parseMultipart(field(request, http::field::content_type), request.body());
+  const FormPart *file = nullptr, *cloudPathPart = nullptr;
+  for (const auto& part : parts ? *parts : std::vector<FormPart>{}) {
+    if (part.name == "file") file = &part;
+    if (part.name == "cloudPath") cloudPathPart = &part;
+  }
+  if (!file || !cloudPathPart)
+    throw PlatformError(400, "invalid-request", "上传需要 cloudPath 和 file");
+  if (file->content.size() > files::FileStorage::kMaxBytes)
+    throw PlatformError(413, "payload-too-large", "文件过大");
+  std::string cloudPath(cloudPathPart->content);
+  switch (files::uploadVerdict(*conn, userId, cloudPath)) {
+    case files::UploadVerdict::BadPath:
+      throw PlatformError(400, "invalid-path", "文件路径无效");
+    case files::UploadVerdict::Forbidden:
+      throw PlatformError(403, "forbidden-path", "无权上传到该目录");
+    case files::UploadVerdict::Allowed:
+      break;
+  }
+  auto stored = services_.files.save(cloudPath, std::string(file->content));
+  if (!stored) throw PlatformError(400, "invalid-path", "文件路径无效");
+  auto url = baseUrlOf(request, options_) + "/file/" + files::FileStorage::urlPath(*stored);
+  return answer(request, http::status::ok, nlohmann::json{{"fileID", url}, {"url", url}}.dump());
+}
+
+Response Router::download(const Request& request, const std::string& cloudPath) {
+  auto path = services_.files.locate(cloudPath);
+  if (!path) throw PlatformError(404, "file-not-found", "文件不存在");
+  std::ifstream in(*path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  auto type = files::FileStorage::contentType(path->string());
+  auto res = answer(request, http::status::ok, std::move(content).str(), type.c_str());
+  res.set("X-Content-Type-Options", "nosniff");
+  // Uploaded files are shown, never run.
+  res.set("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+  return res;
+}
+
+Response Router::page(const Request& request, const std::string& path) {
+  auto file = page_->find(path, acceptsGzip(request));
+  if (!file) throw PlatformError(404, "not-found", "请求的地址不存在");
+  auto res = answer(request, http::status::ok, *file->body, file->contentType.c_str());
+  if (file->gzipped) res.set(http::field::content_encoding, "gzip");
+  if (compressible(file->contentType)) res.insert(http::field::vary, "Accept-Encoding");
+  return res;
+}
+
+Response Router::reportScene(const Request& request, const std::string& sceneId) {
+  // Stands in for the phone confirming a scanned code; only with --dev.
+  auto body = parseBody(request);
+  int state = body.value("state", 0);
+  if (state != 1 && state != 9 && state != -1)
+    throw PlatformError(400, "invalid-request", "state must be 1, 9 or -1");
+  auto conn = db_.acquire();
+  std::string userId;
+  if (auto name = body.find("username"); name != body.end() && name->is_string())
+    userId = accounts::userIdByUsername(*conn, *name).value_or("");
+  if (state == 9 && userId.empty()) throw PlatformError(404, "user-not-found", "no such user");
+  bool done = store::inTransaction(*conn, store::Connection::TxMode::Write, [&] {
+    return services_.scenes.report(*conn, sceneId, state, userId, takeObject(body, "data", false));
+  });
+  if (!done) throw PlatformError(404, "scene-not-found", "no open scene");
+  return answer(request, http::status::ok, nlohmann::json{{"success", true}}.dump());
+}
+
+}  // namespace pelor::transport

@@ -1,0 +1,74 @@
+#pragma once
+// What each path of the HTTP face does: the call envelope of cloud functions and objects,
+// file upload and download, CORS, the built page and (with --dev) the stand-in for the phone.
+// Connections, limits and threads are the server's business (http_server.cpp).
+#include <boost/beast/http.hpp>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "actions/dispatcher.h"
+#include "app/options.h"
+#include "transport/compressed_answers.h"
+#include "transport/static_files.h"
+#include "transport/tables.h"
+
+namespace pelor {
+struct Services;
+}
+
+namespace pelor::transport {
+
+namespace http = boost::beast::http;
+using Request = http::request<http::string_body>;
+using RequestHeader = http::request_header<>;
+using Response = http::response<http::string_body>;
+
+// Bodies of calls are small; uploads may carry a whole file plus the form around it.
+constexpr std::uint64_t kMaxCallBytes = 1024 * 1024;
+constexpr std::uint64_t kMaxOtherBytes = 8 * 1024;
+
+struct BodyPlan {
+  std::uint64_t limit;
+  bool sessionFirst;  // the token is checked before a byte of the body is read
+};
+
+class Router {
+ public:
+  Router(const Options& options, const Tables& tables, actions::Dispatcher& dispatcher,
+         store::Database& db, Services& services);
+
+  // How much body the request may send; decided from its header alone.
+  BodyPlan plan(const RequestHeader& header) const;
+  // The 401 for an upload whose token is not a valid session; empty when it is.
+  std::optional<Response> refuseWithoutSession(const RequestHeader& header);
+  // Answers a whole request; never throws.
+  Response handle(const Request& request, const std::string& clientAddress);
+  // A failure the transport answers itself (oversized, malformed, busy), with CORS headers.
+  Response failure(const RequestHeader* header, http::status status, const std::string& code,
+                   const std::string& message) const;
+
+ private:
+  Response route(const Request& request, const std::string& clientAddress);
+  Response callFunction(const Request& request, const std::string& name,
+                        const std::string& clientAddress);
+  Response callObject(const Request& request, const std::string& object, const std::string& method,
+                      const std::string& clientAddress);
+  Response upload(const Request& request);
+  Response download(const Request& request, const std::string& cloudPath);
+  Response reportScene(const Request& request, const std::string& sceneId);
+  Response page(const Request& request, const std::string& path);
+  void allowOrigin(const RequestHeader& header, Response& response) const;
+
+  const Options& options_;
+  const Tables& tables_;
+  actions::Dispatcher& dispatcher_;
+  store::Database& db_;
+  Services& services_;
+  std::set<std::string> allowedOrigins_;
+  CompressedAnswers compressed_;
+  std::optional<StaticFiles> page_;
+};
+
+}  // namespace pelor::transport
