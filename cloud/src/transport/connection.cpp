@@ -135,14 +135,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
       return close();
     if (ec)
       return refuse(&body_->get().base(), http::status::bad_request, "bad-request", "请求错误");
-    // The stream waits while a worker answers: no read is pending, nothing else touches it.
+    // While a worker answers, no operation is pending on the stream and nothing else touches
+    // it, so the worker starts the write itself (saving a hop); completions run on the strand.
     net::post(shared_.workers, [self = shared_from_this(), request = body_->release()] {
       auto response = self->shared_.router.handle(request, self->peer_);
-      bool keepAlive = request.keep_alive();
-      net::post(self->stream_.get_executor(),
-                [self, response = std::move(response), keepAlive]() mutable {
-                  self->send(std::move(response), keepAlive);
-                });
+      self->send(std::move(response), request.keep_alive());
     });
     body_.reset();
   }

@@ -5,9 +5,9 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <iostream>
 #include <stdexcept>
 #include <thread>
@@ -67,7 +67,7 @@ std::size_t orDefault(std::size_t chosen, std::size_t fallback) {
 
 Limits settled(Limits limits) {
   std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  limits.ioThreads = orDefault(limits.ioThreads, std::clamp<std::size_t>(cores / 4, 2, 4));
+  limits.ioThreads = orDefault(limits.ioThreads, std::clamp<std::size_t>(cores, 2, 8));
   // Handlers block on the database and on password hashing, so there are more workers than
   // cores; few enough that memory stays bounded under a flood of sign-ins.
   limits.workers = orDefault(limits.workers, std::clamp<std::size_t>(cores * 4, 16, 64));
@@ -83,9 +83,12 @@ struct HttpServer::Impl {
   const Limits limits;
   Router router;
   ConnectionShared shared;
-  net::io_context io;
-  tcp::acceptor acceptor{io};
-  net::steady_timer pause{io};
+  // One context per I/O thread: a connection lives on one thread, with no locks between them.
+  std::vector<std::unique_ptr<net::io_context>> io;
+  std::vector<net::executor_work_guard<net::io_context::executor_type>> busy;
+  std::size_t nextIo = 0;
+  tcp::acceptor acceptor;
+  net::steady_timer pause;
   net::thread_pool workers;
 
   Impl(const Options& options, const Tables& tables, actions::Dispatcher& dispatcher,
@@ -93,15 +96,24 @@ struct HttpServer::Impl {
       : limits(settled(wanted)),
         router(options, tables, dispatcher, db, services),
         shared{router, limits, workers},
-        io(static_cast<int>(limits.ioThreads)),
+        io(contexts(limits.ioThreads)),
+        acceptor(*io.front()),
+        pause(*io.front()),
         workers(startWorkers(limits.workers)) {
+    for (auto& context : io) busy.push_back(net::make_work_guard(*context));
     bind(options.host, options.port);
+  }
+
+  static std::vector<std::unique_ptr<net::io_context>> contexts(std::size_t count) {
+    std::vector<std::unique_ptr<net::io_context>> out;
+    for (std::size_t i = 0; i < count; ++i) out.push_back(std::make_unique<net::io_context>(1));
+    return out;
   }
 
   void bind(const std::string& host, int port) {
     auto address = host + ":" + std::to_string(port);
     boost::system::error_code ec;
-    tcp::resolver resolver(io);
+    tcp::resolver resolver(*io.front());
     auto found = resolver.resolve(host, std::to_string(port),
                                   tcp::resolver::passive | tcp::resolver::numeric_service, ec);
     if (ec || found.empty()) throw std::runtime_error("cannot resolve " + address);
@@ -117,19 +129,18 @@ struct HttpServer::Impl {
   }
 
   void accept() {
-    acceptor.async_accept(net::make_strand(io),
-                          [this](boost::system::error_code ec, tcp::socket socket) {
-                            if (ec == net::error::operation_aborted) return;
-                            if (ec) {
-                              // Out of descriptors (or a transient failure): wait before trying
-                              // again.
-                              pause.expires_after(50ms);
-                              pause.async_wait([this](boost::system::error_code) { accept(); });
-                              return;
-                            }
-                            admit(std::move(socket));
-                            accept();
-                          });
+    auto& context = *io[nextIo++ % io.size()];
+    acceptor.async_accept(context, [this](boost::system::error_code ec, tcp::socket socket) {
+      if (ec == net::error::operation_aborted) return;
+      if (ec) {
+        // Out of descriptors (or a transient failure): wait before trying again.
+        pause.expires_after(50ms);
+        pause.async_wait([this](boost::system::error_code) { accept(); });
+        return;
+      }
+      admit(std::move(socket));
+      accept();
+    });
   }
 
   void admit(tcp::socket socket) {
@@ -152,14 +163,16 @@ void HttpServer::run() {
   std::vector<std::thread> others;
   {
     SignalsBlocked blocked;
-    for (std::size_t i = 1; i < impl_->limits.ioThreads; ++i)
-      others.emplace_back([this] { impl_->io.run(); });
+    for (std::size_t i = 1; i < impl_->io.size(); ++i)
+      others.emplace_back([context = impl_->io[i].get()] { context->run(); });
   }
-  impl_->io.run();
+  impl_->io.front()->run();
   for (auto& thread : others) thread.join();
   impl_->workers.join();
 }
 
-void HttpServer::stop() { impl_->io.stop(); }
+void HttpServer::stop() {
+  for (auto& context : impl_->io) context->stop();
+}
 
 }  // namespace pelor::transport
