@@ -553,6 +553,23 @@ TEST_F(CloudHttp, CorsAllowsOnlyTheShellAndConfiguredOrigins) {
   }
 }
 
+TEST(CloudHttpStart, ASecondServerOnAnAddressInUseRefusesToStart) {
+  Server first;
+  fixture::TempDir otherData;
+  std::string address = "127.0.0.1:" + std::to_string(first.port);
+  std::string command = std::string(PELOR_CLOUD_EXE) + " --data " + otherData.path.string() +
+                        " --listen " + address + " 2>&1";
+  FILE* second = popen(command.c_str(), "r");
+  ASSERT_TRUE(second);
+  std::string output;
+  char line[512];
+  while (fgets(line, sizeof line, second)) output += line;
+  int status = pclose(second);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << output;
+  EXPECT_EQ(output, "pelor-cloud: address already in use: " + address + "\n");
+  EXPECT_TRUE(httplib::Client("127.0.0.1", first.port).Get("/"));  // the first serves on
+}
+
 TEST(CloudHttpStart, DemoDataIsSeededOnceAndThePageIsServed) {
   fixture::TempDir data;
   auto web = data.path / "web";

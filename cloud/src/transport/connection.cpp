@@ -135,11 +135,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
       return close();
     if (ec)
       return refuse(&body_->get().base(), http::status::bad_request, "bad-request", "请求错误");
-    // While a worker answers, no operation is pending on the stream and nothing else touches
-    // it, so the worker starts the write itself (saving a hop); completions run on the strand.
+    // The answer is written from the connection's own thread: the stream's timer handlers run
+    // there too, so nothing else may touch the stream.
     net::post(shared_.workers, [self = shared_from_this(), request = body_->release()] {
       auto response = self->shared_.router.handle(request, self->peer_);
-      self->send(std::move(response), request.keep_alive());
+      bool keepAlive = request.keep_alive();
+      net::post(self->stream_.get_executor(),
+                [self, response = std::move(response), keepAlive]() mutable {
+                  self->send(std::move(response), keepAlive);
+                });
     });
     body_.reset();
   }

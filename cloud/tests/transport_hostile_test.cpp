@@ -1,0 +1,313 @@
+// The HTTP transport against clients that trickle, flood, nest and overflow: an in-process
+// server with small limits, spoken to over raw sockets where a well-behaved client would hide
+// the fault.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "fixture.h"
+#include "transport/http_server.h"
+
+namespace {
+
+using namespace pelor;
+using namespace std::chrono_literals;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+// A TCP client that sends exactly the bytes it is given.
+class RawClient {
+ public:
+  explicit RawClient(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~RawClient() { close(fd_); }
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  bool connected() const { return connected_; }
+  bool send(std::string_view data) {
+    while (!data.empty()) {
+      auto sent = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+      if (sent <= 0) return false;
+      data.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+  }
+  // What arrives until `wait` passes or the peer closes; "" when nothing does.
+  std::string receive(std::chrono::milliseconds wait, std::size_t enough = 1) {
+    std::string got;
+    auto until = Clock::now() + wait;
+    while (got.size() < enough && Clock::now() < until) {
+      if (!readable(until)) break;
+      char buffer[4096];
+      auto n = recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  // Whether the server ends the connection within `wait` (reads past any answer).
+  bool closedWithin(std::chrono::milliseconds wait) {
+    auto until = Clock::now() + wait;
+    while (readable(until)) {
+      char buffer[4096];
+      if (recv(fd_, buffer, sizeof buffer, 0) <= 0) return true;
+    }
+    return false;
+  }
+  // Reads without waiting; what is there.
+  std::string peek() {
+    char buffer[4096];
+    auto n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : "";
+  }
+
+ private:
+  bool readable(Clock::time_point until) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    pollfd p{fd_, POLLIN, 0};
+    return left.count() > 0 && poll(&p, 1, static_cast<int>(left.count())) > 0;
+  }
+  int fd_;
+  bool connected_ = false;
+};
+
+std::string statusLine(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
+
+std::string call(const std::string& path, const std::string& body,
+                 const std::string& extraHeaders = "") {
+  return "POST " + path + " HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n" +
+         extraHeaders + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string nested(int depth, const std::string& open, const std::string& inner,
+                   const std::string& close) {
+  std::string out;
+  for (int i = 0; i < depth; ++i) out += open;
+  out += inner;
+  for (int i = 0; i < depth; ++i) out += close;
+  return out;
+}
+
+class HostileClients : public ::testing::Test {
+ protected:
+  fixture::Fixture f;
+  transport::Tables tables;
+  actions::Dispatcher dispatcher{f.db, f.services};
+  Options options;
+  std::unique_ptr<transport::HttpServer> server;
+  std::thread serving;
+
+  void start(transport::Limits limits) {
+    auto& table = tables.functions["t"];
+    table.add("echo/address", actions::publicAccess(), actions::Tx::Read,
+              [](actions::Call& c) { return json(c.clientAddress); });
+    table.add("echo/data", actions::publicAccess(), actions::Tx::Read,
+              [](actions::Call& c) { return c.data; });
+    tables.objects["o"].add("echo", actions::publicAccess(), actions::Tx::Read,
+                            [](actions::Call& c) {
+                              return json{{"seen", c.data}};
+                            });
+    options.dataDir = f.dir.path;
+    options.port = 0;
+    server = std::make_unique<transport::HttpServer>(options, tables, dispatcher, f.db, f.services,
+                                                     limits);
+    serving = std::thread([this] { server->run(); });
+  }
+  void TearDown() override {
+    if (!server) return;
+    server->stop();
+    serving.join();
+  }
+  static transport::Limits quick() {
+    transport::Limits limits;
+    limits.headerDeadline = 1s;
+    limits.idleTimeout = 1s;
+    limits.ioThreads = 2;
+    limits.workers = 4;
+    return limits;
+  }
+  int port() const { return server->port(); }
+  // One well-behaved call; its status, or 0 when it got no answer.
+  int healthyCall() {
+    httplib::Client client("127.0.0.1", port());
+    client.set_read_timeout(3, 0);
+    client.set_connection_timeout(3, 0);
+    auto res = client.Post("/fn/t", R"({"action":"echo/address"})", "application/json");
+    return res ? res->status : 0;
+  }
+};
+
+TEST_F(HostileClients, DeepNestingIsRefusedWhileParsingAndTheServerLivesOn) {
+  start(quick());
+  auto deepArray = nested(100000, "[", "1", "]");
+  auto deepObject = nested(100000, R"({"a":)", "1", "}");
+  struct Case {
+    std::string path, body;
+    int status;
+  } cases[] = {
+      {"/fn/t", R"({"action":"echo/data","data":)" + deepArray + "}", 400},
+      {"/fn/t", R"({"action":"echo/data","clientInfo":)" + deepObject + "}", 400},
+      {"/obj/o/echo", R"({"params":[)" + deepObject + "]}", 400},
+      {"/obj/uni-stat-receiver/report", R"({"params":[)" + deepArray + "]}", 400},
+      // 64 levels in all, the envelope included, are still a call.
+      {"/fn/t", R"({"action":"echo/data","data":)" + nested(63, "[", "", "]") + "}", 200},
+      {"/fn/t", R"({"action":"echo/data","data":)" + nested(64, "[", "", "]") + "}", 400},
+  };
+  httplib::Client client("127.0.0.1", port());
+  for (const auto& c : cases) {
+    auto res = client.Post(c.path, c.body, "application/json");
+    ASSERT_TRUE(res) << c.path;
+    EXPECT_EQ(res->status, c.status) << c.body.substr(0, 60);
+    if (c.status == 400) {
+      EXPECT_EQ(json::parse(res->body)["error"]["code"], "invalid-request");
+    }
+  }
+  EXPECT_EQ(healthyCall(), 200);
+}
+
+TEST_F(HostileClients, HandlersSeeThePeerAddress) {
+  start(quick());
+  httplib::Client client("127.0.0.1", port());
+  auto res = client.Post("/fn/t", R"({"action":"echo/address"})", "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(json::parse(res->body)["data"]["data"], "127.0.0.1");
+}
+
+TEST_F(HostileClients, SlowHeadersNeitherStopServiceNorOutstayTheDeadline) {
+  start(quick());
+  std::vector<std::unique_ptr<RawClient>> slow;
+  for (int i = 0; i < 80; ++i) {
+    slow.push_back(std::make_unique<RawClient>(port()));
+    ASSERT_TRUE(slow.back()->send("POST /fn/t HTTP/1.1\r\nHost: t\r\n"));
+  }
+  EXPECT_EQ(healthyCall(), 200);
+
+  // One keeps trickling a header byte every 100 ms: the deadline is for the whole header.
+  RawClient trickler(port());
+  trickler.send("POST /fn/t HTTP/1.1\r\n");
+  auto started = Clock::now();
+  bool open = true;
+  while (open && Clock::now() - started < 5s) {
+    std::this_thread::sleep_for(100ms);
+    open = trickler.send("X") && !trickler.closedWithin(1ms);
+  }
+  EXPECT_FALSE(open) << "a trickled header outlived the deadline";
+  for (auto& client : slow) EXPECT_TRUE(client->closedWithin(3s));
+  EXPECT_EQ(healthyCall(), 200);
+}
+
+TEST_F(HostileClients, OversizedBodiesAreRefusedBeforeTheyAreRead) {
+  start(quick());
+  const std::string chunk = "10000\r\n" + std::string(0x10000, ' ') + "\r\n";
+  struct Case {
+    std::string name, head;
+    bool streamChunks;
+    std::string status;
+  } cases[] = {
+      {"chunked call", "POST /fn/t HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n", true,
+       "413"},
+      {"declared call", "POST /fn/t HTTP/1.1\r\nHost: t\r\nContent-Length: 300000000\r\n\r\n",
+       false, "413"},
+      // Uploads may be larger, but not without a valid session: refused before the body.
+      {"upload without token",
+       "POST /file HTTP/1.1\r\nHost: t\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+       "Content-Length: 5000000\r\n\r\n",
+       false, "401"},
+  };
+  constexpr std::size_t kOffered = 64 * 1024 * 1024;
+  for (const auto& c : cases) {
+    RawClient client(port());
+    ASSERT_TRUE(client.send(c.head));
+    std::string answer;
+    std::size_t sent = 0;
+    while (c.streamChunks && answer.empty() && sent < kOffered && client.send(chunk)) {
+      sent += chunk.size();
+      answer = client.peek();
+    }
+    answer += client.receive(3s, 12);
+    EXPECT_EQ(statusLine(answer).substr(9, 3), c.status) << c.name;
+    EXPECT_LT(sent, 16u * 1024 * 1024) << c.name << ": read far past the limit";
+  }
+  EXPECT_EQ(healthyCall(), 200);
+}
+
+TEST_F(HostileClients, PastTheConnectionCapAQuick503) {
+  auto limits = quick();
+  limits.maxConnections = 8;
+  limits.headerDeadline = 5s;
+  start(limits);
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (int i = 0; i < 8; ++i) {
+    held.push_back(std::make_unique<RawClient>(port()));
+    held.back()->send("POST");  // accepted and counted, never finished
+  }
+  std::this_thread::sleep_for(200ms);
+  RawClient extra(port());
+  extra.send(call("/fn/t", R"({"action":"echo/address"})"));
+  auto answer = extra.receive(2s, 12);
+  EXPECT_EQ(statusLine(answer), "HTTP/1.1 503 Service Unavailable");
+  EXPECT_TRUE(extra.closedWithin(2s));
+
+  held.clear();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(healthyCall(), 200);
+}
+
+TEST_F(HostileClients, KeepAliveServesRequestsInTurnUntilIdle) {
+  start(quick());
+  RawClient client(port());
+  auto request = call("/fn/t", R"({"action":"echo/address"})");
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(client.send(request));
+    auto answer = client.receive(2s, 12);
+    EXPECT_EQ(statusLine(answer), "HTTP/1.1 200 OK") << i;
+    std::this_thread::sleep_for(300ms);  // idle, but under the timeout
+  }
+  // Two requests sent at once are answered in order on the same connection.
+  ASSERT_TRUE(client.send(request + request));
+  auto both = client.receive(2s, 1);
+  while (both.find("HTTP/1.1 200", 1) == std::string::npos) {
+    auto more = client.receive(2s);
+    if (more.empty()) break;
+    both += more;
+  }
+  EXPECT_NE(both.find("HTTP/1.1 200", 1), std::string::npos);
+  EXPECT_TRUE(client.closedWithin(3s)) << "an idle connection stays open past its timeout";
+}
+
+TEST_F(HostileClients, MalformedRequestsGetAnAnswerAndAClose) {
+  start(quick());
+  struct Case {
+    std::string request, status;
+  } cases[] = {
+      {"GARBAGE\r\n\r\n", "400"},
+      {"GET / HTTP/1.1\r\nHost: t\r\nX-Big: " + std::string(32 * 1024, 'a') + "\r\n\r\n", "431"},
+      {"POST /fn/t HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", "400"},
+      {"POST /fn/t HTTP/1.1\r\nHost: t\r\nContent-Length: 5\r\nContent-Length: 7\r\n\r\n", "400"},
+      {call("/fn/%zz", "{}"), "400"},
+      {call("/fn/t", "not json"), "400"},
+      {call("/nowhere", "{}"), "404"},
+  };
+  for (const auto& c : cases) {
+    RawClient client(port());
+    client.send(c.request);
+    auto answer = client.receive(2s, 12);
+    EXPECT_EQ(statusLine(answer).substr(9, 3), c.status) << c.request.substr(0, 40);
+  }
+  EXPECT_EQ(healthyCall(), 200);
+}
+
+}  // namespace

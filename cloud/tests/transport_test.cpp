@@ -1,0 +1,102 @@
+// The transport's parsers and the page folder, on their own.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "fixture.h"
+#include "transport/json_body.h"
+#include "transport/multipart.h"
+#include "transport/static_files.h"
+
+namespace {
+
+using namespace pelor;
+using namespace pelor::transport;
+
+TEST(BoundedJson, RefusesNestingPastTheLimitAndMalformedText) {
+  auto arrays = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  struct Case {
+    std::string text;
+    bool parsed;
+  } cases[] = {
+      {R"({"a":[1,{"b":null}]})", true},
+      {arrays(8), true},
+      {arrays(9), false},
+      {R"({"k":{)", false},  // cut short
+      {R"({"a":1)", false},
+      {"", false},
+      {"\"\\ud800\"", false},  // a lone surrogate
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(parseBoundedJson(c.text, 8).has_value(), c.parsed) << c.text;
+  EXPECT_EQ((*parseBoundedJson(R"({"a":[1,2]})"))["a"][1], 2);
+}
+
+TEST(Multipart, ReadsNamedPartsAndRefusesBrokenForms) {
+  const std::string type = "multipart/form-data; boundary=XyZ";
+  const std::string good =
+      "preamble\r\n--XyZ\r\nContent-Disposition: form-data; name=\"cloudPath\"\r\n\r\n"
+      "a/b.png\r\n--XyZ\r\ncontent-disposition: form-data; filename=\"name=x.png\"; "
+      "name=\"file\"\r\nContent-Type: image/png\r\n\r\n\x89PNG\r\n--XY\r\n--XyZ--\r\n";
+  auto parts = parseMultipart(type, good);
+  ASSERT_TRUE(parts);
+  ASSERT_EQ(parts->size(), 2u);
+  EXPECT_EQ((*parts)[0].name, "cloudPath");
+  EXPECT_EQ((*parts)[0].content, "a/b.png");
+  EXPECT_EQ((*parts)[1].name, "file");
+  EXPECT_EQ((*parts)[1].filename, "name=x.png");
+  EXPECT_EQ((*parts)[1].content, "\x89PNG\r\n--XY");  // a near-boundary stays content
+  EXPECT_TRUE(parseMultipart("multipart/form-data; boundary=\"XyZ\"", good));
+
+  struct Case {
+    std::string contentType, body;
+  } broken[] = {
+      {"application/json", good},
+      {"multipart/form-data", good},
+      {"multipart/form-data; boundary=" + std::string(71, 'b'), good},
+      {type, good.substr(0, good.size() - 9)},  // no closing delimiter
+      {type, "--XyZ\r\nContent-Disposition: form-data\r\n\r\nx\r\n--XyZ--"},  // no name
+      {type, "--XyZ\r\nContent-Disposition: form-data; name=\"a\"\r\nx\r\n--XyZ--"},
+      {type, ""},
+  };
+  for (const auto& c : broken)
+    EXPECT_FALSE(parseMultipart(c.contentType, c.body)) << c.contentType << " " << c.body;
+}
+
+TEST(StaticFiles, ServesOnlyInsideItsFolder) {
+  fixture::TempDir dir;
+  auto root = dir.path / "web";
+  std::filesystem::create_directories(root / "assets");
+  std::ofstream(root / "index.html") << "<title>x</title>";
+  std::ofstream(root / "assets" / "app.js") << std::string(4000, 'a');
+  std::ofstream(dir.path / "secret.txt") << "secret";
+  std::filesystem::create_symlink(dir.path / "secret.txt", root / "link.txt");
+  StaticFiles files(root);
+
+  struct Case {
+    std::string path;
+    std::string body;  // "" when nothing is served
+  } cases[] = {
+      {"/", "<title>x</title>"},
+      {"/index.html", "<title>x</title>"},
+      {"//assets/./app.js", std::string(4000, 'a')},
+      {"/../secret.txt", ""},
+      {"/assets/../../secret.txt", ""},
+      {"/link.txt", ""},
+      {std::string("/index.html\0x", 13), ""},
+      {"/missing.js", ""},
+  };
+  for (const auto& c : cases) {
+    auto found = files.find(c.path, false);
+    EXPECT_EQ(found ? *found->body : "", c.body) << c.path;
+  }
+  auto packed = files.find("/assets/app.js", true);
+  ASSERT_TRUE(packed);
+  EXPECT_TRUE(packed->gzipped);
+  EXPECT_LT(packed->body->size(), 200u);
+  EXPECT_EQ(packed->contentType, "text/javascript; charset=utf-8");
+  EXPECT_EQ(files.find("/assets/app.js", true)->body, packed->body);  // made once
+  EXPECT_THROW(StaticFiles(dir.path / "none"), std::runtime_error);
+}
+
+}  // namespace
