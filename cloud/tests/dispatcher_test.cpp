@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "accounts/user_store.h"
 #include "actions/params.h"
 #include "company/company_store.h"
 #include "core/errors.h"
 #include "fixture.h"
+#include "store/database.h"
 
 using namespace pelor;
 using namespace pelor::actions;
@@ -159,6 +162,70 @@ TEST_F(DispatcherTest, HandlersSeeTheClientAddressTheTransportGave) {
   env.action = "t/address";
   env.clientAddress = "203.0.113.7";
   EXPECT_EQ(dispatcher.callFunction(table, env).body["data"], "203.0.113.7");
+}
+
+// A collision re-runs the whole action, keeping none of a failed try's writes; one that
+// keeps colliding, or a database that stays busy, is a business error the page can show.
+TEST_F(DispatcherTest, CollisionsRunTheActionAgainAndBusyIsABusinessError) {
+  struct Case {
+    Tx tx;
+    int collisions;  // how many tries fail before one succeeds
+    bool busy;       // the database stays locked instead
+    json code;
+    int runs;
+    int64_t rows;
+  } cases[] = {
+      {Tx::Write, 0, false, 0, 1, 1},
+      {Tx::Write, 2, false, 0, 3, 1},
+      {Tx::Write, 99, false, "server-busy", store::kConflictRetries, 0},
+      {Tx::Read, 1, false, 0, 2, 0},
+      {Tx::Write, 0, true, "server-busy", 1, 0},
+      {Tx::Own, 99, false, "server-busy", store::kConflictRetries, 0},
+      {Tx::Own, 1, false, 0, 2, 1},
+  };
+  for (const auto& c : cases) {
+    int runs = 0;
+    table.add("t/collide", publicAccess(), c.tx, [&](Call& call) -> json {
+      auto work = [&] {
+        ++runs;
+        if (c.tx != Tx::Read)
+          call.conn.execute(
+              "INSERT INTO login_failure (account, device_id, time) VALUES ('a', 'd', 1)");
+        if (c.busy) throw store::Busy("locked");
+        if (runs <= c.collisions) throw store::Conflict("collided");
+      };
+      if (c.tx == Tx::Own)
+        store::inTransaction(call.conn, store::Connection::TxMode::Write, work);
+      else
+        work();
+      return true;
+    });
+    EXPECT_EQ(call("t/collide", "", "")["code"], c.code) << runs;
+    EXPECT_EQ(runs, c.runs);
+    EXPECT_EQ(failures(), c.rows);
+    f.db.acquire()->execute("DELETE FROM login_failure");
+    table = ActionTable();
+  }
+}
+
+// A real lock held by another connection: the call waits briefly, then answers busy.
+TEST_F(DispatcherTest, ALockedDatabaseAnswersBusyAfterAShortWait) {
+  table.add("t/write", publicAccess(), Tx::Write, [](Call& call) {
+    call.conn.execute("INSERT INTO login_failure (account, device_id, time) VALUES ('a', 'd', 1)");
+    return json(true);
+  });
+  auto holder = f.db.acquire();
+  holder->begin(store::Connection::TxMode::Write);
+  if (holder->dialect() == store::Dialect::Postgres)
+    holder->executeScript("LOCK TABLE login_failure IN ACCESS EXCLUSIVE MODE");
+  else
+    holder->execute("INSERT INTO login_failure (account, device_id, time) VALUES ('h', 'd', 1)");
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(call("t/write", "", "")["code"], "server-busy");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+  holder->rollback();
+  EXPECT_EQ(call("t/write", "", "")["code"], 0);
+  EXPECT_EQ(failures(), 1);
 }
 
 TEST(Reply, SplicesPreparedJsonTextAsTheData) {

@@ -1,12 +1,18 @@
 #pragma once
 // A fresh migrated database in a temporary folder, a settable clock and cheap hashing.
+// Suites run once on SQLite and once on PostgreSQL: with PELOR_TEST_POSTGRES naming the file
+// that holds the test cluster's socket folder, every test folder gets its own database there.
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/services.h"
 #include "core/crypto.h"
 #include "store/migrations.h"
+#include "store/postgres_database.h"
 #include "store/sqlite_database.h"
 
 namespace pelor::fixture {
@@ -27,10 +33,48 @@ struct TempDir {
   ~TempDir() { std::filesystem::remove_all(path); }
 };
 
+// Where the data of a test folder lives; the same folder always names the same database.
+struct TestStore {
+  std::filesystem::path dir;
+  std::string postgres;  // the connection string, or empty on SQLite
+  std::string cluster;   // the cluster's own database, for creating and closing test ones
+  std::string name;      // of the test database
+
+  explicit TestStore(const std::filesystem::path& folder) : dir(folder) {
+    const char* file = std::getenv("PELOR_TEST_POSTGRES");
+    if (!file || !*file) return;
+    std::string socketDir;
+    std::getline(std::ifstream(file), socketDir);
+    if (socketDir.empty()) throw std::runtime_error("no test cluster in " + std::string(file));
+    auto url = [&](const std::string& db) {
+      return "postgresql://postgres@/" + db + "?host=" + socketDir;
+    };
+    auto folderName = folder.filename().string();
+    name = "t_" + folderName.substr(folderName.rfind('-') + 1);
+    cluster = url("postgres");
+    store::PostgresDatabase admin(cluster, 1);
+    auto conn = admin.acquire();
+    if (!conn->queryOne("SELECT 1 AS x FROM pg_database WHERE datname = ?", {name}))
+      conn->executeScript("CREATE DATABASE " + name);
+    postgres = url(name);
+  }
+  std::unique_ptr<store::Database> open() const {
+    if (postgres.empty()) return std::make_unique<store::SqliteDatabase>(dir / "vendalo.db");
+    return std::make_unique<store::PostgresDatabase>(postgres, 8);
+  }
+  // What pelor-cloud needs on its command line to use the same database.
+  std::vector<std::string> flags() const {
+    if (postgres.empty()) return {};
+    return {"--database", postgres};
+  }
+};
+
 struct Fixture {
   TempDir dir;
   FakeClock clock;
-  store::SqliteDatabase db{dir.path / "test.db"};
+  TestStore where{dir.path};
+  std::unique_ptr<store::Database> owned = where.open();
+  store::Database& db = *owned;
   std::string lastSms;  // the code the sender was given
   Services services{
       clock, accounts::HashCost::minimal(),

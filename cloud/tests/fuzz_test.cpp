@@ -98,7 +98,7 @@ class Fuzz : public ::testing::Test {
   fixture::TempDir logDir;
   std::filesystem::path errorLog = logDir.path / "server-stderr.log";
   std::unique_ptr<fixture::Server> server;
-  std::unique_ptr<store::SqliteDatabase> db;
+  std::unique_ptr<store::Database> db;
   std::string token, companyId;
   int payloads = 0;
   std::vector<std::string> faults;
@@ -117,7 +117,7 @@ class Fuzz : public ::testing::Test {
     auto flags = fixture::kTestFlags;
     flags.push_back("--demo");
     server = std::make_unique<fixture::Server>(flags, std::nullopt, errorLog);
-    db = std::make_unique<store::SqliteDatabase>(server->db());
+    db = server->db();
     signIn();
   }
 

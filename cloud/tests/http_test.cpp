@@ -89,7 +89,7 @@ class CloudHttp : public ::testing::Test {
   std::string captchaCode(const std::string& scene) {
     EXPECT_EQ(obj("uni-captcha-co", "getImageCaptcha", {{"scene", scene}})["errCode"], 0);
     auto db = server->db();
-    return db.acquire()
+    return db->acquire()
         ->queryOne("SELECT code FROM captcha WHERE device_id = ? AND scene = ?", {device, scene})
         ->text("code");
   }
@@ -249,7 +249,7 @@ TEST_F(CloudHttp, CompaniesAreSeparatedAndSwitchable) {
 
   // A second company for A: A joins B's company as an admin.
   auto db = server->db();
-  auto conn = db.acquire();
+  auto conn = db->acquire();
   auto aUser =
       conn->queryOne("SELECT _id FROM user_account WHERE username = ?", {a.username})->text("_id");
   company::addMember(*conn, {b.companyId, aUser, "甲", "", {"manager-admin"}, {}}, 1);
@@ -271,7 +271,7 @@ TEST_F(CloudHttp, AMemberWithOneMenuSeesOnlyItsRoutes) {
   auto a = registerCompany("13900000007", "庚公司");
   auto b = registerCompany("13900000008", "辛公司");
   auto db = server->db();
-  auto conn = db.acquire();
+  auto conn = db->acquire();
   auto bUser =
       conn->queryOne("SELECT _id FROM user_account WHERE username = ?", {b.username})->text("_id");
   std::set<std::string> held = {"sales-manage", "sales-orders-create"};
@@ -398,7 +398,7 @@ TEST_F(CloudHttp, ParallelSignUpsAndSignInsAllSucceed) {
 TEST_F(CloudHttp, MalformedRequestsAreRefusedAndWriteNothing) {
   auto db = server->db();
   auto users = [&] {
-    return db.acquire()->queryOne("SELECT COUNT(*) AS n FROM user_account")->integer("n");
+    return db->acquire()->queryOne("SELECT COUNT(*) AS n FROM user_account")->integer("n");
   };
   auto before = users();
   struct Case {
@@ -570,6 +570,117 @@ TEST(CloudHttpStart, ASecondServerOnAnAddressInUseRefusesToStart) {
   EXPECT_TRUE(httplib::Client("127.0.0.1", first.port).Get("/"));  // the first serves on
 }
 
+// Two servers on one database, as behind a load balancer: sign-ups and sign-ins spread over
+// both, the same mobile sent to both at once, and every row exactly once afterwards.
+TEST(CloudHttpTwoServers, ShareOneDatabaseWithoutLostOrDoubledRows) {
+  fixture::TempDir data;
+  Server first(kTestFlags, data.path);
+  Server second(kTestFlags, data.path);
+  constexpr int kClients = 12;
+  std::vector<std::thread> clients;
+  std::vector<json> infos(kClients);
+  std::vector<json> duplicates(2 * kClients);
+  for (int i = 0; i < kClients; ++i)
+    clients.emplace_back([&, i] {
+      httplib::Client a("127.0.0.1", (i % 2 ? first : second).port);
+      httplib::Client b("127.0.0.1", (i % 2 ? second : first).port);
+      auto call = [](httplib::Client& to, const std::string& path, const json& body,
+                     const std::string& token = "") {
+        httplib::Headers headers;
+        if (!token.empty()) headers.emplace("token", token);
+        auto res = to.Post(path.c_str(), headers, body.dump(), "application/json");
+        return res && res->status == 200 ? json::parse(res->body)["data"] : json();
+      };
+      auto registration = [&](const std::string& mobile) {
+        return json{{"action", "login/register"},
+                    {"data",
+                     {{"companyName", "双机" + mobile},
+                      {"contact", "并发用户"},
+                      {"mobile", mobile},
+                      {"code", "480297"},
+                      {"checked", true}}}};
+      };
+      auto mobile = "1360000" + std::to_string(1000 + i);
+      auto reg = call(a, "/fn/pelor-app", registration(mobile));
+      auto login = call(
+          b, "/obj/uni-id-co/login",
+          {{"params", json::array({{{"mobile", mobile}, {"password", reg["data"]["password"]}}})}});
+      infos[i] = call(a, "/fn/pelor-app", {{"action", "user/getUserLoginInfo"}, {"data", {}}},
+                      login.value("newToken", json::object()).value("token", ""));
+      // The same new mobile on both servers at the same moment: one account, one refusal.
+      auto shared = "1350000" + std::to_string(1000 + i);
+      std::thread other(
+          [&] { duplicates[2 * i] = call(b, "/fn/pelor-app", registration(shared)); });
+      duplicates[2 * i + 1] = call(a, "/fn/pelor-app", registration(shared));
+      other.join();
+    });
+  for (auto& t : clients) t.join();
+  for (int i = 0; i < kClients; ++i) {
+    EXPECT_EQ(infos[i]["code"], 0) << infos[i].dump();
+    EXPECT_EQ(infos[i]["data"]["companyInfo"]["name"], "双机1360000" + std::to_string(1000 + i));
+    int accepted = (duplicates[2 * i]["code"] == 0) + (duplicates[2 * i + 1]["code"] == 0);
+    EXPECT_EQ(accepted, 1) << duplicates[2 * i].dump() << duplicates[2 * i + 1].dump();
+  }
+  auto db = first.db();
+  auto conn = db->acquire();
+  for (const char* table : {"user_account", "company", "member"})
+    EXPECT_EQ(conn->queryOne(std::string("SELECT COUNT(*) AS n FROM ") + table)->integer("n"),
+              2 * kClients)
+        << table;
+}
+
+TEST(CloudHttpStart, ADatabaseThatCannotBeReachedStopsTheStartWithOneLine) {
+  fixture::TempDir data;
+  auto command = std::string(PELOR_CLOUD_EXE) + " --data " + data.path.string() +
+                 " --listen 127.0.0.1:0 --database "
+                 "'postgresql://nobody@127.0.0.1:1/none?connect_timeout=2' 2>&1";
+  auto* out = popen(command.c_str(), "r");
+  ASSERT_TRUE(out);
+  std::string text;
+  char buffer[512];
+  while (auto n = fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
+  int status = pclose(out);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_NE(text.find("cannot connect to PostgreSQL"), std::string::npos) << text;
+}
+
+// The database goes away under a running server: calls fail fast with a platform error and
+// work again once it is back, with no restart.
+TEST(CloudHttpStart, ALostDatabaseAnswersAPlatformErrorAndRecovers) {
+  fixture::TempDir data;
+  fixture::TestStore where(data.path);
+  if (where.postgres.empty()) GTEST_SKIP() << "needs the PostgreSQL test cluster";
+  Server server(kTestFlags, data.path);
+  httplib::Client client("127.0.0.1", server.port);
+  auto captcha = [&] {
+    auto res = client.Post("/obj/uni-captcha-co/getImageCaptcha",
+                           R"({"params":[{"scene":"login-by-pwd"}],"clientInfo":{"deviceId":"d"}})",
+                           "application/json");
+    return res ? res->status : 0;
+  };
+  ASSERT_EQ(captcha(), 200);
+  store::PostgresDatabase admin(where.cluster, 1);
+  auto conn = admin.acquire();
+  auto closeDatabase = [&](bool closed) {
+    conn->executeScript("ALTER DATABASE " + where.name + " ALLOW_CONNECTIONS " +
+                        (closed ? "false" : "true"));
+    conn->execute(
+        "SELECT pg_terminate_backend(pid) AS x FROM pg_stat_activity WHERE datname = ? AND pid <> "
+        "pg_backend_pid()",
+        {where.name});
+  };
+  closeDatabase(true);
+  for (int i = 0; i < 3; ++i) {
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(captcha(), 503);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
+  }
+  closeDatabase(false);
+  EXPECT_EQ(captcha(), 200);
+  EXPECT_EQ(server.stop(), 0);
+}
+
 TEST(CloudHttpStart, DemoDataIsSeededOnceAndThePageIsServed) {
   fixture::TempDir data;
   auto web = data.path / "web";
@@ -606,8 +717,8 @@ TEST(CloudHttpStart, DemoDataIsSeededOnceAndThePageIsServed) {
     EXPECT_EQ(client.Get("/nothing-here")->status, 404);
     EXPECT_EQ(server.stop(start == 0 ? SIGINT : SIGTERM), 0);
   }
-  auto db = store::SqliteDatabase(data.path / "vendalo.db");
-  EXPECT_EQ(db.acquire()->queryOne("SELECT COUNT(*) AS n FROM company")->integer("n"), 2);
+  auto db = fixture::TestStore(data.path).open();
+  EXPECT_EQ(db->acquire()->queryOne("SELECT COUNT(*) AS n FROM company")->integer("n"), 2);
 }
 
 }  // namespace

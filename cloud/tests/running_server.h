@@ -56,6 +56,8 @@ class Server {
     std::vector<std::string> args = {PELOR_CLOUD_EXE, "--data", dataDir.string(), "--listen",
                                      "127.0.0.1:" + std::to_string(port)};
     args.insert(args.end(), flags.begin(), flags.end());
+    auto storeFlags = TestStore(dataDir).flags();
+    args.insert(args.end(), storeFlags.begin(), storeFlags.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -87,7 +89,7 @@ class Server {
     if (pid) stop();
   }
   // The same database the server uses, for arranging members and reading captcha codes.
-  store::SqliteDatabase db() { return store::SqliteDatabase(dataDir / "vendalo.db"); }
+  std::unique_ptr<store::Database> db() const { return TestStore(dataDir).open(); }
 };
 
 }  // namespace pelor::fixture

@@ -129,3 +129,42 @@ TEST(Store, SessionsBelongToExistingAccounts) {
                              "VALUES ('t', 'no-such-user', 1, 1)"),
                std::runtime_error);
 }
+
+// A connection goes back to the pool with nothing open: the next borrower starts clean.
+TEST(Store, ALeaseEndsWhateverTransactionItLeftOpen) {
+  fixture::Fixture f;
+  {
+    auto conn = f.db.acquire();
+    conn->begin(Connection::TxMode::Write);
+    conn->execute(
+        "INSERT INTO company (_id, name, creator_uid, create_time, update_time) "
+        "VALUES ('c', 'n', 'u', 1, 1)");
+    EXPECT_THROW(conn->execute("INSERT INTO no_such_table VALUES (1)"), std::runtime_error);
+  }
+  auto conn = f.db.acquire();
+  store::inTransaction(*conn, Connection::TxMode::Write, [&] {
+    conn->execute(
+        "INSERT INTO company (_id, name, creator_uid, create_time, update_time) "
+        "VALUES ('d', 'n', 'u', 1, 1)");
+  });
+  EXPECT_EQ(conn->queryOne("SELECT COUNT(*) AS n FROM company")->integer("n"), 1);
+}
+
+// Committing after a statement failed must not report success for writes that are gone.
+TEST(Store, ACommitAfterAFailedStatementNeverClaimsSuccess) {
+  fixture::Fixture f;
+  auto conn = f.db.acquire();
+  conn->begin(Connection::TxMode::Write);
+  conn->execute(
+      "INSERT INTO company (_id, name, creator_uid, create_time, update_time) "
+      "VALUES ('c', 'n', 'u', 1, 1)");
+  EXPECT_THROW(conn->execute("INSERT INTO company (_id) VALUES ('c')"), std::runtime_error);
+  bool committed = true;
+  try {
+    conn->commit();
+  } catch (const std::runtime_error&) {
+    committed = false;
+    conn->rollback();
+  }
+  EXPECT_EQ(conn->queryOne("SELECT COUNT(*) AS n FROM company")->integer("n"), committed ? 1 : 0);
+}

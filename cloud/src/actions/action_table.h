@@ -75,27 +75,35 @@ struct Call {
 
 // One write transaction inside a `Tx::Own` handler, under the dispatcher's rules: commit on
 // return; on a refusal, commit only what the handler said to keep; otherwise roll back.
+// A collision with another transaction runs the step again, a bounded number of times.
 template <typename Work>
 auto writeStep(Call& call, Work&& work) {
-  call.conn.begin(store::Connection::TxMode::Write);
-  try {
-    if constexpr (std::is_void_v<decltype(work())>) {
-      work();
-      call.conn.commit();
-    } else {
-      auto result = work();
-      call.conn.commit();
-      return result;
-    }
-  } catch (const BizError&) {
-    if (call.keepWritesOnRefusal)
-      call.conn.commit();
-    else
+  for (int attempt = 1;; ++attempt) {
+    call.conn.begin(store::Connection::TxMode::Write);
+    try {
+      if constexpr (std::is_void_v<decltype(work())>) {
+        work();
+        call.conn.commit();
+        return;
+      } else {
+        auto result = work();
+        call.conn.commit();
+        return result;
+      }
+    } catch (const store::Conflict&) {
       call.conn.rollback();
-    throw;
-  } catch (...) {
-    call.conn.rollback();
-    throw;
+      if (attempt >= store::kConflictRetries) throw;
+    } catch (const BizError&) {
+      if (call.keepWritesOnRefusal)
+        call.conn.commit();
+      else
+        call.conn.rollback();
+      throw;
+    } catch (...) {
+      call.conn.rollback();
+      throw;
+    }
+    store::pauseBeforeRetry(attempt);
   }
 }
 

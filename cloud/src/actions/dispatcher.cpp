@@ -59,6 +59,8 @@ Dispatcher::Outcome Dispatcher::run(const ActionTable& table, const Envelope& en
     throw err::busy();
   } catch (const store::Busy&) {
     throw err::busy();
+  } catch (const store::Unavailable&) {
+    throw PlatformError(503, "database-unavailable", "数据库暂时不可用");
   }
 }
 

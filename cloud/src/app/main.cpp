@@ -12,16 +12,26 @@
 #include "app/tables.h"
 #include "core/crypto.h"
 #include "store/migrations.h"
+#include "store/postgres_database.h"
 #include "store/sqlite_database.h"
 #include "transport/http_server.h"
 
 namespace {
 
+// SQLite in the data folder unless a PostgreSQL database is named; one connection per worker.
+std::unique_ptr<pelor::store::Database> openDatabase(const pelor::Options& options) {
+  if (!options.database)
+    return std::make_unique<pelor::store::SqliteDatabase>(options.dataDir / "vendalo.db");
+  return std::make_unique<pelor::store::PostgresDatabase>(
+      *options.database, std::max(4u, std::thread::hardware_concurrency()));
+}
+
 int serve(const pelor::Options& options) {
   namespace fs = std::filesystem;
   fs::create_directories(options.dataDir);
   pelor::SystemClock clock;
-  pelor::store::SqliteDatabase db(options.dataDir / "vendalo.db");
+  auto database = openDatabase(options);
+  auto& db = *database;
   pelor::store::migrate(db);
   pelor::Services services(clock, options.hashCost, pelor::accounts::logSmsSender(),
                            options.smsTestCode, options.dataDir / "files");

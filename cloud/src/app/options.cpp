@@ -8,7 +8,8 @@ namespace pelor {
 namespace {
 
 const char* const kUsage =
-    "usage: pelor-cloud --data DIR [--listen HOST:PORT] [--web DIR] [--demo [--demo-password "
+    "usage: pelor-cloud --data DIR [--database postgresql://...] [--listen HOST:PORT] [--web DIR] "
+    "[--demo [--demo-password "
     "PASSWORD]] "
     "[--cors-origin ORIGIN]... [--sms-test-code CODE] [--dev] "
     "[--pwhash-ops N --pwhash-mem BYTES]";
@@ -38,6 +39,8 @@ Options parseOptions(int argc, char** argv) {
     if (arg == "--data") {
       options.dataDir = value();
       haveData = true;
+    } else if (arg == "--database") {
+      options.database = value();
     } else if (arg == "--listen") {
       parseListen(value(), options);
     } else if (arg == "--web") {

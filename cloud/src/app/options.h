@@ -10,7 +10,9 @@
 namespace pelor {
 
 struct Options {
-  std::filesystem::path dataDir;
+  std::filesystem::path dataDir;  // the SQLite database and uploaded files
+  // A libpq connection string; when set the data lives there instead (files stay in dataDir).
+  std::optional<std::string> database;
   std::string host = "127.0.0.1";
   int port = 5180;
   std::optional<std::filesystem::path> webDir;

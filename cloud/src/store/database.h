@@ -45,6 +45,12 @@ class Conflict : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+// The database cannot be reached (down, restarting, connection lost); the pool reconnects on
+// later calls.
+class Unavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 // The database stayed locked, or every pooled connection stayed lent, past a short wait.
 class Busy : public std::runtime_error {
  public:
@@ -105,12 +111,14 @@ inline constexpr int kConflictRetries = 5;
 // transactions do not collide again in step.
 void pauseBeforeRetry(int attempt);
 
-// Runs `work` in one transaction: commit on return, rollback on any exception. On a Conflict
-// the whole of `work` runs again in a new transaction (a bounded number of times), so `work`
-// must not keep state from a failed try.
-template <typename Work>
-auto inTransaction(Connection& conn, Connection::TxMode mode, Work&& work) {
+// Runs `work` in one transaction: commit on return, rollback on any exception, except that a
+// `Kept` exception (a refusal that must leave its record) commits what `work` wrote before it
+// goes on. On a Conflict the whole of `work` runs again in a new transaction (a bounded number
+// of times), so `work` must not keep state from a failed try.
+template <typename Kept, typename Work>
+auto inTransactionKeeping(Connection& conn, Connection::TxMode mode, Work&& work) {
   for (int attempt = 1;; ++attempt) {
+    bool collided = false;
     conn.begin(mode);
     try {
       if constexpr (std::is_void_v<decltype(work())>) {
@@ -123,14 +131,31 @@ auto inTransaction(Connection& conn, Connection::TxMode mode, Work&& work) {
         return result;
       }
     } catch (const Conflict&) {
-      conn.rollback();
-      if (attempt >= kConflictRetries) throw;
+      collided = true;
+    } catch (const Kept&) {
+      try {
+        conn.commit();
+      } catch (const Conflict&) {
+        collided = true;
+      }
+      if (!collided) throw;
     } catch (...) {
       conn.rollback();
       throw;
     }
+    conn.rollback();
+    if (attempt >= kConflictRetries) throw Conflict("the transaction kept colliding with others");
     pauseBeforeRetry(attempt);
   }
+}
+
+namespace detail {
+struct NothingKept {};
+}  // namespace detail
+
+template <typename Work>
+auto inTransaction(Connection& conn, Connection::TxMode mode, Work&& work) {
+  return inTransactionKeeping<detail::NothingKept>(conn, mode, std::forward<Work>(work));
 }
 
 }  // namespace pelor::store

@@ -151,7 +151,7 @@ CREATE TABLE session (
   expires BIGINT NOT NULL,
   create_time BIGINT NOT NULL
 );
-CREATE INDEX session_user ON session(user_id);
+CREATE INDEX session_of_user ON session(user_id);
 CREATE TABLE captcha (
   device_id TEXT NOT NULL,
   scene TEXT NOT NULL,

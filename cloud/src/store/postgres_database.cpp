@@ -1,0 +1,266 @@
+#include "store/postgres_database.h"
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <unordered_map>
+
+namespace pelor::store {
+namespace {
+
+using ColumnIndex = std::shared_ptr<const std::unordered_map<std::string, std::size_t>>;
+
+// Type oids of the results read back as integers (int2, int4, int8, bool); the rest is text.
+constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23;
+
+// `?` → `$1`, `$2` … outside quoted texts, names and comments.
+std::string numberedPlaceholders(const std::string& sql) {
+  std::string out;
+  out.reserve(sql.size() + 16);
+  int next = 0;
+  char quote = 0;
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    char c = sql[i];
+    if (quote) {
+      out += c;
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+      out += c;
+    } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+      auto end = sql.find('\n', i);
+      if (end == std::string::npos) end = sql.size();
+      out.append(sql, i, end - i);
+      i = end - 1;
+    } else if (c == '?') {
+      out += '$' + std::to_string(++next);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+struct ResultDeleter {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+struct Prepared {
+  std::string name;
+  ColumnIndex columns;  // made from the first result
+};
+
+std::string oneLine(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  for (auto& c : text)
+    if (c == '\n') c = ' ';
+  return text;
+}
+
+class PostgresConnection : public Connection {
+ public:
+  explicit PostgresConnection(const std::string& conninfo) {
+    // Defaults first: what the connection string says wins. Keepalives notice a vanished
+    // server within seconds instead of a TCP timeout's minutes.
+    const char* keys[] = {"connect_timeout",
+                          "keepalives_idle",
+                          "keepalives_interval",
+                          "keepalives_count",
+                          "tcp_user_timeout",
+                          "application_name",
+                          "dbname",
+                          nullptr};
+    const char* values[] = {"5", "10", "2", "3", "10000", "pelor-cloud", conninfo.c_str(), nullptr};
+    conn_ = PQconnectdbParams(keys, values, 1);
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+      std::string why = conn_ ? oneLine(PQerrorMessage(conn_)) : "out of memory";
+      PQfinish(conn_);
+      throw Unavailable("cannot connect to PostgreSQL: " + why);
+    }
+    // Lock waits end as "busy" rather than hold a worker; a lost server ends a call in seconds.
+    run("SET lock_timeout = '3s'; SET idle_in_transaction_session_timeout = '60s'");
+  }
+  ~PostgresConnection() override { PQfinish(conn_); }
+
+  Rows query(const std::string& sql, const Params& params) override {
+    auto& prepared = prepare(sql);
+    auto result = execPrepared(prepared, params, sql);
+    if (!prepared.columns) prepared.columns = columnsOf(result.get());
+    int n = PQntuples(result.get()), width = PQnfields(result.get());
+    Rows rows;
+    rows.reserve(n);
+    for (int r = 0; r < n; ++r) {
+      std::vector<Value> values;
+      values.reserve(width);
+      for (int c = 0; c < width; ++c) values.push_back(valueAt(result.get(), r, c));
+      rows.emplace_back(prepared.columns, std::move(values));
+    }
+    return rows;
+  }
+
+  int64_t execute(const std::string& sql, const Params& params) override {
+    auto result = execPrepared(prepare(sql), params, sql);
+    const char* changed = PQcmdTuples(result.get());
+    return *changed ? std::strtoll(changed, nullptr, 10) : 0;
+  }
+
+  void executeScript(const std::string& script) override { run(script.c_str()); }
+
+  void begin(TxMode mode) override {
+    run(mode == TxMode::Write ? "BEGIN ISOLATION LEVEL SERIALIZABLE"
+                              : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  }
+  void commit() override {
+    // COMMIT of a transaction in which a statement failed answers ROLLBACK, not an error.
+    auto result = run("COMMIT");
+    if (std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0)
+      throw std::runtime_error("transaction was rolled back after a failed statement");
+  }
+  void rollback() override {
+    auto status = PQtransactionStatus(conn_);
+    if (status == PQTRANS_IDLE || status == PQTRANS_UNKNOWN) return;
+    Result(PQexec(conn_, "ROLLBACK"));
+  }
+  Dialect dialect() const override { return Dialect::Postgres; }
+  bool healthy() const override { return PQstatus(conn_) == CONNECTION_OK; }
+
+ private:
+  Prepared& prepare(const std::string& sql) {
+    if (auto it = statements_.find(sql); it != statements_.end()) return it->second;
+    auto name = "s" + std::to_string(statements_.size() + 1);
+    check(Result(PQprepare(conn_, name.c_str(), numberedPlaceholders(sql).c_str(), 0, nullptr)),
+          sql);
+    return statements_.emplace(sql, Prepared{name, nullptr}).first->second;
+  }
+
+  Result execPrepared(const Prepared& prepared, const Params& params, const std::string& sql) {
+    std::vector<std::string> integers;
+    integers.reserve(params.size());
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    values.reserve(params.size());
+    lengths.reserve(params.size());
+    for (const auto& param : params) {
+      if (auto i = std::get_if<int64_t>(&param)) {
+        integers.push_back(std::to_string(*i));
+        values.push_back(integers.back().c_str());
+        lengths.push_back(static_cast<int>(integers.back().size()));
+      } else if (auto s = std::get_if<std::string>(&param)) {
+        values.push_back(s->c_str());
+        lengths.push_back(static_cast<int>(s->size()));
+      } else {
+        values.push_back(nullptr);
+        lengths.push_back(0);
+      }
+    }
+    return check(
+        Result(PQexecPrepared(conn_, prepared.name.c_str(), static_cast<int>(values.size()),
+                              values.data(), lengths.data(), nullptr, 0)),
+        sql);
+  }
+
+  Result run(const char* sql) { return check(Result(PQexec(conn_, sql)), sql); }
+
+  // Sorts a failure by what the caller can do about it; answers the result when it succeeded.
+  Result check(Result result, const std::string& sql) {
+    auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
+    std::string why = oneLine(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(conn_));
+    const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+    std::string code = state ? state : "";
+    if (PQstatus(conn_) != CONNECTION_OK || code.starts_with("08") || code.starts_with("57P"))
+      throw Unavailable("PostgreSQL connection lost: " + why);
+    if (code == "40001" || code == "40P01") throw Conflict(why);
+    if (code == "55P03" || code == "57014" || code == "53300") throw Busy(why);
+    throw std::runtime_error("SQL failed (" + code + "): " + why + " in " + sql);
+  }
+
+  static ColumnIndex columnsOf(const PGresult* result) {
+    auto map = std::make_shared<std::unordered_map<std::string, std::size_t>>();
+    for (int i = 0; i < PQnfields(result); ++i) map->emplace(PQfname(result, i), i);
+    return map;
+  }
+
+  static Value valueAt(const PGresult* result, int row, int column) {
+    if (PQgetisnull(result, row, column)) return nullptr;
+    const char* text = PQgetvalue(result, row, column);
+    int length = PQgetlength(result, row, column);
+    switch (PQftype(result, column)) {
+      case kBool:
+        return int64_t{text[0] == 't'};
+      case kInt2:
+      case kInt4:
+      case kInt8: {
+        int64_t v = 0;
+        std::from_chars(text, text + length, v);
+        return v;
+      }
+      default:
+        return std::string(text, length);
+    }
+  }
+
+  PGconn* conn_ = nullptr;
+  std::unordered_map<std::string, Prepared> statements_;
+};
+
+constexpr auto kPoolWait = std::chrono::seconds(5);
+
+}  // namespace
+
+PostgresDatabase::PostgresDatabase(std::string conninfo, std::size_t maxConnections)
+    : conninfo_(std::move(conninfo)), max_(std::max<std::size_t>(1, maxConnections)) {
+  try {
+    idle_.push_back(std::make_unique<PostgresConnection>(conninfo_));
+  } catch (const Unavailable& e) {
+    throw std::runtime_error(e.what());
+  }
+  open_ = 1;
+}
+
+PostgresDatabase::~PostgresDatabase() = default;
+
+Dialect PostgresDatabase::dialect() const { return Dialect::Postgres; }
+
+Lease PostgresDatabase::acquire() {
+  std::unique_lock lock(mutex_);
+  if (!returned_.wait_for(lock, kPoolWait, [&] { return !idle_.empty() || open_ < max_; }))
+    throw Busy("every database connection is in use");
+  std::unique_ptr<Connection> conn;
+  if (!idle_.empty()) {
+    conn = std::move(idle_.back());
+    idle_.pop_back();
+  } else {
+    ++open_;
+    lock.unlock();
+    try {
+      conn = std::make_unique<PostgresConnection>(conninfo_);
+    } catch (...) {
+      lock.lock();
+      --open_;
+      returned_.notify_one();
+      throw;
+    }
+  }
+  return Lease(std::move(conn), [this](std::unique_ptr<Connection> c) { giveBack(std::move(c)); });
+}
+
+void PostgresDatabase::giveBack(std::unique_ptr<Connection> conn) {
+  std::vector<std::unique_ptr<Connection>> stale;
+  {
+    std::lock_guard lock(mutex_);
+    if (conn->healthy()) {
+      idle_.push_back(std::move(conn));
+    } else {
+      // One lost connection usually means the server went away: the idle ones are gone too.
+      stale.swap(idle_);
+      open_ -= stale.size() + 1;
+    }
+  }
+  returned_.notify_all();
+}
+
+}  // namespace pelor::store
