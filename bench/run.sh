@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Load test of the back end: 32 concurrent clients call user/getUserLoginInfo,
-# user/getUserRoutes, a goods keyword search over a catalogue of 100,000 goods and a customer
-# keyword search over 100,000 customers against the demo company, and 4 clients save a goods
+# Load test of the back end, once on SQLite and once on PostgreSQL (a throwaway cluster):
+# 32 concurrent clients call user/getUserLoginInfo, user/getUserRoutes, a goods keyword search
+# over a catalogue of 100,000 goods and a customer keyword search over 100,000 customers against
+# the demo company, and 4 clients save a goods
 # of 3 units and 20 SKUs, beside a no-op call (usage statistics, accepted and dropped) measured
-# in the same run. Prints requests/s and p50/p99.
+# in the same run. Prints requests/s and p50/p99 latency of both stores side by side.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -14,33 +15,42 @@ exe="$BUILD_DIR/cloud/pelor-cloud"
 [[ -x $exe ]] || { echo "build first: $exe is missing" >&2; exit 1; }
 command -v wrk >/dev/null || { echo "wrk is not installed (apt-get install wrk)" >&2; exit 1; }
 
-data=$(mktemp -d)
+work=$(mktemp -d)
 server=""
-trap '[[ -n $server ]] && kill "$server" 2>/dev/null; wait 2>/dev/null; rm -rf "$data"' EXIT
+cleanup() {
+  [[ -n $server ]] && kill "$server" 2>/dev/null
+  wait 2>/dev/null
+  cloud/tests/pg_cluster.sh stop "$work/pg-cluster" || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
-# A random free port: retry while the chosen one turns out to be taken.
-for _ in 1 2 3 4 5; do
-  port=$((20000 + RANDOM % 20000))
-  url="http://127.0.0.1:$port"
-  "$exe" --data "$data" --listen "127.0.0.1:$port" --demo >"$data/server.log" 2>&1 &
-  server=$!
-  for _ in $(seq 100); do
-    curl -s -o /dev/null "$url/" && break
-    kill -0 "$server" 2>/dev/null || break
-    sleep 0.1
+# start_server DATA_DIR [FLAGS...]: on a random free port, retried while the port is taken.
+start_server() {
+  local data=$1; shift
+  for _ in 1 2 3 4 5; do
+    port=$((20000 + RANDOM % 20000))
+    url="http://127.0.0.1:$port"
+    "$exe" --data "$data" --listen "127.0.0.1:$port" --demo "$@" >"$data/server.log" 2>&1 &
+    server=$!
+    for _ in $(seq 100); do
+      curl -s -o /dev/null "$url/" && break
+      kill -0 "$server" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$server" 2>/dev/null && return
   done
-  kill -0 "$server" 2>/dev/null && break
-done
+  echo "the server did not start; see $data/server.log" >&2
+  exit 1
+}
+
+stop_server() {
+  kill "$server"
+  wait "$server" 2>/dev/null || true
+  server=""
+}
 
 field() { sed -n "s/.*\"$1\":\"\([^\"]*\)\".*/\1/p"; }
-token=$(curl -s "$url/obj/uni-id-co/login" \
-  -d '{"params":[{"username":"demo","password":"vendalo2026"}],"clientInfo":{"deviceId":"bench"}}' |
-  field token)
-company=$(curl -s "$url/fn/pelor-app" -H "token: $token" \
-  -d '{"action":"user/getUserLoginInfo","data":{}}' | sed -n 's/.*"companyInfo":{"_id":"\([^"]*\)".*/\1/p')
-[[ -n $token && -n $company ]] || { echo "demo sign-in failed; see $data/server.log" >&2; exit 1; }
-"$BUILD_DIR/cloud/pelor-bench-seed" --data "$data" --count "${BENCH_GOODS:-100000}"
-"$BUILD_DIR/cloud/pelor-bench-seed-customers" --data "$data" --count "${BENCH_CUSTOMERS:-100000}"
 
 # A goods of 3 units and 20 SKUs (5 colours × 4 sizes), saved as a new goods on every call.
 colours=(红 橙 黄 绿 蓝) sizes=(S M L XL) rows=""
@@ -67,20 +77,54 @@ run() {
       END { printf "%s %.0f %.3f %.3f %d\n", name, rps, p50, p99, bad }'
 }
 
-{
-  run "no-op(uni-stat-receiver)" /obj/uni-stat-receiver/report '{"params":[{}]}'
-  run "user/getUserLoginInfo" /fn/pelor-app \
-    "{\"action\":\"user/getUserLoginInfo\",\"data\":{},\"companyId\":\"$company\"}"
-  run "user/getUserRoutes" /fn/pelor-app \
-    "{\"action\":\"user/getUserRoutes\",\"data\":{},\"companyId\":\"$company\"}"
-  run "goods/index/listGoods(keyword)" /fn/pelor-app \
-    "{\"action\":\"goods/index/listGoods\",\"data\":{\"keyword\":\"康师傅方便面\",\"pageNo\":1,\"pageSize\":20},\"companyId\":\"$company\"}"
-  run "store/index/listStore(keyword)" /fn/pelor-app \
-    "{\"action\":\"store/index/listStore\",\"data\":{\"keyword\":\"王记超市\",\"pageNo\":1,\"pageSize\":20,\"hasAccount\":true},\"companyId\":\"$company\"}"
-  run "goods/index/saveGoods(4clients)" /fn/pelor-app \
-    "{\"action\":\"goods/index/saveGoods\",\"data\":{\"goodsId\":\"\",\"data\":$goods},\"companyId\":\"$company\"}" 4
-} | awk -v clients="$CLIENTS" -v duration="$DURATION" '
-  NR == 1 { base = $2
-            printf "%s clients, %s per call\n", clients, duration
-            printf "%-34s %9s %8s %8s %9s %7s\n", "call", "req/s", "p50 ms", "p99 ms", "of no-op", "non-2xx" }
-  { printf "%-34s %9d %8.3f %8.3f %8.0f%% %7d\n", $1, $2, $3, $4, 100 * $2 / base, $5 }'
+# measure STORE DATA_DIR [FLAGS...] → the three calls' lines, each prefixed with STORE
+measure() {
+  local store=$1 data=$2; shift 2
+  mkdir -p "$data"
+  start_server "$data" "$@"
+  token=$(curl -s "$url/obj/uni-id-co/login" \
+    -d '{"params":[{"username":"demo","password":"vendalo2026"}],"clientInfo":{"deviceId":"bench"}}' |
+    field token)
+  company=$(curl -s "$url/fn/pelor-app" -H "token: $token" \
+    -d '{"action":"user/getUserLoginInfo","data":{}}' |
+    sed -n 's/.*"companyInfo":{"_id":"\([^"]*\)".*/\1/p')
+  [[ -n $token && -n $company ]] || { echo "demo sign-in failed; see $data/server.log" >&2; exit 1; }
+  "$BUILD_DIR/cloud/pelor-bench-seed" --data "$data" "$@" --count "${BENCH_GOODS:-100000}"
+  {
+    run "no-op(uni-stat-receiver)" /obj/uni-stat-receiver/report '{"params":[{}]}'
+    run "user/getUserLoginInfo" /fn/pelor-app \
+      "{\"action\":\"user/getUserLoginInfo\",\"data\":{},\"companyId\":\"$company\"}"
+    run "user/getUserRoutes" /fn/pelor-app \
+      "{\"action\":\"user/getUserRoutes\",\"data\":{},\"companyId\":\"$company\"}"
+    run "goods/index/listGoods(keyword)" /fn/pelor-app \
+      "{\"action\":\"goods/index/listGoods\",\"data\":{\"keyword\":\"康师傅方便面\",\"pageNo\":1,\"pageSize\":20},\"companyId\":\"$company\"}"
+    run "store/index/listStore(keyword)" /fn/pelor-app \
+      "{\"action\":\"store/index/listStore\",\"data\":{\"keyword\":\"王记超市\",\"pageNo\":1,\"pageSize\":20,\"hasAccount\":true},\"companyId\":\"$company\"}"
+    run "goods/index/saveGoods(4clients)" /fn/pelor-app \
+      "{\"action\":\"goods/index/saveGoods\",\"data\":{\"goodsId\":\"\",\"data\":$goods},\"companyId\":\"$company\"}" 4
+  } >"$work/$store.txt"
+  sed "s/^/$store /" "$work/$store.txt" >>"$work/results"
+  stop_server
+}
+
+measure sqlite "$work/sqlite"
+cloud/tests/pg_cluster.sh start "$work/pg-cluster"
+measure postgresql "$work/pg" --database "postgresql://postgres@/postgres?host=$(cat "$work/pg-cluster")"
+awk -v clients="$CLIENTS" -v duration="$DURATION" '
+  { key = $2; if (!(key in seen)) { seen[key] = 1; order[++n] = key }
+    rps[$1, key] = $3; p50[$1, key] = $4; p99[$1, key] = $5; bad[$1, key] = $6 }
+  END {
+    printf "%s clients, %s per call; latencies in ms\n", clients, duration
+    printf "%-32s | %8s %7s %7s | %8s %7s %7s | %9s %7s\n", "", "SQLite", "", "", \
+           "PostgreSQL", "", "", "PG p99", "non-2xx"
+    printf "%-32s | %8s %7s %7s | %8s %7s %7s | %9s %7s\n", "call", "req/s", "p50", "p99", \
+           "req/s", "p50", "p99", "/ SQLite", ""
+    for (i = 1; i <= n; ++i) {
+      k = order[i]
+      printf "%-32s | %8d %7.3f %7.3f | %8d %7.3f %7.3f | %8.2fx %7d\n", k, \
+             rps["sqlite", k], p50["sqlite", k], p99["sqlite", k], \
+             rps["postgresql", k], p50["postgresql", k], p99["postgresql", k], \
+             p99["postgresql", k] / (p99["sqlite", k] ? p99["sqlite", k] : 1), \
+             bad["sqlite", k] + bad["postgresql", k]
+    }
+  }' "$work/results"

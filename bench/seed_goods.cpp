@@ -1,6 +1,6 @@
 // Fills the demo company of a data folder with many goods, through the same code that saves a
 // goods, so the goods benchmarks run against a large catalogue.
-//   pelor-bench-seed --data DIR [--count 100000]
+//   pelor-bench-seed --data DIR [--database postgresql://...] [--count 100000]
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "goods/goods_store.h"
+#include "store/postgres_database.h"
 #include "store/sqlite_database.h"
 
 namespace {
@@ -36,20 +37,26 @@ pelor::goods::GoodsInput sample(int i) {
 
 int main(int argc, char** argv) {
   std::filesystem::path data;
+  std::string database;
   int count = 100000;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string arg = argv[i];
     if (arg == "--data") data = argv[i + 1];
     if (arg == "--count") count = std::stoi(argv[i + 1]);
+    if (arg == "--database") database = argv[i + 1];
   }
   if (data.empty()) {
-    std::cerr << "usage: pelor-bench-seed --data DIR [--count N]" << std::endl;
+    std::cerr << "usage: pelor-bench-seed --data DIR [--database URL] [--count N]" << std::endl;
     return 2;
   }
   pelor::crypto::init();
   pelor::SystemClock clock;
-  pelor::store::SqliteDatabase db(data / "vendalo.db");
-  auto conn = db.acquire();
+  std::unique_ptr<pelor::store::Database> db;
+  if (database.empty())
+    db = std::make_unique<pelor::store::SqliteDatabase>(data / "vendalo.db");
+  else
+    db = std::make_unique<pelor::store::PostgresDatabase>(database, 1);
+  auto conn = db->acquire();
   auto company = conn->queryOne("SELECT _id FROM company WHERE name = '演示公司'");
   if (!company) {
     std::cerr << "no demo company in " << data << std::endl;

@@ -39,7 +39,7 @@ std::optional<Row> Connection::queryOne(const std::string& sql, const Params& pa
 
 void pauseBeforeRetry(int attempt) {
   thread_local std::minstd_rand random(std::random_device{}());
-  std::uniform_int_distribution<int> jitter(1, 5 * attempt);
+  std::uniform_int_distribution<int> jitter(1, 2 * attempt * attempt);
   std::this_thread::sleep_for(std::chrono::milliseconds(jitter(random)));
 }
 

@@ -106,7 +106,9 @@ class Database {
 };
 
 // How often a transaction that met a Conflict is run again before the caller gets the Conflict.
-inline constexpr int kConflictRetries = 5;
+// Serializable transactions on small, busy tables collide often but always let one through,
+// so a few quick tries settle it; the pauses add up to well under a second.
+inline constexpr int kConflictRetries = 10;
 // A short random pause before the next try, growing with `attempt`, so two colliding
 // transactions do not collide again in step.
 void pauseBeforeRetry(int attempt);
