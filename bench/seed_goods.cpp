@@ -3,6 +3,7 @@
 //   pelor-bench-seed --data DIR [--database postgresql://...] [--count 100000]
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "core/clock.h"
