@@ -84,7 +84,7 @@ json list(Call& call) {
   auto keyword = text::trim(actions::textField(call.data, "keyword"));
   if (!keyword.empty()) {
     where += " AND name LIKE ? ESCAPE '\\'";
-    params.push_back(actions::containsPattern(keyword));
+    params.emplace_back(std::in_place_type<std::string>, actions::containsPattern(keyword));
   }
   if (auto state = actions::integerField(call.data, "state", -1); state >= 0) {
     where += " AND state = ?";

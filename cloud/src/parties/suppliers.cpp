@@ -43,8 +43,7 @@ json list(Call& call) {
   const auto from = f.from("supplier");
   auto total = call.conn.queryOne("SELECT COUNT(*) AS n" + from, f.params)->integer("n");
   auto params = f.params;
-  params.push_back(page.pageSize);
-  params.push_back(page.offset());
+  params.insert(params.end(), {page.pageSize, page.offset()});
   auto rows = call.conn.query(
       "SELECT p.*" + from + " ORDER BY p.create_time DESC, p._id DESC LIMIT ? OFFSET ?", params);
   return actions::pageAnswer(
