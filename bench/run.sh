@@ -90,6 +90,7 @@ measure() {
     sed -n 's/.*"companyInfo":{"_id":"\([^"]*\)".*/\1/p')
   [[ -n $token && -n $company ]] || { echo "demo sign-in failed; see $data/server.log" >&2; exit 1; }
   "$BUILD_DIR/cloud/pelor-bench-seed" --data "$data" "$@" --count "${BENCH_GOODS:-100000}"
+  "$BUILD_DIR/cloud/pelor-bench-seed-customers" --data "$data" "$@" --count "${BENCH_CUSTOMERS:-100000}"
   {
     run "no-op(uni-stat-receiver)" /obj/uni-stat-receiver/report '{"params":[{}]}'
     run "user/getUserLoginInfo" /fn/pelor-app \

@@ -1,13 +1,15 @@
 // Fills the demo company of a data folder with many customers, through the same code that
 // saves a customer, so the customer list benchmark runs against a large book of customers.
-//   pelor-bench-seed-customers --data DIR [--count 100000]
+//   pelor-bench-seed-customers --data DIR [--database postgresql://...] [--count 100000]
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "parties/customers.h"
+#include "store/postgres_database.h"
 #include "store/sqlite_database.h"
 
 namespace {
@@ -34,19 +36,27 @@ pelor::parties::CustomerInput sample(int i, const std::string& ownerMid) {
 
 int main(int argc, char** argv) {
   std::filesystem::path data;
+  std::string database;
   int count = 100000;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string arg = argv[i];
     if (arg == "--data") data = argv[i + 1];
+    if (arg == "--database") database = argv[i + 1];
     if (arg == "--count") count = std::stoi(argv[i + 1]);
   }
   if (data.empty()) {
-    std::cerr << "usage: pelor-bench-seed-customers --data DIR [--count N]" << std::endl;
+    std::cerr << "usage: pelor-bench-seed-customers --data DIR [--database URL] [--count N]"
+              << std::endl;
     return 2;
   }
   pelor::crypto::init();
   pelor::SystemClock clock;
-  pelor::store::SqliteDatabase db(data / "vendalo.db");
+  std::unique_ptr<pelor::store::Database> owned;
+  if (database.empty())
+    owned = std::make_unique<pelor::store::SqliteDatabase>(data / "vendalo.db");
+  else
+    owned = std::make_unique<pelor::store::PostgresDatabase>(database, 1);
+  auto& db = *owned;
   auto conn = db.acquire();
   auto company = conn->queryOne("SELECT _id FROM company WHERE name = '演示公司'");
   if (!company) {
