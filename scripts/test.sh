@@ -13,7 +13,7 @@ run_suite() {
 
 run_suite "C++ (CTest)" ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
 run_suite "front end (Vitest)" bash -c 'cd web && npx vitest run'
-run_suite "end to end (Playwright)" bash -c 'cd web && node --test --test-concurrency=1 e2e/'
+run_suite "end to end (Playwright)" bash -c 'cd web && node --test --test-concurrency=1 e2e/*.test.js'
 
 if ((${#failed[@]})); then
   echo "failed suites: ${failed[*]}"
