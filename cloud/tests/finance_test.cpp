@@ -4,6 +4,7 @@
 
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
+#include "area_calls.h"
 #include "company/company_store.h"
 #include "finance/accounts.h"
 #include "fixture.h"
@@ -20,6 +21,7 @@ class FinanceTest : public ::testing::Test {
   actions::ActionTable table;
   actions::Dispatcher dispatcher{f.db, f.services};
   std::string shop, ownerToken, clerkToken;
+  fixture::AreaCalls area{dispatcher, table, shop, ownerToken};
 
   void SetUp() override {
     finance::registerFinanceActions(table);
@@ -37,17 +39,10 @@ class FinanceTest : public ::testing::Test {
   }
 
   json call(const std::string& action, const json& data, const std::string& token = "") {
-    actions::Envelope env;
-    env.action = action;
-    env.data = data;
-    env.companyId = shop;
-    env.token = token.empty() ? ownerToken : token;
-    return dispatcher.callFunction(table, env).body;
+    return area.call(action, data, token);
   }
   json ok(const std::string& action, const json& data, const std::string& token = "") {
-    auto answer = call(action, data, token);
-    EXPECT_EQ(answer["code"], 0) << action << ": " << answer.dump();
-    return answer["data"];
+    return area.ok(action, data, token);
   }
   std::string newAccount(const std::string& name, json begin) {
     return ok(

@@ -6,6 +6,7 @@
 
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
+#include "area_calls.h"
 #include "company/company_store.h"
 #include "core/errors.h"
 #include "fixture.h"
@@ -27,6 +28,7 @@ class GoodsTest : public ::testing::Test {
   actions::ActionTable table;
   actions::Dispatcher dispatcher{f.db, f.services};
   std::string shop, ownerToken, clerkToken, warehouse;
+  fixture::AreaCalls area{dispatcher, table, shop, ownerToken};
 
   void SetUp() override {
     goods::registerGoodsActions(table);
@@ -44,20 +46,11 @@ class GoodsTest : public ::testing::Test {
     clerkToken = f.services.sessions.issue(*conn, clerk).token;
   }
 
-  // The inner answer {code, message, data}.
   json call(const std::string& action, const json& data, const std::string& token = "") {
-    actions::Envelope env;
-    env.action = action;
-    env.data = data;
-    env.companyId = shop;
-    env.token = token.empty() ? ownerToken : token;
-    env.baseUrl = "http://127.0.0.1:5180";
-    return dispatcher.callFunction(table, env).body;
+    return area.call(action, data, token);
   }
   json ok(const std::string& action, const json& data, const std::string& token = "") {
-    auto answer = call(action, data, token);
-    EXPECT_EQ(answer["code"], 0) << action << ": " << answer.dump();
-    return answer["data"];
+    return area.ok(action, data, token);
   }
 
   int64_t count(const std::string& table) {

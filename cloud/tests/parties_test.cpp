@@ -5,6 +5,7 @@
 
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
+#include "area_calls.h"
 #include "company/company_store.h"
 #include "fixture.h"
 #include "parties/parties_actions.h"
@@ -22,6 +23,7 @@ class PartiesTest : public ::testing::Test {
   actions::Dispatcher dispatcher{f.db, f.services};
   std::string shop, ownerMid, clerkMid, sellerMid;
   std::string ownerToken, clerkToken, sellerToken;
+  fixture::AreaCalls area{dispatcher, table, shop, ownerToken};
 
   void SetUp() override {
     parties::registerPartiesActions(table);
@@ -45,18 +47,10 @@ class PartiesTest : public ::testing::Test {
   }
 
   json call(const std::string& action, const json& data, const std::string& token = "") {
-    actions::Envelope env;
-    env.action = action;
-    env.data = data;
-    env.companyId = shop;
-    env.token = token.empty() ? ownerToken : token;
-    env.baseUrl = "http://127.0.0.1:5180";
-    return dispatcher.callFunction(table, env).body;
+    return area.call(action, data, token);
   }
   json ok(const std::string& action, const json& data, const std::string& token = "") {
-    auto answer = call(action, data, token);
-    EXPECT_EQ(answer["code"], 0) << action << ": " << answer.dump();
-    return answer["data"];
+    return area.ok(action, data, token);
   }
   std::string newStore(const json& fields, const std::string& token = "") {
     json data = {{"name", "客户"}};
