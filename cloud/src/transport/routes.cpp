@@ -316,11 +316,14 @@ Response Router::upload(const Request& request) {
     throw PlatformError(401, e.code().get<std::string>(), e.what());
   }
   auto parts = parseMultipart(field(request, http::field::content_type), request.body());
+  // The pointers point into `parts` itself, which outlives them (a copy made for the loop
+  // would not).
   const FormPart *file = nullptr, *cloudPathPart = nullptr;
-  for (const auto& part : parts ? *parts : std::vector<FormPart>{}) {
-    if (part.name == "file") file = &part;
-    if (part.name == "cloudPath") cloudPathPart = &part;
-  }
+  if (parts)
+    for (const auto& part : *parts) {
+      if (part.name == "file") file = &part;
+      if (part.name == "cloudPath") cloudPathPart = &part;
+    }
   if (!file || !cloudPathPart)
     throw PlatformError(400, "invalid-request", "上传需要 cloudPath 和 file");
   if (file->content.size() > files::FileStorage::kMaxBytes)
