@@ -138,7 +138,7 @@ TEST_F(GoodsTest, BadRecordsAreRefusedAndWriteNothing) {
       {"unknown row unit", [](json& d) { d["sku_datas"][2]["unit"] = "盒"; }, "单位不存在：盒"},
       {"same combination twice", [](json& d) { d["sku_datas"][1]["skus"] = {"红"}; },
        "单品组合重复：红"},
-      {"value outside the spec", [](json& d) { d["sku_datas"][1]["skus"] = {"绿"}; },
+      {"a value no goods spec offers", [](json& d) { d["sku_datas"][1]["skus"] = {"绿"}; },
        "规格值不存在：绿"},
       {"spec without values", [](json& d) { d["spec_list"][0]["values"] = json::array(); },
        "每个规格下最少需要一个属性值"},

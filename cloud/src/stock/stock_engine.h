@@ -13,7 +13,7 @@ namespace pelor::stock {
 
 struct MoveLine {
   std::string goodsId;  // "" → stored on the document, not booked
-  std::string skuId;    // the specification combination, "" without specifications
+  std::string skuId;    // which combination of spec values, "" without specifications
   std::string goodsName;
   std::string unit;          // the line's unit
   int64_t unitScale = 1000;  // base units in one line unit, thousandths

@@ -1,4 +1,4 @@
-// Price rows of a goods (one per specification combination and unit): building
+// Price rows of a goods (one for each combination of spec values and unit): building
 // them from the specifications, custom prices of auxiliary units, the row limit
 // and the checks before saving. Prices are yuan while the form is open.
 import { cartesian, roundTo } from '@/utils'
