@@ -22,9 +22,18 @@ const PICTURE = Buffer.from(
 const formItem = (scope, label) =>
   scope.locator('.arco-form-item').filter({ has: scope.page().locator('.arco-form-item-label', { hasText: label }) })
 
+// The options arrive with the catalogue caches; a list opened before them is opened again.
 async function pickOption(page, trigger, text) {
-  await trigger.click()
-  await page.locator('.arco-select-option:visible').filter({ hasText: new RegExp(`^${text}$`) }).first().click()
+  const option = page.locator('.arco-select-option:visible').filter({ hasText: new RegExp(`^${text}$`) }).first()
+  for (let attempt = 1; ; attempt += 1) {
+    await trigger.click()
+    try {
+      return await option.click({ timeout: 5000 })
+    } catch (error) {
+      if (attempt === 3) throw error
+      await page.keyboard.press('Escape')
+    }
+  }
 }
 
 async function openGoodsList(page, baseUrl, keyword = '') {
