@@ -73,5 +73,5 @@ export async function startCloud() {
     return result
   }
 
-  return { baseUrl, output, stop }
+  return { baseUrl, dataDir, output, stop }
 }

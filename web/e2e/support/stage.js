@@ -16,6 +16,10 @@ export function setUpStage(prepare) {
     get baseUrl() {
       return cloud.baseUrl
     },
+    // The back end's data folder: a flow may read what was stored (SQLite, `vendalo.db`).
+    get dataDir() {
+      return cloud.dataDir
+    },
   }
 
   before(async () => {
