@@ -120,14 +120,19 @@ TEST_F(FinanceTest, CorrectionTakesTheNewBalanceAndRecordsTheDifference) {
     EXPECT_EQ(a["payment_amount"], c.payment);
     EXPECT_EQ(a["balance"], c.after);
   }
-  auto conn = f.db.acquire();
-  auto records = conn->query("SELECT doc FROM account_flow ORDER BY seq");
-  ASSERT_EQ(records.size(), 2u);
-  auto first = json::parse(records[0].text("doc"));
+  // The history answers the corrections newest first, with the balances either side.
+  auto history = ok("finance/account/listCorrections", {{"id", id}}, clerkToken);
+  ASSERT_EQ(history["total"], 2);
+  const auto& latest = history["data"][0];
+  const auto& first = history["data"][1];
   EXPECT_EQ(first["settle_type"], 60);
   EXPECT_EQ(first["actual_money"], 20000);
+  EXPECT_EQ(first["old_balance"], 100000);
+  EXPECT_EQ(first["balance"], 120000);
   EXPECT_EQ(first["remark"], "盘点");
-  EXPECT_EQ(json::parse(records[1].text("doc"))["actual_money"], -30000);
+  EXPECT_EQ(first["create_uname"], "Owner");
+  EXPECT_EQ(latest["actual_money"], -30000);
+  EXPECT_EQ(ok("finance/account/listCorrections", {{"id", newAccount("新的账户", 0)}})["total"], 0);
   EXPECT_EQ(account(id)["accno"], "") << "bank fields are not taken from a correction";
 }
 

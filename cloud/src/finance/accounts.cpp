@@ -212,6 +212,35 @@ json correct(Call& call) {
   return nullptr;
 }
 
+// The account's balance corrections, newest first, as the records the correction wrote.
+json listCorrections(Call& call) {
+  const auto& company = call.member->companyId;
+  auto row = findAccount(call, actions::textField(call.data, "id"));
+  if (!row) throw err::refused("账户不存在");
+  auto code = row->text("code");
+  auto page = actions::pagingOf(call.data);
+  auto total = call.conn
+                   .queryOne(
+                       "SELECT COUNT(*) AS n FROM account_flow WHERE company_id = ? AND "
+                       "account_id = ? AND source_type = 'correction'",
+                       {company, code})
+                   ->integer("n");
+  json rows = json::array();
+  for (const auto& r : call.conn.query(
+           "SELECT * FROM account_flow WHERE company_id = ? AND account_id = ? AND "
+           "source_type = 'correction' ORDER BY seq DESC LIMIT ? OFFSET ?",
+           {company, code, page.pageSize, page.offset()})) {
+    auto out = actions::docOf(r.text("doc"));
+    out["_id"] = r.text("source_id");
+    out["account_id"] = code;
+    out["account_name"] = row->text("name");
+    out["orders_date"] = r.integer("create_time");
+    out["create_uname"] = r.text("create_uname");
+    rows.push_back(std::move(out));
+  }
+  return actions::pageAnswer(std::move(rows), total);
+}
+
 }  // namespace
 
 void seedPresetAccounts(store::Connection& conn, const std::string& companyId, int64_t nowMs) {
@@ -249,6 +278,9 @@ void registerFinanceActions(actions::ActionTable& table) {
   table.add("finance/account/deleteAccount", actions::anyOf({"account-delete"}), Tx::Write, remove);
   table.add("finance/account/modifyAccountBalance",
             actions::anyOf({"account-create", "account-manage"}), Tx::Write, correct);
+  table.add("finance/account/listCorrections",
+            actions::anyOf({"account-query", "account-create", "account-manage"}), Tx::Read,
+            listCorrections);
 }
 
 }  // namespace pelor::finance

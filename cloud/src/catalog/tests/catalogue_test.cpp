@@ -149,6 +149,20 @@ TEST(PermissionCatalogue, SystemPagesCodeIsNotGrantable) {
   EXPECT_FALSE(permission_codes().contains(std::string(kSystemPagesPermission)));
 }
 
+// Rights set on a member rather than a role: each with its label and help, none a role code.
+TEST(PermissionCatalogue, MemberRightsAreListedApartFromRoleCodes) {
+  std::vector<std::string> rights;
+  for (const auto& entry : permission_catalogue().at("member_rights")) {
+    rights.push_back(entry.at("code"));
+    EXPECT_FALSE(entry.at("name").get<std::string>().empty());
+    EXPECT_FALSE(entry.at("desc").get<std::string>().empty());
+    EXPECT_FALSE(permission_codes().contains(entry.at("code"))) << entry.at("code");
+  }
+  EXPECT_EQ(rights, (std::vector<std::string>{"query-orders-all", "approve-orders-all",
+                                              "delete-orders-all", "query-store-all",
+                                              "update-store-all"}));
+}
+
 TEST(ViewKeys, AreTheUniqueViewPaths) {
   const auto& keys = view_keys();
   EXPECT_EQ(keys.size(), 197u);

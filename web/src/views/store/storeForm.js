@@ -1,0 +1,62 @@
+// The customer record as the dialog edits it: defaults, the credit limit in yuan (fen on the
+// wire), price levels, and the fields a parsed address fills.
+import { toPartyForm } from '@/utils/partyForm'
+
+export { creditLimitText, toPartyPayload as toStorePayload } from '@/utils/partyForm'
+
+export const PRICE_LEVEL_OPTIONS = [
+  { value: 0, label: '标准售价', short: '标准' },
+  { value: 1, label: '一级售价', short: '一级' },
+  { value: 2, label: '二级售价', short: '二级' },
+  { value: 3, label: '三级售价', short: '三级' },
+  { value: 9, label: '自定义', short: '自定义' },
+]
+export const CUSTOM_LEVEL = 9
+
+/** "标准" … "自定义" in the list; "标准售价" … "自定义售价" on the detail page. */
+export function levelText(grade, long = false) {
+  const level = PRICE_LEVEL_OPTIONS.find((item) => item.value === Number(grade ?? 0))
+  if (!level) return ''
+  if (!long) return level.short
+  return level.value === CUSTOM_LEVEL ? '自定义售价' : level.label
+}
+
+export const blankStore = () => ({
+  name: '',
+  code: '',
+  contact: '',
+  telephone: '',
+  address: '',
+  regions: [],
+  regioncode: '',
+  remark: '',
+  state: 1,
+  cate_ids: [],
+  cate_names: [],
+  area_ids: [],
+  area_names: [],
+  create_mid: '',
+  sale_grade: 0,
+  sale_discount_rate: 10,
+  max_debt_amount: undefined,
+  show_identity: false,
+  identity: { business_name: '', business_no: '', bank_name: '', bank_accno: '' },
+  imgs: [],
+})
+
+/** A customer record (fen) as the dialog's form (yuan). */
+export const toStoreForm = (record = {}) => toPartyForm(record, blankStore())
+
+/** What a parsed pasted address fills in the customer dialog; parts the text lacked are left out. */
+export function storeFieldsFromAddress(result) {
+  const regions = [result.province, result.city, result.area, result.details].map((part) => part ?? '')
+  const fields = {
+    name: result.name ?? '',
+    contact: result.name ?? '',
+    telephone: result.mobile || result.phone || '',
+    regioncode: result.code ?? '',
+    address: regions.filter(Boolean).join(' '),
+  }
+  const filled = Object.fromEntries(Object.entries(fields).filter(([, value]) => value))
+  return regions.some(Boolean) ? { ...filled, regions } : filled
+}
