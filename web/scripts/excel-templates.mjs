@@ -19,10 +19,11 @@ const ORDER_LINE_NOTES = ['商品导入注意事项', '1、商品名称、单位
 
 const CUSTOMER_NOTES = [
   '导入客户注意事项',
-  '1、客户名称为必填项；',
-  '2、客户编号用于识别客户，已存在的客户将按表格内容更新，编号为空时自动生成；',
-  '3、分类最多三级，用反斜杠分隔，例如：安徽\\合肥\\蜀山区，为空时归入默认分组；',
-  '4、单次最多导入1000个客户。',
+  '1.“客户名称”为必填项；',
+  '2.系统以客户编号判断客户唯一性，当录入的客户系统中已存在时，系统会按导入的数据更新该客户；',
+  '3.未录入“客户编号”时系统会自动生成一个；',
+  '4.“分类”一栏支持以如下格式录入多级分类目录：安徽\\合肥\\蜀山区，最多支持三级分类，未填写时系统自动添加到默认分类；',
+  '5.单次最多导入1000条客户，超过1000条的部分请删除，请处理后分多次进行导入；',
 ]
 
 const GOODS = {
@@ -51,11 +52,25 @@ const ORDER_LINES = {
 const CUSTOMERS = {
   notes: CUSTOMER_NOTES,
   headers: ['客户编号', '客户名称', '联系人', '联系电话', '联系地址', '分类', '售价等级', '信用额度', '关联业务员', '备注', '状态'],
-  rows: [['KH000001', `蜀山便利店${DELETE_MARK}`, '张三', '13800000000', '安徽省合肥市蜀山区长江西路1号', '安徽\\合肥\\蜀山区', '批发价', 5000, '', '', '启用']],
+  rows: [['KH20230520', `示例客户${DELETE_MARK}`, '王某某', '123456789', '湖北武汉市', 'VIP客户', '标准售价', 0, '管理员', '老客户', '启用']],
+  // The remark limit is the record's own (200), which the server enforces.
+  cellNotes: {
+    客户名称: '字数不超过50',
+    联系地址: '字数不超过100',
+    售价等级: '请填写\n标准售价、一级售价、二级售价、三级售价',
+    备注: '字数不超过200字符',
+    状态: '请填写\n启用、停用\n未填写时默认为启用',
+  },
 }
 
-function templateBook({ notes, headers, rows }) {
+function templateBook({ notes, headers, rows, cellNotes = {} }) {
   const sheet = utils.aoa_to_sheet([[notes.join('\n')], headers, ...rows])
+  headers.forEach((header, column) => {
+    if (!cellNotes[header]) return
+    const cell = sheet[utils.encode_cell({ r: 1, c: column })]
+    cell.c = [{ a: '', t: cellNotes[header] }]
+    cell.c.hidden = true
+  })
   sheet['!merges'] = [{ s: { r: 0, c: 0 }, e: { r: 0, c: headers.length - 1 } }]
   sheet['!rows'] = [{ hpt: 20 * notes.length }]
   sheet['!cols'] = headers.map(() => ({ wch: 14 }))
