@@ -88,6 +88,12 @@ int run_app(int argc, char** argv) {
   // No widget draws with GL (the web views paint on the CPU); without this GDK would load the GL
   // stack at start only to pick GL-capable visuals.
   g_setenv("GDK_GL", "disable", FALSE);
+  // Nor does WebKit need a GPU device here: left alone, it opens an EGL display in this process
+  // to offer DMA-BUF frames and to find the render device for the web process, and that loads
+  // the GL driver with LLVM (about 25 MB) into the shell for nothing. The web process, which
+  // must open a display of its own, then opens one without a device.
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null/none", FALSE);
   if (!gtk_init_check(&argc, &argv)) fatal_stop("failed to run the application: no display");
   set_current_application(&app);
   try {

@@ -2,10 +2,10 @@
 # Smoke test of the real shell: under Xvfb with a window manager, on a private session bus with a
 # fake notification server and a fake tray host, ruvedoro must open its centred 1280x800 window
 # "VendaloV2.0" that keeps its 700x500 minimum and shows the embedded page (the loading bars' or
-# the page's #165dff blue), send the start-up notice, show its tray icon with the three items,
-# bring the minimised window back from the icon's click and the "dashboard" item,
-# relaunch into exactly one new instance that still has the page's local storage, start without
-# a notification server, and exit 0 on the tray's quit.
+# the page's #165dff blue) without loading a GL driver, send the start-up notice, show its tray
+# icon with the three items, bring the minimised window back from the icon's click and the
+# "dashboard" item, relaunch into exactly one new instance that still has the page's local
+# storage, start without a notification server, and exit 0 on the tray's quit.
 #   shell_smoke.sh <ruvedoro> <fake_notifyd> <fake_tray_host>
 set -uo pipefail
 
@@ -93,6 +93,9 @@ x=$(awk '/Absolute upper-left X:/ {print $4}' <<< "$geometry")
 y=$(awk '/Absolute upper-left Y:/ {print $4}' <<< "$geometry")
 ((x >= 318 && x <= 322 && y >= 138 && y <= 142)) || fail "window at $x,$y is not centred"
 wait_for 30 shows_page "$window" || fail "the window does not show the embedded page"
+# The page paints on the CPU: neither the GL driver nor LLVM belongs in the shell process.
+gl=$(grep -oE '[^/ ]*(_dri\.so|libLLVM)[^ ]*$' "/proc/$shell_pid/maps" | sort -u | tr '\n' ' ')
+[[ -z $gl ]] || fail "the shell process loaded $gl"
 
 expected=$'Vendalo\tVendalo已开始在后台运行，可以在系统托盘上找到。'
 wait_for 10 grep -qxF "$expected" "$work/notices" || fail "no start-up notice reached the server"
