@@ -192,6 +192,25 @@ TEST_F(PartiesTest, BalancesFollowTheLedgerAndBlockDeletes) {
   EXPECT_EQ(count("store WHERE deleted = 0"), 1);
 }
 
+// A keyword list pages its hits in the order of the whole list, with the number of all hits.
+TEST_F(PartiesTest, KeywordListsPageTheirHitsInListOrder) {
+  for (int i = 0; i < 5; ++i) newStore({{"name", "甲乙超市 " + std::to_string(i)}});
+  newStore({{"name", "别家"}});
+  std::vector<std::string> whole;
+  auto all = ok("store/index/listStore", {{"pageSize", 50}});
+  for (const auto& r : all["data"])
+    if (r["name"] != "别家") whole.push_back(r["_id"]);
+  std::vector<std::string> paged;
+  for (int pageNo = 1; pageNo <= 4; ++pageNo) {
+    auto listed =
+        ok("store/index/listStore", {{"keyword", "甲乙超市"}, {"pageNo", pageNo}, {"pageSize", 2}});
+    EXPECT_EQ(listed["total"], 5);
+    EXPECT_EQ(listed["data"].size(), pageNo < 3 ? 2u : pageNo == 3 ? 1u : 0u);
+    for (const auto& r : listed["data"]) paged.push_back(r["_id"]);
+  }
+  EXPECT_EQ(paged, whole);
+}
+
 TEST_F(PartiesTest, TagsCountTheirCustomersAndFilterTheList) {
   auto tag = ok("system/tag/saveTag",
                 {{"tagId", ""}, {"data", {{"name", "VIP"}, {"type", "store"}}}})["_id"];

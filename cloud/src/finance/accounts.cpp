@@ -226,10 +226,10 @@ json listCorrections(Call& call) {
                        {company, code})
                    ->integer("n");
   json rows = json::array();
-  for (const auto& r : call.conn.query(
-           "SELECT * FROM account_flow WHERE company_id = ? AND account_id = ? AND "
-           "source_type = 'correction' ORDER BY seq DESC LIMIT ? OFFSET ?",
-           {company, code, page.pageSize, page.offset()})) {
+  for (const auto& r :
+       call.conn.query("SELECT * FROM account_flow WHERE company_id = ? AND account_id = ? AND "
+                       "source_type = 'correction' ORDER BY seq DESC LIMIT ? OFFSET ?",
+                       {company, code, page.pageSize, page.offset()})) {
     auto out = actions::docOf(r.text("doc"));
     out["_id"] = r.text("source_id");
     out["account_id"] = code;

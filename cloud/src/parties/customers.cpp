@@ -69,17 +69,10 @@ std::vector<std::string> idList(const json& data, const char* key, std::size_t m
 }
 
 json list(Call& call) {
-  auto f = customerFilter(call);
-  auto page = actions::pagingOf(call.data);
-  const auto from = f.from("store");
-  auto total = call.conn.queryOne("SELECT COUNT(*) AS n" + from, f.params)->integer("n");
-  auto params = f.params;
-  params.push_back(page.pageSize);
-  params.push_back(page.offset());
-  auto rows = call.conn.query(
-      "SELECT p.*" + from + " ORDER BY p.create_time DESC, p._id DESC LIMIT ? OFFSET ?", params);
-  auto records = readCustomers(call, rows, actions::flagField(call.data, "hasAccount"));
-  return actions::pageAnswer(json(records), total);
+  auto listed = listPage(call.conn, "store", call.member->companyId, customerFilter(call),
+                         actions::pagingOf(call.data));
+  auto records = readCustomers(call, listed.rows, actions::flagField(call.data, "hasAccount"));
+  return actions::pageAnswer(json(records), listed.total);
 }
 
 json get(Call& call) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "actions/action_table.h"
+#include "actions/params.h"
 #include "parties/party_balances.h"
 #include "store/dialect.h"
 
@@ -62,6 +63,14 @@ struct Filter {
   std::string from(const std::string& table) const;
 };
 Filter baseFilter(const actions::Call& call, const PartyKind& kind);
+
+// One page of a list, newest first, and the number of all matching rows.
+struct ListPage {
+  store::Rows rows;
+  int64_t total = 0;
+};
+ListPage listPage(store::Connection& conn, const std::string& table, const std::string& companyId,
+                  const Filter& f, const actions::Paging& page);
 
 // A member's name by id ("" when none).
 std::string memberName(store::Connection& conn, const std::string& companyId,

@@ -38,16 +38,11 @@ std::vector<json> readSuppliers(Call& call, const store::Rows& rows, bool withAc
 }
 
 json list(Call& call) {
-  auto f = baseFilter(call, supplierKind());
-  auto page = actions::pagingOf(call.data);
-  const auto from = f.from("supplier");
-  auto total = call.conn.queryOne("SELECT COUNT(*) AS n" + from, f.params)->integer("n");
-  auto params = f.params;
-  params.insert(params.end(), {page.pageSize, page.offset()});
-  auto rows = call.conn.query(
-      "SELECT p.*" + from + " ORDER BY p.create_time DESC, p._id DESC LIMIT ? OFFSET ?", params);
+  auto listed = listPage(call.conn, "supplier", call.member->companyId,
+                         baseFilter(call, supplierKind()), actions::pagingOf(call.data));
   return actions::pageAnswer(
-      json(readSuppliers(call, rows, actions::flagField(call.data, "hasAccount"))), total);
+      json(readSuppliers(call, listed.rows, actions::flagField(call.data, "hasAccount"))),
+      listed.total);
 }
 
 json get(Call& call) {

@@ -627,6 +627,12 @@ CREATE INDEX sms_code_expires ON sms_code(expires);
 ALTER TABLE session ADD COLUMN renewed BIGINT NOT NULL DEFAULT 0;
 CREATE INDEX session_expires ON session(expires);
 )SQL")}},
+      // The live customers and suppliers of a company, newest first, counted and paged from
+      // the index alone.
+      {9, {Sql::both(R"SQL(
+CREATE INDEX store_live ON store(company_id, deleted, create_time, _id);
+CREATE INDEX supplier_live ON supplier(company_id, deleted, create_time, _id);
+)SQL")}},
   };
   return all;
 }

@@ -158,9 +158,9 @@ TEST(PermissionCatalogue, MemberRightsAreListedApartFromRoleCodes) {
     EXPECT_FALSE(entry.at("desc").get<std::string>().empty());
     EXPECT_FALSE(permission_codes().contains(entry.at("code"))) << entry.at("code");
   }
-  EXPECT_EQ(rights, (std::vector<std::string>{"query-orders-all", "approve-orders-all",
-                                              "delete-orders-all", "query-store-all",
-                                              "update-store-all"}));
+  EXPECT_EQ(rights,
+            (std::vector<std::string>{"query-orders-all", "approve-orders-all", "delete-orders-all",
+                                      "query-store-all", "update-store-all"}));
 }
 
 TEST(ViewKeys, AreTheUniqueViewPaths) {
