@@ -12,6 +12,11 @@ import { setUpStage } from './support/stage.js'
 
 const DEMO = { username: 'demo', password: 'vendalo2026' }
 const TEMPLATE = join(REPO, 'web/public/static/excel/store-template.xlsx')
+// A one-pixel PNG.
+const PICTURE = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
+  'base64',
+)
 
 const tableRow = (page, text) => page.locator('.arco-table-tr').filter({ hasText: text })
 const formItem = (scope, label) =>
@@ -127,6 +132,29 @@ describe('customers, groups and accounts', () => {
     const anhui = groups.filter((group) => group.name === '安徽')
     assert.equal(anhui.length, 1)
     assert.deepEqual(anhui[0].children.map((city) => [city.name, city.children.map((district) => district.name)]), [['合肥', ['蜀山区']]])
+
+    // The group page shows the nested groups expanded.
+    await page.goto(`${baseUrl}/index.html#/store/category/index`)
+    await tableRow(page, '蜀山区').waitFor()
+  })
+
+  it('keeps the pictures chosen in the supplier dialog with the supplier', async () => {
+    const { page, baseUrl } = stage
+    await page.goto(`${baseUrl}/index.html#/supplier/index`)
+    await page.getByRole('button', { name: '新增供应商' }).click()
+    const form = dialog(page, '新建供应商')
+    await formItem(form, '商户名称').locator('input').fill('E2E供应商')
+    await form.locator('.arco-upload input[type=file]').setInputFiles({ name: 'shop.png', mimeType: 'image/png', buffer: PICTURE })
+    await form.locator('.arco-upload-list-picture img').waitFor()
+    await form.getByRole('button', { name: '确定' }).click()
+    await expectMessage(page, '保存成功')
+    await tableRow(page, 'E2E供应商').waitFor()
+
+    const [supplier] = rowsOf(await callAction(page, 'supplierv2/index/listSupplier', { keyword: 'E2E供应商' }))
+    assert.match(supplier.code, /^GY\d{6}$/)
+    assert.equal(supplier.imgs.length, 1)
+    assert.match(supplier.imgs[0], /\/file\/cloud-file\/[^/]+\/supplier\/.+\.png$/)
+    assert.equal((await fetch(supplier.imgs[0])).status, 200)
   })
 
   it('opens an account at 1000 and corrects it to 1200, keeping a record of 200', async () => {
