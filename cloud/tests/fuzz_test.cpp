@@ -16,6 +16,7 @@ namespace {
 
 using nlohmann::json;
 using namespace pelor;
+using namespace std::string_literals;  // "\0" inside a literal stays part of the text
 
 // Tables a refused call may legitimately write: counted failures, spent captchas, SMS sends
 // and code tries are records of the refusal itself.
@@ -431,7 +432,7 @@ TEST_F(Fuzz, MalformedBodiesTransfersAndPathsAreRefusedCleanly) {
       std::string(600, 'p'),
       "cloud-file/" + companyId + "/goods/" + std::string(300, 'n') + ".png",
       "cloud-file/" + companyId + "/goods/\xFF.png",
-      "cloud-file/" + companyId + "/goods/a\0.png",
+      "cloud-file/" + companyId + "/goods/a\0.png"s,
       "cloud-file/" + companyId + "/../../x.png",
       "cloud-file/other/goods/a.png",
       nested("d/", "", 300)};
@@ -444,6 +445,13 @@ TEST_F(Fuzz, MalformedBodiesTransfersAndPathsAreRefusedCleanly) {
       faults.push_back("upload " + cloudPath.substr(0, 80) + ": " +
                        (res ? std::to_string(res->status) : "no answer"));
   }
+  // The same upload into the caller's own company folder is legal: the refusals above are
+  // about the paths, not about uploading.
+  httplib::MultipartFormDataItems legal = {
+      {"cloudPath", "cloud-file/" + companyId + "/goods/a.png", "", ""},
+      {"file", "DATA", "a.png", "image/png"}};
+  auto stored = client().Post("/file", {{"token", token}}, legal);
+  EXPECT_TRUE(stored && stored->status == 200) << (stored ? stored->body : "no answer");
 
   std::cout << "fuzz payloads (bodies, transfers, paths): " << payloads << std::endl;
   RecordProperty("payloads", payloads);

@@ -310,4 +310,73 @@ TEST_F(HostileClients, MalformedRequestsGetAnAnswerAndAClose) {
   EXPECT_EQ(healthyCall(), 200);
 }
 
+TEST_F(HostileClients, BodiesInMemoryTogetherStayUnderTheirBudget) {
+  auto limits = quick();
+  limits.maxBodyBytes = 250 * 1024;
+  limits.headerDeadline = 5s;
+  start(limits);
+  std::string pad(200 * 1024 - 40, 'p');
+  const auto big = call("/fn/t", R"({"action":"echo/address","pad":")" + pad + "\"}");
+  const auto head = big.substr(0, big.size() - 100 * 1024), tail = big.substr(head.size());
+
+  // A holds 100 KB of its body; B's 200 KB would pass 250 KB in all: B is refused.
+  RawClient a(port()), b(port());
+  ASSERT_TRUE(a.send(head));
+  std::this_thread::sleep_for(200ms);
+  b.send(big);
+  auto refused = b.receive(3s, 12);
+  EXPECT_EQ(statusLine(refused), "HTTP/1.1 503 Service Unavailable");
+  EXPECT_NE(refused.find("server-busy"), std::string::npos);
+
+  // A finishes and is answered; its share is back, and a whole large call fits again.
+  ASSERT_TRUE(a.send(tail));
+  EXPECT_EQ(statusLine(a.receive(3s, 12)), "HTTP/1.1 200 OK");
+  std::this_thread::sleep_for(100ms);
+  RawClient c(port());
+  ASSERT_TRUE(c.send(big));
+  EXPECT_EQ(statusLine(c.receive(3s, 12)), "HTTP/1.1 200 OK");
+
+  // Chunked bodies take their share chunk by chunk.
+  const std::string chunked =
+      "POST /fn/t HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string chunk = "19000\r\n" + std::string(0x19000, ' ') + "\r\n";  // 100 KB
+  RawClient d(port()), e(port());
+  ASSERT_TRUE(d.send(chunked + chunk + chunk));
+  std::this_thread::sleep_for(200ms);
+  e.send(chunked + chunk + chunk);
+  EXPECT_EQ(statusLine(e.receive(3s, 12)), "HTTP/1.1 503 Service Unavailable");
+  ASSERT_TRUE(d.send("0\r\n\r\n"));
+  EXPECT_EQ(statusLine(d.receive(3s, 12)), "HTTP/1.1 400 Bad Request");  // spaces are no JSON
+  EXPECT_EQ(healthyCall(), 200);
+}
+
+// Answers larger than the socket takes at once: the worker sends what fits, the connection's
+// thread the rest, in order and whole, however slowly the client reads.
+TEST_F(HostileClients, LargeAnswersArriveWholeToSlowReaders) {
+  start(quick());
+  const std::string data = "[\"" + std::string(900 * 1024, 'd') + "\"]";
+  const std::string request = call("/fn/t", R"({"action":"echo/data","data":)" + data + "}");
+  RawClient client(port());
+  ASSERT_TRUE(client.send(request + request));
+  std::this_thread::sleep_for(500ms);  // the answers wait in the server's socket
+  std::string got;                     // until the idle timeout closes the connection
+  for (auto more = client.receive(3s); !more.empty(); more = client.receive(3s)) {
+    got += more;
+    std::this_thread::sleep_for(100us);
+  }
+  std::vector<std::string> bodies;
+  for (std::size_t at = 0; at < got.size() && bodies.size() < 3;) {
+    auto end = got.find("\r\n\r\n", at);
+    auto length = got.find("Content-Length: ", at);
+    if (end == std::string::npos || length > end) break;
+    EXPECT_EQ(statusLine(got.substr(at)), "HTTP/1.1 200 OK");
+    auto size = std::stoul(got.substr(length + 16));
+    bodies.push_back(got.substr(end + 4, size));
+    at = end + 4 + size;
+  }
+  ASSERT_EQ(bodies.size(), 2u);
+  for (const auto& body : bodies)
+    EXPECT_EQ(json::parse(body)["data"]["data"][0].get<std::string>().size(), 900u * 1024);
+}
+
 }  // namespace

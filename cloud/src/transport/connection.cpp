@@ -1,6 +1,11 @@
 #include "transport/connection.h"
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+#include <array>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -36,7 +41,11 @@ std::string peerAddress(const tcp::socket& socket) {
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(tcp::socket socket, ConnectionShared& shared, std::atomic<std::size_t>& count)
-      : peer_(peerAddress(socket)), stream_(std::move(socket)), shared_(shared), count_(count) {
+      : peer_(peerAddress(socket)),
+        stream_(std::move(socket)),
+        shared_(shared),
+        count_(count),
+        lease_(shared.bodies) {
     ++count_;
   }
   ~Connection() { --count_; }
@@ -47,10 +56,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     });
   }
 
-  void refuseBusy() {
-    net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
-      self->refuse(nullptr, http::status::service_unavailable, "server-busy", kBusyMessage);
-    });
+  void refuseConnection() {
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->refuseBusy(false); });
   }
 
  private:
@@ -101,10 +108,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (!plan_.sessionFirst) return continueBody();
     net::post(shared_.workers, [self = shared_from_this(), header = RequestHeader(header)] {
       auto refusal = self->shared_.router.refuseWithoutSession(header);
-      net::post(self->stream_.get_executor(), [self, refusal = std::move(refusal)]() mutable {
-        if (refusal) return self->send(std::move(*refusal), false);
-        self->continueBody();
-      });
+      if (refusal) return self->deliver(std::move(*refusal), false);
+      net::post(self->stream_.get_executor(), [self] { self->continueBody(); });
     });
   }
 
@@ -122,30 +127,45 @@ class Connection : public std::enable_shared_from_this<Connection> {
                      });
   }
 
+  // Reads the body piece by piece under one deadline; each piece takes its share of the
+  // budget for bodies in memory as it arrives.
   void readBody() {
     stream_.expires_after(timeFor(plan_.limit));
-    http::async_read(
-        stream_, buffer_, *body_,
-        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBody(ec); });
+    readMore();
   }
 
-  void onBody(beast::error_code ec) {
+  void readMore() {
+    if (body_->is_done()) return onBody();
+    http::async_read_some(stream_, buffer_, *body_,
+                          [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                            if (ec) return self->onBodyError(ec);
+                            if (!self->lease_.grow(n)) return self->refuseBusy(true);
+                            self->readMore();
+                          });
+  }
+
+  void onBodyError(beast::error_code ec) {
     if (ec == http::error::body_limit) return refuseTooLarge();
     if (ec == beast::error::timeout || ec == net::error::eof || ec == net::error::connection_reset)
       return close();
-    if (ec)
-      return refuse(&body_->get().base(), http::status::bad_request, "bad-request", "请求错误");
-    // The answer is written from the connection's own thread: the stream's timer handlers run
-    // there too, so nothing else may touch the stream.
-    net::post(shared_.workers, [self = shared_from_this(), request = body_->release()] {
-      auto response = self->shared_.router.handle(request, self->peer_);
-      bool keepAlive = request.keep_alive();
-      net::post(self->stream_.get_executor(),
-                [self, response = std::move(response), keepAlive]() mutable {
-                  self->send(std::move(response), keepAlive);
-                });
-    });
+    refuse(&body_->get().base(), http::status::bad_request, "bad-request", "请求错误");
+  }
+
+  // Calls that touch neither the store nor the disk are answered here on the connection's
+  // thread; the others on a worker, which also sends the answer.
+  void onBody() {
+    auto request = body_->release();
     body_.reset();
+    if (shared_.router.quick(request)) {
+      lease_.release();
+      return deliver(shared_.router.handle(request, peer_), request.keep_alive());
+    }
+    net::post(shared_.workers, [self = shared_from_this(), request = std::move(request),
+                                lease = std::move(lease_)]() mutable {
+      auto response = self->shared_.router.handle(request, self->peer_);
+      lease.release();
+      self->deliver(std::move(response), request.keep_alive());
+    });
   }
 
   void refuseTooLarge() {
@@ -156,22 +176,86 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Answers a request the transport will not serve, then closes the connection.
   void refuse(const RequestHeader* header, http::status status, const char* code,
               const char* message) {
+    lease_.release();
     auto response = shared_.router.failure(header, status, code, message);
     response.prepare_payload();
-    send(std::move(response), false);
+    deliver(std::move(response), false);
   }
 
-  void send(Response response, bool keepAlive) {
+  void refuseBusy(bool readingBody) {
+    refuse(readingBody ? &body_->get().base() : nullptr, http::status::service_unavailable,
+           "server-busy", kBusyMessage);
+  }
+
+  // Runs on the connection's thread or on the worker that made the answer; either way no
+  // operation is pending on the stream, so this thread alone owns it. As much of the answer as
+  // the socket takes at once goes out from here, straight to the client; what is left, and
+  // the wait for the next request, are done on the connection's thread.
+  void deliver(Response response, bool keepAlive) {
     response.keep_alive(keepAlive);
     response_ = std::move(response);
+    serializer_.emplace(*response_);
+    bool failed = !sendAtOnce();
+    auto next = [self = shared_from_this(), failed, keepAlive] {
+      if (failed) return self->close();
+      self->sendRest(keepAlive);
+    };
+    if (onOwnThread()) return next();
+    net::post(stream_.get_executor(), std::move(next));
+  }
+
+  bool onOwnThread() {
+    auto* context = stream_.get_executor().target<net::io_context::executor_type>();
+    return context && context->running_in_this_thread();
+  }
+
+  // Writes without waiting, touching nothing but the socket's descriptor; false on a broken
+  // connection.
+  bool sendAtOnce() {
+    constexpr std::size_t kPieces = 32;
+    auto fd = stream_.socket().native_handle();
+    bool broken = false, full = false;
+    while (!serializer_->is_done() && !broken && !full) {
+      beast::error_code ec;
+      serializer_->next(ec, [&](beast::error_code&, const auto& buffers) {
+        std::array<iovec, kPieces> pieces{};
+        std::size_t count = 0;
+        for (auto it = net::buffer_sequence_begin(buffers);
+             it != net::buffer_sequence_end(buffers) && count < kPieces; ++it) {
+          net::const_buffer piece(*it);
+          pieces[count++] = {const_cast<void*>(piece.data()), piece.size()};
+        }
+        msghdr message{};
+        message.msg_iov = pieces.data();
+        message.msg_iovlen = count;
+        auto sent = ::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0) {
+          full = errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+          broken = !full;
+          return;
+        }
+        serializer_->consume(static_cast<std::size_t>(sent));
+      });
+      broken = broken || ec;
+    }
+    return !broken;
+  }
+
+  void sendRest(bool keepAlive) {
+    if (serializer_->is_done()) return sent(keepAlive);
     stream_.expires_after(timeFor(response_->body().size()));
-    http::async_write(stream_, *response_,
+    http::async_write(stream_, *serializer_,
                       [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
-                        self->response_.reset();
                         if (ec) return self->close();
-                        if (!keepAlive) return self->linger();
-                        self->awaitRequest(self->shared_.limits.idleTimeout);
+                        self->sent(keepAlive);
                       });
+  }
+
+  void sent(bool keepAlive) {
+    serializer_.reset();
+    response_.reset();
+    if (!keepAlive) return linger();
+    awaitRequest(shared_.limits.idleTimeout);
   }
 
   void linger() {
@@ -207,6 +291,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::optional<http::request_parser<http::string_body>> body_;
   BodyPlan plan_{0, false};
   std::optional<Response> response_;
+  std::optional<http::serializer<false, http::string_body>> serializer_;
+  BodyLease lease_;
   std::size_t lingered_ = 0;
 };
 
@@ -219,7 +305,7 @@ void serveConnection(tcp::socket socket, ConnectionShared& shared) {
 }
 
 void refuseConnection(tcp::socket socket, ConnectionShared& shared) {
-  std::make_shared<Connection>(std::move(socket), shared, shared.refusing)->refuseBusy();
+  std::make_shared<Connection>(std::move(socket), shared, shared.refusing)->refuseConnection();
 }
 
 }  // namespace pelor::transport

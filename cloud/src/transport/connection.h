@@ -7,6 +7,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <cstddef>
 
+#include "transport/body_budget.h"
 #include "transport/http_server.h"
 #include "transport/routes.h"
 
@@ -17,6 +18,7 @@ struct ConnectionShared {
   Router& router;
   const Limits& limits;
   boost::asio::thread_pool& workers;
+  BodyBudget bodies;
   std::atomic<std::size_t> open{0};      // connections being served
   std::atomic<std::size_t> refusing{0};  // connections being told the server is busy
 };

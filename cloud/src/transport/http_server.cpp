@@ -95,7 +95,7 @@ struct HttpServer::Impl {
        store::Database& db, Services& services, Limits wanted)
       : limits(settled(wanted)),
         router(options, tables, dispatcher, db, services),
-        shared{router, limits, workers},
+        shared{router, limits, workers, BodyBudget(limits.maxBodyBytes)},
         io(contexts(limits.ioThreads)),
         acceptor(*io.front()),
         pause(*io.front()),

@@ -17,6 +17,7 @@ struct Limits {
   std::chrono::milliseconds headerDeadline{5000};  // to send a whole request header
   std::chrono::milliseconds idleTimeout{30000};    // a kept-alive connection may wait
   std::uint64_t minBytesPerSecond = 64 * 1024;     // bodies and answers get time by size
+  std::uint64_t maxBodyBytes = 256 * 1024 * 1024;  // request bodies in memory, all together
   std::size_t ioThreads = 0;                       // 0: from the number of cores
   std::size_t workers = 0;                         // 0: from the number of cores
 };

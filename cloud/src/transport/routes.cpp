@@ -191,6 +191,15 @@ BodyPlan Router::plan(const RequestHeader& header) const {
   return {kMaxCallBytes, false};
 }
 
+bool Router::quick(const Request& request) const {
+  constexpr std::size_t kQuickBytes = 16 * 1024;  // parsed in microseconds
+  if (request.body().size() > kQuickBytes) return false;
+  if (request.method() == http::verb::options) return true;
+  // Usage statistics: parsed and dropped.
+  return request.method() == http::verb::post &&
+         request.target().starts_with("/obj/uni-stat-receiver/");
+}
+
 std::optional<Response> Router::refuseWithoutSession(const RequestHeader& header) {
   try {
     auto conn = db_.acquire();

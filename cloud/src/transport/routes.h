@@ -41,6 +41,9 @@ class Router {
 
   // How much body the request may send; decided from its header alone.
   BodyPlan plan(const RequestHeader& header) const;
+  // Whether the answer needs neither the store nor the disk nor much work, so that the
+  // connection's own thread may make it.
+  bool quick(const Request& request) const;
   // The 401 for an upload whose token is not a valid session; empty when it is.
   std::optional<Response> refuseWithoutSession(const RequestHeader& header);
   // Answers a whole request; never throws.

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The back end under hostile and busy clients, on SQLite at the default password-hash cost:
+#  1. the no-op call (usage statistics) and sign-in info with wrk, alone and again while 256
+#     connections trickle request headers they never finish: requests/s and p50/p99 both ways;
+#  2. 64 keep-alive clients of mixed load (sign-in, registration, sign-in info, routes, SMS) for
+#     60 s: per call HTTP 5xx, other failures, p50/p99, and the server's peak RSS.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build}
+DURATION=${BENCH_DURATION:-10}
+MIXED_SECONDS=${BENCH_MIXED_SECONDS:-60}
+exe="$BUILD_DIR/cloud/pelor-cloud"
+load="$BUILD_DIR/cloud/pelor-bench-load"
+[[ -x $exe && -x $load ]] || { echo "build first: $exe or $load is missing" >&2; exit 1; }
+command -v wrk >/dev/null || { echo "wrk is not installed (apt-get install wrk)" >&2; exit 1; }
+sms_code=480297
+
+work=$(mktemp -d)
+server=""
+cleanup() {
+  [[ -n $server ]] && kill "$server" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# On a random free port, retried while the port is taken.
+start_server() {
+  local data=$1
+  mkdir -p "$data"
+  for _ in 1 2 3 4 5; do
+    port=$((20000 + RANDOM % 20000))
+    url="http://127.0.0.1:$port"
+    "$exe" --data "$data" --listen "127.0.0.1:$port" --demo --sms-test-code "$sms_code" \
+      >"$data/server.log" 2>&1 &
+    server=$!
+    for _ in $(seq 100); do
+      curl -s -o /dev/null "$url/" && break
+      kill -0 "$server" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$server" 2>/dev/null && return
+  done
+  echo "the server did not start; see $data/server.log" >&2
+  exit 1
+}
+
+stop_server() {
+  kill "$server"
+  wait "$server" 2>/dev/null || true
+  server=""
+}
+
+field() { sed -n "s/.*\"$1\":\"\([^\"]*\)\".*/\1/p"; }
+
+# wrk_line NAME PATH BODY → "NAME rps p50 p99 non-2xx" (latencies in ms)
+wrk_line() {
+  BENCH_BODY=$3 BENCH_TOKEN=$token wrk -t4 -c32 -d"${DURATION}s" --latency -s bench/call.lua \
+    "$url$2" | awk -v name="$1" '
+      function ms(v) {
+        if (v ~ /us$/) return v / 1000; if (v ~ /ms$/) return v + 0; if (v ~ /s$/) return v * 1000
+      }
+      $1 == "50%" { p50 = ms($2) } $1 == "99%" { p99 = ms($2) }
+      /Requests\/sec/ { rps = $2 } /Non-2xx/ { bad = $NF }
+      END { printf "%s %.0f %.3f %.3f %d\n", name, rps, p50, p99, bad }'
+}
+
+start_server "$work/data"
+token=$(curl -s "$url/obj/uni-id-co/login" \
+  -d '{"params":[{"username":"demo","password":"vendalo2026"}],"clientInfo":{"deviceId":"bench"}}' |
+  field token)
+[[ -n $token ]] || { echo "demo sign-in failed; see $work/data/server.log" >&2; exit 1; }
+calls() {
+  wrk_line no-op /obj/uni-stat-receiver/report '{"params":[{}]}'
+  wrk_line sign-in-info /fn/pelor-app '{"action":"user/getUserLoginInfo","data":{}}'
+}
+calls >"$work/alone"
+"$load" slow-headers --port "$port" --clients 256 --seconds $((2 * DURATION + 4)) \
+  >"$work/slow" &
+slow=$!
+sleep 2
+calls >"$work/beside"
+wait "$slow"
+
+echo "32 clients, ${DURATION} s per call; latencies in ms"
+paste -d' ' "$work/alone" "$work/beside" | awk '
+  BEGIN { printf "%-14s | %8s %7s %7s | %8s %7s %7s | %7s %7s\n", "", "alone", "", "",
+          "+256 slow", "headers", "", "req/s", "non-2xx";
+          printf "%-14s | %8s %7s %7s | %8s %7s %7s | %7s %7s\n", "call", "req/s", "p50", "p99",
+          "req/s", "p50", "p99", "ratio", "" }
+  { printf "%-14s | %8d %7.3f %7.3f | %8d %7.3f %7.3f | %6.0f%% %7d\n", $1, $2, $3, $4, $7, $8,
+           $9, 100 * $7 / ($2 ? $2 : 1), $5 + $10 }'
+cat "$work/slow"
+stop_server
+
+echo
+start_server "$work/mixed"
+"$load" mixed --port "$port" --pid "$server" --clients 64 --seconds "$MIXED_SECONDS" \
+  --sms-code "$sms_code"
+stop_server

@@ -1,0 +1,306 @@
+// Clients for the back end's hostile and busy benchmarks (bench/hostile.sh):
+//   pelor-bench-load mixed --port P [--pid PID] [--clients 64] [--seconds 60] [--sms-code C]
+//     keep-alive clients of a busy company: sign-in and registration (both hash a password)
+//     beside sign-in info, routes and SMS sends; prints per call the count, HTTP 5xx, other
+//     failures and p50/p99, and the server's peak RSS when PID is given.
+//   pelor-bench-load slow-headers --port P [--clients 256] [--seconds 30]
+//     connections that trickle a request header a byte at a time and never finish it; each
+//     one the server drops is opened again at once. Prints how many were opened and how long
+//     the server let them live.
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+struct Args {
+  std::string mode;
+  int port = 0;
+  long pid = 0;
+  int clients = 0;
+  int seconds = 0;
+  std::string smsCode = "480297";
+};
+
+Args parse(int argc, char** argv) {
+  Args args;
+  if (argc > 1) args.mode = argv[1];
+  for (int i = 2; i + 1 < argc; i += 2) {
+    std::string key = argv[i], value = argv[i + 1];
+    if (key == "--port") args.port = std::stoi(value);
+    if (key == "--pid") args.pid = std::stol(value);
+    if (key == "--clients") args.clients = std::stoi(value);
+    if (key == "--seconds") args.seconds = std::stoi(value);
+    if (key == "--sms-code") args.smsCode = value;
+  }
+  return args;
+}
+
+// ---- mixed load ----
+
+struct Tally {
+  std::vector<double> ms;
+  long ok = 0, refused = 0, status5xx = 0, otherStatus = 0, noAnswer = 0;
+  void add(const Tally& other) {
+    ms.insert(ms.end(), other.ms.begin(), other.ms.end());
+    ok += other.ok;
+    refused += other.refused;
+    status5xx += other.status5xx;
+    otherStatus += other.otherStatus;
+    noAnswer += other.noAnswer;
+  }
+  double percentile(double p) {
+    if (ms.empty()) return 0;
+    std::sort(ms.begin(), ms.end());
+    return ms[std::min(ms.size() - 1, static_cast<std::size_t>(p * ms.size()))];
+  }
+};
+
+// A business answer of code 0 (functions) or errCode 0 (objects).
+bool succeeded(const std::string& body) {
+  auto answer = json::parse(body, nullptr, false);
+  if (!answer.is_object() || answer.value("success", true) == false) return false;
+  const auto& data = answer.contains("data") ? answer["data"] : answer;
+  auto code = data.contains("code") ? data["code"] : data.value("errCode", json(0));
+  return code == 0 || code.is_null();
+}
+
+struct Call {
+  std::string name, path, body;
+  bool signedIn;
+};
+
+class Mixed {
+ public:
+  explicit Mixed(const Args& args) : args_(args) {}
+
+  int run() {
+    if (!signIn()) return 1;
+    std::vector<std::thread> threads;
+    std::vector<std::map<std::string, Tally>> tallies(static_cast<std::size_t>(args_.clients));
+    auto until = Clock::now() + std::chrono::seconds(args_.seconds);
+    for (int c = 0; c < args_.clients; ++c)
+      threads.emplace_back([&, c] { client(c, until, tallies[static_cast<std::size_t>(c)]); });
+    for (auto& t : threads) t.join();
+    report(tallies);
+    return 0;
+  }
+
+ private:
+  json post(httplib::Client& http, const std::string& path, const json& body,
+            const std::string& token = "") {
+    httplib::Headers headers;
+    if (!token.empty()) headers.emplace("token", token);
+    auto res = http.Post(path, headers, body.dump(), "application/json");
+    return res ? json::parse(res->body, nullptr, false) : json();
+  }
+
+  bool signIn() {
+    httplib::Client http("127.0.0.1", args_.port);
+    auto login = post(http, "/obj/uni-id-co/login",
+                      {{"params", {{{"username", "demo"}, {"password", "vendalo2026"}}}},
+                       {"clientInfo", {{"deviceId", "bench"}}}});
+    if (!login.contains("token")) {
+      std::cerr << "demo sign-in failed: " << login.dump() << std::endl;
+      return false;
+    }
+    token_ = login["token"];
+    auto info =
+        post(http, "/fn/pelor-app", {{"action", "user/getUserLoginInfo"}, {"data", {}}}, token_);
+    companyId_ = info["data"]["data"]["companyInfo"]["_id"];
+    return true;
+  }
+
+  // The calls of one round of client `c`; `round` makes mobiles and names unique.
+  std::vector<Call> round(int c, long round) const {
+    auto mobile = [&](int kind) {
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "1%d%02d%07ld", 3 + kind, c % 100, round % 10000000);
+      return std::string(digits);
+    };
+    auto fn = [&](const std::string& action, const json& data) {
+      return json{{"action", action}, {"data", data}, {"companyId", companyId_}}.dump();
+    };
+    auto device = json{{"deviceId", "bench-" + std::to_string(c)}};
+    std::string info = fn("user/getUserLoginInfo", json::object());
+    std::string routes = fn("user/getUserRoutes", json::object());
+    std::vector<Call> calls = {
+        {"sign-in", "/obj/uni-id-co/login",
+         json{{"params", {{{"username", "demo"}, {"password", "vendalo2026"}}}},
+              {"clientInfo", device}}
+             .dump(),
+         false},
+        {"sign-in info", "/fn/pelor-app", info, true},
+        {"routes", "/fn/pelor-app", routes, true},
+        {"sms", "/obj/uni-id-co/sendSmsCode",
+         json{{"params", {{{"mobile", mobile(5)}, {"scene", "login-by-sms"}}}},
+              {"clientInfo", device}}
+             .dump(),
+         false},
+        {"sign-in info", "/fn/pelor-app", info, true},
+        {"routes", "/fn/pelor-app", routes, true},
+    };
+    // Registration seeds a whole company: one round in four.
+    if (round % 4 == 0)
+      calls.push_back({"registration", "/fn/pelor-app",
+                       fn("login/register", {{"companyName", "压测公司" + std::to_string(round)},
+                                             {"contact", "压测员"},
+                                             {"mobile", mobile(6)},
+                                             {"checked", true},
+                                             {"code", args_.smsCode}}),
+                       false});
+    return calls;
+  }
+
+  void client(int c, Clock::time_point until, std::map<std::string, Tally>& tallies) {
+    httplib::Client http("127.0.0.1", args_.port);
+    http.set_keep_alive(true);
+    http.set_read_timeout(30, 0);
+    for (long r = 0; Clock::now() < until; ++r)
+      for (const auto& call : round(c, r)) {
+        if (Clock::now() >= until) break;
+        httplib::Headers headers;
+        if (call.signedIn) headers.emplace("token", token_);
+        auto started = Clock::now();
+        auto res = http.Post(call.path, headers, call.body, "application/json");
+        auto& tally = tallies[call.name];
+        tally.ms.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+        if (!res)
+          ++tally.noAnswer;
+        else if (res->status >= 500)
+          ++tally.status5xx;
+        else if (res->status != 200)
+          ++tally.otherStatus;
+        else if (succeeded(res->body))
+          ++tally.ok;
+        else
+          ++tally.refused;
+      }
+  }
+
+  void report(const std::vector<std::map<std::string, Tally>>& tallies) {
+    std::map<std::string, Tally> byCall;
+    Tally light, all;
+    for (const auto& perClient : tallies)
+      for (const auto& [name, tally] : perClient) {
+        byCall[name].add(tally);
+        all.add(tally);
+        if (name != "sign-in" && name != "registration") light.add(tally);
+      }
+    std::printf("%d clients for %d s; latencies in ms; 'refused' are business answers\n",
+                args_.clients, args_.seconds);
+    std::printf("%-24s %8s %8s %8s %6s %6s %6s %8s %8s\n", "call", "calls", "ok", "refused", "5xx",
+                "other", "lost", "p50", "p99");
+    auto line = [](const std::string& name, Tally& t) {
+      std::printf("%-24s %8zu %8ld %8ld %6ld %6ld %6ld %8.2f %8.2f\n", name.c_str(), t.ms.size(),
+                  t.ok, t.refused, t.status5xx, t.otherStatus, t.noAnswer, t.percentile(0.5),
+                  t.percentile(0.99));
+    };
+    for (auto& [name, tally] : byCall) line(name, tally);
+    line("non-hashing calls", light);
+    line("all calls", all);
+    if (args_.pid) {
+      std::ifstream status("/proc/" + std::to_string(args_.pid) + "/status");
+      for (std::string row; std::getline(status, row);)
+        if (row.starts_with("VmHWM")) std::printf("server peak RSS: %s\n", row.substr(6).c_str());
+    }
+  }
+
+  const Args& args_;
+  std::string token_, companyId_;
+};
+
+// ---- slow headers ----
+
+int openTrickle(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);  // completes in the loop
+  return fd;
+}
+
+int slowHeaders(const Args& args) {
+  const std::string head = "POST /fn/pelor-app HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+  struct Trickle {
+    int fd;
+    std::size_t sent;
+    Clock::time_point opened;
+  };
+  std::vector<Trickle> trickles;
+  for (int i = 0; i < args.clients; ++i)
+    trickles.push_back({openTrickle(args.port), 0, Clock::now()});
+  long opened = args.clients, dropped = 0;
+  std::vector<double> lived;
+  auto until = Clock::now() + std::chrono::seconds(args.seconds);
+  while (Clock::now() < until) {
+    std::this_thread::sleep_for(200ms);
+    for (auto& t : trickles) {
+      char byte = t.sent < head.size() ? head[t.sent] : 'x';
+      char sink[512];
+      bool closed = recv(t.fd, sink, sizeof sink, MSG_DONTWAIT) == 0;
+      auto n = closed ? -1 : send(t.fd, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n == 1) {
+        ++t.sent;
+        continue;
+      }
+      if (n < 0 && !closed && (errno == EAGAIN || errno == ENOTCONN)) continue;  // not yet open
+      lived.push_back(std::chrono::duration<double>(Clock::now() - t.opened).count());
+      ++dropped;
+      close(t.fd);
+      t = {openTrickle(args.port), 0, Clock::now()};
+      ++opened;
+    }
+  }
+  for (auto& t : trickles) close(t.fd);
+  std::sort(lived.begin(), lived.end());
+  std::printf(
+      "slow-header connections: %d held, %ld opened, %ld dropped by the server after "
+      "%.1f s (median), %.1f s (longest)\n",
+      args.clients, opened, dropped, lived.empty() ? 0 : lived[lived.size() / 2],
+      lived.empty() ? 0 : lived.back());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto args = parse(argc, argv);
+  if (args.port == 0 || (args.mode != "mixed" && args.mode != "slow-headers")) {
+    std::cerr << "usage: pelor-bench-load mixed|slow-headers --port P [--pid PID] "
+                 "[--clients N] [--seconds S] [--sms-code C]"
+              << std::endl;
+    return 2;
+  }
+  if (args.mode == "mixed") {
+    if (!args.clients) args.clients = 64;
+    if (!args.seconds) args.seconds = 60;
+    return Mixed(args).run();
+  }
+  if (!args.clients) args.clients = 256;
+  if (!args.seconds) args.seconds = 30;
+  return slowHeaders(args);
+}
