@@ -165,7 +165,7 @@ export async function getRowData(line, columns = []) {
         continue
       }
       waiting.forEach((column) => (line[column.name] = ''))
-      throw new Error(`字段[${labelsOf(waiting)}]，循环依赖，无法计算`)
+      throw new Error(`字段[${labelsOf(waiting)}]，计算错误：循环引用`)
     }
     queue = waiting
   }

@@ -1,0 +1,122 @@
+import '../../../tests/helpers/arcoDom'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises, mount } from '@vue/test-utils'
+import { createPinia, setActivePinia } from 'pinia'
+import { ref } from 'vue'
+import ArcoVue from '@arco-design/web-vue'
+import ArcoVueIcon from '@arco-design/web-vue/es/icon'
+import { getTableColumns } from '@/utils/orders/themes'
+import QzOrdersGoodsTable from './index.vue'
+
+vi.mock('@/api/goods', () => ({ getGoods: vi.fn(), getGoodsByCode: vi.fn() }))
+const rowDatas = vi.fn()
+vi.mock('@/api/dynamic', () => ({ getRowDatas: (...args) => rowDatas(...args) }))
+
+let wrapper
+beforeEach(() => setActivePinia(createPinia()))
+afterEach(() => {
+  wrapper?.unmount()
+  document.body.innerHTML = ''
+  vi.useRealTimers()
+  rowDatas.mockReset()
+})
+
+function mountTable(columns = getTableColumns('sales')) {
+  wrapper = mount(QzOrdersGoodsTable, {
+    global: { plugins: [ArcoVue, ArcoVueIcon], provide: { 'theme-table-columns': ref(columns), bizInfo: null } },
+  })
+  return wrapper.vm
+}
+const goods = (extra = {}) => ({ _id: 'g1', name: '可乐', unit: '瓶', price: 1000, ...extra })
+
+describe('order line table', () => {
+  it('always ends with one empty line; removing the only line leaves one empty line', async () => {
+    const table = mountTable()
+    expect(table.lines.length).toBe(1)
+    await table.addPickedGoods([goods(), goods({ _id: 'g2' })])
+    expect(table.lines.map((l) => l.goods_name)).toEqual(['可乐', '可乐', ''])
+    table.clearData()
+    expect(table.lines.length).toBe(1)
+    await table.addPickedGoods([goods()])
+    wrapper.findAll('tbody tr')[1].findAll('button')[1].trigger('click')
+    wrapper.findAll('tbody tr')[0].findAll('button')[1].trigger('click')
+    await flushPromises()
+    expect(table.lines.length).toBe(1)
+    expect(table.getListData()).toEqual([])
+  })
+
+  it('raises change once, 100 ms after the last recomputation', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    const table = mountTable()
+    await table.addPickedGoods([goods()])
+    vi.advanceTimersByTime(60)
+    await table.addPickedGoods([goods({ _id: 'g2' })])
+    vi.advanceTimersByTime(60)
+    expect(wrapper.emitted('change')).toBeUndefined()
+    vi.advanceTimersByTime(40)
+    expect(wrapper.emitted('change')).toHaveLength(1)
+  })
+
+  it('a goods priced 0 gets original = price and rate 100, never NaN', async () => {
+    const table = mountTable()
+    await table.addPickedGoods([goods({ price: 0, main_price: 500 }), goods({ price: 0 })])
+    expect(table.lines.slice(0, 2).map((l) => [l.goods_price, l.goods_ori_price, l.goods_rate])).toEqual([
+      [5, 5, 100],
+      [0, 0, 100],
+    ])
+  })
+
+  it('a gift line is priced 0 at rate 0 with the remark 赠品', async () => {
+    const table = mountTable()
+    await table.addPickedGoods([goods({ gift: true, main_price: 0 })])
+    expect(table.lines[0]).toMatchObject({ goods_price: 0, goods_rate: 0, goods_ori_price: 10, remark: '赠品', gift: true })
+  })
+
+  it('loads from fen and saves back the same fen, hidden price columns included, across repeated trips', async () => {
+    const table = mountTable()
+    const stored = [
+      { goods_id: 'g1', goods_name: '可乐', goods_unit: '瓶', goods_cnt: 3, goods_price: 1234.5, goods_ori_price: 1500, goods_rate: 82.3, total_money: 3703.5, total_ori_money: 4500, cost_price: 800.1, pack_price: 12, line_id: 'l1' },
+    ]
+    let wire = stored
+    for (let i = 0; i < 3; i++) {
+      await table.initData(wire, true)
+      wire = table.getResultData()
+    }
+    expect(wire).toEqual(stored)
+    expect(wrapper.emitted('change').length).toBe(3)
+  })
+
+  it('unregistered value functions go to the back end in one call; a failure marks the line', async () => {
+    const columns = [
+      ...getTableColumns('sales'),
+      { label: '甲', name: 'aa_value', valueFunc: 'serverFuncA', valueArgs: '{goods_cnt}*2' },
+      { label: '乙', name: 'bb_value', valueFunc: 'serverFuncB', valueArgs: '{goods_cnt}*3' },
+    ]
+    rowDatas.mockResolvedValueOnce({ data: [{ name: 'aa_value', value: 2 }, { name: 'bb_value', value: 3 }] })
+    const table = mountTable(columns)
+    await table.addPickedGoods([goods()])
+    await flushPromises()
+    expect(rowDatas).toHaveBeenCalledTimes(1)
+    expect(rowDatas.mock.calls[0][1].map((c) => c.name)).toEqual(['aa_value', 'bb_value'])
+    expect([table.lines[0].aa_value, table.lines[0].bb_value]).toEqual([2, 3])
+
+    rowDatas.mockRejectedValueOnce(new Error('计算服务不可用'))
+    await table.addPickedGoods([goods({ _id: 'g2' })])
+    await flushPromises()
+    expect(table.lines[1].__error).toBe('计算服务不可用')
+    expect(wrapper.findAll('tbody tr')[1].find('td').text()).toBe('错误')
+    expect(table.getResultData()[1].__error).toBeUndefined()
+  })
+
+  it('a typed name on an empty line becomes a free-text line', async () => {
+    const table = mountTable()
+    const box = wrapper.find('tbody tr input')
+    await box.setValue('手写商品')
+    await box.trigger('keydown', { key: 'Enter' })
+    await flushPromises()
+    expect(table.lines.map((l) => [l.goods_name, l.goods_cnt, l.goods_id])).toEqual([
+      ['手写商品', 1, ''],
+      ['', 0, ''],
+    ])
+  })
+})
