@@ -16,7 +16,7 @@ export function useOrdersTheme({ name, ordersType = 'sales', tableSetRef } = {})
 
   function showTableSet() {
     const drawer = unref(tableSetRef)
-    drawer?.show(structuredClone(tableColumns.value), {
+    drawer?.show(JSON.parse(JSON.stringify(tableColumns.value)), {
       success: (columns) => store.saveThemeSet(name, { ...store.getThemeSet(name), tableColumns: columns }),
       reset: () => store.getTableColumns(ordersType),
     })

@@ -1,5 +1,5 @@
 // Held order forms of one document type: hold (insert or overwrite), list, clear all.
-import { ref, unref } from 'vue'
+import { ref, toValue } from 'vue'
 import { clearPendingOrders, listPendingOrders, savePendingOrders } from '@/api/pending'
 
 export function usePendingOrders(ordersType) {
@@ -7,7 +7,7 @@ export function usePendingOrders(ordersType) {
   const loading = ref(false)
 
   async function holdOrders({ data, remark, ordersId = '' }) {
-    const answer = await savePendingOrders({ data, ordersType: unref(ordersType), remark, ordersId })
+    const answer = await savePendingOrders({ data, ordersType: toValue(ordersType), remark, ordersId })
     return answer?.data
   }
 
@@ -15,7 +15,7 @@ export function usePendingOrders(ordersType) {
   async function loadList() {
     loading.value = true
     try {
-      const answer = await listPendingOrders(unref(ordersType))
+      const answer = await listPendingOrders(toValue(ordersType))
       const rows = Array.isArray(answer?.data) ? answer.data : answer?.data?.data
       if (Array.isArray(rows)) list.value = rows
     } catch {
@@ -26,7 +26,7 @@ export function usePendingOrders(ordersType) {
   }
 
   async function clearAll() {
-    await clearPendingOrders(unref(ordersType))
+    await clearPendingOrders(toValue(ordersType))
     await loadList()
   }
 

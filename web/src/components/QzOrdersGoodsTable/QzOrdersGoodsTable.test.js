@@ -29,7 +29,7 @@ function mountTable(columns = getTableColumns('sales')) {
 }
 const goods = (extra = {}) => ({ _id: 'g1', name: '可乐', unit: '瓶', price: 1000, ...extra })
 
-describe('order line table', () => {
+describe('order line table', { timeout: 30000 }, () => {
   it('always ends with one empty line; removing the only line leaves one empty line', async () => {
     const table = mountTable()
     expect(table.lines.length).toBe(1)

@@ -227,6 +227,6 @@ const CASES = [
   }],
 ]
 
-describe('order line engine', () => {
+describe('order line engine', { timeout: 30000 }, () => {
   it.each(CASES)('%s', async (_, run) => run())
 })

@@ -1,0 +1,51 @@
+import '../../../tests/helpers/arcoDom'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises, mount } from '@vue/test-utils'
+import ArcoVue from '@arco-design/web-vue'
+import ArcoVueIcon from '@arco-design/web-vue/es/icon'
+import QzPeningOrdersButton from './index.vue'
+
+vi.mock('@/api/pending', () => ({
+  savePendingOrders: vi.fn(async ({ ordersId }) => ({ data: ordersId || 'p1' })),
+  listPendingOrders: vi.fn(async () => ({ data: [] })),
+  clearPendingOrders: vi.fn(async () => ({ data: null })),
+}))
+import * as pendingApi from '@/api/pending'
+
+let wrapper
+beforeEach(() => vi.clearAllMocks())
+afterEach(() => {
+  wrapper?.unmount()
+  document.body.innerHTML = ''
+})
+
+function mountButton(onGetData, modelValue = '') {
+  wrapper = mount(QzPeningOrdersButton, {
+    props: { ordersType: 'sales', onGetData, modelValue, 'onUpdate:modelValue': (id) => wrapper.setProps({ modelValue: id }) },
+    global: { plugins: [ArcoVue, ArcoVueIcon] },
+    attachTo: document.body,
+  })
+  return wrapper
+}
+
+describe('held orders button', { timeout: 30000 }, () => {
+  it('a failing onGetData shows its message and sends nothing', async () => {
+    mountButton(() => {
+      throw new Error('商品清单为空, 挂单失败')
+    })
+    await wrapper.vm.hold()
+    await flushPromises()
+    expect(document.body.textContent).toContain('商品清单为空, 挂单失败')
+    expect(pendingApi.savePendingOrders).not.toHaveBeenCalled()
+  })
+
+  it('holds, binds the id, and a second hold overwrites the same record', async () => {
+    mountButton(() => ({ data: { orders_goods: [] }, remark: '客户甲' }))
+    await wrapper.vm.hold()
+    await flushPromises()
+    expect(wrapper.emitted('save-success')[0]).toEqual(['p1'])
+    await wrapper.vm.hold()
+    expect(pendingApi.savePendingOrders.mock.calls.map(([call]) => call.ordersId)).toEqual(['', 'p1'])
+    expect(pendingApi.savePendingOrders.mock.calls[0][0]).toMatchObject({ ordersType: 'sales', remark: '客户甲' })
+  })
+})
