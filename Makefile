@@ -46,6 +46,7 @@ run-programs: $(BUILD_DIR)/CMakeCache.txt
 
 bench: build
 	bench/run.sh
+	node bench/lines/run.mjs
 	bench/desktop/run.sh
 
 clean:

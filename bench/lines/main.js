@@ -19,6 +19,8 @@ const App = {
   },
 }
 
+const rowOf = (row) =>
+  [...document.querySelectorAll('tbody tr')].find((tr) => tr.querySelector('td')?.textContent.trim() === String(row + 1))
 const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
 
 async function setup() {
@@ -38,9 +40,19 @@ async function setup() {
   await frame()
 }
 
-// One quantity change on `row`: focus, type, blur; resolves with the ms until the new amount shows.
+// One quantity change on `row` (0-based): focus, type, blur; resolves with the ms until the new amount shows.
 async function change(row, qty) {
-  const tr = document.querySelectorAll('tbody tr')[row]
+  // Long orders render the rows in view only: bring the row into view first.
+  let tr = rowOf(row)
+  for (let tries = 0; !tr && tries < 50; tries++) {
+    const rows = [...document.querySelectorAll('tbody tr')]
+    const first = Number(rows[0]?.querySelector('td')?.textContent.trim()) - 1 || 0
+    const height = rows[0]?.getBoundingClientRect().height || 40
+    document.querySelector('.arco-table-body').scrollTop += (row - first - 3) * height
+    await frame()
+    tr = rowOf(row)
+  }
+  if (!tr) throw new Error(`row ${row} is not rendered`)
   const input = tr.querySelectorAll('td')[6].querySelector('input')
   const amount = tr.querySelectorAll('td')[11]
   input.focus()

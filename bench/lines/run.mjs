@@ -53,7 +53,10 @@ const browser = await chromium.launch({
 })
 try {
   const page = await browser.newPage({ viewport: { width: 1440, height: 900 } })
+  page.on('pageerror', (error) => console.error('page error:', error.message))
+  page.setDefaultTimeout(120000)
   await page.goto(url)
+  console.error('bench page loaded; setting up 500 lines')
   await page.waitForFunction(() => window.bench)
   const setupMs = await page.evaluate(async () => {
     const start = performance.now()

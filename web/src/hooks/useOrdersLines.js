@@ -76,11 +76,13 @@ export function useOrdersLines({ columns, shown, priceField, bizInfo, onChange }
     scheduleChange()
   }
 
+  // Lines are evaluated before they enter the table, so a long order renders once.
   async function initData(list, fromFen = false) {
     const source = Array.isArray(list) ? list : []
-    lines.value = (fromFen ? linesFromFen(source) : source.map((line) => ({ ...line }))).map(keyed)
+    const next = (fromFen ? linesFromFen(source) : source.map((line) => ({ ...line }))).map(keyed)
+    for (const line of next) if (!isEmptyLine(line)) await evaluate(line)
+    lines.value = next
     ensureTrailing()
-    for (const line of lines.value) if (!isEmptyLine(line)) await evaluate(line)
     Object.assign(status, { rowIndex: -1, loading: false, error: false, message: '' })
     clearTimeout(timer)
     updateTotals()
@@ -104,16 +106,30 @@ export function useOrdersLines({ columns, shown, priceField, bizInfo, onChange }
   const toLine = (picked, kind) =>
     lineFromPicked(picked, { kind, priceField: unref(priceField), shown: unref(shown), bizInfo: unref(bizInfo), columns: unref(columns) })
 
-  /** Adds picked goods (`PickedGoodsLine`s) as lines of `kind` ("", "return", "exchange"). */
-  async function addPicked(list, kind = '') {
-    const pending = []
-    for (const picked of list ?? []) {
-      const line = toLine(picked, kind)
-      for (const entry of kind === 'exchange' ? exchangeLines(line) : [line]) pending.push(addData({ ...entry }))
+  /** Appends many lines at once (the first fills the trailing empty line), each evaluated first. */
+  async function addLines(list) {
+    const ready = []
+    for (const values of list) {
+      const line = { ...emptyLine(), ...values }
+      if (line.goods_name) await evaluate(line)
+      ready.push(line)
     }
+    if (!ready.length) return
+    const rows = lines.value
+    const last = rows[rows.length - 1]
+    if (last && isEmptyLine(last)) Object.assign(last, ready.shift())
+    rows.push(...ready.map(keyed))
     ensureTrailing()
     scheduleChange()
-    await Promise.all(pending)
+  }
+
+  /** Adds picked goods (`PickedGoodsLine`s) as lines of `kind` ("", "return", "exchange"). */
+  async function addPicked(list, kind = '') {
+    const built = (list ?? []).flatMap((picked) => {
+      const line = toLine(picked, kind)
+      return kind === 'exchange' ? exchangeLines(line) : [line]
+    })
+    await addLines(built)
   }
 
   /** Fills the line at `index` from a picked goods. */
@@ -169,6 +185,7 @@ export function useOrdersLines({ columns, shown, priceField, bizInfo, onChange }
     initData,
     addData,
     addPicked,
+    addLines,
     fillLine,
     clearData,
     insertAfter,

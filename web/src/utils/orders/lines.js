@@ -124,15 +124,17 @@ export function recomputeLine(line, shown = {}) {
   return line
 }
 
+const r3 = (value) => dec(value).toDecimalPlaces(3, Decimal.ROUND_HALF_UP)
+
 /** Totals of all lines; empty lines count with their zeros. */
 export function sumTotals(lines) {
   let count = new Decimal(0)
   let original = new Decimal(0)
   let goods = new Decimal(0)
   for (const line of lines) {
-    count = count.plus(round(line.goods_cnt, 3))
-    original = original.plus(round(line.total_ori_money, 3))
-    goods = goods.plus(round(line.total_money, 3))
+    count = count.plus(r3(line.goods_cnt))
+    original = original.plus(r3(line.total_ori_money))
+    goods = goods.plus(r3(line.total_money))
   }
   const discount = Decimal.max(original.minus(goods), 0)
   return {
