@@ -1,7 +1,7 @@
 import '../../../tests/helpers/arcoDom'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
-import ArcoVue from '@arco-design/web-vue'
+import ArcoVue, { Message } from '@arco-design/web-vue'
 import ArcoVueIcon from '@arco-design/web-vue/es/icon'
 import QzPeningOrdersButton from './index.vue'
 
@@ -12,6 +12,8 @@ vi.mock('@/api/pending', () => ({
 }))
 import * as pendingApi from '@/api/pending'
 
+// Notices are checked by their calls; a real one would outlive the test's DOM.
+const errorNotice = vi.spyOn(Message, 'error').mockImplementation(() => {})
 let wrapper
 beforeEach(() => vi.clearAllMocks())
 afterEach(() => {
@@ -35,7 +37,7 @@ describe('held orders button', { timeout: 30000 }, () => {
     })
     await wrapper.vm.hold()
     await flushPromises()
-    expect(document.body.textContent).toContain('商品清单为空, 挂单失败')
+    expect(errorNotice).toHaveBeenCalledWith('商品清单为空, 挂单失败')
     expect(pendingApi.savePendingOrders).not.toHaveBeenCalled()
   })
 

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { defineComponent, h, ref } from 'vue'
-import ArcoVue from '@arco-design/web-vue'
+import ArcoVue, { Message } from '@arco-design/web-vue'
 import ArcoVueIcon from '@arco-design/web-vue/es/icon'
 import { useOrdersTheme } from '@/hooks/useOrdersTheme'
 import { getTableColumns, INDUSTRY_PRESETS } from '@/utils/orders/themes'
@@ -22,6 +22,8 @@ import * as settingApi from '@/api/setting'
 
 const global = { plugins: [ArcoVue, ArcoVueIcon] }
 let wrapper
+// Notices are checked by their calls; a real one would outlive the test's DOM.
+const warning = vi.spyOn(Message, 'warning').mockImplementation(() => {})
 beforeEach(() => {
   setActivePinia(createPinia())
   server.themes = {}
@@ -54,7 +56,7 @@ describe('column drawer', { timeout: 30000 }, () => {
     const success = await openDrawer(getTableColumns('sales'))
     tagOf('名称').querySelector('.table-set__remove').dispatchEvent(new MouseEvent('click', { bubbles: true }))
     await flushPromises()
-    expect(bodyText()).toContain('系统预设，禁止移除')
+    expect(warning).toHaveBeenCalledWith('系统预设，禁止移除')
     tagOf('备注').querySelector('.table-set__remove').dispatchEvent(new MouseEvent('click', { bubbles: true }))
     await flushPromises()
     ;[...document.querySelectorAll('.arco-drawer-footer button')].find((b) => b.textContent === '确定').click()
