@@ -2,6 +2,7 @@
 // machine's headless Chromium, loads a 500-line order and times one quantity change at a time:
 // from leaving the quantity field until the line's new amount is laid out, then the totals.
 // Prints p50/p90/max over BENCH_LINES_RUNS changes. Aim: p50 under 16 ms (one frame).
+// BENCH_LINES_SHOT=file.png keeps a picture of the loaded table.
 import { cp, mkdtemp, readFile, rm } from 'node:fs/promises'
 import { createServer } from 'node:http'
 import { tmpdir } from 'node:os'
@@ -63,6 +64,7 @@ try {
     await window.bench.setup()
     return performance.now() - start
   })
+  if (process.env.BENCH_LINES_SHOT) await page.screenshot({ path: process.env.BENCH_LINES_SHOT })
   const samples = []
   for (let i = 0; i < RUNS; i++) {
     const row = (i * 37) % 500

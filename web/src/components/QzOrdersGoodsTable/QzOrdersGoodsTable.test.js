@@ -3,15 +3,19 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { ref } from 'vue'
-import ArcoVue from '@arco-design/web-vue'
+import ArcoVue, { Message } from '@arco-design/web-vue'
 import ArcoVueIcon from '@arco-design/web-vue/es/icon'
 import { getTableColumns } from '@/utils/orders/themes'
 import QzOrdersGoodsTable from './index.vue'
 
-vi.mock('@/api/goods', () => ({ getGoods: vi.fn(), getGoodsByCode: vi.fn() }))
+vi.mock('@/api/goods', () => ({
+  getGoods: vi.fn(),
+  getGoodsByCode: vi.fn(async (code) => ({ data: code === '6901' ? { _id: 'g9', name: '矿泉水', code: 'SP9', unit: '瓶', price: 200 } : null })),
+}))
 const rowDatas = vi.fn()
 vi.mock('@/api/dynamic', () => ({ getRowDatas: (...args) => rowDatas(...args) }))
 
+const warning = vi.spyOn(Message, 'warning').mockImplementation(() => {})
 let wrapper
 beforeEach(() => setActivePinia(createPinia()))
 afterEach(() => {
@@ -118,5 +122,14 @@ describe('order line table', { timeout: 30000 }, () => {
       ['手写商品', 1, ''],
       ['', 0, ''],
     ])
+  })
+
+  it('a scanned code adds its goods; an unknown code says 未找到商品 and adds nothing', async () => {
+    const table = mountTable()
+    await table.searchCode('6901')
+    await table.searchCode('0000')
+    await flushPromises()
+    expect(table.getListData().map((l) => [l.goods_name, l.goods_cnt, l.goods_price])).toEqual([['矿泉水', 1, 2]])
+    expect(warning).toHaveBeenCalledWith('未找到商品')
   })
 })

@@ -1,6 +1,6 @@
 // Base columns of the order line table and how a theme's columns are laid over them.
 export const BASE_COLUMNS = Object.freeze([
-  { title: '序号', dataIndex: 'index', width: 40, align: 'center' },
+  { title: '序号', dataIndex: 'index', width: 40, align: 'center', bodyCellClass: 'qz-index-cell', headerCellClass: 'qz-index-cell' },
   { title: '操作', dataIndex: 'action', width: 60, align: 'center' },
   { title: '商品名称', dataIndex: 'goods_name', width: 160, align: 'left', ellipsis: true },
   { title: '商品编号', dataIndex: 'goods_no', width: 140, align: 'left', ellipsis: true },

@@ -7,7 +7,7 @@ import QzPeningOrdersButton from './index.vue'
 
 vi.mock('@/api/pending', () => ({
   savePendingOrders: vi.fn(async ({ ordersId }) => ({ data: ordersId || 'p1' })),
-  listPendingOrders: vi.fn(async () => ({ data: [] })),
+  listPendingOrders: vi.fn(async () => ({ data: [{ _id: 'p7', data: { store_id: 's1' }, remark: '客户乙', create_date: 1765600000000 }] })),
   clearPendingOrders: vi.fn(async () => ({ data: null })),
 }))
 import * as pendingApi from '@/api/pending'
@@ -49,5 +49,24 @@ describe('held orders button', { timeout: 30000 }, () => {
     await wrapper.vm.hold()
     expect(pendingApi.savePendingOrders.mock.calls.map(([call]) => call.ordersId)).toEqual(['', 'p1'])
     expect(pendingApi.savePendingOrders.mock.calls[0][0]).toMatchObject({ ordersType: 'sales', remark: '客户甲' })
+  })
+
+  it('the drop-down lists held forms; choosing one binds it and reloads; 清除全部 clears the type', async () => {
+    mountButton(() => ({}))
+    wrapper.findAll('button')[1].trigger('click')
+    await flushPromises()
+    const item = [...document.querySelectorAll('.arco-dropdown-option')].find((el) => el.textContent.includes('客户乙'))
+    expect(item.textContent).toMatch(/^\s*#\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} - 客户乙\s*$/)
+    item.click()
+    await flushPromises()
+    expect(wrapper.emitted('reload')[0]).toEqual([{ data: { store_id: 's1' }, pendingId: 'p7' }])
+    expect(wrapper.props('modelValue')).toBe('p7')
+    ;[...document.querySelectorAll('.arco-link')].find((el) => el.textContent === '清除全部').click()
+    await flushPromises()
+    expect(document.body.textContent).toContain('确认清除全部挂单记录吗？')
+    ;[...document.querySelectorAll('.arco-modal-footer .arco-btn-primary')].pop().click()
+    await flushPromises()
+    expect(pendingApi.clearPendingOrders).toHaveBeenCalledWith('sales')
+    expect(wrapper.props('modelValue')).toBe('')
   })
 })
