@@ -99,8 +99,7 @@ export function useOrdersLines({ columns, shown, priceField, bizInfo, onChange }
       target = list[list.length - 1]
     }
     Object.assign(target, values)
-    const done = target.goods_name ? recompute(target) : Promise.resolve()
-    return done
+    return target.goods_name ? recompute(target) : Promise.resolve()
   }
 
   const toLine = (picked, kind) =>

@@ -5,7 +5,7 @@ import { createPinia, setActivePinia } from 'pinia'
 import { ref } from 'vue'
 import ArcoVue, { Message } from '@arco-design/web-vue'
 import ArcoVueIcon from '@arco-design/web-vue/es/icon'
-import { getTableColumns } from '@/utils/orders/themes'
+import { getTableColumns, INDUSTRY_PRESETS } from '@/utils/orders/themes'
 import QzOrdersGoodsTable from './index.vue'
 
 vi.mock('@/api/goods', () => ({
@@ -131,5 +131,27 @@ describe('order line table', { timeout: 30000 }, () => {
     await flushPromises()
     expect(table.getListData().map((l) => [l.goods_name, l.goods_cnt, l.goods_price])).toEqual([['矿泉水', 1, 2]])
     expect(warning).toHaveBeenCalledWith('未找到商品')
+  })
+
+  it('a sub-item quantity is edited in its dialog and the line recomputed from the items', async () => {
+    const bh = INDUSTRY_PRESETS[0].columns
+    const columns = [...getTableColumns('sales').filter((c) => !bh.some((b) => b.name === c.name)), ...bh]
+    const table = mountTable(columns)
+    await table.addPickedGoods([goods({ price: 500 })])
+    const qtyIndex = ['index', 'action', ...columns.filter((c) => c.name !== 'goods_img').map((c) => c.name)].indexOf('goods_cnt')
+    await wrapper.findAll('tbody tr')[0].findAll('td')[qtyIndex].find('input').trigger('focus')
+    await flushPromises()
+    expect(document.body.textContent).toContain('编辑米数')
+    const cells = document.querySelectorAll('.qz-sub-items input')
+    expect(cells).toHaveLength(8)
+    for (const [i, value] of ['4', '6'].entries()) {
+      cells[i].value = value
+      cells[i].dispatchEvent(new Event('input', { bubbles: true }))
+      cells[i].dispatchEvent(new Event('blur'))
+    }
+    await flushPromises()
+    ;[...document.querySelectorAll('.arco-modal-footer button')].find((b) => b.textContent === '确定').click()
+    await flushPromises()
+    expect([table.lines[0].goods_cnt, table.lines[0].bh_size_cnt, table.lines[0].total_money]).toEqual([10, 10.94, 54.68])
   })
 })
