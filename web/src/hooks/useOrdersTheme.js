@@ -17,7 +17,9 @@ export function useOrdersTheme({ name, ordersType = 'sales', tableSetRef } = {})
   function showTableSet() {
     const drawer = unref(tableSetRef)
     drawer?.show(JSON.parse(JSON.stringify(tableColumns.value)), {
-      success: (columns) => store.saveThemeSet(name, { ...store.getThemeSet(name), tableColumns: columns }),
+      // The page shows the new columns at once; a refused save has been shown by the request layer.
+      success: (columns) =>
+        store.saveThemeSet(name, { ...store.getThemeSet(name), tableColumns: columns }).catch(() => {}),
       reset: () => store.getTableColumns(ordersType),
     })
   }
