@@ -1,6 +1,7 @@
 // ruvedoro: the desktop shell. Builds the application context on the start-up thread, then runs
 // the GTK event loop with the main window, the start-up notice and the tray icon.
 #include <gtk/gtk.h>
+#include <malloc.h>
 
 #include <iostream>
 
@@ -25,6 +26,8 @@ void install_test_hooks();  // only the smoke tests' executables have it
 #endif
 
 namespace {
+
+constexpr int kOwnMappingBytes = 128 * 1024;  // glibc's starting threshold
 
 // False when the icon cannot be loaded: the application then has no default window icon.
 bool set_default_icon(const AppContext& context) {
@@ -77,6 +80,11 @@ int run_app(int argc, char** argv) {
 #ifdef RUVEDORO_TEST_HOOKS
   install_test_hooks();
 #endif
+
+  // Files served from the executable are decompressed into buffers of up to a few megabytes that
+  // live only until WebKit has read them. A fixed threshold keeps such buffers in mappings of
+  // their own, returned when freed; glibc would otherwise raise it and grow the heap for good.
+  mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
 
   Application app;
   app.arguments.assign(argv, argv + argc);

@@ -1,7 +1,10 @@
 #include "app/app_scheme.h"
 
 #include <exception>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/boundary.h"
 #include "app/windows.h"
@@ -13,6 +16,19 @@ void finish_not_found(WebKitURISchemeRequest* request, const char* path) {
   GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no embedded file for %s", path);
   webkit_uri_scheme_request_finish_error(request, error);
   g_error_free(error);
+}
+
+// The decompressed bytes move into the response body: WebKit reads them once and frees them.
+GBytes* take_bytes(std::vector<unsigned char> bytes) {
+  auto owner = std::make_unique<std::vector<unsigned char>>(std::move(bytes));
+  GBytes* body = g_bytes_new_with_free_func(
+      owner->data(), owner->size(),
+      [](gpointer data) {
+        std::unique_ptr<std::vector<unsigned char>>(static_cast<std::vector<unsigned char>*>(data));
+      },
+      owner.get());
+  owner.release();
+  return body;
 }
 
 void serve_asset(WebKitURISchemeRequest* request, gpointer user_data) {
@@ -27,16 +43,16 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer user_data) {
     return finish_not_found(request, path);
   }
   std::string type(asset_content_type(entry->key, bytes));
-  GBytes* body = g_bytes_new(bytes.data(), bytes.size());
+  const auto size = static_cast<gint64>(bytes.size());
+  GBytes* body = take_bytes(std::move(bytes));
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(bytes.size()));
+  g_bytes_unref(body);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_content_type(response, type.c_str());
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
-  g_bytes_unref(body);
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer user_data) {
