@@ -2,8 +2,9 @@
 # Load test of the back end, once on SQLite and once on PostgreSQL (a throwaway cluster):
 # 32 concurrent clients call user/getUserLoginInfo, user/getUserRoutes, a goods keyword search
 # over a catalogue of 100,000 goods and a customer keyword search over 100,000 customers against
-# the demo company, and 4 clients save a goods
-# of 3 units and 20 SKUs, beside a no-op call (usage statistics, accepted and dropped) measured
+# the demo company, 4 clients save a goods of 3 units and 20 SKUs, 32 clients list sales orders of
+# one customer over 30 days among 100,000 orders and 4 clients save a new sales order of 350 lines,
+# beside a no-op call (usage statistics, accepted and dropped) measured
 # in the same run. Prints requests/s and p50/p99 latency of both stores side by side.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -91,6 +92,8 @@ measure() {
   [[ -n $token && -n $company ]] || { echo "demo sign-in failed; see $data/server.log" >&2; exit 1; }
   "$BUILD_DIR/cloud/pelor-bench-seed" --data "$data" "$@" --count "${BENCH_GOODS:-100000}"
   "$BUILD_DIR/cloud/pelor-bench-seed-customers" --data "$data" "$@" --count "${BENCH_CUSTOMERS:-100000}"
+  "$BUILD_DIR/cloud/pelor-bench-seed-orders" --data "$data" "$@" --count "${BENCH_ORDERS:-100000}" \
+    --save-body "$work/save-order.json" --list-body "$work/list-orders.json"
   {
     run "no-op(uni-stat-receiver)" /obj/uni-stat-receiver/report '{"params":[{}]}'
     run "user/getUserLoginInfo" /fn/pelor-app \
@@ -103,6 +106,10 @@ measure() {
       "{\"action\":\"store/index/listStore\",\"data\":{\"keyword\":\"王记超市\",\"pageNo\":1,\"pageSize\":20,\"hasAccount\":true},\"companyId\":\"$company\"}"
     run "goods/index/saveGoods(4clients)" /fn/pelor-app \
       "{\"action\":\"goods/index/saveGoods\",\"data\":{\"goodsId\":\"\",\"data\":$goods},\"companyId\":\"$company\"}" 4
+    run "sales/orders/listOrders(day+customer)" /fn/pelor-app \
+      "{\"action\":\"sales/orders/listOrders\",\"data\":$(cat "$work/list-orders.json"),\"companyId\":\"$company\"}"
+    run "sales/orders/saveOrders(350 lines)" /fn/pelor-app \
+      "{\"action\":\"sales/orders/saveOrders\",\"data\":$(cat "$work/save-order.json"),\"companyId\":\"$company\"}" 4
   } >"$work/$store.txt"
   sed "s/^/$store /" "$work/$store.txt" >>"$work/results"
   stop_server

@@ -4,6 +4,7 @@
 
 #include "actions/function_tables.h"
 #include "catalog/catalog.h"
+#include "documents/documents_actions.h"
 #include "finance/accounts.h"
 #include "goods/goods_actions.h"
 #include "objects/cloud_objects.h"
@@ -25,7 +26,8 @@ transport::Tables buildTables() {
   settings::registerSettingsActions(app);
   parties::registerPartiesActions(app);
   finance::registerFinanceActions(app);
-  tables.functions["pelor-common"];
+  documents::registerDocumentsActions(app);
+  documents::registerCommonFunctionActions(tables.functions["pelor-common"]);
   objects::registerUniIdCo(tables.objects["uni-id-co"]);
   objects::registerUniCaptchaCo(tables.objects["uni-captcha-co"]);
   // Every permission an action demands must be one the catalogue can grant.

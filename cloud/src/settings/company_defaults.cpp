@@ -3,6 +3,7 @@
 #include "core/ids.h"
 #include "finance/accounts.h"
 #include "goods/catalog_lists.h"
+#include "settings/numbering.h"
 #include "stock/warehouses.h"
 
 namespace pelor::settings {
@@ -28,6 +29,7 @@ void seedCompanyDefaults(store::Connection& conn, const std::string& companyId, 
   goods::seedDefaultUnits(conn, companyId, nowMs);
   stock::seedDefaultWarehouse(conn, companyId, nowMs);
   finance::seedPresetAccounts(conn, companyId, nowMs);
+  seedNumberingRules(conn, companyId, nowMs);
 }
 
 }  // namespace pelor::settings

@@ -251,6 +251,8 @@ void registerSettingsActions(actions::ActionTable& table) {
   table.add("system/dict/getDictItem", member, Tx::Read, getDictItem);
   table.add("system/dict/saveDictItem", admin, Tx::Write, saveDictItem);
   table.add("system/dict/getDictData", member, Tx::Read, getDictData);
+  registerSettingActions(table);
+  registerPendingActions(table);
 }
 
 }  // namespace pelor::settings

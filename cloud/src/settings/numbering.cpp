@@ -1,44 +1,105 @@
 #include "settings/numbering.h"
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 
+#include "core/errors.h"
+#include "core/ids.h"
+#include "core/text.h"
 #include "store/dialect.h"
 
 namespace pelor::settings {
 namespace {
 
+// Document kinds with their numbering prefix, in the order the rules list shows them.
+struct Kind {
+  const char* type;
+  const char* name;
+  const char* prefix;
+};
+constexpr std::array<Kind, 13> kKinds{{{"sales", "销售单", "XS"},
+                                       {"sales-refund", "销退单", "XT"},
+                                       {"purchase", "采购单", "CG"},
+                                       {"purchase-refund", "购退单", "CT"},
+                                       {"receipt", "收款单", "SK"},
+                                       {"payment", "付款单", "FK"},
+                                       {"chargeoff", "核销单", "HX"},
+                                       {"finTransfer", "转账单", "ZZ"},
+                                       {"dailyIncpay", "收支单", "SZ"},
+                                       {"stock", "库存单", "KC"},
+                                       {"invetak", "盘点单", "PD"},
+                                       {"transfer", "调拨单", "DB"},
+                                       {"deliver", "发货单", "FH"}}};
+constexpr std::array<const char*, 5> kTokens{"YYYY", "MM", "DD", "HH", "mm"};
+
+// Issues the next sequence under `key`: one more than the last, never below `floor`. The
+// update locks the counter row until the caller's transaction ends.
 int64_t bump(store::Connection& conn, const std::string& companyId, const std::string& kind,
-             const std::string& key) {
+             const std::string& key, int64_t floor = 1) {
   conn.execute(
       store::sql::insertIfAbsent("code_counter", {"company_id", "kind", "period_key", "last_seq"},
                                  {"company_id", "kind", "period_key"}),
       {companyId, kind, key, int64_t{0}});
-  // The update locks the counter row until the caller's transaction ends.
   return conn
-      .queryOne(store::sql::returning("UPDATE code_counter SET last_seq = last_seq + 1 "
-                                      "WHERE company_id = ? AND kind = ? AND period_key = ?",
-                                      {"last_seq"}),
-                {companyId, kind, key})
+      .queryOne(store::sql::returning(
+                    "UPDATE code_counter SET last_seq = CASE WHEN last_seq + 1 < ? THEN ? "
+                    "ELSE last_seq + 1 END WHERE company_id = ? AND kind = ? AND period_key = ?",
+                    {"last_seq"}),
+                {floor, floor, companyId, kind, key})
       ->integer("last_seq");
 }
 
-std::string padded(int64_t n, int width) {
+std::string padded(int64_t n, int64_t width) {
   auto digits = std::to_string(n);
-  if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), '0');
+  if (static_cast<int64_t>(digits.size()) < width)
+    digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
   return digits;
 }
 
+BillNoRule ruleOf(const store::Row& r) {
+  return {r.text("_id"),  r.text("orders_type"), r.text("name"),          r.text("prefix"),
+          r.text("rule"), r.integer("set_num"),  r.integer("init_seq_no")};
+}
+
+std::optional<BillNoRule> storedRule(store::Connection& conn, const std::string& companyId,
+                                     const std::string& ordersType) {
+  auto r = conn.queryOne("SELECT * FROM bill_no_rule WHERE company_id = ? AND orders_type = ?",
+                         {companyId, ordersType});
+  if (!r) return std::nullopt;
+  return ruleOf(*r);
+}
+
+std::string counterKind(const std::string& ordersType) { return "orders:" + ordersType; }
+
 }  // namespace
 
-std::string companyDay(int64_t nowMs) {
+std::string companyDay(int64_t nowMs) { return formatByRule(nowMs, "YYYYMMDD"); }
+
+std::string formatByRule(int64_t nowMs, const std::string& rule) {
   using namespace std::chrono;
-  auto local = sys_days(floor<days>(sys_time<milliseconds>(milliseconds(nowMs)) + hours(8)));
-  year_month_day ymd(local);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d%02u%02u", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
-  return buf;
+  auto local = sys_time<milliseconds>(milliseconds(nowMs)) + hours(8);
+  auto day = floor<days>(local);
+  year_month_day ymd(day);
+  hh_mm_ss time(floor<minutes>(local - day));
+  auto two = [](unsigned v) { return padded(v, 2); };
+  std::string out;
+  for (std::size_t i = 0; i < rule.size();) {
+    if (rule.compare(i, 4, "YYYY") == 0) {
+      out += padded(static_cast<int>(ymd.year()), 4), i += 4;
+    } else if (rule.compare(i, 2, "MM") == 0) {
+      out += two(static_cast<unsigned>(ymd.month())), i += 2;
+    } else if (rule.compare(i, 2, "DD") == 0) {
+      out += two(static_cast<unsigned>(ymd.day())), i += 2;
+    } else if (rule.compare(i, 2, "HH") == 0) {
+      out += two(static_cast<unsigned>(time.hours().count())), i += 2;
+    } else if (rule.compare(i, 2, "mm") == 0) {
+      out += two(static_cast<unsigned>(time.minutes().count())), i += 2;
+    } else {
+      ++i;
+    }
+  }
+  return out;
 }
 
 std::string nextMasterCode(store::Connection& conn, const std::string& companyId,
@@ -52,8 +113,65 @@ std::string nextMasterCode(store::Connection& conn, const std::string& companyId
 
 std::string nextOrdersNo(store::Connection& conn, const std::string& companyId,
                          const std::string& ordersType, const std::string& prefix, int64_t nowMs) {
-  auto key = prefix + companyDay(nowMs);
-  return key + padded(bump(conn, companyId, "orders:" + ordersType, key), 3);
+  auto rule = storedRule(conn, companyId, ordersType)
+                  .value_or(BillNoRule{"", ordersType, "", prefix, "YYYYMMDD", 3, 1});
+  auto key = rule.prefix + formatByRule(nowMs, rule.rule);
+  return key +
+         padded(bump(conn, companyId, counterKind(ordersType), key, rule.initSeqNo), rule.setNum);
+}
+
+void seedNumberingRules(store::Connection& conn, const std::string& companyId, int64_t nowMs) {
+  int64_t seq = 0;
+  for (const auto& k : kKinds)
+    conn.execute(
+        store::sql::insertIfAbsent("bill_no_rule",
+                                   {"_id", "company_id", "orders_type", "name", "prefix", "rule",
+                                    "set_num", "init_seq_no", "seq", "update_time"},
+                                   {"company_id", "orders_type"}),
+        {newId(nowMs), companyId, k.type, k.name, k.prefix, "YYYYMMDD", int64_t{3}, int64_t{1},
+         seq++, nowMs});
+}
+
+std::vector<BillNoRule> numberingRules(store::Connection& conn, const std::string& companyId) {
+  std::vector<BillNoRule> out;
+  for (const auto& r :
+       conn.query("SELECT * FROM bill_no_rule WHERE company_id = ? ORDER BY seq", {companyId}))
+    out.push_back(ruleOf(r));
+  return out;
+}
+
+int64_t currentSequence(store::Connection& conn, const std::string& companyId,
+                        const BillNoRule& rule, int64_t nowMs) {
+  auto r = conn.queryOne(
+      "SELECT last_seq FROM code_counter WHERE company_id = ? AND kind = ? AND period_key = ?",
+      {companyId, counterKind(rule.ordersType), rule.prefix + formatByRule(nowMs, rule.rule)});
+  return r ? r->integer("last_seq") : 0;
+}
+
+std::string ruleDesc(const BillNoRule& rule) {
+  auto desc = "{" + rule.prefix + "}";
+  if (!rule.rule.empty()) desc += "{" + rule.rule + "}";
+  return desc + "{" + std::string(static_cast<std::size_t>(rule.setNum), '#') + "}";
+}
+
+void saveNumberingRule(store::Connection& conn, const std::string& companyId,
+                       const BillNoRule& rule, int64_t nowMs) {
+  auto prefixLength = text::utf8Length(rule.prefix);
+  if (prefixLength < 2 || prefixLength > 6) throw err::badParam("长度在2-6个字符");
+  // The rule is the ticked tokens in their fixed order.
+  std::size_t at = 0;
+  for (const char* token : kTokens) {
+    std::string t(token);
+    if (rule.rule.compare(at, t.size(), t) == 0) at += t.size();
+  }
+  if (at != rule.rule.size()) throw err::badParam("参数格式错误: rule");
+  if (rule.setNum < 1 || rule.setNum > 5) throw err::badParam("请填写递增位数(1~5位)");
+  if (rule.initSeqNo < 1 || rule.initSeqNo > 399) throw err::badParam("请输入编号起步数值(1~399)");
+  if (conn.execute(
+          "UPDATE bill_no_rule SET prefix = ?, rule = ?, set_num = ?, init_seq_no = ?, "
+          "update_time = ? WHERE company_id = ? AND _id = ?",
+          {rule.prefix, rule.rule, rule.setNum, rule.initSeqNo, nowMs, companyId, rule.id}) == 0)
+    throw err::refused("记录不存在");
 }
 
 }  // namespace pelor::settings

@@ -1,9 +1,12 @@
 #pragma once
 // Server-issued codes and document numbers. Counters only grow and live in the caller's
-// transaction, so a rolled-back save issues nothing and a number is never reused.
+// transaction, so a rolled-back save issues nothing and a number is never reused. Each
+// document kind numbers by its company's rule: prefix + creation time in the rule's format +
+// a sequence padded to the rule's width.
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "store/database.h"
 
@@ -14,12 +17,30 @@ std::string nextMasterCode(store::Connection& conn, const std::string& companyId
                            const std::string& kind, const std::string& prefix,
                            const std::function<bool(const std::string&)>& taken);
 
-// The next document number: prefix + the creation day (company time) + 3 digits or more
-// ("KC20261213001").
+// The next document number of `ordersType` by the company's rule ("XS20261213001"); without
+// a stored rule, `prefix` + "YYYYMMDD" + 3 digits.
 std::string nextOrdersNo(store::Connection& conn, const std::string& companyId,
                          const std::string& ordersType, const std::string& prefix, int64_t nowMs);
 
 // "YYYYMMDD" of a moment in the company time zone (China Standard Time, no daylight saving).
 std::string companyDay(int64_t nowMs);
+// A moment formatted by a rule made of the tokens YYYY MM DD HH mm, in company time.
+std::string formatByRule(int64_t nowMs, const std::string& rule);
+
+struct BillNoRule {
+  std::string id, ordersType, name, prefix, rule;
+  int64_t setNum = 3, initSeqNo = 1;
+};
+// One rule per document kind, added where missing (registration, older companies).
+void seedNumberingRules(store::Connection& conn, const std::string& companyId, int64_t nowMs);
+std::vector<BillNoRule> numberingRules(store::Connection& conn, const std::string& companyId);
+// The sequence last issued under the rule's current key (0 when none yet).
+int64_t currentSequence(store::Connection& conn, const std::string& companyId,
+                        const BillNoRule& rule, int64_t nowMs);
+// Checks and stores a rule's editable fields; refuses (BizError) a bad one.
+void saveNumberingRule(store::Connection& conn, const std::string& companyId,
+                       const BillNoRule& rule, int64_t nowMs);
+// "{XS}{YYYYMMDD}{###}".
+std::string ruleDesc(const BillNoRule& rule);
 
 }  // namespace pelor::settings

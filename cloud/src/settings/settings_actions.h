@@ -5,5 +5,8 @@
 namespace pelor::settings {
 
 void registerSettingsActions(actions::ActionTable& table);
+// Parts of it, one file each: system/setting/* and system/pending/*.
+void registerSettingActions(actions::ActionTable& table);
+void registerPendingActions(actions::ActionTable& table);
 
 }  // namespace pelor::settings

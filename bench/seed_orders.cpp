@@ -1,0 +1,168 @@
+// Fills the demo company of a data folder with many sales orders, through the same code that
+// stores a saved order, and writes the two request bodies the order benchmarks send: a new
+// order of 350 lines and a list query with a date range and a customer.
+//   pelor-bench-seed-orders --data DIR [--database postgresql://...] [--count 100000]
+//                           --save-body FILE --list-body FILE
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "core/clock.h"
+#include "core/crypto.h"
+#include "core/money.h"
+#include "documents/order_kind.h"
+#include "documents/order_store.h"
+#include "store/postgres_database.h"
+#include "store/sqlite_database.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace pelor;
+
+constexpr int64_t kDayMs = 86'400'000;
+
+struct Company {
+  std::string id, ownerUid, ownerMid, ownerName;
+  std::vector<std::string> customers;
+  std::vector<std::pair<std::string, std::string>> goods;  // id, base unit
+};
+
+Company demo(store::Connection& conn) {
+  auto company = conn.queryOne("SELECT _id, creator_uid FROM company WHERE name = '演示公司'");
+  if (!company) throw std::runtime_error("no demo company");
+  Company c{company->text("_id"), company->text("creator_uid"), "", "", {}, {}};
+  auto owner = conn.queryOne("SELECT _id, name FROM member WHERE company_id = ? AND user_id = ?",
+                             {c.id, c.ownerUid});
+  c.ownerMid = owner->text("_id");
+  c.ownerName = owner->text("name");
+  for (const auto& r : conn.query("SELECT _id FROM store WHERE company_id = ? AND deleted = 0 "
+                                  "ORDER BY create_time, _id LIMIT 50",
+                                  {c.id}))
+    c.customers.push_back(r.text("_id"));
+  for (const auto& r : conn.query("SELECT _id, unit FROM goods WHERE company_id = ? AND "
+                                  "deleted = 0 ORDER BY create_time, _id LIMIT 350",
+                                  {c.id}))
+    c.goods.emplace_back(r.text("_id"), r.text("unit"));
+  if (c.customers.empty() || c.goods.size() < 350)
+    throw std::runtime_error("seed customers and goods first");
+  return c;
+}
+
+documents::OrderInput sample(const Company& c, int i, int64_t now) {
+  documents::OrderInput in;
+  in.partyId = c.customers[static_cast<std::size_t>(i) % c.customers.size()];
+  in.ordersDate = now - (i % 365) * kDayMs - i % 1000;
+  for (int n = 0; n < 2; ++n) {
+    documents::OrderLine l;
+    const auto& [goodsId, unit] = c.goods[static_cast<std::size_t>(i * 2 + n) % c.goods.size()];
+    l.goodsId = goodsId;
+    l.unit = unit;
+    l.cnt = 1000 * (1 + n);
+    l.baseCnt = l.cnt;
+    l.price = 12500;
+    l.totalMoney = documents::lineAmount(l.cnt, l.price);
+    l.doc = {{"goods_id", goodsId}, {"goods_name", "商品"}, {"goods_unit", unit}};
+    in.totals.count += l.cnt;
+    in.totals.goods += l.totalMoney;
+    in.lines.push_back(std::move(l));
+  }
+  in.totals.total = in.totals.goods;
+  in.doc = {
+      {"store", {{"_id", in.partyId}}}, {"remark", ""}, {"orders_extend_fees", json::array()}};
+  return in;
+}
+
+// A new order of 350 priced lines whose totals agree; "{seq}" varies per request.
+json saveBody(const Company& c, int64_t now) {
+  json lines = json::array();
+  int64_t goods = 0, count = 0;
+  for (std::size_t i = 0; i < 350; ++i) {
+    int64_t cnt = 1000 * static_cast<int64_t>(1 + i % 5),
+            price = 1000 + 5 * static_cast<int64_t>(i);
+    lines.push_back({{"goods_id", c.goods[i].first},
+                     {"goods_name", "商品" + std::to_string(i)},
+                     {"goods_unit", c.goods[i].second},
+                     {"goods_cnt", money::storedToQty(cnt)},
+                     {"goods_price", money::storedToFen(price)},
+                     {"total_money", money::storedToFen(documents::lineAmount(cnt, price))},
+                     {"remark", ""}});
+    goods += documents::lineAmount(cnt, price);
+    count += cnt;
+  }
+  return {{"ordersId", ""},
+          {"data",
+           {{"store_id", c.customers.front()},
+            {"store", {{"_id", c.customers.front()}}},
+            {"orders_date", now},
+            {"remark", "压测 {seq}"},
+            {"orders_goods", lines},
+            {"goods_total_count", money::storedToQty(count)},
+            {"goods_original_money", 0},
+            {"goods_discount_money", 0},
+            {"goods_total_money", money::storedToFen(goods)},
+            {"orders_extend_fee", 0},
+            {"orders_discount_money", 0},
+            {"orders_total_money", money::storedToFen(goods)}}}};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::filesystem::path data, saveFile, listFile;
+  std::string database;
+  int count = 100000;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string arg = argv[i];
+    if (arg == "--data") data = argv[i + 1];
+    if (arg == "--database") database = argv[i + 1];
+    if (arg == "--count") count = std::stoi(argv[i + 1]);
+    if (arg == "--save-body") saveFile = argv[i + 1];
+    if (arg == "--list-body") listFile = argv[i + 1];
+  }
+  if (data.empty() || saveFile.empty() || listFile.empty()) {
+    std::cerr << "usage: pelor-bench-seed-orders --data DIR [--database URL] [--count N] "
+                 "--save-body FILE --list-body FILE"
+              << std::endl;
+    return 2;
+  }
+  crypto::init();
+  SystemClock clock;
+  std::unique_ptr<store::Database> owned;
+  if (database.empty())
+    owned = std::make_unique<store::SqliteDatabase>(data / "vendalo.db");
+  else
+    owned = std::make_unique<store::PostgresDatabase>(database, 1);
+  auto conn = owned->acquire();
+  auto c = demo(*conn);
+  auto now = clock.nowMs();
+  const auto& kind = *documents::kindOfType("sales");
+  documents::Maker maker{c.ownerUid, c.ownerName, c.ownerMid, c.ownerName};
+  for (int from = 0; from < count; from += 1000)
+    store::inTransaction(*conn, store::Connection::TxMode::Write, [&] {
+      for (int i = from; i < std::min(count, from + 1000); ++i)
+        documents::insertOrder(*conn, kind, c.id, sample(c, i, now), "客户", maker, now);
+    });
+  std::ofstream(saveFile) << saveBody(c, now).dump();
+  // The last 30 days of the first customer: about 80 of its 2,000 orders.
+  auto day = [&](int64_t ms) {
+    auto t = std::chrono::floor<std::chrono::days>(std::chrono::sys_time<std::chrono::milliseconds>(
+        std::chrono::milliseconds(ms + 8 * 3'600'000)));
+    std::chrono::year_month_day ymd(t);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+    return std::string(buf);
+  };
+  std::ofstream(listFile) << json{
+      {"startDay", day(now - 29 * kDayMs)},
+      {"endDay", day(now)},
+      {"storeId", c.customers.front()},
+      {"pageNo", 1},
+      {"pageSize", 20}}.dump();
+  return 0;
+}

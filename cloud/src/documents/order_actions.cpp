@@ -1,0 +1,253 @@
+// K/saveOrders, getOrders and the state actions of the four trade-document kinds. Every
+// rule of who may do what in which state is decided by order_rules, whatever the page shows.
+#include <unordered_map>
+
+#include "actions/params.h"
+#include "actions/records.h"
+#include "app/services.h"
+#include "core/errors.h"
+#include "core/money.h"
+#include "core/text.h"
+#include "documents/documents_actions.h"
+#include "documents/order_record.h"
+#include "documents/order_rules.h"
+#include "documents/order_store.h"
+
+namespace pelor::documents {
+namespace {
+
+using actions::Call;
+using nlohmann::json;
+
+constexpr const char* kMissing = "单据不存在";
+constexpr const char* kChanged = "单据状态已变更，请刷新";
+
+Actor actorOf(const Call& call, const std::string& createUid) {
+  return {call.member->allRights(), createUid == call.userId(),
+          [&call](const std::vector<std::string>& codes) { return call.member->holdsAny(codes); }};
+}
+
+GoodsLookup goodsLookup(Call& call) {
+  auto cache = std::make_shared<std::unordered_map<std::string, std::optional<GoodsFacts>>>();
+  return [&call, cache](const std::string& id) -> std::optional<GoodsFacts> {
+    if (auto it = cache->find(id); it != cache->end()) return it->second;
+    auto r = call.conn.queryOne(
+        "SELECT unit, trace_type, doc FROM goods WHERE company_id = ? AND _id = ? AND deleted = 0",
+        {call.member->companyId, id});
+    std::optional<GoodsFacts> facts;
+    if (r) {
+      facts = GoodsFacts{r->text("unit"), {}, r->integer("trace_type")};
+      auto units = actions::docOf(r->text("doc")).value("unit_list", json::array());
+      for (const auto& u : units)
+        if (u.is_object() && u.value("unit", json()).is_string())
+          if (auto scale = money::qtyToStored(u.value("scale", json(1))); scale && *scale > 0)
+            facts->units.emplace_back(u["unit"].get<std::string>(), *scale);
+      if (facts->units.empty()) facts->units.emplace_back(facts->baseUnit, 1000);
+    }
+    cache->emplace(id, facts);
+    return facts;
+  };
+}
+
+// The party's name, refusing one that is missing or deleted.
+std::string partyName(Call& call, const OrderKind& kind, const std::string& id) {
+  bool customer = kind.party == Party::Customer;
+  auto r = call.conn.queryOne(std::string("SELECT name FROM ") + (customer ? "store" : "supplier") +
+                                  " WHERE company_id = ? AND _id = ? AND deleted = 0",
+                              {call.member->companyId, id});
+  if (!r) throw err::refused(customer ? "客户不存在" : "供应商不存在");
+  return r->text("name");
+}
+
+// The salesperson: the caller, unless an administrator names another member.
+Maker makerOf(Call& call, const OrderInput& in) {
+  Maker m{call.userId(), call.member->memberName, call.member->memberId, call.member->memberName};
+  if (!call.member->allRights() || in.createMid.empty()) return m;
+  auto r =
+      call.conn.queryOne("SELECT name FROM member WHERE company_id = ? AND _id = ? AND deleted = 0",
+                         {call.member->companyId, in.createMid});
+  if (!r) throw err::refused("业务员不存在");
+  m.mid = in.createMid;
+  m.mname = r->text("name");
+  return m;
+}
+
+store::Row requireOrder(Call& call, const OrderKind& kind) {
+  auto row =
+      findOrder(call.conn, call.member->companyId, kind, actions::textField(call.data, "ordersId"));
+  if (!row) throw err::refused(kMissing);
+  return *row;
+}
+
+void enforce(const Decision& d) {
+  if (d.allowed()) return;
+  if (d.refusal == kNoRight) throw err::forbidden();
+  throw err::refused(d.refusal);
+}
+
+json save(Call& call, const OrderKind& kind) {
+  const auto& company = call.member->companyId;
+  auto now = call.services.clock.nowMs();
+  auto id = actions::textField(call.data, "ordersId");
+  std::optional<store::Row> row;
+  if (!id.empty()) {
+    row = findOrder(call.conn, company, kind, id);
+    if (!row) throw err::refused(kMissing);
+    enforce(decide(kind, OrderAct::Edit,
+                   {static_cast<int>(row->integer("state")), 0, isLinked(call.conn, company, id)},
+                   actorOf(call, row->text("create_uid"))));
+  } else if (!call.member->holdsAny({kind.code("create")})) {
+    throw err::forbidden();
+  }
+  auto in = readOrder(kind, call.data.value("data", json()), goodsLookup(call), now);
+  auto party = partyName(call, kind, in.partyId);
+  if (!row) return insertOrder(call.conn, kind, company, in, party, makerOf(call, in), now);
+  Kept kept{id,
+            row->text("orders_no"),
+            row->integer("orders_date"),
+            {row->text("create_uid"), row->text("create_uname"), row->text("create_mid"),
+             row->text("create_mname")},
+            actions::docOf(row->text("doc"))};
+  if (call.member->allRights() && !in.createMid.empty()) {
+    auto chosen = makerOf(call, in);
+    kept.maker.mid = chosen.mid;
+    kept.maker.mname = chosen.mname;
+  }
+  replaceOrder(call.conn, kind, company, std::move(in), party, kept, now);
+  return id;
+}
+
+json get(Call& call, const OrderKind& kind) {
+  auto row = requireOrder(call, kind);
+  // Without the right to see every document, a member reads only their own.
+  if (!call.member->holdsAny({"query-orders-all"}) && row.text("create_uid") != call.userId() &&
+      !(kind.isSales() && row.text("create_mid") == call.member->memberId))
+    throw err::refused(kMissing);
+  return orderJson(call.conn, kind, row, true);
+}
+
+// Moves the document by a compare-and-set on its state, so two racing acts cannot both pass.
+void moveState(Call& call, const store::Row& row, int to, const std::string& extraSets = "",
+               store::Params extra = {}) {
+  store::Params params{int64_t{to}, call.services.clock.nowMs()};
+  params.insert(params.end(), extra.begin(), extra.end());
+  params.insert(params.end(), {call.member->companyId, row.text("_id"), row.integer("state")});
+  if (call.conn.execute("UPDATE orders SET state = ?, update_time = ?" + extraSets +
+                            " WHERE company_id = ? AND _id = ? AND state = ? AND void = 0",
+                        params) == 0)
+    throw err::refused(kChanged);
+}
+
+DocState stateOf(Call& call, const store::Row& row) {
+  return {static_cast<int>(row.integer("state")), static_cast<int>(row.integer("prev_state")),
+          isLinked(call.conn, call.member->companyId, row.text("_id"))};
+}
+
+json act(Call& call, const OrderKind& kind, OrderAct what) {
+  auto row = requireOrder(call, kind);
+  auto d = decide(kind, what, stateOf(call, row), actorOf(call, row.text("create_uid")));
+  enforce(d);
+  switch (what) {
+    case OrderAct::Approve:
+      moveState(call, row, d.newState, ", approved_uid = ?, approved_name = ?, approve_time = ?",
+                {call.userId(), call.member->memberName, call.services.clock.nowMs()});
+      break;
+    case OrderAct::Complete:
+      moveState(call, row, d.newState, ", prev_state = ?", {row.integer("state")});
+      break;
+    case OrderAct::Cancel:
+      // Undoing stock needs the stock engine's reversal; no stock document can exist yet
+      // without it, and one that does is refused by the linked check below.
+      if (d.newState == 1 && isLinked(call.conn, call.member->companyId, row.text("_id")))
+        throw err::refused("请先撤销出入库单");
+      moveState(call, row, d.newState);
+      break;
+    case OrderAct::Void:
+      if (call.conn.execute("UPDATE orders SET void = 1, update_time = ? WHERE company_id = ? "
+                            "AND _id = ? AND state = ? AND void = 0",
+                            {call.services.clock.nowMs(), call.member->companyId, row.text("_id"),
+                             row.integer("state")}) == 0)
+        throw err::refused(kChanged);
+      break;
+    default:
+      moveState(call, row, d.newState);
+  }
+  return nullptr;
+}
+
+// Delivery details and remarks of a sale, each entry of `upDatas` one kind of change.
+json update(Call& call, const OrderKind& kind) {
+  auto row = requireOrder(call, kind);
+  enforce(
+      decide(kind, OrderAct::Update, stateOf(call, row), actorOf(call, row.text("create_uid"))));
+  auto doc = actions::docOf(row.text("doc"));
+  auto deliverType = row.integer("deliver_type");
+  auto deliverDate = row.integer("deliver_date");
+  auto remark = row.text("remark");
+  auto changes = actions::listField(call.data, "upDatas");
+  if (changes.size() > 10) throw err::badParam("参数格式错误: upDatas");
+  for (const auto& c : changes) {
+    auto type = actions::textField(c, "type");
+    if (type == "deliver") {
+      deliverType = actions::integerField(c, "deliverType", deliverType);
+      if (deliverType < 0 || deliverType > 3) throw err::badParam("参数格式错误: deliverType");
+      deliverDate = actions::integerField(c, "deliverDate", 0);
+      auto biz = c.value("bizInfo", json::object());
+      if (!biz.is_object()) throw err::badParam("参数格式错误: bizInfo");
+      auto& store = doc["store"];
+      if (!store.is_object()) store = json::object();
+      for (const char* key :
+           {"contact", "telephone", "address", "regions", "regioncode", "localtion"})
+        if (biz.contains(key)) store[key] = biz[key];
+    } else if (type == "remark" || type == "createRemark") {
+      auto text = actions::textField(c, "remark");
+      if (text::utf8Length(text) > 600) throw err::badParam("备注最多600个字符");
+      if (type == "remark") {
+        remark = text;
+        doc["remark"] = text;
+        doc["orders_remark"] = text;
+      } else {
+        doc["create_remark"] = text;
+      }
+    } else {
+      throw err::badParam("参数格式错误: type");
+    }
+  }
+  if (doc.dump().size() > 64 * 1024) throw err::badParam("单据内容过大");
+  call.conn.execute(
+      "UPDATE orders SET deliver_type = ?, deliver_date = ?, remark = ?, doc = ?, update_time = ? "
+      "WHERE company_id = ? AND _id = ? AND void = 0",
+      {deliverType, deliverDate, remark, doc.dump(), call.services.clock.nowMs(),
+       call.member->companyId, row.text("_id")});
+  return nullptr;
+}
+
+}  // namespace
+
+void registerDocumentsActions(actions::ActionTable& table) {
+  using actions::Tx;
+  for (const auto& kind : orderKinds()) {
+    const OrderKind* k = &kind;
+    auto name = [k](const char* action) { return k->folder + "/" + action; };
+    auto readers = actions::anyOf({k->code("query"), k->code("create"), k->code("approve"),
+                                   k->applyCode, "stock-into", "stock-out"});
+    table.add(name("getOrders"), readers, Tx::Read, [k](Call& c) { return get(c, *k); });
+    table.add(name("listOrders"), readers, Tx::Read, [k](Call& c) { return listOrders(c, *k); });
+    // Who may save, and act on, which document in which state is decided per document.
+    auto member = actions::anyMember();
+    table.add(name("saveOrders"), member, Tx::Write, [k](Call& c) { return save(c, *k); });
+    const std::pair<const char*, OrderAct> acts[] = {{"approvedOrders", OrderAct::Approve},
+                                                     {"completeOrders", OrderAct::Complete},
+                                                     {"cancelOrders", OrderAct::Cancel},
+                                                     {"deleteOrders", OrderAct::Void}};
+    for (const auto& [action, what] : acts)
+      table.add(name(action), member, Tx::Write, [k, w = what](Call& c) { return act(c, *k, w); });
+    if (kind.isSales()) {
+      table.add(name("deliverOrders"), member, Tx::Write,
+                [k](Call& c) { return act(c, *k, OrderAct::Deliver); });
+      table.add(name("updateOrders"), member, Tx::Write, [k](Call& c) { return update(c, *k); });
+    }
+  }
+}
+
+}  // namespace pelor::documents

@@ -1,0 +1,157 @@
+// K/listOrders: the query form's filters over live documents of one kind, newest first.
+#include <chrono>
+#include <cstdio>
+
+#include "actions/params.h"
+#include "actions/records.h"
+#include "core/errors.h"
+#include "documents/documents_actions.h"
+#include "documents/order_store.h"
+
+namespace pelor::documents {
+namespace {
+
+using actions::Call;
+using nlohmann::json;
+
+constexpr int64_t kDayMs = 86'400'000;
+constexpr int64_t kZoneMs = 8 * 3'600'000;  // company time: China Standard Time
+
+// "YYYY-MM-DD" → the first ms of that company day; refuses anything else.
+int64_t dayStart(const std::string& day) {
+  int y = 0;
+  unsigned m = 0, d = 0;
+  char tail = 0;
+  if (std::sscanf(day.c_str(), "%4d-%2u-%2u%c", &y, &m, &d, &tail) != 3)
+    throw err::badParam("参数格式错误: 日期");
+  std::chrono::year_month_day ymd{std::chrono::year(y), std::chrono::month(m), std::chrono::day(d)};
+  if (!ymd.ok()) throw err::badParam("参数格式错误: 日期");
+  return std::chrono::sys_days(ymd).time_since_epoch().count() * kDayMs - kZoneMs;
+}
+
+struct Filter {
+  std::string where;
+  store::Params params;
+  void add(const std::string& sql, store::Params p = {}) {
+    where += " AND " + sql;
+    params.insert(params.end(), p.begin(), p.end());
+  }
+  // `column IN (?, ...)` over a list of texts or numbers; an empty list adds nothing.
+  void in(const std::string& column, const json& list, bool numbers) {
+    if (!list.is_array()) throw err::badParam("参数格式错误: " + column);
+    std::string marks;
+    store::Params values;
+    for (const auto& v : list) {
+      if (v.is_null() || (v.is_string() && v.get<std::string>().empty())) continue;
+      if (numbers && v.is_number_integer())
+        values.push_back(v.get<int64_t>());
+      else if (!numbers && v.is_string())
+        values.push_back(v.get<std::string>());
+      else if (numbers && v.is_string())
+        values.push_back(actions::integerField(json{{"v", v}}, "v", 0));
+      else
+        throw err::badParam("参数格式错误: " + column);
+      marks += marks.empty() ? "?" : ", ?";
+    }
+    if (values.empty()) return;
+    if (values.size() > 200) throw err::badParam("参数格式错误: " + column);
+    add(column + " IN (" + marks + ")", values);
+  }
+};
+
+void keyword(Filter& f, const std::string& term, const std::string& type) {
+  if (term.empty()) return;
+  auto like = actions::containsPattern(term);
+  const std::string goods =
+      "EXISTS (SELECT 1 FROM orders_goods g WHERE g.company_id = o.company_id AND g.orders_id = "
+      "o._id AND g.goods_name LIKE ? ESCAPE '\\')";
+  if (type == "orderno")
+    f.add("o.orders_no LIKE ? ESCAPE '\\'", {like});
+  else if (type == "store" || type == "supplier")
+    f.add("o.party_name LIKE ? ESCAPE '\\'", {like});
+  else if (type == "goods")
+    f.add(goods, {like});
+  else if (type == "remark")
+    f.add("o.remark LIKE ? ESCAPE '\\'", {like});
+  else
+    f.add(
+        "(o.orders_no LIKE ? ESCAPE '\\' OR o.party_name LIKE ? ESCAPE '\\' OR o.remark LIKE ? "
+        "ESCAPE '\\')",
+        {like, like, like});
+}
+
+Filter filterOf(Call& call, const OrderKind& kind) {
+  static const json none = json::object();
+  const auto& d = call.data.is_object() ? call.data : none;
+  Filter f;
+  f.where = " WHERE o.company_id = ? AND o.orders_type = ? AND o.void = 0";
+  f.params = {call.member->companyId, kind.type};
+  auto party = actions::textField(d, kind.party == Party::Customer ? "storeId" : "supplierId");
+  if (!party.empty()) f.add(std::string("o.") + kind.partyColumn() + " = ?", {party});
+  auto start = actions::textField(d, "startDay");
+  auto end = actions::textField(d, "endDay");
+  if (!start.empty()) f.add("o.orders_date >= ?", {dayStart(start)});
+  if (!end.empty()) f.add("o.orders_date < ?", {dayStart(end) + kDayMs});
+  auto no = actions::textField(d, "ordersNo");
+  if (!no.empty()) f.add("o.orders_no LIKE ? ESCAPE '\\'", {actions::containsPattern(no)});
+  auto goodsId = actions::textField(d, "goodsId");
+  if (!goodsId.empty())
+    f.add(
+        "EXISTS (SELECT 1 FROM orders_goods g WHERE g.company_id = o.company_id AND "
+        "g.orders_id = o._id AND g.goods_id = ?)",
+        {goodsId});
+  f.in("o.create_mid", actions::listField(d, "memberIds"), false);
+  f.in("o._id", actions::listField(d, "ordersIds"), false);
+  auto warehouses = actions::listField(d, "warehouseIds");
+  if (!warehouses.empty()) {
+    Filter w;
+    w.in("s.warehouse_id", warehouses, false);
+    if (!w.params.empty())
+      f.add(
+          "EXISTS (SELECT 1 FROM stock_orders s WHERE s.company_id = o.company_id AND "
+          "s.rel_orders_id = o._id AND s.void = 0" +
+              w.where + ")",
+          w.params);
+  }
+  if (d.contains("state") && !d["state"].is_null() && d["state"] != "") {
+    if (d["state"].is_array())
+      f.in("o.state", d["state"], true);
+    else
+      f.add("o.state = ?", {actions::integerField(d, "state", 0)});
+  }
+  auto settle = d.value("settleState", json());
+  if (settle.is_string() && settle == "unsettle")
+    f.add("o.state >= 1 AND o.settle_state IN (0, 1)");
+  else if (settle.is_array())
+    f.in("o.settle_state", settle, true);
+  if (actions::textField(d, "viewMode") == "settle") f.add("o.state >= 1 AND o.settle_state < 9");
+  keyword(f, actions::textField(d, "keyword"), actions::textField(d, "keytype"));
+  // Without the right to see every document, a member lists only their own.
+  if (!call.member->holdsAny({"query-orders-all"})) {
+    if (kind.isSales())
+      f.add("(o.create_uid = ? OR o.create_mid = ?)", {call.userId(), call.member->memberId});
+    else
+      f.add("o.create_uid = ?", {call.userId()});
+  }
+  return f;
+}
+
+}  // namespace
+
+json listOrders(Call& call, const OrderKind& kind) {
+  auto f = filterOf(call, kind);
+  auto page = actions::pagingOf(call.data);
+  auto total =
+      call.conn.queryOne("SELECT COUNT(*) AS n FROM orders o" + f.where, f.params)->integer("n");
+  auto params = f.params;
+  params.insert(params.end(), {page.pageSize, page.offset()});
+  json rows = json::array();
+  for (const auto& r : call.conn.query("SELECT o.* FROM orders o" + f.where +
+                                           " ORDER BY o.orders_date DESC, o._id DESC LIMIT ? "
+                                           "OFFSET ?",
+                                       params))
+    rows.push_back(orderJson(call.conn, kind, r, false));
+  return actions::pageAnswer(std::move(rows), total);
+}
+
+}  // namespace pelor::documents

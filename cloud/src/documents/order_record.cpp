@@ -1,0 +1,196 @@
+#include "documents/order_record.h"
+
+#include <algorithm>
+
+#include "core/errors.h"
+#include "core/money.h"
+#include "core/text.h"
+
+namespace pelor::documents {
+namespace {
+
+using nlohmann::json;
+
+bool blank(const json& v) { return v.is_null() || (v.is_string() && v.get<std::string>().empty()); }
+
+// A number field scaled by `decimals`; absent, null or "" counts as 0.
+int64_t scaled(const json& obj, const char* key, int decimals, const std::string& where = "") {
+  auto it = obj.find(key);
+  if (it == obj.end() || blank(*it)) return 0;
+  auto v = money::fromJson(*it, decimals);
+  if (!v) throw err::badParam("参数格式错误: " + where + key);
+  return *v;
+}
+
+std::optional<int64_t> sent(const json& obj, const char* key, int decimals) {
+  auto it = obj.find(key);
+  if (it == obj.end() || blank(*it)) return std::nullopt;
+  auto v = money::fromJson(*it, decimals);
+  if (!v) throw err::badParam(std::string("参数格式错误: ") + key);
+  return v;
+}
+
+std::string text(const json& obj, const char* key, std::size_t max = 200) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return "";
+  if (it->is_number()) return it->dump();
+  if (!it->is_string()) throw err::badParam(std::string("参数格式错误: ") + key);
+  auto value = it->get<std::string>();
+  if (!text::validUtf8(value) || text::utf8Length(value) > max)
+    throw err::badParam(std::string("参数格式错误: ") + key);
+  return value;
+}
+
+bool truthy(const json& v) {
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number()) return v != 0;
+  if (v.is_string()) return !v.get<std::string>().empty();
+  return false;
+}
+
+std::string lineError(std::size_t n, const std::string& what) {
+  return "第" + std::to_string(n) + "行" + what;
+}
+
+// The rest of a line as the page sent it: working keys ("__") dropped at every level, money
+// keys rounded to a tenth of a fen so a value read back equals the value saved.
+json cleaned(const json& v, const std::string& key = "") {
+  if (v.is_object()) {
+    json out = json::object();
+    for (auto it = v.begin(); it != v.end(); ++it)
+      if (it.key().rfind("__", 0) != 0) out[it.key()] = cleaned(it.value(), it.key());
+    return out;
+  }
+  if (v.is_array()) {
+    json out = json::array();
+    for (const auto& e : v) out.push_back(cleaned(e));
+    return out;
+  }
+  if (v.is_number() && money::isMoneyKey(key)) {
+    if (auto stored = money::fenToStored(v)) return money::storedToFen(*stored);
+  }
+  return v;
+}
+
+bool emptyLine(const json& line) {
+  return text(line, "goods_id").empty() && text(line, "goods_name").empty();
+}
+
+OrderLine readLine(const json& raw, std::size_t n, const GoodsLookup& goods) {
+  if (!raw.is_object()) throw err::badParam(lineError(n, "格式错误"));
+  OrderLine line;
+  auto at = lineError(n, "");
+  line.lineId = text(raw, "line_id", 64);
+  line.goodsId = text(raw, "goods_id", 64);
+  line.skuId = text(raw, "goods_sku_id", 64);
+  line.goodsName = text(raw, "goods_name", 200);
+  line.unit = text(raw, "goods_unit", 40);
+  line.bizType = text(raw, "biz_type", 20);
+  line.gift = raw.contains("gift") && truthy(raw["gift"]);
+  line.reverse = raw.contains("reverse") && truthy(raw["reverse"]);
+  line.cnt = scaled(raw, "goods_cnt", 3, at);
+  line.price = scaled(raw, "goods_price", 1, at);
+  line.oriPrice = scaled(raw, "goods_ori_price", 1, at);
+  line.rate = scaled(raw, "goods_rate", 2, at);
+  if (line.cnt == 0) throw err::badParam(lineError(n, "数量不能为0"));
+  if (line.price < 0 || line.oriPrice < 0) throw err::badParam(lineError(n, "单价不能为负数"));
+  if (!line.goodsId.empty()) {
+    auto facts = goods(line.goodsId);
+    if (!facts) throw err::refused(lineError(n, "商品不存在"));
+    if (line.unit.empty()) line.unit = facts->baseUnit;
+    auto unit = std::find_if(facts->units.begin(), facts->units.end(),
+                             [&](const auto& u) { return u.first == line.unit; });
+    if (unit == facts->units.end()) throw err::refused(lineError(n, "单位不存在：" + line.unit));
+    line.unitScale = unit->second;
+    line.traceType = facts->traceType;
+  }
+  line.baseCnt = money::mulDiv(line.cnt, line.unitScale, 1000);
+  auto total = sent(raw, "total_money", 1);
+  line.totalMoney = total ? *total : lineAmount(line.cnt, line.price);
+  line.totalOriMoney = scaled(raw, "total_ori_money", 1, at);
+  line.doc = cleaned(raw);
+  for (const char* key : {"line_id", "stock_cnt", "stock_base_cnt", "sales_goods_cnt", "_id",
+                          "orders_id", "cost_price_snapshot"})
+    line.doc.erase(key);
+  return line;
+}
+
+void checkTotals(const json& data, Totals& t) {
+  t.fee = scaled(data, "orders_extend_fee", 1);
+  t.ordersDiscount = scaled(data, "orders_discount_money", 1);
+  if (t.ordersDiscount < 0) throw err::badParam("整单优惠不能为负数");
+  if (t.ordersDiscount > std::max<int64_t>(t.goods, 0))
+    throw err::refused("整单优惠不能大于商品总金额");
+  t.discount = std::max<int64_t>(t.original - t.goods, 0);
+  t.total = t.goods + t.fee - t.ordersDiscount;
+  const std::pair<const char*, int64_t> money[] = {{"goods_original_money", t.original},
+                                                   {"goods_discount_money", t.discount},
+                                                   {"goods_total_money", t.goods},
+                                                   {"orders_total_money", t.total}};
+  for (const auto& [key, expected] : money) {
+    auto given = sent(data, key, 1);
+    if (given && *given != expected) throw err::refused(kTotalsWrong);
+  }
+  auto count = sent(data, "goods_total_count", 3);
+  if (count && *count != t.count) throw err::refused(kTotalsWrong);
+}
+
+json headerDoc(const OrderKind& kind, const json& data) {
+  json doc = json::object();
+  auto snapshot = data.find(kind.partySnapshot());
+  if (snapshot != data.end() && snapshot->is_object())
+    doc[kind.partySnapshot()] = cleaned(*snapshot);
+  doc["remark"] = text(data, "remark", 600);
+  doc["orders_remark"] = text(data, "orders_remark", 600);
+  if (kind.isSales()) doc["create_remark"] = text(data, "create_remark", 600);
+  if (kind.isRefund) doc["reason_content"] = text(data, "reason_content", 600);
+  auto fees = data.find("orders_extend_fees");
+  doc["orders_extend_fees"] =
+      fees != data.end() && fees->is_array() ? cleaned(*fees) : json::array();
+  if (doc.dump().size() > 64 * 1024) throw err::badParam("单据内容过大");
+  return doc;
+}
+
+}  // namespace
+
+int64_t lineAmount(int64_t cnt, int64_t price) { return money::mulDiv(cnt, price, 1000); }
+
+OrderInput readOrder(const OrderKind& kind, const json& data, const GoodsLookup& goods,
+                     int64_t nowMs) {
+  if (!data.is_object()) throw err::badParam("参数格式错误: data");
+  OrderInput in;
+  in.partyId = text(data, kind.partyColumn(), 64);
+  if (in.partyId.empty())
+    throw err::badParam(kind.party == Party::Customer ? "请选择客户" : "请选择供应商");
+  in.ordersDate = scaled(data, "orders_date", 0);
+  if (in.ordersDate <= 0) in.ordersDate = nowMs;
+  in.createMid = text(data, "create_mid", 64);
+  in.createMname = text(data, "create_mname", 64);
+  if (kind.isSales()) {
+    in.deliverType = scaled(data, "deliver_type", 0);
+    in.deliverDate = scaled(data, "deliver_date", 0);
+  }
+  if (kind.isRefund) in.reasonType = scaled(data, "reason_type", 0);
+  in.remark = text(data, "remark", 600);
+  if (in.remark.empty()) in.remark = text(data, "orders_remark", 600);
+  auto lines = data.find("orders_goods");
+  if (lines == data.end() || !lines->is_array()) throw err::badParam("请添加商品");
+  std::size_t n = 0;
+  for (const auto& raw : *lines) {
+    ++n;
+    if (raw.is_object() && emptyLine(raw)) continue;
+    if (in.lines.size() >= kMaxLines) throw err::badParam("单据商品最多500行");
+    in.lines.push_back(readLine(raw, n, goods));
+  }
+  if (in.lines.empty()) throw err::badParam("请添加商品");
+  for (const auto& l : in.lines) {
+    in.totals.count += l.cnt;
+    in.totals.goods += l.totalMoney;
+    in.totals.original += l.totalOriMoney;
+  }
+  checkTotals(data, in.totals);
+  in.doc = headerDoc(kind, data);
+  return in;
+}
+
+}  // namespace pelor::documents

@@ -1,0 +1,64 @@
+#pragma once
+// A trade document as the server works with it: the page's JSON read through a whitelist into
+// typed values (money in tenths of a fen, quantities in thousandths), every line and header
+// amount recomputed and the sent totals checked against them exactly.
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "documents/order_kind.h"
+
+namespace pelor::documents {
+
+inline constexpr std::size_t kMaxLines = 500;
+inline constexpr const char* kTotalsWrong = "单据金额合计有误，请刷新后重试";
+
+struct OrderLine {
+  std::string lineId;  // as sent; the store keeps it only when it belongs to the document
+  std::string goodsId, skuId, goodsName, unit;
+  int64_t unitScale = 1000;                   // base units per line unit, thousandths
+  int64_t cnt = 0;                            // line units, thousandths
+  int64_t baseCnt = 0;                        // base units, thousandths
+  int64_t price = 0, oriPrice = 0, rate = 0;  // tenths of a fen; rate in hundredths
+  int64_t totalMoney = 0, totalOriMoney = 0;
+  bool gift = false, reverse = false;
+  int64_t traceType = 0;
+  std::string bizType;
+  nlohmann::json doc;  // every other key the page sent, money keys normalised
+};
+
+struct Totals {
+  int64_t count = 0;  // thousandths
+  int64_t original = 0, discount = 0, goods = 0, fee = 0, ordersDiscount = 0, total = 0;
+};
+
+struct OrderInput {
+  int64_t ordersDate = 0;
+  std::string partyId;
+  std::string createMid, createMname;  // taken only from admins
+  int64_t deliverType = 0, deliverDate = 0, reasonType = 0;
+  std::string remark;
+  Totals totals;
+  std::vector<OrderLine> lines;
+  nlohmann::json doc;  // whitelisted header fields kept verbatim (snapshot, remarks, fees)
+};
+
+// What the reader needs to know of a goods record.
+struct GoodsFacts {
+  std::string baseUnit;
+  std::vector<std::pair<std::string, int64_t>> units;  // name → scale (thousandths)
+  int64_t traceType = 0;
+};
+using GoodsLookup = std::function<std::optional<GoodsFacts>(const std::string& goodsId)>;
+
+// Reads, recomputes and checks; refuses (BizError) on the first fault.
+OrderInput readOrder(const OrderKind& kind, const nlohmann::json& data, const GoodsLookup& goods,
+                     int64_t nowMs);
+
+// Line amount: R1(quantity × unit price) in tenths of a fen.
+int64_t lineAmount(int64_t cnt, int64_t price);
+
+}  // namespace pelor::documents

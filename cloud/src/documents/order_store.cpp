@@ -1,0 +1,256 @@
+#include "documents/order_store.h"
+
+#include <unordered_set>
+
+#include "actions/records.h"
+#include "core/ids.h"
+#include "core/money.h"
+#include "settings/numbering.h"
+
+namespace pelor::documents {
+namespace {
+
+using nlohmann::json;
+
+const char* const kLineColumns =
+    "line_id, company_id, orders_type, orders_id, seq, goods_id, goods_sku_id, goods_name, "
+    "goods_unit, unit_scale, goods_cnt, base_cnt, goods_price, goods_ori_price, goods_rate, "
+    "total_money, total_ori_money, gift, reverse, biz_type, trace_type, doc";
+
+void insertLines(store::Connection& conn, const OrderKind& kind, const std::string& companyId,
+                 const std::string& ordersId, const std::vector<OrderLine>& lines, int64_t nowMs) {
+  const std::string sql = std::string("INSERT INTO orders_goods (") + kLineColumns +
+                          ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                          "?, ?)";
+  int64_t seq = 0;
+  for (const auto& l : lines)
+    conn.execute(sql, {l.lineId.empty() ? newId(nowMs) : l.lineId,
+                       companyId,
+                       kind.type,
+                       ordersId,
+                       seq++,
+                       l.goodsId,
+                       l.skuId,
+                       l.goodsName,
+                       l.unit,
+                       l.unitScale,
+                       l.cnt,
+                       l.baseCnt,
+                       l.price,
+                       l.oriPrice,
+                       l.rate,
+                       l.totalMoney,
+                       l.totalOriMoney,
+                       int64_t{l.gift},
+                       int64_t{l.reverse},
+                       l.bizType,
+                       l.traceType,
+                       l.doc.dump()});
+}
+
+bool hasTrace(const OrderInput& in) {
+  for (const auto& l : in.lines)
+    if (l.traceType != 0) return true;
+  return false;
+}
+
+// The typed header values shared by insert and replace, in column order.
+const char* const kHeaderColumns =
+    "orders_date, store_id, supplier_id, party_name, create_mid, create_mname, deliver_type, "
+    "deliver_date, reason_type, has_trace, remark, goods_total_count, goods_original_money, "
+    "goods_discount_money, goods_total_money, orders_extend_fee, orders_discount_money, "
+    "orders_total_money, doc, update_time";
+
+store::Params headerValues(const OrderKind& kind, const OrderInput& in,
+                           const std::string& partyName, const Maker& maker, int64_t nowMs) {
+  bool customer = kind.party == Party::Customer;
+  return {in.ordersDate,
+          customer ? in.partyId : std::string(),
+          customer ? std::string() : in.partyId,
+          partyName,
+          maker.mid,
+          maker.mname,
+          in.deliverType,
+          in.deliverDate,
+          in.reasonType,
+          int64_t{hasTrace(in)},
+          in.remark,
+          in.totals.count,
+          in.totals.original,
+          in.totals.discount,
+          in.totals.goods,
+          in.totals.fee,
+          in.totals.ordersDiscount,
+          in.totals.total,
+          in.doc.dump(),
+          nowMs};
+}
+
+std::string issueNumber(store::Connection& conn, const OrderKind& kind,
+                        const std::string& companyId, int64_t nowMs) {
+  // A rule edited back to an older format may meet numbers already issued: skip them.
+  for (;;) {
+    auto no = settings::nextOrdersNo(conn, companyId, kind.type, kind.numberPrefix, nowMs);
+    if (!conn.queryOne("SELECT 1 AS x FROM orders WHERE company_id = ? AND orders_type = ? AND "
+                       "orders_no = ?",
+                       {companyId, kind.type, no}))
+      return no;
+  }
+}
+
+json idList(store::Connection& conn, const std::string& sql, const store::Params& params) {
+  json out = json::array();
+  for (const auto& r : conn.query(sql, params)) out.push_back(r.text("_id"));
+  return out;
+}
+
+json lineJson(const store::Row& r) {
+  auto line = actions::docOf(r.text("doc"));
+  line["line_id"] = r.text("line_id");
+  line["goods_id"] = r.text("goods_id");
+  line["goods_sku_id"] = r.text("goods_sku_id");
+  line["goods_name"] = r.text("goods_name");
+  line["goods_unit"] = r.text("goods_unit");
+  line["goods_cnt"] = money::storedToQty(r.integer("goods_cnt"));
+  line["goods_price"] = money::storedToFen(r.integer("goods_price"));
+  line["total_money"] = money::storedToFen(r.integer("total_money"));
+  line["trace_type"] = r.integer("trace_type");
+  auto scale = r.integer("unit_scale");
+  line["stock_cnt"] =
+      money::storedToQty(scale > 0 ? money::mulDiv(r.integer("stock_base_cnt"), 1000, scale) : 0);
+  line["sales_goods_cnt"] = money::storedToQty(r.integer("sales_goods_cnt"));
+  return line;
+}
+
+}  // namespace
+
+std::optional<store::Row> findOrder(store::Connection& conn, const std::string& companyId,
+                                    const OrderKind& kind, const std::string& id) {
+  if (id.empty()) return std::nullopt;
+  return conn.queryOne(
+      "SELECT * FROM orders WHERE company_id = ? AND _id = ? AND orders_type = ? AND void = 0",
+      {companyId, id, kind.type});
+}
+
+std::string insertOrder(store::Connection& conn, const OrderKind& kind,
+                        const std::string& companyId, const OrderInput& in,
+                        const std::string& partyName, const Maker& maker, int64_t nowMs) {
+  auto id = newId(nowMs);
+  store::Params values{id,        companyId,   kind.type, issueNumber(conn, kind, companyId, nowMs),
+                       maker.uid, maker.uname, nowMs};
+  auto header = headerValues(kind, in, partyName, maker, nowMs);
+  values.insert(values.end(), header.begin(), header.end());
+  conn.execute(std::string("INSERT INTO orders (_id, company_id, orders_type, orders_no, "
+                           "create_uid, create_uname, create_time, ") +
+                   kHeaderColumns +
+                   ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                   "?, ?, ?, ?)",
+               values);
+  auto lines = in.lines;
+  for (auto& l : lines) l.lineId.clear();  // a new document's lines are all new
+  insertLines(conn, kind, companyId, id, lines, nowMs);
+  return id;
+}
+
+void replaceOrder(store::Connection& conn, const OrderKind& kind, const std::string& companyId,
+                  OrderInput in, const std::string& partyName, const Kept& kept, int64_t nowMs) {
+  in.ordersDate = kept.ordersDate;
+  for (const char* key : {"create_remark", "orders_extend_fees"})
+    if (kept.doc.contains(key)) in.doc[key] = kept.doc[key];
+  std::unordered_set<std::string> own;
+  for (const auto& r :
+       conn.query("SELECT line_id FROM orders_goods WHERE company_id = ? AND orders_id = ?",
+                  {companyId, kept.id}))
+    own.insert(r.text("line_id"));
+  // A line id is kept once, and only when it is this document's.
+  for (auto& l : in.lines)
+    if (!own.erase(l.lineId)) l.lineId.clear();
+  auto values = headerValues(kind, in, partyName, kept.maker, nowMs);
+  values.push_back(companyId);
+  values.push_back(kept.id);
+  std::string sets;
+  std::string columns = kHeaderColumns;
+  for (std::size_t start = 0; start < columns.size();) {
+    auto end = columns.find(',', start);
+    if (end == std::string::npos) end = columns.size();
+    auto name = columns.substr(start, end - start);
+    name.erase(0, name.find_first_not_of(' '));
+    sets += (sets.empty() ? "" : ", ") + name + " = ?";
+    start = end + 1;
+  }
+  conn.execute("UPDATE orders SET " + sets + " WHERE company_id = ? AND _id = ?", values);
+  conn.execute("DELETE FROM orders_goods WHERE company_id = ? AND orders_id = ?",
+               {companyId, kept.id});
+  insertLines(conn, kind, companyId, kept.id, in.lines, nowMs);
+}
+
+bool isLinked(store::Connection& conn, const std::string& companyId, const std::string& id) {
+  return conn
+      .queryOne(
+          "SELECT 1 AS x FROM stock_orders WHERE company_id = ? AND rel_orders_id = ? AND "
+          "void = 0",
+          {companyId, id})
+      .has_value();
+}
+
+json orderJson(store::Connection& conn, const OrderKind& kind, const store::Row& r, bool full) {
+  auto out = actions::docOf(r.text("doc"));
+  const auto& company = r.text("company_id");
+  const auto& id = r.text("_id");
+  out["_id"] = id;
+  out["orders_type"] = kind.type;
+  out["orders_no"] = r.text("orders_no");
+  out["orders_date"] = r.integer("orders_date");
+  out["state"] = r.integer("state");
+  out["void"] = r.integer("void");
+  out[kind.partyColumn()] = r.text(kind.partyColumn());
+  if (!out.contains(kind.partySnapshot()) || !out[kind.partySnapshot()].is_object())
+    out[kind.partySnapshot()] = json::object();
+  out[kind.partySnapshot()]["_id"] = r.text(kind.partyColumn());
+  if (!out[kind.partySnapshot()].contains("name"))
+    out[kind.partySnapshot()]["name"] = r.text("party_name");
+  for (const char* key : {"create_uid", "create_uname", "create_mid", "create_mname",
+                          "approved_name", "prepare_id", "remark"})
+    out[key] = r.text(key);
+  if (out.value("orders_remark", "").empty()) out["orders_remark"] = r.text("remark");
+  out["approve_time"] = r.integer("approve_time");
+  if (kind.isSales()) {
+    out["deliver_type"] = r.integer("deliver_type");
+    out["deliver_date"] = r.integer("deliver_date");
+  }
+  if (kind.isRefund) out["reason_type"] = r.integer("reason_type");
+  out["has_trace"] = r.integer("has_trace") != 0;
+  out["goods_total_count"] = money::storedToQty(r.integer("goods_total_count"));
+  for (const char* key : {"goods_original_money", "goods_discount_money", "goods_total_money",
+                          "orders_extend_fee", "orders_discount_money", "orders_total_money",
+                          "settle_money", "settle_discount_money", "settle_chargeoff_money"})
+    out[key] = money::storedToFen(r.integer(key));
+  auto onsettle = r.integer("settle_money") + r.integer("settle_discount_money") +
+                  r.integer("settle_chargeoff_money");
+  out["onsettle_money"] = money::storedToFen(onsettle);
+  out["acsettle_money"] = money::storedToFen(onsettle);
+  out["unsettle_money"] = money::storedToFen(r.integer("orders_total_money") - onsettle);
+  out["settle_state"] = r.integer("settle_state");
+  out["create_time"] = r.integer("create_time");
+  out["update_time"] = r.integer("update_time");
+  if (!full) return out;
+  out["stock_orders_ids"] =
+      idList(conn,
+             "SELECT _id FROM stock_orders WHERE company_id = ? AND rel_orders_id = ? AND void = 0 "
+             "ORDER BY create_time, _id",
+             {company, id});
+  // Settlement and delivery documents do not exist yet; their lists stay empty until they do.
+  out["settle_orders_ids"] = json::array();
+  out["deliver_orders_ids"] = json::array();
+  out["deliver_orders"] = json::array();
+  out["refund_orders_ids"] = json::array();
+  json lines = json::array();
+  for (const auto& l : conn.query("SELECT * FROM orders_goods WHERE company_id = ? AND "
+                                  "orders_id = ? ORDER BY seq",
+                                  {company, id}))
+    lines.push_back(lineJson(l));
+  out["orders_goods"] = std::move(lines);
+  return out;
+}
+
+}  // namespace pelor::documents

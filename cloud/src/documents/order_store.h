@@ -1,0 +1,49 @@
+#pragma once
+// Trade documents in the store: writing a checked document with its lines, and reading
+// documents back in the page's shape (money in fen, quantities as numbers, derived links and
+// settlement figures from the ledgers that name the document).
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "documents/order_kind.h"
+#include "documents/order_record.h"
+#include "store/database.h"
+
+namespace pelor::documents {
+
+// Who made a document and who sells it, from the session (never from the page).
+struct Maker {
+  std::string uid, uname, mid, mname;
+};
+
+// What an edit takes over from the stored document.
+struct Kept {
+  std::string id, ordersNo;
+  int64_t ordersDate = 0;
+  Maker maker;
+  nlohmann::json doc;  // stored header doc: internal remark and fee list are taken from it
+};
+
+// The live (not voided) document of this kind, or nothing.
+std::optional<store::Row> findOrder(store::Connection& conn, const std::string& companyId,
+                                    const OrderKind& kind, const std::string& id);
+
+// Stores a new document at state 0 with a number from the company's rule; answers the id.
+std::string insertOrder(store::Connection& conn, const OrderKind& kind,
+                        const std::string& companyId, const OrderInput& in,
+                        const std::string& partyName, const Maker& maker, int64_t nowMs);
+
+// Replaces the header and lines of a stored document, keeping what `kept` holds.
+void replaceOrder(store::Connection& conn, const OrderKind& kind, const std::string& companyId,
+                  OrderInput in, const std::string& partyName, const Kept& kept, int64_t nowMs);
+
+// A live stock document, settlement or delivery order names the document.
+bool isLinked(store::Connection& conn, const std::string& companyId, const std::string& id);
+
+// The header in the page's shape; with `full`, its lines and derived id lists too.
+nlohmann::json orderJson(store::Connection& conn, const OrderKind& kind, const store::Row& row,
+                         bool full);
+
+}  // namespace pelor::documents

@@ -1,0 +1,149 @@
+// system/setting/*: the company's named settings, its column themes and its numbering rules.
+// Settings and themes are stored whole as the page sends them, per company and name.
+#include <regex>
+
+#include "actions/params.h"
+#include "actions/records.h"
+#include "app/services.h"
+#include "core/errors.h"
+#include "settings/numbering.h"
+#include "settings/settings_actions.h"
+#include "store/dialect.h"
+
+namespace pelor::settings {
+namespace {
+
+using actions::Call;
+using nlohmann::json;
+
+constexpr std::size_t kMaxSetting = 64 * 1024;
+constexpr std::size_t kMaxTheme = 256 * 1024;
+
+const std::vector<std::string>& themeNames() {
+  static const std::vector<std::string> names = {
+      "salesOrdersForm",    "salesOrdersDetail",    "salesRefundForm",    "salesRefundDetail",
+      "purchaseOrdersForm", "purchaseOrdersDetail", "purchaseRefundForm", "purchaseRefundDetail",
+      "stockOrdersForm",    "customTableColumns"};
+  return names;
+}
+
+std::string settingName(const json& data) {
+  static const std::regex pattern("^[A-Za-z][A-Za-z0-9_-]{0,39}$");
+  auto name = actions::textField(data, "name");
+  if (!std::regex_match(name, pattern)) throw err::badParam("参数格式错误: name");
+  return name;
+}
+
+std::string themeName(const json& data) {
+  auto name = actions::textField(data, "name");
+  for (const auto& n : themeNames())
+    if (n == name) return name;
+  throw err::badParam("参数格式错误: name");
+}
+
+std::optional<json> stored(Call& call, const char* kind, const std::string& name) {
+  auto r =
+      call.conn.queryOne("SELECT data FROM setting WHERE company_id = ? AND kind = ? AND name = ?",
+                         {call.member->companyId, kind, name});
+  if (!r) return std::nullopt;
+  return json::parse(r->text("data"), nullptr, false);
+}
+
+void store(Call& call, const char* kind, const std::string& name, const json& value,
+           std::size_t max) {
+  auto text = value.dump();
+  if (text.size() > max) throw err::badParam("设置内容过大");
+  call.conn.execute(
+      store::sql::upsert("setting", {"company_id", "kind", "name", "data", "update_time"},
+                         {"company_id", "kind", "name"}),
+      {call.member->companyId, kind, name, text, call.services.clock.nowMs()});
+}
+
+json getSettingData(Call& call) {
+  return stored(call, "setting", settingName(call.data)).value_or(json::object());
+}
+
+json saveSettingData(Call& call) {
+  auto name = settingName(call.data);
+  auto data = call.data.value("data", json());
+  if (!data.is_object()) throw err::badParam("参数格式错误: data");
+  store(call, "setting", name, data, kMaxSetting);
+  return nullptr;
+}
+
+json getSettings(Call& call) {
+  json out = json::array();
+  auto names = actions::listField(call.data, "names");
+  if (names.size() > 50) throw err::badParam("参数格式错误: names");
+  for (const auto& n : names) {
+    json one = {{"name", n}};
+    auto name = settingName(one);
+    out.push_back(
+        {{"name", name}, {"data", stored(call, "setting", name).value_or(json::object())}});
+  }
+  return out;
+}
+
+json getThemeData(Call& call) {
+  return stored(call, "theme", themeName(call.data)).value_or(json(nullptr));
+}
+
+json saveThemeData(Call& call) {
+  auto name = themeName(call.data);
+  auto data = call.data.value("data", json());
+  if (!data.is_object() && !data.is_array()) throw err::badParam("参数格式错误: data");
+  store(call, "theme", name, data, kMaxTheme);
+  return nullptr;
+}
+
+json listBillNoSet(Call& call) {
+  const auto& company = call.member->companyId;
+  auto keyword = actions::textField(call.data, "keyword");
+  auto now = call.services.clock.nowMs();
+  json rows = json::array();
+  for (const auto& r : numberingRules(call.conn, company)) {
+    if (!keyword.empty() && r.name.find(keyword) == std::string::npos) continue;
+    rows.push_back({{"_id", r.id},
+                    {"orders_type", r.ordersType},
+                    {"name", r.name},
+                    {"prefix", r.prefix},
+                    {"rule", r.rule},
+                    {"setNum", r.setNum},
+                    {"initSeqNo", r.initSeqNo},
+                    {"desc", ruleDesc(r)},
+                    {"sequence", currentSequence(call.conn, company, r, now)}});
+  }
+  auto total = static_cast<int64_t>(rows.size());
+  return actions::pageAnswer(std::move(rows), total);
+}
+
+json saveBillNoSet(Call& call) {
+  auto data = call.data.value("data", json());
+  if (!data.is_object()) throw err::badParam("参数格式错误: data");
+  BillNoRule rule;
+  rule.id = actions::textField(call.data, "id");
+  if (rule.id.empty()) throw err::refused("不支持新增编号规则");
+  rule.prefix = actions::textField(data, "prefix");
+  rule.rule = actions::textField(data, "rule");
+  rule.setNum = actions::integerField(data, "setNum", 0);
+  rule.initSeqNo = actions::integerField(data, "initSeqNo", 0);
+  saveNumberingRule(call.conn, call.member->companyId, rule, call.services.clock.nowMs());
+  return nullptr;
+}
+
+}  // namespace
+
+void registerSettingActions(actions::ActionTable& table) {
+  using actions::Tx;
+  auto member = actions::anyMember();
+  auto admin = actions::adminOnly();
+  table.add("system/setting/getSettingData", member, Tx::Read, getSettingData);
+  table.add("system/setting/saveSettingData", admin, Tx::Write, saveSettingData);
+  table.add("system/setting/getSettings", member, Tx::Read, getSettings);
+  table.add("system/setting/getThemeData", member, Tx::Read, getThemeData);
+  table.add("system/setting/saveThemeData", member, Tx::Write, saveThemeData);
+  table.add("system/setting/listBillNoSet", admin, Tx::Read, listBillNoSet);
+  table.add("system/setting/saveBillNoSet", admin, Tx::Write, saveBillNoSet);
+}
+
+}  // namespace pelor::settings
