@@ -7,6 +7,7 @@ import ArcoVue, { Message } from '@arco-design/web-vue'
 import ArcoVueIcon from '@arco-design/web-vue/es/icon'
 import { getTableColumns, INDUSTRY_PRESETS } from '@/utils/orders/themes'
 import QzOrdersGoodsTable from './index.vue'
+import { TextEntry } from './pickers'
 
 vi.mock('@/api/goods', () => ({
   getGoods: vi.fn(),
@@ -27,7 +28,12 @@ afterEach(() => {
 
 function mountTable(columns = getTableColumns('sales')) {
   wrapper = mount(QzOrdersGoodsTable, {
-    global: { plugins: [ArcoVue, ArcoVueIcon], provide: { 'theme-table-columns': ref(columns), bizInfo: null } },
+    global: {
+      plugins: [ArcoVue, ArcoVueIcon],
+      provide: { 'theme-table-columns': ref(columns), bizInfo: null },
+      // the goods search box as a plain text box: these tests are about the table
+      stubs: { QzGoodSelectPopover: TextEntry },
+    },
   })
   return wrapper.vm
 }

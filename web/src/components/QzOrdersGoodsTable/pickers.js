@@ -1,16 +1,16 @@
-// The goods pickers the line table hosts. They are resolved from the components folder so
-// the table works (free-text lines, the scan path) wherever a picker is not present.
-import { defineAsyncComponent, defineComponent, h, ref } from 'vue'
+// The goods pickers the line table hosts, taken from the components folder when present,
+// so the table still works (free-text lines, the scan path) where a picker is missing.
+import { defineComponent, h, ref } from 'vue'
 import { Input } from '@arco-design/web-vue'
 
-const found = import.meta.glob('../Qz{GoodSelectPopover,GoodsSkuModal,GoodsSelectModal,ScanInput}/index.vue')
-const resolve = (name) => {
-  const load = found[`../${name}/index.vue`]
-  return load ? defineAsyncComponent(load) : null
-}
+const found = import.meta.glob('../Qz{GoodSelectPopover,GoodsSkuModal,GoodsSelectModal,ScanInput}/index.vue', {
+  eager: true,
+  import: 'default',
+})
+const resolve = (name) => found[`../${name}/index.vue`] ?? null
 
 // Stand-in for the goods search box: Enter confirms the typed text as a free-text line.
-const TextEntry = defineComponent({
+export const TextEntry = defineComponent({
   name: 'QzGoodSelectPopover',
   props: { placeholder: { type: String, default: '输入关键字搜索' } },
   emits: ['confirm', 'change'],
