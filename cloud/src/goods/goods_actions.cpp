@@ -10,6 +10,8 @@
 #include "files/file_storage.h"
 #include "goods/catalog_lists.h"
 #include "goods/goods_search.h"
+#include "goods/party_prices.h"
+#include "parties/customers.h"
 #include "stock/stock_engine.h"
 
 namespace pelor::goods {
@@ -50,9 +52,14 @@ void keepHiddenPrices(Call& call, const std::string& goodsId, GoodsInput& input)
 
 std::string fileBase(const Call& call) { return call.baseUrl + "/file/"; }
 
-std::vector<json> read(Call& call, const std::vector<std::string>& ids,
-                       const std::string& warehouseId = "") {
+// Goods records in the call's context: stock of `warehouseId`, prices for the customer
+// `storeId` when the caller may see that customer (otherwise as for no customer).
+std::vector<json> read(Call& call, const std::vector<std::string>& ids) {
+  auto warehouseId = actions::textField(call.data, "warehouseId");
+  auto storeId = actions::textField(call.data, "storeId");
+  if (!storeId.empty() && !parties::customerVisible(call, storeId)) storeId.clear();
   auto rows = readGoods(call.conn, {call.member->companyId, fileBase(call), warehouseId}, ids);
+  addPartyPrices(call.conn, call.member->companyId, storeId, rows);
   for (auto& row : rows) stripPrices(call, row);
   return rows;
 }
@@ -111,13 +118,12 @@ json listGoods(Call& call) {
     total =
         call.conn.queryOne("SELECT COUNT(*) AS n FROM goods g" + where, countParams)->integer("n");
   json rows = json::array();
-  for (auto& row : read(call, ids, warehouseId)) rows.push_back(std::move(row));
+  for (auto& row : read(call, ids)) rows.push_back(std::move(row));
   return actions::pageAnswer(std::move(rows), total);
 }
 
 json getGoods(Call& call) {
-  auto rows = read(call, {actions::textField(call.data, "goodsId")},
-                   actions::textField(call.data, "warehouseId"));
+  auto rows = read(call, {actions::textField(call.data, "goodsId")});
   if (rows.empty()) throw err::refused("未找到商品信息");
   auto deleted = call.conn.queryOne("SELECT deleted FROM goods WHERE company_id = ? AND _id = ?",
                                     {call.member->companyId, rows[0]["_id"].get<std::string>()});
@@ -135,7 +141,7 @@ json getGoodsByCode(Call& call) {
       "s.goods_id = g._id AND s.code = ?)) ORDER BY g.create_time LIMIT 1",
       {call.member->companyId, code, code});
   if (!row) return nullptr;
-  auto rows = read(call, {row->text("_id")}, actions::textField(call.data, "warehouseId"));
+  auto rows = read(call, {row->text("_id")});
   return rows.empty() ? json(nullptr) : rows[0];
 }
 
@@ -168,11 +174,25 @@ void bookInitialStock(Call& call, const GoodsInput& input, const Saved& saved) {
     stock::post(call.conn, doc, call.services.clock.nowMs());
 }
 
+// The usual supplier must be a live supplier of the company; its name is taken from the record.
+void checkSupplier(Call& call, GoodsInput& input) {
+  if (input.supplierId.empty()) {
+    input.supplierName.clear();
+    return;
+  }
+  auto row = call.conn.queryOne(
+      "SELECT name FROM supplier WHERE company_id = ? AND _id = ? AND deleted = 0",
+      {call.member->companyId, input.supplierId});
+  if (!row) throw err::refused("供应商不存在");
+  input.supplierName = row->text("name");
+}
+
 json saveGoods(Call& call) {
   auto goodsId = actions::textField(call.data, "goodsId");
   auto input = readGoods(call.data.value("data", json()),
                          [&](const std::string& address) { return ownPicture(call, address); });
   keepHiddenPrices(call, goodsId, input);
+  checkSupplier(call, input);
   return saveChecked(call, goodsId, std::move(input)).id;
 }
 
@@ -222,6 +242,7 @@ void stripPrices(const actions::Call& call, nlohmann::json& goods) {
     }
   };
   for (const auto& right : kPriceRights) drop(right.code, {right.key});
+  drop("price", {"last_price", "store_prices"});
   drop("bid-price", {"last_bid_price"});
   drop("cost-price", {"cost_price", "cost_amount"});
 }

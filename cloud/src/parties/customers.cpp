@@ -195,6 +195,13 @@ std::string ownerFor(const Call& call, const std::string& wanted, const std::str
   return wanted;
 }
 
+bool customerVisible(const Call& call, const std::string& id) {
+  auto row = call.conn.queryOne(
+      "SELECT create_mid FROM store WHERE company_id = ? AND _id = ? AND deleted = 0",
+      {call.member->companyId, id});
+  return row && (seesAll(call) || row->text("create_mid") == call.member->memberId);
+}
+
 int64_t checkedGrade(int64_t grade) {
   if (grade < 0 || (grade > 3 && grade != 9)) throw err::badParam("售价等级不符合规则");
   return grade;

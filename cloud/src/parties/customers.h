@@ -24,6 +24,8 @@ void checkMayChange(const actions::Call& call, const std::string& ownerMid);
 // (or becomes the owner of a new customer).
 std::string ownerFor(const actions::Call& call, const std::string& wanted,
                      const std::string& current);
+// Whether `id` is a live customer the caller may see (own, or `query-store-all`).
+bool customerVisible(const actions::Call& call, const std::string& id);
 // Price level in {0, 1, 2, 3, 9}.
 int64_t checkedGrade(int64_t grade);
 

@@ -8,6 +8,7 @@ void registerPartiesActions(actions::ActionTable& table) {
   registerCustomerActions(table);
   registerSupplierActions(table);
   registerGroupActions(table);
+  registerMemberListActions(table);
 }
 
 }  // namespace pelor::parties

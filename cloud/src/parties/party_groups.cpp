@@ -1,5 +1,5 @@
-// system/category/* and system/tag/*: groups as a tree per type, tags with the number of
-// customers carrying them.
+// system/category/*, system/tag/* and system/area/*: groups as a tree per type, tags with the
+// number of customers carrying them, sales areas as one tree per company.
 #include "parties/party_groups.h"
 
 #include <functional>
@@ -20,14 +20,17 @@ using nlohmann::json;
 
 // The two record kinds differ only in table, id parameter and texts.
 struct GroupKind {
-  std::string table;  // "category" or "tag"
-  const char* idKey;  // "id" or "tagId"
-  std::string label;  // "分组" or "标签"
+  std::string table;      // "category", "tag" or "area"
+  const char* idKey;      // "id" or "tagId"
+  std::string label;      // "分组", "标签" or "区域"
+  std::string fixedType;  // areas have one type; the others take it from the call
 };
-const GroupKind kCategory{"category", "id", "分组"};
-const GroupKind kTag{"tag", "tagId", "标签"};
+const GroupKind kCategory{"category", "id", "分组", ""};
+const GroupKind kTag{"tag", "tagId", "标签", ""};
+const GroupKind kArea{"area", "id", "区域", "area"};
 
-std::string typeOf(const json& data) {
+std::string typeOf(const GroupKind& kind, const json& data) {
+  if (!kind.fixedType.empty()) return kind.fixedType;
   auto type = text::trim(actions::textField(data, "type"));
   if (type.empty() || type.size() > 20) throw err::badParam("参数格式错误: type");
   return type;
@@ -75,7 +78,7 @@ json nested(std::vector<json> rows) {
 
 json list(Call& call, const GroupKind& kind) {
   const auto& company = call.member->companyId;
-  auto type = typeOf(call.data);
+  auto type = typeOf(kind, call.data);
   std::string count = "0";
   if (&kind == &kTag && actions::flagField(call.data, "showCount"))
     count =
@@ -121,7 +124,7 @@ json save(Call& call, const GroupKind& kind) {
   const auto& company = call.member->companyId;
   auto data = call.data.value("data", json());
   if (!data.is_object()) throw err::badParam("参数格式错误: data");
-  auto type = typeOf(data);
+  auto type = typeOf(kind, data);
   auto name = text::trim(actions::textField(data, "name"));
   if (name.empty()) throw err::badParam("请输入" + kind.label + "名称");
   if (text::utf8Length(name) > 10) throw err::badParam(kind.label + "名称不超过10个字符");
@@ -181,6 +184,21 @@ json removeTag(Call& call) {
   // Customers simply lose the tag.
   call.conn.execute("DELETE FROM store_tag WHERE company_id = ? AND tag_id = ?", {company, id});
   call.conn.execute("DELETE FROM tag WHERE company_id = ? AND _id = ?", {company, id});
+  return nullptr;
+}
+
+// An area in use by a child area or a live customer stays.
+json removeArea(Call& call) {
+  const auto& company = call.member->companyId;
+  auto id = actions::textField(call.data, "id");
+  if (!find(call, kArea, id)) throw err::refused("记录不存在");
+  if (call.conn.queryOne("SELECT 1 AS x FROM area WHERE company_id = ? AND pid = ?", {company, id}))
+    throw err::refused("该区域下还有子区域，不能删除");
+  if (call.conn.queryOne("SELECT 1 AS x FROM store WHERE company_id = ? AND deleted = 0 AND "
+                         "doc LIKE ? ESCAPE '\\'",
+                         {company, actions::containsPattern("\"" + id + "\"")}))
+    throw err::refused("该区域下还有客户，不能删除");
+  call.conn.execute("DELETE FROM area WHERE company_id = ? AND _id = ?", {company, id});
   return nullptr;
 }
 
@@ -249,6 +267,11 @@ void registerGroupActions(actions::ActionTable& table) {
   table.add("system/tag/getTag", actions::anyMember(), Tx::Read, on(kTag, get));
   table.add("system/tag/saveTag", actions::anyOf({"store-tags-edit"}), Tx::Write, on(kTag, save));
   table.add("system/tag/deleteTag", actions::anyOf({"store-tags-delete"}), Tx::Write, removeTag);
+  // No page manages areas and the catalogue has no code for them: only admins change them.
+  table.add("system/area/listArea", actions::anyMember(), Tx::Read, on(kArea, list));
+  table.add("system/area/getArea", actions::anyMember(), Tx::Read, on(kArea, get));
+  table.add("system/area/saveArea", actions::adminOnly(), Tx::Write, on(kArea, save));
+  table.add("system/area/deleteArea", actions::adminOnly(), Tx::Write, removeArea);
 }
 
 }  // namespace pelor::parties

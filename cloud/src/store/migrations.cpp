@@ -746,6 +746,44 @@ CREATE TABLE pending_orders (
 );
 CREATE INDEX pending_orders_owner ON pending_orders(company_id, create_uid, orders_type);
 )SQL")}},
+      // Sales areas (a tree), prices agreed with a customer, and the last price per party.
+      {11, {Sql::both(R"SQL(
+CREATE TABLE area (
+  _id TEXT NOT NULL,
+  company_id TEXT NOT NULL,
+  type TEXT NOT NULL DEFAULT 'area',
+  pid TEXT NOT NULL DEFAULT '',
+  name TEXT NOT NULL,
+  sort BIGINT NOT NULL DEFAULT 0,
+  state BIGINT NOT NULL DEFAULT 1,
+  doc TEXT NOT NULL DEFAULT '{}',
+  create_time BIGINT NOT NULL,
+  update_time BIGINT NOT NULL,
+  PRIMARY KEY (company_id, _id)
+);
+CREATE INDEX area_parent ON area(company_id, pid);
+CREATE TABLE store_price (
+  company_id TEXT NOT NULL,
+  store_id TEXT NOT NULL,
+  goods_id TEXT NOT NULL,
+  sku_id TEXT NOT NULL DEFAULT '',
+  unit TEXT NOT NULL DEFAULT '',
+  scale BIGINT NOT NULL DEFAULT 1000,
+  price BIGINT NOT NULL DEFAULT 0,
+  update_time BIGINT NOT NULL,
+  PRIMARY KEY (company_id, store_id, goods_id, sku_id, unit)
+);
+CREATE TABLE party_price (
+  company_id TEXT NOT NULL,
+  party_type BIGINT NOT NULL,
+  party_id TEXT NOT NULL DEFAULT '',
+  goods_id TEXT NOT NULL,
+  sku_id TEXT NOT NULL DEFAULT '',
+  last_price BIGINT NOT NULL DEFAULT 0,
+  update_time BIGINT NOT NULL,
+  PRIMARY KEY (company_id, party_type, party_id, goods_id, sku_id)
+);
+)SQL")}},
   };
   return all;
 }

@@ -101,12 +101,11 @@ export function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms))
 }
 
-const HTML_ENTITIES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' }
-
+// The clipboard text as it is: escaping belongs where a text is rendered as HTML, or a pasted
+// "A&B" would be stored as "A&amp;B".
 export async function readClipboard() {
   try {
-    const text = await navigator.clipboard.readText()
-    return text.replace(/[&<>"]/g, (c) => HTML_ENTITIES[c])
+    return await navigator.clipboard.readText()
   } catch {
     return undefined
   }
