@@ -3,17 +3,18 @@
 // so the line popover, scan, SKU dialog and multi-pick give the same price.
 import { roundTo } from '@/utils/money'
 import { getStorePrice } from '@/utils/unit'
+import { levelPrice as lineLevelPrice } from '@/utils/orders/lines'
 
-const GRADE_RATES = { 0: 0, 1: 85, 2: 90, 3: 95 }
-
-/** The customer's price-level discount as a percentage of the price (85 = 8.5折), 0 for none. */
-export function partyDiscountRate(party) {
-  const grade = Number(party?.sale_grade ?? 0)
-  if (grade === 9) return roundTo(Number(party?.sale_discount_rate || 0) * 10)
-  return GRADE_RATES[grade] ?? 0
-}
+// The level rate and the level price rule live with the order records and the line engine;
+// the pickers use those very functions.
+export { partyDiscountRate } from '@/utils/orders/records'
 
 const rateOf = (bizInfo) => Number(bizInfo?.discount_rate) || 0
+
+/** Whether a sales line for this party gets a level price: a store price, or a discount rate. */
+export function levelApplies(goods, bizInfo, priceName = 'price') {
+  return priceName === 'price' && bizInfo?.type === 'store' && (Boolean(goods?.is_store_price) || rateOf(bizInfo) > 0)
+}
 
 /**
  * The level price in fen of a sales line, or undefined when no level applies: the agreed store
@@ -21,11 +22,8 @@ const rateOf = (bizInfo) => Number(bizInfo?.discount_rate) || 0
  * price of the chosen unit (default the goods' own), `scale` that unit's size in base units.
  */
 export function levelPrice(goods, bizInfo, { scale = 1, price = goods?.price, priceName = 'price' } = {}) {
-  if (priceName !== 'price' || !goods) return undefined
-  if (goods.is_store_price) return getStorePrice(goods, scale)
-  const rate = rateOf(bizInfo)
-  if (rate > 0) return roundTo((Number(price) || 0) * rate / 100)
-  return undefined
+  if (!levelApplies(goods, bizInfo, priceName)) return undefined
+  return lineLevelPrice({ ...goods, scale }, Number(price) || 0, bizInfo)
 }
 
 /** A copy of a picked goods row with `main_price` set by the level rule, unless the row has one. */
