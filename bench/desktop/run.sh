@@ -108,20 +108,24 @@ add_totals() {
   cat "$1.run$run" >>"$1"
 }
 
-# sign_in: types the demonstration account into the form of a 1280 × 800 window.
+# sign_in: types the demonstration account into the form of a 1280 × 800 window. Under load the
+# page may take a moment to focus a field, so each click gets one before the typing starts.
 sign_in() {
   local window
   window=$(xdotool search --name '^VendaloV2\.0$' | head -1)
   xdotool mousemove --window "$window" 950 330 click 1
+  sleep 0.5
   xdotool type --delay 20 demo
   xdotool mousemove --window "$window" 950 385 click 1
+  sleep 0.5
   xdotool type --delay 20 vendalo2026
+  sleep 0.5
   xdotool key Return
-  sleep 3
   # The sign-in button's middle is no longer the primary blue once the home page shows.
-  import -window "$window" -crop 1x1+965+478 txt:- 2>/dev/null | grep -qi '#165dff' &&
-    { echo "sign-in did not leave the login page" >&2; exit 1; }
-  return 0
+  on_login_page() { import -window "$window" -crop 1x1+965+478 txt:- 2>/dev/null | grep -qi '#165dff'; }
+  for _ in $(seq 40); do sleep 0.5; on_login_page || return 0; done
+  echo "sign-in did not leave the login page" >&2
+  exit 1
 }
 
 for run in $(seq "$IDLE_RUNS"); do
