@@ -77,11 +77,18 @@ describe('customers, groups and accounts', () => {
     await screenshot(page, 'customers-tagged')
   })
 
-  it('saves a credit limit of 1.50 from the dialog and shows it on the detail page', async () => {
+  it('fills a new customer from pasted text, saves a credit limit of 1.50 and shows it on the detail page', async () => {
     const { page, baseUrl } = stage
     await page.goto(`${baseUrl}/index.html#/store/index`)
     await page.getByRole('button', { name: '新增客户' }).click()
     const form = dialog(page, '新建客户')
+    const pasted = formItem(form, '智能解析').locator('textarea')
+    await pasted.fill('张三 13800138000 安徽省合肥市蜀山区某路1号')
+    await pasted.blur()
+    await page.waitForFunction(() => document.querySelector('.arco-modal textarea')?.value === '')
+    assert.equal(await formItem(form, '联 系 人').locator('input').inputValue(), '张三')
+    assert.equal(await formItem(form, '客户电话').locator('input').inputValue(), '13800138000')
+    assert.equal(await formItem(form, '地 址').locator('input').inputValue(), '安徽省 合肥市 蜀山区 某路1号')
     await formItem(form, '客户名称').locator('input').fill('E2E额度客户')
     await formItem(form, '信用额度').locator('input').fill('1.5')
     await formItem(form, '客户电话').locator('input').fill('13800138000')
@@ -90,6 +97,7 @@ describe('customers, groups and accounts', () => {
 
     const [saved] = rowsOf(await customers(page, { keyword: 'E2E额度客户' }))
     assert.equal(saved.max_debt_amount, 150)
+    assert.deepEqual([saved.contact, saved.regions, saved.regioncode], ['张三', ['安徽省', '合肥市', '蜀山区', '某路1号'], '340104'])
     assert.match(saved.code, /^KH\d{6}$/)
     await page.goto(`${baseUrl}/index.html#/store/detail/${saved._id}`)
     const account = page.locator('.store-detail__account')
