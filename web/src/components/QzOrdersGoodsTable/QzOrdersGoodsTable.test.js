@@ -2,7 +2,7 @@ import '../../../tests/helpers/arcoDom'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
-import { ref } from 'vue'
+import { defineComponent, ref } from 'vue'
 import ArcoVue, { Message } from '@arco-design/web-vue'
 import ArcoVueIcon from '@arco-design/web-vue/es/icon'
 import { getTableColumns, INDUSTRY_PRESETS } from '@/utils/orders/themes'
@@ -15,6 +15,15 @@ vi.mock('@/api/goods', () => ({
 }))
 const rowDatas = vi.fn()
 vi.mock('@/api/dynamic', () => ({ getRowDatas: (...args) => rowDatas(...args) }))
+
+// The SKU dialog hands the goods straight back as one line: these tests are about the table.
+const SkuPassThrough = defineComponent({
+  name: 'QzGoodsSkuModal',
+  setup(_, { expose }) {
+    expose({ show: (id, { goods, success }) => success([{ ...goods, sku_id: '', goods_num: 1 }]) })
+    return () => null
+  },
+})
 
 const warning = vi.spyOn(Message, 'warning').mockImplementation(() => {})
 let wrapper
@@ -32,7 +41,7 @@ function mountTable(columns = getTableColumns('sales')) {
       plugins: [ArcoVue, ArcoVueIcon],
       provide: { 'theme-table-columns': ref(columns), bizInfo: null },
       // the goods search box as a plain text box: these tests are about the table
-      stubs: { QzGoodSelectPopover: TextEntry },
+      stubs: { QzGoodSelectPopover: TextEntry, QzGoodsSkuModal: SkuPassThrough },
     },
   })
   return wrapper.vm

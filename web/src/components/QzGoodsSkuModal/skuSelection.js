@@ -1,0 +1,106 @@
+// The selection of the SKU dialog: initial values, the prices of the chosen unit and
+// specification, which specification values are drawn disabled, and the line it hands over.
+import { centsToYuan, roundTo } from '@/utils/money'
+
+const PRICE_KEYS = ['price', 'bid_price', 'market_price', 'min_price', 'cost_price']
+
+const groupsOf = (goods) => goods?.spec_list ?? []
+
+/** Initial specification values: given, else the first SKU row's, else each group's first value, else blanks. */
+export function initialSkus(goods, skus) {
+  if (skus?.length) return [...skus]
+  const first = goods?.sku_datas?.[0]?.skus
+  if (first?.length) return [...first]
+  const groups = groupsOf(goods)
+  const firstValues = groups.map((group) => group.values?.[0]).filter((value) => value !== undefined)
+  if (firstValues.length) return firstValues
+  return groups.map(() => '')
+}
+
+export function newSelection(goods, options = {}) {
+  return {
+    _id: goods?._id,
+    sku_id: '',
+    unit: options.unit || goods?.unit || '',
+    unit_desc: options.unit_desc || '',
+    scale: Number(options.scale) || Number(goods?.scale) || 1,
+    skus: initialSkus(goods, options.skus),
+    matched: false,
+    ...Object.fromEntries(PRICE_KEYS.map((key) => [key, 0])),
+  }
+}
+
+/** Sets the prices and `sku_id` of the chosen unit and values; `matched` tells whether it found them. */
+export function resolvePrices(goods, selection) {
+  const rows = goods?.sku_datas ?? []
+  const name = selection.skus.join('/')
+  const row = rows.find((r) => r.name === name && r.unit === selection.unit) ?? rows.find((r) => r.unit === selection.unit)
+  if (row) {
+    for (const key of PRICE_KEYS) selection[key] = Number(row[key]) || 0
+    selection.sku_id = row.sku_id ?? ''
+    selection.matched = true
+    return selection
+  }
+  const unit = (goods?.unit_list ?? []).find((entry) => entry.unit === selection.unit)
+  if (unit) {
+    const scale = Number(unit.scale) || 1
+    for (const key of PRICE_KEYS) selection[key] = roundTo((Number(goods[key]) || 0) * scale)
+    selection.sku_id = ''
+    selection.matched = true
+    return selection
+  }
+  selection.matched = false
+  return selection
+}
+
+/** Whether a specification value is drawn disabled: only with per-SKU prices, when no row fits it. */
+export function valueDisabled(goods, selection, groupIndex, value) {
+  if (!goods?.sku_diff_price) return false
+  const chosen = groupsOf(goods).map((_, i) => selection.skus[i] ?? '')
+  const has = (i) => Boolean(chosen[i])
+  const others = chosen.map((_, i) => i).filter((i) => i !== groupIndex)
+  const withValue = chosen.map((v, i) => (i === groupIndex ? value : v))
+  const compatible = (row) => {
+    if ((row.skus ?? [])[groupIndex] !== value) return false
+    if (!chosen.some((_, i) => has(i))) return true
+    if (!others.some(has)) return true
+    if (has(groupIndex) && others.some((i) => !has(i))) return true
+    if (!has(groupIndex)) {
+      const filled = withValue.map((v, i) => v || (row.skus ?? [])[i] || '')
+      return (row.name ?? '').includes(filled.join('/'))
+    }
+    return (row.name ?? '').includes(withValue.join('/'))
+  }
+  return !(goods.sku_datas ?? []).some(compatible)
+}
+
+/** A `PickedGoodsLine` of the selection at the given price (fen), quantity 1. */
+export function buildLine(goods, selection, price) {
+  const { sku_datas: _skuRows, ...rest } = goods ?? {}
+  const groups = groupsOf(goods)
+  const spec = groups.length ? selection.skus.join('/') : (goods?.spec ?? '')
+  return {
+    ...rest,
+    _id: goods?._id,
+    sku_id: selection.sku_id ?? '',
+    unit: selection.unit,
+    unit_desc: selection.unit_desc,
+    scale: selection.scale,
+    skus: [...selection.skus],
+    spec,
+    ...Object.fromEntries(PRICE_KEYS.map((key) => [key, selection[key]])),
+    main_price: price,
+    goods_price: centsToYuan(price),
+    goods_num: 1,
+    gift: false,
+  }
+}
+
+/** Adds a line to the collected ones: the same unit and spec grows by one (gifts apart). */
+export function collect(lines, line) {
+  const same = lines.find((item) => Boolean(item.gift) === Boolean(line.gift) && item.unit === line.unit && item.spec === line.spec)
+  if (!same) return [...lines, line]
+  same.goods_num = roundTo((Number(same.goods_num) || 0) + 1)
+  if (!line.gift) same.goods_price = line.goods_price
+  return [...lines]
+}
