@@ -158,8 +158,11 @@ export function useOrdersLines({ columns, shown, priceField, bizInfo, onChange }
     scheduleChange()
   }
 
+  // A drop below the trailing empty line must not leave that line in the middle.
   function setOrder(list) {
-    lines.value = [...list]
+    const trailing = lines.value[lines.value.length - 1]
+    const next = list.filter((line) => line !== trailing)
+    lines.value = trailing && isEmptyLine(trailing) ? [...next, trailing] : next
     ensureTrailing()
     scheduleChange()
   }

@@ -35,8 +35,9 @@ afterEach(() => {
   rowDatas.mockReset()
 })
 
-function mountTable(columns = getTableColumns('sales')) {
+function mountTable(columns = getTableColumns('sales'), props = {}) {
   wrapper = mount(QzOrdersGoodsTable, {
+    props,
     global: {
       plugins: [ArcoVue, ArcoVueIcon],
       provide: { 'theme-table-columns': ref(columns), bizInfo: null },
@@ -168,5 +169,35 @@ describe('order line table', { timeout: 30000 }, () => {
     ;[...document.querySelectorAll('.arco-modal-footer button')].find((b) => b.textContent === '确定').click()
     await flushPromises()
     expect([table.lines[0].goods_cnt, table.lines[0].bh_size_cnt, table.lines[0].total_money]).toEqual([10, 10.94, 54.68])
+  })
+
+  // A long order renders only the rows in view: the handle of a scrolled-to row must move that row.
+  it.each([
+    ['a short order', 5, 0, [1, 3], ['g1', 'g3', 'g4', 'g2', 'g5']],
+    ['a short order, upwards', 5, 0, [4, 1], ['g1', 'g5', 'g2', 'g3', 'g4']],
+    ['onto the trailing empty line', 5, 0, [0, 5], ['g2', 'g3', 'g4', 'g5', 'g1']],
+    ['a long order, scrolled down', 64, 1500, [50, 55], null],
+    ['a long order, upwards', 64, 1500, [58, 45], null],
+  ])('drag sorting moves the dragged line: %s', async (_, count, scrollTop, [from, to], expected) => {
+    const table = mountTable(getTableColumns('sales'), { draggable: true })
+    await table.addPickedGoods(Array.from({ length: count }, (_, i) => goods({ _id: `g${i + 1}`, name: `商品${i + 1}` })))
+    await flushPromises()
+    if (scrollTop) {
+      const body = wrapper.find('.arco-virtual-list')
+      body.element.scrollTop = scrollTop
+      await body.trigger('scroll')
+      await flushPromises()
+    }
+    const before = table.lines.map((l) => l.goods_id)
+    const row = (index) => wrapper.findAll('tbody tr').find((tr) => tr.find('.qz-index-cell').text().trim() === String(index + 1))
+    expect(row(from), `row ${from + 1} in view`).toBeTruthy()
+    await row(from).find('td').trigger('dragstart')
+    await row(to).trigger('dragenter')
+    await row(to).trigger('drop')
+    await flushPromises()
+    const moved = before.slice(0, -1)
+    moved.splice(Math.min(to, count - 1), 0, ...moved.splice(from, 1))
+    expect(table.lines.map((l) => l.goods_id)).toEqual([...moved, ''])
+    if (expected) expect(moved).toEqual(expected)
   })
 })
