@@ -1,11 +1,12 @@
 // Store "route": the menu's routes, built from the back end's route tree after sign-in.
-import { defineStore } from 'pinia'
+import { defineStore, getActivePinia } from 'pinia'
 import { shallowRef } from 'vue'
 import { getUserRoutes } from '@/api/user'
 import { hasPermission } from '@/permission'
 import { staticRoutes } from '@/router/routes'
 import { resolveComponent } from '@/router/views'
 import { filterTreeNodes, toRouteName } from '@/utils/common'
+import { useSettingStore } from './setting'
 
 const META_FIELDS = [
   'hidden',
@@ -81,5 +82,7 @@ const LOCAL_CACHE_KEYS = ['setting', 'printer', 'dict', 'route', 'tabs']
  * stay for the window's life (a sign-in resets them itself).
  */
 export function clearLocalCaches() {
+  // The open page holds the themes in memory too; emptied first, so no write brings them back.
+  if (getActivePinia()) useSettingStore().clearAll()
   LOCAL_CACHE_KEYS.forEach((key) => localStorage.removeItem(key))
 }
