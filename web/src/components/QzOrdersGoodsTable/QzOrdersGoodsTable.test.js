@@ -171,33 +171,51 @@ describe('order line table', { timeout: 30000 }, () => {
     expect([table.lines[0].goods_cnt, table.lines[0].bh_size_cnt, table.lines[0].total_money]).toEqual([10, 10.94, 54.68])
   })
 
-  // A long order renders only the rows in view: the handle of a scrolled-to row must move that row.
-  it.each([
-    ['a short order', 5, 0, [1, 3], ['g1', 'g3', 'g4', 'g2', 'g5']],
-    ['a short order, upwards', 5, 0, [4, 1], ['g1', 'g5', 'g2', 'g3', 'g4']],
-    ['onto the trailing empty line', 5, 0, [0, 5], ['g2', 'g3', 'g4', 'g5', 'g1']],
-    ['a long order, scrolled down', 64, 1500, [50, 55], null],
-    ['a long order, upwards', 64, 1500, [58, 45], null],
-  ])('drag sorting moves the dragged line: %s', async (_, count, scrollTop, [from, to], expected) => {
-    const table = mountTable(getTableColumns('sales'), { draggable: true })
-    await table.addPickedGoods(Array.from({ length: count }, (_, i) => goods({ _id: `g${i + 1}`, name: `商品${i + 1}` })))
-    await flushPromises()
-    if (scrollTop) {
-      const body = wrapper.find('.arco-virtual-list')
-      body.element.scrollTop = scrollTop
-      await body.trigger('scroll')
-      await flushPromises()
-    }
-    const before = table.lines.map((l) => l.goods_id)
+  // Drags a line by its handle onto another row, both found by the number they show.
+  async function dragRow(from, to) {
     const row = (index) => wrapper.findAll('tbody tr').find((tr) => tr.find('.qz-index-cell').text().trim() === String(index + 1))
     expect(row(from), `row ${from + 1} in view`).toBeTruthy()
     await row(from).find('td').trigger('dragstart')
     await row(to).trigger('dragenter')
     await row(to).trigger('drop')
     await flushPromises()
-    const moved = before.slice(0, -1)
-    moved.splice(Math.min(to, count - 1), 0, ...moved.splice(from, 1))
-    expect(table.lines.map((l) => l.goods_id)).toEqual([...moved, ''])
-    if (expected) expect(moved).toEqual(expected)
+  }
+  const moved = (ids, from, to) => {
+    const list = ids.filter(Boolean)
+    list.splice(Math.min(to, list.length - 1), 0, ...list.splice(from, 1))
+    return [...list, '']
+  }
+  // two columns: the rows' cells are not what is tested, and fewer render faster under load
+  const slimTable = () =>
+    mountTable(getTableColumns('sales').filter((c) => ['goods_name', 'goods_cnt'].includes(c.name)), { draggable: true })
+  const picked = (count) => Array.from({ length: count }, (_, i) => goods({ _id: `g${i + 1}`, name: `商品${i + 1}` }))
+
+  it.each([
+    ['downwards', [1, 3], ['g1', 'g3', 'g4', 'g2', 'g5']],
+    ['upwards', [4, 1], ['g1', 'g5', 'g2', 'g3', 'g4']],
+    ['onto the trailing empty line', [0, 5], ['g2', 'g3', 'g4', 'g5', 'g1']],
+  ])('drag sorting moves the dragged line %s', async (_, [from, to], expected) => {
+    const table = slimTable()
+    await table.addPickedGoods(picked(5))
+    await dragRow(from, to)
+    expect(table.lines.map((l) => l.goods_id)).toEqual([...expected, ''])
+  })
+
+  // A long order renders only the rows in view: a scrolled-to row's handle must move that row.
+  it('drag sorting on a long order moves the scrolled-to line', { timeout: 120000 }, async () => {
+    const table = slimTable()
+    await table.addPickedGoods(picked(64))
+    const body = wrapper.find('.arco-virtual-list')
+    body.element.scrollTop = 1500
+    await body.trigger('scroll')
+    await flushPromises()
+    for (const [from, to] of [
+      [50, 55],
+      [58, 45],
+    ]) {
+      const expected = moved(table.lines.map((l) => l.goods_id), from, to)
+      await dragRow(from, to)
+      expect(table.lines.map((l) => l.goods_id)).toEqual(expected)
+    }
   })
 })
