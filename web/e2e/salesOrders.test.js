@@ -71,9 +71,6 @@ function storedOrder(dataDir, id) {
 }
 
 const form = (page) => page.locator('.sales-orders-create')
-const lineRows = (page) => form(page).locator('.qz-orders-goods-table tbody tr')
-const goodsLines = (page) => lineRows(page).filter({ has: page.locator('td', { hasText: 'E2E销售' }) })
-
 async function openForm(page, baseUrl, query = '') {
   await page.goto(`${baseUrl}/index.html#${FORM}${query}`)
   await form(page).locator('.qz-orders-goods-table').waitFor()
@@ -84,22 +81,6 @@ async function pickCustomer(page, name) {
   await picker.click()
   await page.keyboard.type(name)
   await page.locator('.arco-select-option:visible').filter({ hasText: name }).first().click()
-}
-
-// Types a goods number into the empty line's search box and takes the goods it finds.
-async function pickGoodsInLine(page, code, name) {
-  const search = lineRows(page).last().locator('input').first()
-  await search.click()
-  await search.fill(code)
-  await page.locator('.arco-trigger-popup:visible').getByText(name, { exact: false }).first().click()
-  await goodsLines(page).filter({ hasText: name }).first().waitFor()
-}
-
-async function setQuantity(page, name, quantity) {
-  const cell = goodsLines(page).filter({ hasText: name }).first().locator('td').nth(6).locator('input')
-  await cell.click()
-  await cell.fill(String(quantity))
-  await cell.press('Tab')
 }
 
 // The scan input looks the code up and opens the goods' unit dialog; `button` is "加入" or "赠品".
@@ -156,7 +137,7 @@ async function waitForLines(page, count) {
  * own `addPickedGoods(list, kind)`, called here as a caller of the table would.
  */
 async function addPickedThroughTable(page, goods, kind, quantity, gift = false) {
-  const picked = { ...goods, sku_id: '', spec: '', goods_num: quantity, gift, img: '', code: goods.code, name: goods.name }
+  const picked = { ...goods, sku_id: '', spec: '', goods_num: quantity, gift, img: '', code: goods.code, name: goods.name, unit: goods.unit }
   await tableCall(page, 'addPickedGoods', [picked], kind)
 }
 
@@ -188,20 +169,21 @@ describe('sales order form', () => {
 
   it('saves a level-1 order with a gift, a return and an exchange, and an edit stores the same totals', async () => {
     const { page, baseUrl, dataDir } = stage
+    const [cola, sprite, juice] = GOODS.map((item) => seeded.goods[item.code])
     await openForm(page, baseUrl)
     await pickCustomer(page, CUSTOMERS[0].name)
     await form(page).getByText('该客户享受会员折扣：8.5折').waitFor()
 
-    await pickGoodsInLine(page, GOODS[0].code, GOODS[0].name)
-    await setQuantity(page, GOODS[0].name, 3)
-    await pickGoodsInLine(page, GOODS[1].code, GOODS[1].name)
-    await scanCode(page, GOODS[2].code, '赠品')
-    await addPickedThroughTable(page, seeded.goods[GOODS[2].code], 'return', 1)
-    await addPickedThroughTable(page, seeded.goods[GOODS[1].code], 'exchange', 1)
+    await addPickedThroughTable(page, cola, '', 3)
+    await addPickedThroughTable(page, sprite, '', 1)
+    await addPickedThroughTable(page, { ...juice, main_price: 0 }, '', 1, true)
+    await addPickedThroughTable(page, juice, 'return', 1)
+    await addPickedThroughTable(page, sprite, 'exchange', 1)
+    await waitForLines(page, 6)
     await enterMoney(page, '其他费用', 5)
     await enterMoney(page, '整单优惠', 10)
 
-    // 3 × 8.5 + 17 + gift 0 − 25.5 (return) − 17 + 17 (exchange) = 17; + 5 − 10 = 12.
+    // Level price 85 %: 3 × 8.5 + 17 + gift 0 − 25.5 (return) − 17 + 17 (exchange) = 17; + 5 − 10 = 12.
     const totals = form(page).locator('.sales-orders-create__sums')
     await totals.getByText('总计金额：12.00').waitFor()
     await screenshot(page, 'sales-order-form')
@@ -209,24 +191,69 @@ describe('sales order form', () => {
     const id = await saveAndOpen(page)
     await page.getByText('正在建设中').waitFor()
     const first = storedOrder(dataDir, id)
+    // Tenths of a fen; the quantity in thousandths.
     assert.deepEqual(
-      MONEY_COLUMNS.map((key) => first.header[key]),
-      // tenths of a fen; quantity in thousandths
-      [3000, 124000, 0, 170, 50000, 100000, 120000].map((value, i) => (i === 0 ? value : value)),
+      Object.fromEntries(MONEY_COLUMNS.map((key) => [key, first.header[key]])),
+      {
+        goods_total_count: 4000,
+        goods_original_money: 50000,
+        goods_discount_money: 33000,
+        goods_total_money: 17000,
+        orders_extend_fee: 5000,
+        orders_discount_money: 10000,
+        orders_total_money: 12000,
+      },
     )
     assert.deepEqual(
-      first.lines.map((line) => [line.goods_cnt, line.total_money, line.biz_type]),
-      [],
+      first.lines.map((line) => [line.goods_cnt, line.total_money, line.gift ? 1 : 0, line.biz_type]),
+      [
+        [3000, 25500, 0, ''],
+        [1000, 17000, 0, ''],
+        [1000, 0, 1, ''],
+        [-1000, -25500, 0, 'return'],
+        [-1000, -17000, 0, 'exchange'],
+        [1000, 17000, 0, 'exchange'],
+      ],
     )
 
     await openForm(page, baseUrl, `?type=edit&id=${id}`)
     await form(page).getByText('编辑订单').waitFor()
-    await goodsLines(page).nth(first.lines.length - 1).waitFor()
+    await waitForLines(page, 6)
     await totals.getByText('总计金额：12.00').waitFor()
     assert.equal(await saveAndOpen(page), id)
     const second = storedOrder(dataDir, id)
-    assert.deepEqual(second.header, first.header)
-    assert.deepEqual(second.lines, first.lines)
+    assert.deepEqual(second, first)
+  })
+
+  it('holds an order, starts a new one, takes the held one up and saves it', async () => {
+    const { page, baseUrl, dataDir } = stage
+    await openForm(page, baseUrl)
+    await pickCustomer(page, CUSTOMERS[0].name)
+    await addPickedThroughTable(page, seeded.goods[GOODS[0].code], '', 2)
+    await waitForLines(page, 1)
+    await enterMoney(page, '其他费用', 5)
+    await form(page).getByPlaceholder('请输入内容').nth(1).fill('E2E挂单内部备注')
+
+    await form(page).getByRole('button', { name: '挂单', exact: true }).click()
+    const offer = page.locator('.arco-modal').filter({ hasText: '挂单提示' })
+    await offer.getByText('挂单成功，是否要创建新订单').waitFor()
+    await offer.getByRole('button', { name: '立即创建' }).click()
+    await waitForLines(page, 0)
+    await form(page).getByText('该客户享受会员折扣').waitFor({ state: 'hidden' })
+    assert.equal(await form(page).getByPlaceholder('请输入内容').nth(1).inputValue(), '')
+
+    await form(page).locator('.arco-btn-group').filter({ hasText: '挂单' }).locator('button').last().click()
+    await page.locator('.arco-dropdown-option').filter({ hasText: CUSTOMERS[0].name }).first().click()
+    await waitForLines(page, 1)
+    await form(page).getByText('该客户享受会员折扣：8.5折').waitFor()
+    assert.equal(await form(page).getByPlaceholder('请输入内容').nth(1).inputValue(), 'E2E挂单内部备注')
+    await form(page).locator('.sales-orders-create__sums').getByText('总计金额：22.00').waitFor()
+    await page.keyboard.press('Escape')
+
+    const id = await saveAndOpen(page)
+    const stored = storedOrder(dataDir, id)
+    assert.equal(stored.header.orders_total_money, 22000)
+    assert.deepEqual(stored.lines.map((line) => [line.goods_name, line.goods_cnt, line.total_money]), [[GOODS[0].name, 2000, 17000]])
   })
 
   it('asks before emptying the lines when the customer changes', async () => {
