@@ -151,8 +151,9 @@ async function enterMoney(page, label, value) {
   await input.press('Tab')
 }
 
-async function saveAndOpen(page) {
-  await page.getByRole('button', { name: '保存 (Ctrl+S)' }).click()
+async function saveAndOpen(page, { byKey = false } = {}) {
+  if (byKey) await page.keyboard.press('Control+s')
+  else await page.getByRole('button', { name: '保存 (Ctrl+S)' }).click()
   await expectMessage(page, '保存成功')
   await page.waitForURL((url) => url.hash.startsWith('#/sales/orders/ordersDetail/'))
   return new URL(page.url()).hash.split('?')[0].split('/').pop()
@@ -220,7 +221,7 @@ describe('sales order form', () => {
     await form(page).getByText('编辑订单').waitFor()
     await waitForLines(page, 6)
     await totals.getByText('总计金额：12.00').waitFor()
-    assert.equal(await saveAndOpen(page), id)
+    assert.equal(await saveAndOpen(page, { byKey: true }), id)
     const second = storedOrder(dataDir, id)
     assert.deepEqual(second, first)
   })
