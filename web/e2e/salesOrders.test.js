@@ -83,16 +83,6 @@ async function pickCustomer(page, name) {
   await page.locator('.arco-select-option:visible').filter({ hasText: name }).first().click()
 }
 
-// The scan input looks the code up and opens the goods' unit dialog; `button` is "加入" or "赠品".
-async function scanCode(page, code, button) {
-  const scan = form(page).locator('.qz-orders-goods-table__footer input').first()
-  await scan.fill(code)
-  await scan.press('Enter')
-  const dialog = page.locator('.arco-modal:visible').last()
-  await dialog.getByRole('button', { name: button }).click()
-  if (await dialog.isVisible()) await dialog.getByRole('button', { name: '确定' }).click()
-}
-
 // Calls a method the mounted line table exposes (found through the application's component tree).
 async function tableCall(page, method, ...args) {
   return page.evaluate(
@@ -278,5 +268,24 @@ describe('sales order form', () => {
     await question.getByRole('button', { name: '确定' }).click()
     await waitForLines(page, 0)
     await form(page).getByText('该客户享受会员折扣：8.5折').waitFor()
+  })
+
+  it('adds a line through the scan input at the customer\'s level price', async () => {
+    const { page, baseUrl } = stage
+    await openForm(page, baseUrl)
+    await pickCustomer(page, CUSTOMERS[0].name)
+    await form(page).getByRole('button', { name: '扫码录入' }).click()
+    const scan = form(page).getByPlaceholder('请扫描商品编码或条形码')
+    await scan.fill(GOODS[1].code)
+    await scan.press('Enter')
+    const dialog = page.locator('.arco-modal').filter({ hasText: '选择商品' })
+    await dialog.getByRole('button', { name: '确认选择' }).click()
+    await waitForLines(page, 1)
+    const [line] = await lineList(page)
+    assert.deepEqual(
+      [line.goods_name, line.goods_cnt, line.goods_ori_price, line.goods_rate, line.goods_price, line.total_money],
+      [GOODS[1].name, 1, 20, 85, 17, 17],
+    )
+    await form(page).locator('.sales-orders-create__sums').getByText('总计金额：17.00').waitFor()
   })
 })
