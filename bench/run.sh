@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Load test of the back end, once on SQLite and once on PostgreSQL (a throwaway cluster):
 # 32 concurrent clients call user/getUserLoginInfo, user/getUserRoutes, a goods keyword search
-# over a catalogue of 100,000 goods and a customer keyword search over 100,000 customers against
+# over a catalogue of 100,000 goods, the same search as the line picker sends it (30 rows with the
+# customer's prices and the warehouse's stock) and a customer keyword search over 100,000 customers against
 # the demo company, 4 clients save a goods of 3 units and 20 SKUs, 32 clients list sales orders of
 # one customer over 30 days among 100,000 orders and 4 clients save a new sales order of 350 lines,
 # beside a no-op call (usage statistics, accepted and dropped) measured
@@ -94,6 +95,13 @@ measure() {
   "$BUILD_DIR/cloud/pelor-bench-seed-customers" --data "$data" "$@" --count "${BENCH_CUSTOMERS:-100000}"
   "$BUILD_DIR/cloud/pelor-bench-seed-orders" --data "$data" "$@" --count "${BENCH_ORDERS:-100000}" \
     --save-body "$work/save-order.json" --list-body "$work/list-orders.json"
+  # The picker's context: a seeded customer and the default warehouse.
+  picker_store=$(curl -s "$url/fn/pelor-app" -H "token: $token" \
+    -d "{\"action\":\"store/index/listStore\",\"data\":{\"keyword\":\"王记超市\",\"pageNo\":1,\"pageSize\":1},\"companyId\":\"$company\"}" |
+    field _id)
+  picker_warehouse=$(curl -s "$url/fn/pelor-app" -H "token: $token" \
+    -d "{\"action\":\"stock/warehouse/list\",\"data\":{\"pageNo\":1,\"pageSize\":1},\"companyId\":\"$company\"}" |
+    field _id)
   {
     run "no-op(uni-stat-receiver)" /obj/uni-stat-receiver/report '{"params":[{}]}'
     run "user/getUserLoginInfo" /fn/pelor-app \
@@ -102,6 +110,8 @@ measure() {
       "{\"action\":\"user/getUserRoutes\",\"data\":{},\"companyId\":\"$company\"}"
     run "goods/index/listGoods(keyword)" /fn/pelor-app \
       "{\"action\":\"goods/index/listGoods\",\"data\":{\"keyword\":\"康师傅方便面\",\"pageNo\":1,\"pageSize\":20},\"companyId\":\"$company\"}"
+    run "goods/index/listGoods(picker)" /fn/pelor-app \
+      "{\"action\":\"goods/index/listGoods\",\"data\":{\"keyword\":\"康师傅方便面\",\"pageSize\":30,\"simple\":true,\"storeId\":\"$picker_store\",\"warehouseId\":\"$picker_warehouse\",\"showStock\":true},\"companyId\":\"$company\"}"
     run "store/index/listStore(keyword)" /fn/pelor-app \
       "{\"action\":\"store/index/listStore\",\"data\":{\"keyword\":\"王记超市\",\"pageNo\":1,\"pageSize\":20,\"hasAccount\":true},\"companyId\":\"$company\"}"
     run "goods/index/saveGoods(4clients)" /fn/pelor-app \
