@@ -35,6 +35,27 @@ async function openFormFor(page, baseUrl, customerName) {
   await form(page).getByText('该客户享受会员折扣：8.5折').waitFor()
 }
 
+// The lines the mounted line table holds (found through the application's component tree).
+function tableLines(page) {
+  return page.evaluate(() => {
+    const find = (vnode) => {
+      if (!vnode || typeof vnode !== 'object') return null
+      const instance = vnode.component
+      if (instance) {
+        if ((instance.type?.name ?? instance.type?.__name) === 'QzOrdersGoodsTable' && instance.exposed) return instance.exposed
+        return find(instance.subTree)
+      }
+      if (vnode.suspense) return find(vnode.suspense.activeBranch)
+      for (const child of Array.isArray(vnode.children) ? vnode.children : []) {
+        const found = find(child)
+        if (found) return found
+      }
+      return null
+    }
+    return JSON.parse(JSON.stringify(find(document.querySelector('#app')._vnode).getListData()))
+  })
+}
+
 describe('goods pickers at a price level', () => {
   const stage = setUpStage(async ({ page, baseUrl }) => {
     await signIn(page, baseUrl, DEMO.username, DEMO.password)
@@ -68,25 +89,11 @@ describe('goods pickers at a price level', () => {
     await search.fill(GOODS.code)
     const row = page.locator('.goods-popover__row').filter({ hasText: GOODS.name })
     await row.first().click()
-    const price = form(page).locator('.qz-orders-goods-table tbody tr').first()
-    await price.filter({ hasText: GOODS.name }).waitFor()
-    const lines = await page.evaluate(() => {
-      const find = (vnode) => {
-        if (!vnode || typeof vnode !== 'object') return null
-        const instance = vnode.component
-        if (instance) {
-          if ((instance.type?.name ?? instance.type?.__name) === 'QzOrdersGoodsTable' && instance.exposed) return instance.exposed
-          return find(instance.subTree)
-        }
-        if (vnode.suspense) return find(vnode.suspense.activeBranch)
-        for (const child of Array.isArray(vnode.children) ? vnode.children : []) {
-          const found = find(child)
-          if (found) return found
-        }
-        return null
-      }
-      return JSON.parse(JSON.stringify(find(document.querySelector('#app')._vnode).getListData()))
-    })
+    let lines = []
+    for (let tries = 0; tries < 100 && !lines.length; tries += 1) {
+      lines = await tableLines(page)
+      if (!lines.length) await page.waitForTimeout(100)
+    }
     assert.deepEqual(
       lines.map((line) => [line.goods_name, line.goods_price]),
       [[GOODS.name, 8.5]],
