@@ -6,11 +6,14 @@ import { defineComponent, ref } from 'vue'
 import ArcoVue, { Message } from '@arco-design/web-vue'
 import ArcoVueIcon from '@arco-design/web-vue/es/icon'
 import { getTableColumns, INDUSTRY_PRESETS } from '@/utils/orders/themes'
+import { listGoods } from '@/api/goods'
 import QzOrdersGoodsTable from './index.vue'
 import { TextEntry } from './pickers'
 
+const COLA = { _id: 'g1', name: '可乐', code: 'SP1', unit: '瓶', price: 1000 }
 vi.mock('@/api/goods', () => ({
-  getGoods: vi.fn(),
+  getGoods: vi.fn(async (id) => ({ data: id === COLA._id ? COLA : null })),
+  listGoods: vi.fn(async ({ keyword }) => ({ data: { data: keyword === '可乐' ? [COLA] : [] } })),
   getGoodsByCode: vi.fn(async (code) => ({ data: code === '6901' ? { _id: 'g9', name: '矿泉水', code: 'SP9', unit: '瓶', price: 200 } : null })),
 }))
 const rowDatas = vi.fn()
@@ -217,5 +220,26 @@ describe('order line table', { timeout: 30000 }, () => {
       await dragRow(from, to)
       expect(table.lines.map((l) => l.goods_id)).toEqual(expected)
     }
+  })
+
+  // The real search box (only the goods API is stubbed): a level-1 customer's pick is priced at 85%.
+  it('a goods picked in the search box gets the customer level price', async () => {
+    wrapper = mount(QzOrdersGoodsTable, {
+      global: {
+        plugins: [ArcoVue, ArcoVueIcon],
+        provide: {
+          'theme-table-columns': ref(getTableColumns('sales')),
+          bizInfo: ref({ type: 'store', _id: 's1', name: '客户甲', discount_rate: 85 }),
+        },
+      },
+    })
+    await wrapper.find('tbody tr input').setValue('可乐')
+    await flushPromises()
+    expect(listGoods).toHaveBeenLastCalledWith(expect.objectContaining({ keyword: '可乐', storeId: 's1' }))
+    document.querySelector('.goods-popover__row').click()
+    await flushPromises()
+    const table = wrapper.vm
+    expect(table.getListData().map((l) => [l.goods_id, l.goods_price, l.goods_ori_price, l.goods_rate])).toEqual([['g1', 8.5, 10, 85]])
+    expect(table.getResultData()[0].goods_price).toBe(850)
   })
 })

@@ -14,6 +14,7 @@ import { capDiscount, headerTotals, lineFromImportRow, makeBizInfo, ordersToSave
 import QzUnitSelecter from '@/components/QzUnitSelecter/index.vue'
 import QzOrdersGoodsTable from './index.vue'
 import { IMPORT_DESCRIPTOR } from './importRows'
+import { TextEntry } from './pickers'
 
 const goodsRecords = {}
 vi.mock('@/api/goods', () => ({
@@ -43,6 +44,8 @@ function mountTable({ columns = SALES, store = null, ordersType = 'sales' } = {}
     global: {
       plugins: [ArcoVue, ArcoVueIcon],
       provide: { 'theme-table-columns': ref(columns), bizInfo: store ? makeBizInfo(store) : null },
+      // the goods search box as a plain text box: the cases are about the line rules
+      stubs: { QzGoodSelectPopover: TextEntry },
     },
   })
   return wrapper
