@@ -282,6 +282,30 @@ TEST_F(DocumentsTest, RightsAndStatesAreEnforcedWhateverThePageOffers) {
   EXPECT_EQ(ok("sales/orders/listOrders", {})["total"], 0);
 }
 
+TEST_F(DocumentsTest, ApprovedDocumentsAreOwedUntilVoided) {
+  auto arrears = [&] {
+    return ok("store/index/getStore", {{"storeId", store}})["account"]["current_arrears"];
+  };
+  auto sale = save(order());
+  EXPECT_EQ(arrears(), 0) << "a document at state 0 counts nowhere";
+  ok("sales/orders/approvedOrders", {{"ordersId", sale}});
+  EXPECT_EQ(arrears(), 9500);
+  auto refund = order();
+  refund["orders_goods"] = json::array(
+      {{{"goods_id", water}, {"goods_unit", "瓶"}, {"goods_cnt", 1}, {"goods_price", 1000.5}}});
+  refund["goods_total_count"] = 1;
+  refund["goods_original_money"] = 0;
+  refund["goods_total_money"] = 1000.5;
+  refund["orders_extend_fee"] = 0;
+  refund["orders_discount_money"] = 0;
+  refund["orders_total_money"] = 1000.5;
+  auto back = ok("sales/refund/saveOrders", {{"ordersId", ""}, {"data", refund}});
+  ok("sales/refund/approvedOrders", {{"ordersId", back}});
+  EXPECT_EQ(arrears(), 8499.5);
+  ok("sales/orders/deleteOrders", {{"ordersId", sale}});
+  EXPECT_EQ(arrears(), -1000.5);
+}
+
 TEST_F(DocumentsTest, ListFiltersByDayCustomerAndMaker) {
   const int64_t day = 86'400'000;
   auto other = [&] {

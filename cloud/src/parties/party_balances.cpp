@@ -1,6 +1,7 @@
 #include "parties/party_balances.h"
 
 #include "core/money.h"
+#include "documents/order_balances.h"
 
 namespace pelor::parties {
 namespace {
@@ -24,9 +25,9 @@ void openingDebt(store::Connection& conn, const std::string& companyId, PartyTyp
     out[r.text("_id")].initialArrears += r.integer("initial_arrears");
 }
 
-// Trade documents and the settlement ledger add their sources here as they arrive.
+// The settlement ledger adds its source here when it arrives.
 const std::vector<BalanceSource>& sources() {
-  static const std::vector<BalanceSource> all = {openingDebt};
+  static const std::vector<BalanceSource> all = {openingDebt, documents::tradeFigures};
   return all;
 }
 
