@@ -118,7 +118,7 @@ measure() {
       "{\"action\":\"goods/index/saveGoods\",\"data\":{\"goodsId\":\"\",\"data\":$goods},\"companyId\":\"$company\"}" 4
     run "sales/orders/listOrders(day+customer)" /fn/pelor-app \
       "{\"action\":\"sales/orders/listOrders\",\"data\":$(cat "$work/list-orders.json"),\"companyId\":\"$company\"}"
-    run "sales/orders/saveOrders(350 lines)" /fn/pelor-app \
+    run "sales/orders/saveOrders(350lines,4clients)" /fn/pelor-app \
       "{\"action\":\"sales/orders/saveOrders\",\"data\":$(cat "$work/save-order.json"),\"companyId\":\"$company\"}" 4
   } >"$work/$store.txt"
   sed "s/^/$store /" "$work/$store.txt" >>"$work/results"

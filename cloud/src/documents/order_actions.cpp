@@ -1,5 +1,6 @@
 // K/saveOrders, getOrders and the state actions of the four trade-document kinds. Every
 // rule of who may do what in which state is decided by order_rules, whatever the page shows.
+#include <algorithm>
 #include <unordered_map>
 
 #include "actions/params.h"
@@ -27,25 +28,47 @@ Actor actorOf(const Call& call, const std::string& createUid) {
           [&call](const std::vector<std::string>& codes) { return call.member->holdsAny(codes); }};
 }
 
-GoodsLookup goodsLookup(Call& call) {
-  auto cache = std::make_shared<std::unordered_map<std::string, std::optional<GoodsFacts>>>();
-  return [&call, cache](const std::string& id) -> std::optional<GoodsFacts> {
-    if (auto it = cache->find(id); it != cache->end()) return it->second;
-    auto r = call.conn.queryOne(
-        "SELECT unit, trace_type, doc FROM goods WHERE company_id = ? AND _id = ? AND deleted = 0",
-        {call.member->companyId, id});
-    std::optional<GoodsFacts> facts;
-    if (r) {
-      facts = GoodsFacts{r->text("unit"), {}, r->integer("trace_type")};
-      auto units = actions::docOf(r->text("doc")).value("unit_list", json::array());
-      for (const auto& u : units)
-        if (u.is_object() && u.value("unit", json()).is_string())
-          if (auto scale = money::qtyToStored(u.value("scale", json(1))); scale && *scale > 0)
-            facts->units.emplace_back(u["unit"].get<std::string>(), *scale);
-      if (facts->units.empty()) facts->units.emplace_back(facts->baseUnit, 1000);
+GoodsFacts factsOf(const store::Row& r) {
+  GoodsFacts facts{r.text("unit"), {}, r.integer("trace_type")};
+  auto units = actions::docOf(r.text("doc")).value("unit_list", json::array());
+  for (const auto& u : units)
+    if (u.is_object() && u.value("unit", json()).is_string())
+      if (auto scale = money::qtyToStored(u.value("scale", json(1))); scale && *scale > 0)
+        facts.units.emplace_back(u["unit"].get<std::string>(), *scale);
+  if (facts.units.empty()) facts.units.emplace_back(facts.baseUnit, 1000);
+  return facts;
+}
+
+// The goods the lines name, read in a few queries instead of one per line; an id that is
+// not a live goods of this company stays unknown and the reader refuses its line.
+GoodsLookup goodsLookup(Call& call, const json& data) {
+  auto known = std::make_shared<std::unordered_map<std::string, GoodsFacts>>();
+  std::vector<std::string> ids;
+  auto lines = data.is_object() ? data.value("orders_goods", json()) : json();
+  if (lines.is_array())
+    for (const auto& l : lines)
+      if (l.is_object() && l.value("goods_id", json()).is_string()) {
+        auto id = l["goods_id"].get<std::string>();
+        if (!id.empty() && ids.size() < kMaxLines) ids.push_back(std::move(id));
+      }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  for (std::size_t from = 0; from < ids.size(); from += 100) {
+    store::Params params{call.member->companyId};
+    std::string marks;
+    for (std::size_t i = from; i < std::min(ids.size(), from + 100); ++i) {
+      marks += marks.empty() ? "?" : ", ?";
+      params.push_back(ids[i]);
     }
-    cache->emplace(id, facts);
-    return facts;
+    for (const auto& r : call.conn.query("SELECT _id, unit, trace_type, doc FROM goods WHERE "
+                                         "company_id = ? AND deleted = 0 AND _id IN (" +
+                                             marks + ")",
+                                         params))
+      known->emplace(r.text("_id"), factsOf(r));
+  }
+  return [known](const std::string& id) -> std::optional<GoodsFacts> {
+    if (auto it = known->find(id); it != known->end()) return it->second;
+    return std::nullopt;
   };
 }
 
@@ -99,7 +122,8 @@ json save(Call& call, const OrderKind& kind) {
   } else if (!call.member->holdsAny({kind.code("create")})) {
     throw err::forbidden();
   }
-  auto in = readOrder(kind, call.data.value("data", json()), goodsLookup(call), now);
+  auto data = call.data.value("data", json());
+  auto in = readOrder(kind, data, goodsLookup(call, data), now);
   auto party = partyName(call, kind, in.partyId);
   if (!row) return insertOrder(call.conn, kind, company, in, party, makerOf(call, in), now);
   Kept kept{id,

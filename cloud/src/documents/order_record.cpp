@@ -1,6 +1,7 @@
 #include "documents/order_record.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/errors.h"
 #include "core/money.h"
@@ -10,6 +11,9 @@ namespace pelor::documents {
 namespace {
 
 using nlohmann::json;
+
+// 10^15 tenths of a fen (a hundred billion yuan) and 10^15 thousandths of a unit.
+constexpr int64_t kMaxAmount = 1'000'000'000'000'000;
 
 bool blank(const json& v) { return v.is_null() || (v.is_string() && v.get<std::string>().empty()); }
 
@@ -93,6 +97,11 @@ OrderLine readLine(const json& raw, std::size_t n, const GoodsLookup& goods) {
   line.oriPrice = scaled(raw, "goods_ori_price", 1, at);
   line.rate = scaled(raw, "goods_rate", 2, at);
   if (line.cnt == 0) throw err::badParam(lineError(n, "数量不能为0"));
+  // Bounds far above any real order keep every sum of 500 lines inside 64 bits.
+  money::Wide amount = static_cast<money::Wide>(line.cnt) * line.price / 1000;
+  if (std::abs(line.cnt) > kMaxAmount || line.price > kMaxAmount || line.oriPrice > kMaxAmount ||
+      amount > kMaxAmount || -amount > kMaxAmount)
+    throw err::badParam(lineError(n, "金额或数量超出范围"));
   if (line.price < 0 || line.oriPrice < 0) throw err::badParam(lineError(n, "单价不能为负数"));
   if (!line.goodsId.empty()) {
     auto facts = goods(line.goodsId);
@@ -108,6 +117,8 @@ OrderLine readLine(const json& raw, std::size_t n, const GoodsLookup& goods) {
   auto total = sent(raw, "total_money", 1);
   line.totalMoney = total ? *total : lineAmount(line.cnt, line.price);
   line.totalOriMoney = scaled(raw, "total_ori_money", 1, at);
+  if (std::abs(line.totalMoney) > kMaxAmount || std::abs(line.totalOriMoney) > kMaxAmount)
+    throw err::badParam(lineError(n, "金额或数量超出范围"));
   line.doc = cleaned(raw);
   for (const char* key : {"line_id", "stock_cnt", "stock_base_cnt", "sales_goods_cnt", "_id",
                           "orders_id", "cost_price_snapshot"})
@@ -118,6 +129,8 @@ OrderLine readLine(const json& raw, std::size_t n, const GoodsLookup& goods) {
 void checkTotals(const json& data, Totals& t) {
   t.fee = scaled(data, "orders_extend_fee", 1);
   t.ordersDiscount = scaled(data, "orders_discount_money", 1);
+  if (std::abs(t.fee) > kMaxAmount || std::abs(t.ordersDiscount) > kMaxAmount)
+    throw err::badParam("金额超出范围");
   if (t.ordersDiscount < 0) throw err::badParam("整单优惠不能为负数");
   if (t.ordersDiscount > std::max<int64_t>(t.goods, 0))
     throw err::refused("整单优惠不能大于商品总金额");

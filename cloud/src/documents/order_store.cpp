@@ -1,5 +1,6 @@
 #include "documents/order_store.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "actions/records.h"
@@ -17,35 +18,42 @@ const char* const kLineColumns =
     "goods_unit, unit_scale, goods_cnt, base_cnt, goods_price, goods_ori_price, goods_rate, "
     "total_money, total_ori_money, gift, reverse, biz_type, trace_type, doc";
 
+// Lines go in a few statements of many rows each, not one round trip per line.
 void insertLines(store::Connection& conn, const OrderKind& kind, const std::string& companyId,
                  const std::string& ordersId, const std::vector<OrderLine>& lines, int64_t nowMs) {
-  const std::string sql = std::string("INSERT INTO orders_goods (") + kLineColumns +
-                          ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                          "?, ?)";
-  int64_t seq = 0;
-  for (const auto& l : lines)
-    conn.execute(sql, {l.lineId.empty() ? newId(nowMs) : l.lineId,
-                       companyId,
-                       kind.type,
-                       ordersId,
-                       seq++,
-                       l.goodsId,
-                       l.skuId,
-                       l.goodsName,
-                       l.unit,
-                       l.unitScale,
-                       l.cnt,
-                       l.baseCnt,
-                       l.price,
-                       l.oriPrice,
-                       l.rate,
-                       l.totalMoney,
-                       l.totalOriMoney,
-                       int64_t{l.gift},
-                       int64_t{l.reverse},
-                       l.bizType,
-                       l.traceType,
-                       l.doc.dump()});
+  constexpr std::size_t kRowsPerStatement = 50;
+  const std::string row = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+  for (std::size_t from = 0; from < lines.size(); from += kRowsPerStatement) {
+    std::string sql = std::string("INSERT INTO orders_goods (") + kLineColumns + ") VALUES ";
+    store::Params params;
+    for (std::size_t i = from; i < std::min(lines.size(), from + kRowsPerStatement); ++i) {
+      const auto& l = lines[i];
+      sql += (i == from ? "" : ", ") + row;
+      params.insert(params.end(), {l.lineId.empty() ? newId(nowMs) : l.lineId,
+                                   companyId,
+                                   kind.type,
+                                   ordersId,
+                                   static_cast<int64_t>(i),
+                                   l.goodsId,
+                                   l.skuId,
+                                   l.goodsName,
+                                   l.unit,
+                                   l.unitScale,
+                                   l.cnt,
+                                   l.baseCnt,
+                                   l.price,
+                                   l.oriPrice,
+                                   l.rate,
+                                   l.totalMoney,
+                                   l.totalOriMoney,
+                                   int64_t{l.gift},
+                                   int64_t{l.reverse},
+                                   l.bizType,
+                                   l.traceType,
+                                   l.doc.dump()});
+    }
+    conn.execute(sql, params);
+  }
 }
 
 bool hasTrace(const OrderInput& in) {

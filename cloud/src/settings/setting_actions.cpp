@@ -100,6 +100,8 @@ json listBillNoSet(Call& call) {
   const auto& company = call.member->companyId;
   auto keyword = actions::textField(call.data, "keyword");
   auto now = call.services.clock.nowMs();
+  // Companies made before numbering rules existed get theirs on first look.
+  seedNumberingRules(call.conn, company, now);
   json rows = json::array();
   for (const auto& r : numberingRules(call.conn, company)) {
     if (!keyword.empty() && r.name.find(keyword) == std::string::npos) continue;
@@ -142,7 +144,7 @@ void registerSettingActions(actions::ActionTable& table) {
   table.add("system/setting/getSettings", member, Tx::Read, getSettings);
   table.add("system/setting/getThemeData", member, Tx::Read, getThemeData);
   table.add("system/setting/saveThemeData", member, Tx::Write, saveThemeData);
-  table.add("system/setting/listBillNoSet", admin, Tx::Read, listBillNoSet);
+  table.add("system/setting/listBillNoSet", admin, Tx::Write, listBillNoSet);
   table.add("system/setting/saveBillNoSet", admin, Tx::Write, saveBillNoSet);
 }
 
