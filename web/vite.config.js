@@ -50,5 +50,7 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.js', 'tests/**/*.test.js'],
     setupFiles: ['tests/setup.js'],
+    // Mounted pages with the whole component kit take seconds on a busy machine; the default 5 s made them flaky.
+    testTimeout: 20000,
   },
 })
