@@ -7,3 +7,19 @@ wrk.headers["Content-Type"] = "application/json"
 wrk.headers["token"] = os.getenv("BENCH_TOKEN") or ""
 -- What the web views send; answers built from shared data come pre-compressed.
 wrk.headers["Accept-Encoding"] = "gzip, deflate"
+
+-- A body naming "{seq}" gets a number of its own on every request (a create that must not be
+-- taken for a repeat of the one before); other bodies are sent as they are.
+if wrk.body and wrk.body:find("{seq}", 1, true) then
+  local threads = 0
+  function setup(thread)
+    threads = threads + 1
+    thread:set("tid", threads)
+  end
+  local sent = 0
+  function request()
+    sent = sent + 1
+    local body = wrk.body:gsub("{seq}", tid .. "-" .. sent)
+    return wrk.format(nil, nil, nil, body)
+  end
+end

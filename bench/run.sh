@@ -54,12 +54,13 @@ stop_server() {
 
 field() { sed -n "s/.*\"$1\":\"\([^\"]*\)\".*/\1/p"; }
 
-# A goods of 3 units and 20 SKUs (5 colours × 4 sizes), saved as a new goods on every call.
+# A goods of 3 units and 20 SKUs (5 colours × 4 sizes), saved as a new goods on every call
+# (under a name of its own, so it is never taken for a repeat of the call before).
 colours=(红 橙 黄 绿 蓝) sizes=(S M L XL) rows=""
 for c in "${colours[@]}"; do for z in "${sizes[@]}"; do
   rows+="${rows:+,}{\"skus\":[\"$c\",\"$z\"],\"unit\":\"个\",\"price\":1250,\"bid_price\":800}"
 done; done
-goods="{\"name\":\"压测商品\",\"unit\":\"个\",\"unit_list\":[{\"unit\":\"个\",\"scale\":1},\
+goods="{\"name\":\"压测商品{seq}\",\"unit\":\"个\",\"unit_list\":[{\"unit\":\"个\",\"scale\":1},\
 {\"unit\":\"盒\",\"scale\":10},{\"unit\":\"箱\",\"scale\":100}],\"sku_diff_price\":true,\
 \"spec_list\":[{\"name\":\"颜色\",\"values\":[\"红\",\"橙\",\"黄\",\"绿\",\"蓝\"]},\
 {\"name\":\"尺码\",\"values\":[\"S\",\"M\",\"L\",\"XL\"]}],\"sku_datas\":[$rows]}"

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
+#include "actions/idempotency.h"
 #include "area_calls.h"
 #include "company/company_store.h"
 #include "core/errors.h"
@@ -445,6 +447,125 @@ TEST_F(GoodsTest, WarehouseRulesAndLock) {
   EXPECT_EQ(ok("stock/warehouse/list", json::object())[0]["state"], 2);
   ok("stock/warehouse/updateLock", {{"id", warehouse}, {"locked", false}});
   EXPECT_EQ(ok("stock/warehouse/list", json::object())[0]["state"], 0);
+}
+
+// Members see, read and move stock only in the warehouses their rights name.
+TEST_F(GoodsTest, WarehouseRightsLimitListsReadsAndMovements) {
+  ok("stock/warehouse/save", {{"id", ""}, {"data", {{"name", "二号仓库"}, {"state", 1}}}});
+  std::string second;
+  for (const auto& w : ok("stock/warehouse/list", json::object()))
+    if (w["name"] == "二号仓库") second = w["_id"];
+  auto stocked = bottles();
+  stocked["stock_datas"].push_back(
+      {{"warehouse_id", second}, {"name", "蓝"}, {"stock_num", 4}, {"cost_price", 100}});
+  auto goodsId = save(stocked);
+
+  auto memberToken = [&](const std::string& login, std::vector<std::string> rights) {
+    auto conn = f.db.acquire();
+    auto user = accounts::createUser(*conn, {login, "", "", login}, f.clock.now);
+    rights.insert(rights.end(), {"goods-edit", "stock-warehouse-create", "all-price"});
+    company::addMember(*conn, {shop, user, login, "", {}, rights}, f.clock.now);
+    return f.services.sessions.issue(*conn, user).token;
+  };
+  struct Case {
+    const char* who;
+    std::vector<std::string> rights;
+    std::vector<std::string> listed;  // warehouse names
+    double stock;                     // stock_num of the goods, base units
+    bool defaultAllowed;
+  };
+  const std::vector<Case> cases = {
+      {"all-wh", {"all-wh"}, {"默认仓库", "二号仓库"}, 14, true},
+      {"second only", {"wh-" + second}, {"二号仓库"}, 4, false},
+      {"none", {}, {}, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    auto token = memberToken(std::string("m-") + std::to_string(&c - cases.data()), c.rights);
+    std::vector<std::string> names;
+    for (const auto& w : ok("stock/warehouse/list", json::object(), token))
+      names.push_back(w["name"].get<std::string>());
+    EXPECT_EQ(names, c.listed);
+    EXPECT_EQ(ok("stock/warehouse/list", {{"pageNo", 1}}, token)["total"], c.listed.size());
+    auto seen = get(goodsId, token);
+    EXPECT_EQ(seen["stock_num"], c.stock);
+    for (const auto& row : seen["stock_datas"])
+      EXPECT_TRUE(c.defaultAllowed || row["warehouse_id"] != warehouse);
+    const std::string refusal = c.defaultAllowed ? "" : "无该仓库权限";
+    auto message = [](const json& answer) { return answer["message"].get<std::string>(); };
+    EXPECT_EQ(message(call("goods/index/getGoods",
+                           {{"goodsId", goodsId}, {"warehouseId", warehouse}}, token)),
+              refusal);
+    EXPECT_EQ(
+        message(call("stock/warehouse/updateLock", {{"id", warehouse}, {"locked", false}}, token)),
+        refusal);
+    auto fresh = bottles();
+    fresh["name"] = std::string("新品") + c.who;
+    EXPECT_EQ(message(call("goods/index/saveGoods", {{"goodsId", ""}, {"data", fresh}}, token)),
+              refusal);
+    // An edit keeps the stock rows of warehouses the member never saw.
+    if (!c.defaultAllowed) {
+      ok("goods/index/saveGoods", {{"goodsId", goodsId}, {"data", seen}}, token);
+      EXPECT_EQ(get(goodsId)["stock_datas"].size(), 2u);
+    }
+  }
+  EXPECT_EQ(count("stock_flow"), 3);  // the two rows of the first save, and the all-wh member's
+}
+
+// A create repeated within ten minutes answers the first answer: by the client's key when it
+// sends one, else by the same data. A refused first call leaves no key behind.
+TEST_F(GoodsTest, CreatesRunOnceWithinTheirWindow) {
+  auto create = [&](const json& goods, const std::string& key = "") {
+    actions::Envelope env;
+    env.action = "goods/index/saveGoods";
+    env.data = {{"goodsId", ""}, {"data", goods}};
+    env.companyId = shop;
+    env.token = ownerToken;
+    env.idempotencyKey = key;
+    env.baseUrl = "http://127.0.0.1:5180";
+    auto answer = dispatcher.callFunction(table, env).body;
+    return answer["code"] == 0 ? answer["data"].get<std::string>()
+                               : "refused: " + answer["message"].get<std::string>();
+  };
+  auto named = [&](const std::string& name) {
+    auto goods = bottles();
+    goods["name"] = name;
+    return goods;
+  };
+  auto first = create(named("甲"));
+  EXPECT_EQ(create(named("甲")), first);
+  EXPECT_EQ(balance(first, skuOf(get(first), "红")).remain, 10000);  // booked once
+  EXPECT_NE(create(named("乙")), first);
+  auto keyed = create(named("丙"), "key-1");
+  EXPECT_EQ(create(named("丁"), "key-1"), keyed);  // the key decides, not the data
+  EXPECT_NE(create(named("丙"), "key-2"), keyed);
+  EXPECT_EQ(count("goods"), 4);
+
+  auto clash = named("戊");
+  clash["code"] = "SP000001";
+  EXPECT_EQ(create(clash), "refused: 商品编号已存在：SP000001");
+  auto holder = get(first);
+  holder["code"] = "Z9";
+  save(holder, first);
+  EXPECT_EQ(create(clash).rfind("refused", 0), std::string::npos);
+  f.clock.now += actions::kIdempotencyWindowMs + 1;
+  EXPECT_NE(create(named("甲")), first);  // past the window it is a new create
+}
+
+// Repeats sent at once create one record; each answer names it.
+TEST_F(GoodsTest, ConcurrentRepeatsOfACreateMakeOneRecord) {
+  auto goods = bottles();
+  goods["stock_datas"] = json::array();
+  std::vector<std::string> ids(4);
+  std::vector<std::thread> threads;
+  for (auto& id : ids)
+    threads.emplace_back([&] {
+      id = area.call("goods/index/saveGoods", {{"goodsId", ""}, {"data", goods}})["data"]
+               .get<std::string>();
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(count("goods"), 1);
+  for (const auto& id : ids) EXPECT_EQ(id, ids[0]);
 }
 
 TEST_F(GoodsTest, ALockedWarehouseRefusesInitialStock) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "accounts/user_store.h"
+#include "actions/idempotency.h"
 #include "fixture.h"
 
 using namespace pelor;
@@ -39,6 +40,9 @@ TEST(Housekeeping, SweepsOnlyWhatHasExpired) {
        "INSERT INTO session (token_hash, user_id, expires, create_time) VALUES (?, '" + user +
            "', ?, 0)",
        now, now + 1},
+      {"idem", "idem_key",
+       "INSERT INTO idem (company_id, idem_key, answer, create_time) VALUES ('c', ?, 'null', ?)",
+       now - actions::kIdempotencyWindowMs, now - actions::kIdempotencyWindowMs + 1},
   };
   for (const auto& c : cases) {
     conn->execute(c.insert, {std::string("stale"), c.stale});

@@ -22,18 +22,15 @@ const PICTURE = Buffer.from(
 const formItem = (scope, label) =>
   scope.locator('.arco-form-item').filter({ has: scope.page().locator('.arco-form-item-label', { hasText: label }) })
 
-// The options arrive with the catalogue caches; a list opened before them is opened again.
+// The list of a picker used just before may still be fading out, with the same options in it:
+// the option is taken from the list this click opened, once it is the only one shown.
 async function pickOption(page, trigger, text) {
-  const option = page.locator('.arco-select-option:visible').filter({ hasText: new RegExp(`^${text}$`) }).first()
-  for (let attempt = 1; ; attempt += 1) {
-    await trigger.click()
-    try {
-      return await option.click({ timeout: 5000 })
-    } catch (error) {
-      if (attempt === 3) throw error
-      await page.keyboard.press('Escape')
-    }
-  }
+  await trigger.click()
+  await page.waitForFunction(() => {
+    const shown = [...document.querySelectorAll('.arco-select-dropdown')].filter((list) => list.checkVisibility())
+    return shown.length === 1
+  })
+  await page.locator('.arco-select-dropdown:visible .arco-select-option').filter({ hasText: new RegExp(`^${text}$`) }).click()
 }
 
 async function openGoodsList(page, baseUrl, keyword = '') {
@@ -196,7 +193,9 @@ describe('goods catalogue', () => {
     await tableRow(page, '示例商品-单单位').waitFor()
     const imported = await findGoods(page, '示例商品')
     assert.equal(imported.length, 3)
-    const multi = imported.find((goods) => goods.code === 'SP0001')
+    // The examples carry no codes: the server issues them, so they never collide with goods already there.
+    assert.ok(imported.every((goods) => /^SP\d{6}$/.test(goods.code)))
+    const multi = imported.find((goods) => goods.name.startsWith('示例商品-多单位'))
     assert.deepEqual(multi.unit_list.map((unit) => [unit.unit, unit.scale]), [['瓶', 1], ['箱', 12]])
   })
 

@@ -57,8 +57,10 @@ struct Call {
   const nlohmann::json& clientInfo;
   const std::string& companyId;  // named in the envelope; "" when none
   const std::string& token;
-  const std::string& baseUrl;        // where this server is reached, for absolute file URLs
-  const std::string& clientAddress;  // the peer's IP address, for limits per client
+  const std::string& baseUrl;         // where this server is reached, for absolute file URLs
+  const std::string& clientAddress;   // the peer's IP address, for limits per client
+  const std::string& action;          // the action's name
+  const std::string& idempotencyKey;  // the client's Idempotency-Key header, "" when none
   std::optional<accounts::Session> session;
   std::optional<company::MemberContext> member;
   store::Connection& conn;

@@ -66,8 +66,13 @@ Dispatcher::Outcome Dispatcher::run(const ActionTable& table, const Envelope& en
 
 Dispatcher::Outcome Dispatcher::attemptOnce(const ActionSpec& spec, const Envelope& env,
                                             store::Connection& conn) {
-  Call call{env.data,     env.clientInfo, env.companyId, env.token, env.baseUrl, env.clientAddress,
-            std::nullopt, std::nullopt,   conn,          services_, false,       nullptr};
+  Call call{env.data,      env.clientInfo,
+            env.companyId, env.token,
+            env.baseUrl,   env.clientAddress,
+            env.action,    env.idempotencyKey,
+            std::nullopt,  std::nullopt,
+            conn,          services_,
+            false,         nullptr};
   auto mode =
       spec.tx == Tx::Write ? store::Connection::TxMode::Write : store::Connection::TxMode::Read;
   Outcome outcome;

@@ -14,9 +14,10 @@ struct Envelope {
   nlohmann::json data = nlohmann::json::object();
   std::string companyId;  // "" when the page has not chosen one
   nlohmann::json clientInfo = nlohmann::json::object();
-  std::string token;          // from the `token` header
-  std::string baseUrl;        // scheme://host of this server as the caller reached it
-  std::string clientAddress;  // the peer's IP address, which the caller cannot choose
+  std::string token;           // from the `token` header
+  std::string baseUrl;         // scheme://host of this server as the caller reached it
+  std::string clientAddress;   // the peer's IP address, which the caller cannot choose
+  std::string idempotencyKey;  // the `Idempotency-Key` header, "" when none (or too long)
 };
 
 // An answer ready to send; `dataText`, when set, is spliced in as the value of `dataKey`.

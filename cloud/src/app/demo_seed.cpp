@@ -9,9 +9,9 @@ namespace pelor {
 namespace {
 
 // The clerk holds the sales area and the codes of the sales-order menu, as the catalogue
-// lists them.
+// lists them, and every warehouse, as a new member does.
 std::vector<std::string> clerkCodes() {
-  std::vector<std::string> codes;
+  std::vector<std::string> codes{"all-wh"};
   for (const auto& menu : catalog::permission_catalogue()["menus"]) {
     auto id = menu.value("menu_id", "");
     if (id != "m-sales-index" && id != "m-sales-create") continue;

@@ -4,6 +4,7 @@
 
 #include "accounts/login_limits.h"
 #include "accounts/sms_service.h"
+#include "actions/idempotency.h"
 
 namespace pelor {
 
@@ -17,7 +18,8 @@ int64_t sweepExpired(store::Connection& conn, int64_t now) {
            conn.execute("DELETE FROM sms_code WHERE expires <= ?", {now}) +
            conn.execute("DELETE FROM captcha WHERE expires <= ?", {now}) +
            conn.execute("DELETE FROM scene WHERE expires <= ?", {now}) +
-           conn.execute("DELETE FROM session WHERE expires <= ?", {now});
+           conn.execute("DELETE FROM session WHERE expires <= ?", {now}) +
+           actions::sweepIdempotencyKeys(conn, now);
   });
 }
 

@@ -3,16 +3,19 @@
 
 #include <map>
 
+#include "actions/idempotency.h"
 #include "actions/params.h"
 #include "actions/records.h"
 #include "app/services.h"
 #include "core/errors.h"
+#include "core/money.h"
 #include "files/file_storage.h"
 #include "goods/catalog_lists.h"
 #include "goods/goods_search.h"
 #include "goods/party_prices.h"
 #include "parties/customers.h"
 #include "stock/stock_engine.h"
+#include "stock/warehouse_rights.h"
 
 namespace pelor::goods {
 namespace {
@@ -52,13 +55,36 @@ void keepHiddenPrices(Call& call, const std::string& goodsId, GoodsInput& input)
 
 std::string fileBase(const Call& call) { return call.baseUrl + "/file/"; }
 
-// Goods records in the call's context: stock of `warehouseId`, prices for the customer
-// `storeId` when the caller may see that customer (otherwise as for no customer).
+// Initial stock rows of warehouses the member may not use are not shown to him, so his save
+// keeps them as stored.
+void keepHiddenStock(Call& call, const std::string& goodsId, GoodsInput& input) {
+  auto rights = stock::WarehouseRights::of(*call.member);
+  if (rights.all) return;
+  for (const auto& row : input.stock) rights.require(row.warehouseId);
+  if (goodsId.empty()) return;
+  auto old = call.conn.queryOne("SELECT doc FROM goods WHERE company_id = ? AND _id = ?",
+                                {call.member->companyId, goodsId});
+  if (!old) return;
+  for (const auto& row : actions::docOf(old->text("doc")).value("stock_datas", json::array())) {
+    auto warehouseId = row.value("warehouse_id", "");
+    if (rights.allows(warehouseId)) continue;
+    input.stock.push_back({warehouseId, row.value("name", ""),
+                           money::qtyToStored(row.value("stock_num", json(0))).value_or(0),
+                           row.value("cost_price", int64_t{0})});
+  }
+}
+
+// Goods records in the call's context: stock of `warehouseId` (within the member's warehouses),
+// prices for the customer `storeId` when the caller may see that customer (otherwise as for no
+// customer).
 std::vector<json> read(Call& call, const std::vector<std::string>& ids) {
   auto warehouseId = actions::textField(call.data, "warehouseId");
+  auto rights = stock::WarehouseRights::of(*call.member);
+  if (!warehouseId.empty()) rights.require(warehouseId);
   auto storeId = actions::textField(call.data, "storeId");
   if (!storeId.empty() && !parties::customerVisible(call, storeId)) storeId.clear();
-  auto rows = readGoods(call.conn, {call.member->companyId, fileBase(call), warehouseId}, ids);
+  auto rows =
+      readGoods(call.conn, {call.member->companyId, fileBase(call), warehouseId, rights}, ids);
   addPartyPrices(call.conn, call.member->companyId, storeId, rows);
   for (auto& row : rows) stripPrices(call, row);
   return rows;
@@ -66,11 +92,9 @@ std::vector<json> read(Call& call, const std::vector<std::string>& ids) {
 
 json listGoods(Call& call) {
   const auto& company = call.member->companyId;
-  auto keyword = keywordFilter(call.conn.dialect(), actions::textField(call.data, "keyword"));
-  // With a keyword the search index must drive the query: the company test is kept out of the
-  // company index, which planners without statistics would otherwise walk row by row.
-  std::string where = keyword.sql.empty() ? " WHERE g.company_id = ? AND g.deleted = 0"
-                                          : " WHERE g.company_id || '' = ? AND g.deleted = 0";
+  auto source = keywordSource(call.conn.dialect(), actions::textField(call.data, "keyword"));
+  const auto& keyword = source.condition;
+  std::string where = " WHERE g.company_id = ? AND g.deleted = 0";
   store::Params params{company};
   if (auto state = actions::integerField(call.data, "state", -1); state >= 0) {
     where += " AND g.state = ?";
@@ -87,9 +111,12 @@ json listGoods(Call& call) {
   }
   auto warehouseId = actions::textField(call.data, "warehouseId");
   if (actions::flagField(call.data, "filterStockEmpty")) {
+    auto permitted = stock::WarehouseRights::of(*call.member).filter("s.warehouse_id");
     where +=
         " AND EXISTS (SELECT 1 FROM stock s WHERE s.company_id = g.company_id AND "
-        "s.goods_id = g._id AND s.remain_count > 0";
+        "s.goods_id = g._id AND s.remain_count > 0" +
+        permitted.sql;
+    params.insert(params.end(), permitted.params.begin(), permitted.params.end());
     if (!warehouseId.empty()) {
       where += " AND s.warehouse_id = ?";
       params.push_back(warehouseId);
@@ -107,7 +134,7 @@ json listGoods(Call& call) {
   std::vector<std::string> ids;
   int64_t total = 0;
   for (const auto& r :
-       call.conn.query("SELECT g._id, COUNT(*) OVER () AS total FROM goods g" + where +
+       call.conn.query("SELECT g._id, COUNT(*) OVER () AS total FROM " + source.from + where +
                            " ORDER BY g.create_time DESC, g._id DESC LIMIT ? "
                            "OFFSET ?",
                        params)) {
@@ -115,8 +142,8 @@ json listGoods(Call& call) {
     total = r.integer("total");
   }
   if (ids.empty() && page.offset() > 0)
-    total =
-        call.conn.queryOne("SELECT COUNT(*) AS n FROM goods g" + where, countParams)->integer("n");
+    total = call.conn.queryOne("SELECT COUNT(*) AS n FROM " + source.from + where, countParams)
+                ->integer("n");
   json rows = json::array();
   for (auto& row : read(call, ids)) rows.push_back(std::move(row));
   return actions::pageAnswer(std::move(rows), total);
@@ -167,6 +194,7 @@ void bookInitialStock(Call& call, const GoodsInput& input, const Saved& saved) {
       doc.remark = "期初库存";
       doc.createUid = call.userId();
       doc.createUname = call.member->memberName;
+      doc.rights = stock::WarehouseRights::of(*call.member);
     }
     doc.lines.push_back({saved.id, skuId, input.name, input.unit, 1000, row.qty, row.costPrice});
   }
@@ -193,6 +221,7 @@ json saveGoods(Call& call) {
                          [&](const std::string& address) { return ownPicture(call, address); });
   keepHiddenPrices(call, goodsId, input);
   checkSupplier(call, input);
+  keepHiddenStock(call, goodsId, input);
   return saveChecked(call, goodsId, std::move(input)).id;
 }
 
@@ -277,9 +306,11 @@ void registerGoodsActions(actions::ActionTable& table) {
   table.add("goods/index/listGoods", actions::anyMember(), Tx::Read, listGoods);
   table.add("goods/index/getGoods", actions::anyMember(), Tx::Read, getGoods);
   table.add("goods/index/getGoodsByCode", actions::anyMember(), Tx::Read, getGoodsByCode);
-  table.add("goods/index/saveGoods", actions::anyOf({"goods-edit"}), Tx::Write, saveGoods);
+  table.add("goods/index/saveGoods", actions::anyOf({"goods-edit"}), Tx::Write,
+            actions::idempotentCreate(saveGoods, actions::whenEmpty("goodsId")));
   table.add("goods/index/deleteGoods", actions::anyOf({"goods-delete"}), Tx::Write, deleteGoods);
-  table.add("goods/index/importGoods", actions::anyOf({"goods-import"}), Tx::Write, importGoods);
+  table.add("goods/index/importGoods", actions::anyOf({"goods-import"}), Tx::Write,
+            actions::idempotentCreate(importGoods));
   table.add("goods/index/exportGoods", actions::anyOf({"goods-export"}), Tx::Read, exportGoods);
   registerCatalogListActions(table);
 }

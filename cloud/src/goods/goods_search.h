@@ -7,7 +7,7 @@
 
 namespace pelor::goods {
 
-// " AND …" over the goods table aliased `g`; nothing for an empty keyword.
-store::sql::Condition keywordFilter(store::Dialect dialect, const std::string& keyword);
+// The goods table aliased `g` as the source of a list, with the keyword's condition.
+store::sql::SearchSource keywordSource(store::Dialect dialect, const std::string& keyword);
 
 }  // namespace pelor::goods

@@ -149,6 +149,14 @@ json pricesJson(const store::Row& r) {
           {"min_price", money::storedToFen(r.integer("min_price"))}};
 }
 
+void dropUnpermittedStock(json& doc, const stock::WarehouseRights& rights) {
+  if (rights.all || !doc.contains("stock_datas")) return;
+  json kept = json::array();
+  for (auto& row : doc["stock_datas"])
+    if (rights.allows(row.value("warehouse_id", ""))) kept.push_back(std::move(row));
+  doc["stock_datas"] = std::move(kept);
+}
+
 std::string placeholders(std::size_t n) {
   std::string out;
   for (std::size_t i = 0; i < n; ++i) out += i ? ", ?" : "?";
@@ -264,9 +272,11 @@ std::vector<json> readGoods(store::Connection& conn, const ReadContext& ctx,
 
   std::unordered_map<std::string, int64_t> stock;
   store::Params stockParams = params;
-  std::string stockWhere;
+  auto permitted = ctx.rights.filter("warehouse_id");
+  std::string stockWhere = permitted.sql;
+  stockParams.insert(stockParams.end(), permitted.params.begin(), permitted.params.end());
   if (!ctx.warehouseId.empty()) {
-    stockWhere = " AND warehouse_id = ?";
+    stockWhere += " AND warehouse_id = ?";
     stockParams.push_back(ctx.warehouseId);
   }
   for (const auto& r : conn.query("SELECT goods_id, SUM(remain_count) AS remain FROM stock "
@@ -286,6 +296,7 @@ std::vector<json> readGoods(store::Connection& conn, const ReadContext& ctx,
                   params)) {
     auto out = actions::docOf(r.text("doc"));
     out.erase("sku_keys");
+    dropUnpermittedStock(out, ctx.rights);
     moneyToFen(out);
     out.update(pricesJson(r));
     auto id = r.text("_id");

@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "files/file_storage.h"
 #include "goods/goods_actions.h"
+#include "stock/warehouse_rights.h"
 #include "stock/warehouses.h"
 
 namespace pelor::goods {
@@ -328,10 +329,15 @@ json exportGoods(Call& call) {
       ids.push_back(r.text("_id"));
   }
   if (ids.size() > 20000) throw err::badParam("导出商品过多，请分批导出");
+  auto rights = stock::WarehouseRights::of(*call.member);
+  auto permitted = rights.filter("warehouse_id");
+  store::Params stockParams{company};
+  stockParams.insert(stockParams.end(), permitted.params.begin(), permitted.params.end());
   std::map<std::string, json> stock;
   for (const auto& r : call.conn.query("SELECT goods_id, sku_id, SUM(remain_count) AS remain FROM "
-                                       "stock WHERE company_id = ? GROUP BY goods_id, sku_id",
-                                       {company}))
+                                       "stock WHERE company_id = ?" +
+                                           permitted.sql + " GROUP BY goods_id, sku_id",
+                                       stockParams))
     stock[r.text("goods_id") + "|" + r.text("sku_id")] = money::storedToQty(r.integer("remain"));
 
   auto tmp =
@@ -344,7 +350,7 @@ json exportGoods(Call& call) {
   for (std::size_t from = 0; from < ids.size(); from += 200) {
     std::vector<std::string> batch(ids.begin() + from,
                                    ids.begin() + std::min(ids.size(), from + 200));
-    for (auto& g : readGoods(call.conn, {company, "", ""}, batch)) {
+    for (auto& g : readGoods(call.conn, {company, "", "", rights}, batch)) {
       stripPrices(call, g);
       writeGoodsRows(sheet, g, stock);
     }

@@ -137,6 +137,7 @@ Balance balanceOf(store::Connection& conn, const std::string& companyId, const s
 }
 
 Booked post(store::Connection& conn, const Document& doc, int64_t nowMs) {
+  doc.rights.require(doc.warehouseId);
   auto warehouseName = requireOpenWarehouse(conn, doc.companyId, doc.warehouseId);
   checkGoods(conn, doc);
   Booked booked{newId(nowMs), settings::nextOrdersNo(conn, doc.companyId, "stock", "KC", nowMs)};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "stock/warehouse_rights.h"
 #include "store/database.h"
 
 namespace pelor::stock {
@@ -32,6 +33,9 @@ struct Document {
   std::string createUid;
   std::string createUname;
   bool refuseNegative = false;  // the company forbids stock below zero
+  // The acting member's warehouses (WarehouseRights::of); every warehouse for the system's own
+  // movements.
+  WarehouseRights rights;
   std::vector<MoveLine> lines;
 };
 

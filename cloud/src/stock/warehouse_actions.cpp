@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "settings/numbering.h"
 #include "stock/stock_actions.h"
+#include "stock/warehouse_rights.h"
 #include "stock/warehouses.h"
 
 namespace pelor::stock {
@@ -35,8 +36,10 @@ json rowJson(const store::Row& r) {
 // Keyword within the name, exact state; the default warehouse first. Without `pageNo` the
 // pickers get every row as a plain list.
 json list(Call& call) {
-  std::string where;
+  auto permitted = WarehouseRights::of(*call.member).filter("_id");
+  std::string where = permitted.sql;
   store::Params params{call.member->companyId};
+  params.insert(params.end(), permitted.params.begin(), permitted.params.end());
   auto keyword = text::trim(actions::textField(call.data, "keyword"));
   if (!keyword.empty()) {
     where += " AND name LIKE ? ESCAPE '\\'";
@@ -124,6 +127,7 @@ json save(Call& call) {
         {newId(now), company, form.code, form.name, form.state, doc.dump(), now, now});
     return nullptr;
   }
+  WarehouseRights::of(*call.member).require(id);
   auto current = call.conn.queryOne(
       "SELECT state FROM warehouse WHERE company_id = ? AND _id = ? AND deleted = 0",
       {company, id});
@@ -140,6 +144,7 @@ json save(Call& call) {
 json remove(Call& call) {
   const auto& company = call.member->companyId;
   auto id = actions::textField(call.data, "id");
+  WarehouseRights::of(*call.member).require(id);
   auto row = call.conn.queryOne(
       "SELECT is_default FROM warehouse WHERE company_id = ? AND _id = ? AND deleted = 0",
       {company, id});
@@ -158,8 +163,10 @@ json remove(Call& call) {
 json updateLock(Call& call) {
   if (!call.data.is_object() || !call.data.contains("locked"))
     throw err::badParam("参数格式错误: locked");
-  setLock(call.conn, call.member->companyId, actions::textField(call.data, "id"),
-          actions::flagField(call.data, "locked"), call.services.clock.nowMs());
+  auto id = actions::textField(call.data, "id");
+  WarehouseRights::of(*call.member).require(id);
+  setLock(call.conn, call.member->companyId, id, actions::flagField(call.data, "locked"),
+          call.services.clock.nowMs());
   return nullptr;
 }
 

@@ -117,15 +117,35 @@ Sql createSearchIndex(const SearchIndex& index) {
   return out;
 }
 
+namespace {
+// The trigram index answers terms of three characters or more; shorter ones scan.
+bool servedByIndex(Dialect dialect, std::string_view term) {
+  return dialect == Dialect::Sqlite && codePoints(term) >= 3;
+}
+}  // namespace
+
 Condition contains(Dialect dialect, const SearchIndex& index, std::string_view alias,
                    std::string_view term) {
   if (term.empty()) return {"1 = 1", {}};
   if (dialect == Dialect::Postgres) return likeAnyColumn(index, alias, term, "ILIKE");
-  // The trigram index answers terms of three characters or more; shorter ones scan.
-  if (codePoints(term) < 3) return likeAnyColumn(index, alias, term, "LIKE");
+  if (!servedByIndex(dialect, term)) return likeAnyColumn(index, alias, term, "LIKE");
   return {std::string(alias) + ".rowid IN (SELECT rowid FROM " + index.name() + " WHERE " +
               index.name() + " MATCH ?)",
           {ftsPhrase(term)}};
+}
+
+SearchSource searchFrom(Dialect dialect, const SearchIndex& index, std::string_view alias,
+                        std::string_view term) {
+  auto table = index.table + " " + std::string(alias);
+  if (term.empty()) return {table, {}};
+  if (!servedByIndex(dialect, term)) {
+    auto like = contains(dialect, index, alias, term);
+    return {table, {" AND " + like.sql, std::move(like.params)}};
+  }
+  const auto name = index.name();
+  return {
+      name + " CROSS JOIN " + table + " ON " + std::string(alias) + ".rowid = " + name + ".rowid",
+      {" AND " + name + " MATCH ?", {ftsPhrase(term)}}};
 }
 
 }  // namespace pelor::store::sql

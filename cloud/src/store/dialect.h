@@ -64,5 +64,19 @@ struct Condition {
 Condition contains(Dialect dialect, const SearchIndex& index, std::string_view alias,
                    std::string_view term);
 
+// The same search as the source of a list query: `from` names the indexed table as `alias`
+// (after FROM), `condition` is " AND …" for its WHERE (empty for an empty term). Where the
+// index serves the term on SQLite, the index leads the join (CROSS JOIN keeps it the outer
+// loop): the planner then never walks a large company through another index, whatever its
+// statistics say.
+//   auto hit = sql::searchFrom(dialect, kGoodsSearch, "g", term);
+//   "SELECT g._id FROM " + hit.from + " WHERE g.company_id = ?" + hit.condition.sql
+struct SearchSource {
+  std::string from;
+  Condition condition;
+};
+SearchSource searchFrom(Dialect dialect, const SearchIndex& index, std::string_view alias,
+                        std::string_view term);
+
 }  // namespace sql
 }  // namespace pelor::store

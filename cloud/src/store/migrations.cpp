@@ -784,6 +784,17 @@ CREATE TABLE party_price (
   PRIMARY KEY (company_id, party_type, party_id, goods_id, sku_id)
 );
 )SQL")}},
+      // Keys of creates that ran, so a repeat within the window answers the first answer.
+      {12, {Sql::both(R"SQL(
+CREATE TABLE idem (
+  company_id TEXT NOT NULL,
+  idem_key TEXT NOT NULL,
+  answer TEXT NOT NULL,
+  create_time BIGINT NOT NULL,
+  PRIMARY KEY (company_id, idem_key)
+);
+CREATE INDEX idem_time ON idem(create_time);
+)SQL")}},
   };
   return all;
 }

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
@@ -62,9 +63,14 @@ class StatementCache {
   std::unordered_map<std::string, Prepared> cache_;
 };
 
+// How long a writer waits for its turn, in this process and then in SQLite's lock, before the
+// call answers "busy".
+constexpr int kWriteWaitMs = 2000;
+
 class SqliteConnection : public Connection {
  public:
-  explicit SqliteConnection(const std::filesystem::path& file) {
+  SqliteConnection(const std::filesystem::path& file, std::timed_mutex& writers)
+      : writers_(writers) {
     if (sqlite3_open_v2(file.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -73,11 +79,15 @@ class SqliteConnection : public Connection {
       throw std::runtime_error("cannot open database " + file.string() + ": " + why);
     }
     // Writers queue here for the write lock; past this a call answers "busy" rather than wait on.
-    sqlite3_busy_timeout(db_, 2000);
+    sqlite3_busy_timeout(db_, kWriteWaitMs);
     statements_ = std::make_unique<StatementCache>(db_);
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA foreign_keys=ON");
     exec("PRAGMA synchronous=NORMAL");
+    // Reads map the file instead of copying pages through a small per-connection cache; the
+    // mapping is address space, shared with the OS page cache, not memory of each connection.
+    exec("PRAGMA mmap_size=1073741824");
+    exec("PRAGMA cache_size=-16384");
   }
   ~SqliteConnection() override {
     statements_.reset();
@@ -110,11 +120,22 @@ class SqliteConnection : public Connection {
   Dialect dialect() const override { return Dialect::Sqlite; }
 
   void begin(TxMode mode) override {
-    execute(mode == TxMode::Write ? "BEGIN IMMEDIATE" : "BEGIN", {});
+    if (mode == TxMode::Read) {
+      execute("BEGIN", {});
+      return;
+    }
+    std::unique_lock turn(writers_, std::chrono::milliseconds(kWriteWaitMs));
+    if (!turn) throw Busy("database is busy: waited for the write lock");
+    execute("BEGIN IMMEDIATE", {});
+    turn_ = std::move(turn);
   }
-  void commit() override { execute("COMMIT", {}); }
+  void commit() override {
+    execute("COMMIT", {});
+    if (turn_) turn_.unlock();
+  }
   void rollback() override {
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (turn_) turn_.unlock();
   }
 
  private:
@@ -180,6 +201,8 @@ class SqliteConnection : public Connection {
 
   sqlite3* db_ = nullptr;
   std::unique_ptr<StatementCache> statements_;
+  std::timed_mutex& writers_;
+  std::unique_lock<std::timed_mutex> turn_;  // held from BEGIN IMMEDIATE to its end
 };
 
 }  // namespace
@@ -194,8 +217,8 @@ SqliteDatabase::SqliteDatabase(std::filesystem::path file) : file_(std::move(fil
   });
 }
 
-std::unique_ptr<Connection> SqliteDatabase::open() const {
-  return std::make_unique<SqliteConnection>(file_);
+std::unique_ptr<Connection> SqliteDatabase::open() {
+  return std::make_unique<SqliteConnection>(file_, writers_);
 }
 
 Dialect SqliteDatabase::dialect() const { return Dialect::Sqlite; }

@@ -8,7 +8,8 @@
 
 namespace pelor::store {
 
-// SQLite in WAL mode with foreign keys on; connections are pooled and opened on demand.
+// SQLite in WAL mode with foreign keys on; connections are pooled and opened on demand, and
+// write transactions of this process take turns on an in-process lock.
 class SqliteDatabase : public Database {
  public:
   explicit SqliteDatabase(std::filesystem::path file);
@@ -16,9 +17,12 @@ class SqliteDatabase : public Database {
   Dialect dialect() const override;
 
  private:
-  std::unique_ptr<Connection> open() const;
+  std::unique_ptr<Connection> open();
   std::filesystem::path file_;
   std::mutex mutex_;
+  // Writers of this process queue here rather than in SQLite's busy handler, which polls
+  // with sleeps of up to 100 ms and so turns a short queue into long tail latencies.
+  std::timed_mutex writers_;
   std::vector<std::unique_ptr<Connection>> idle_;
 };
 

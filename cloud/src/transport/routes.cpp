@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "accounts/user_store.h"
+#include "actions/idempotency.h"
 #include "app/services.h"
 #include "core/errors.h"
 #include "files/upload_policy.h"
@@ -99,6 +100,8 @@ actions::Envelope envelope(const Request& request, const Options& options,
                            const std::string& clientAddress) {
   actions::Envelope env;
   env.token = field(request, "token");
+  if (auto key = field(request, "Idempotency-Key"); key.size() <= actions::kMaxIdempotencyKeyLength)
+    env.idempotencyKey = std::move(key);
   env.baseUrl = baseUrlOf(request, options);
   env.clientAddress = clientAddress;
   return env;
