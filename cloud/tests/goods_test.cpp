@@ -9,6 +9,7 @@
 #include "actions/dispatcher.h"
 #include "actions/idempotency.h"
 #include "area_calls.h"
+#include "catalog/catalog.h"
 #include "company/company_store.h"
 #include "core/errors.h"
 #include "fixture.h"
@@ -449,8 +450,12 @@ TEST_F(GoodsTest, WarehouseRulesAndLock) {
   EXPECT_EQ(ok("stock/warehouse/list", json::object())[0]["state"], 0);
 }
 
-// Members see, read and move stock only in the warehouses their rights name.
+// Members see, read and move stock only in the warehouses their rights name, as the
+// catalogue's member form offers them.
 TEST_F(GoodsTest, WarehouseRightsLimitListsReadsAndMovements) {
+  const auto& offered = catalog::permission_catalogue().at("warehouse_rights");
+  EXPECT_EQ(offered.at("all").at("code"), stock::kAllWarehouses);
+  EXPECT_EQ(offered.at("prefix"), stock::kWarehousePrefix);
   ok("stock/warehouse/save", {{"id", ""}, {"data", {{"name", "二号仓库"}, {"state", 1}}}});
   std::string second;
   for (const auto& w : ok("stock/warehouse/list", json::object()))
@@ -556,16 +561,16 @@ TEST_F(GoodsTest, CreatesRunOnceWithinTheirWindow) {
 TEST_F(GoodsTest, ConcurrentRepeatsOfACreateMakeOneRecord) {
   auto goods = bottles();
   goods["stock_datas"] = json::array();
-  std::vector<std::string> ids(4);
+  std::vector<json> answers(4);
   std::vector<std::thread> threads;
-  for (auto& id : ids)
+  for (auto& answer : answers)
     threads.emplace_back([&] {
-      id = area.call("goods/index/saveGoods", {{"goodsId", ""}, {"data", goods}})["data"]
-               .get<std::string>();
+      answer = area.call("goods/index/saveGoods", {{"goodsId", ""}, {"data", goods}});
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(count("goods"), 1);
-  for (const auto& id : ids) EXPECT_EQ(id, ids[0]);
+  for (const auto& answer : answers) EXPECT_EQ(answer, answers[0]);
+  EXPECT_EQ(answers[0]["code"], 0);
 }
 
 TEST_F(GoodsTest, ALockedWarehouseRefusesInitialStock) {

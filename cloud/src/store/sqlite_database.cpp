@@ -65,7 +65,7 @@ class StatementCache {
 
 // How long a writer waits for its turn, in this process and then in SQLite's lock, before the
 // call answers "busy".
-constexpr int kWriteWaitMs = 2000;
+constexpr int kWriteWaitMs = 5000;
 
 class SqliteConnection : public Connection {
  public:
