@@ -37,9 +37,10 @@ class PickersTest : public ::testing::Test {
     auto blind = accounts::createUser(*conn, {"blind", "", "", "Blind"}, f.clock.now);
     shop = company::createCompany(*conn, "Shop", owner, f.clock.now);
     ownerMid = company::addMember(*conn, {shop, owner, "Owner", "", {}, {}}, f.clock.now);
-    // The clerk sees sale and purchase prices and every customer; "blind" sees neither price.
+    // The clerk sees sale and purchase prices, every customer and every warehouse; "blind"
+    // sees neither price.
     clerkMid = company::addMember(
-        *conn, {shop, clerk, "张店员", "", {}, {"price", "bid-price", "query-store-all"}},
+        *conn, {shop, clerk, "张店员", "", {}, {"price", "bid-price", "query-store-all", "all-wh"}},
         f.clock.now);
     company::addMember(*conn, {shop, blind, "Blind", "", {}, {"query-store-all"}}, f.clock.now);
     settings::seedCompanyDefaults(*conn, shop, f.clock.now);
