@@ -47,6 +47,7 @@ run-programs: $(BUILD_DIR)/CMakeCache.txt
 bench: build
 	bench/run.sh
 	node bench/lines/run.mjs
+	bench/hostile.sh
 	bench/desktop/run.sh
 
 clean:

@@ -1,8 +1,9 @@
 // Clients for the back end's hostile and busy benchmarks (bench/hostile.sh):
 //   pelor-bench-load mixed --port P [--pid PID] [--clients 64] [--seconds 60] [--sms-code C]
-//     keep-alive clients of a busy company: sign-in and registration (both hash a password)
-//     beside sign-in info, routes and SMS sends; prints per call the count, HTTP 5xx, other
-//     failures and p50/p99, and the server's peak RSS when PID is given.
+//                          [--pause-ms 20]
+//     keep-alive clients of a busy company: a quarter sign in and register (both hash a
+//     password), the rest call sign-in info, routes and SMS sends; prints per call the count,
+//     HTTP 5xx, other failures and p50/p99, and the server's peak RSS when PID is given.
 //   pelor-bench-load slow-headers --port P [--clients 256] [--seconds 30]
 //     connections that trickle a request header a byte at a time and never finish it; each
 //     one the server drops is opened again at once. Prints how many were opened and how long
@@ -39,6 +40,7 @@ struct Args {
   long pid = 0;
   int clients = 0;
   int seconds = 0;
+  int pauseMs = 20;  // between the calls of a client that does not hash
   std::string smsCode = "480297";
 };
 
@@ -52,6 +54,7 @@ Args parse(int argc, char** argv) {
     if (key == "--clients") args.clients = std::stoi(value);
     if (key == "--seconds") args.seconds = std::stoi(value);
     if (key == "--sms-code") args.smsCode = value;
+    if (key == "--pause-ms") args.pauseMs = std::stoi(value);
   }
   return args;
 }
@@ -120,64 +123,76 @@ class Mixed {
     auto login = post(http, "/obj/uni-id-co/login",
                       {{"params", {{{"username", "demo"}, {"password", "vendalo2026"}}}},
                        {"clientInfo", {{"deviceId", "bench"}}}});
-    if (!login.contains("token")) {
+    auto token = login.is_object()
+                     ? login.value(json::json_pointer("/data/newToken/token"), std::string())
+                     : std::string();
+    if (token.empty()) {
       std::cerr << "demo sign-in failed: " << login.dump() << std::endl;
       return false;
     }
-    token_ = login["token"];
+    token_ = token;
     auto info =
         post(http, "/fn/pelor-app", {{"action", "user/getUserLoginInfo"}, {"data", {}}}, token_);
-    companyId_ = info["data"]["data"]["companyInfo"]["_id"];
+    if (info.is_object())
+      companyId_ = info.value(json::json_pointer("/data/data/companyInfo/_id"), std::string());
     return true;
   }
 
-  // The calls of one round of client `c`; `round` makes mobiles and names unique.
+  // The calls of one round of client `c`; `round` makes mobiles and names unique. One client
+  // in four signs in and registers (both hash a password), the others make the calls that do
+  // not hash, so hashing runs all the time while those are measured.
   std::vector<Call> round(int c, long round) const {
     auto mobile = [&](int kind) {
       char digits[16];
-      std::snprintf(digits, sizeof digits, "1%d%02d%07ld", 3 + kind, c % 100, round % 10000000);
+      std::snprintf(digits, sizeof digits, "1%d%02d%07ld", kind, c % 100, round % 10000000);
       return std::string(digits);
     };
     auto fn = [&](const std::string& action, const json& data) {
       return json{{"action", action}, {"data", data}, {"companyId", companyId_}}.dump();
     };
     auto device = json{{"deviceId", "bench-" + std::to_string(c)}};
+    if (c % 4 == 0) {
+      Call signIn{"sign-in", "/obj/uni-id-co/login",
+                  json{{"params", {{{"username", "demo"}, {"password", "vendalo2026"}}}},
+                       {"clientInfo", device}}
+                      .dump(),
+                  false};
+      // Registration seeds a whole company: one round in four.
+      if (round % 4) return {signIn};
+      return {signIn,
+              {"registration", "/fn/pelor-app",
+               fn("login/register", {{"companyName", "压测公司" + std::to_string(round)},
+                                     {"contact", "压测员"},
+                                     {"mobile", mobile(9)},
+                                     {"checked", true},
+                                     {"code", args_.smsCode}}),
+               false}};
+    }
     std::string info = fn("user/getUserLoginInfo", json::object());
     std::string routes = fn("user/getUserRoutes", json::object());
-    std::vector<Call> calls = {
-        {"sign-in", "/obj/uni-id-co/login",
-         json{{"params", {{{"username", "demo"}, {"password", "vendalo2026"}}}},
-              {"clientInfo", device}}
-             .dump(),
-         false},
-        {"sign-in info", "/fn/pelor-app", info, true},
-        {"routes", "/fn/pelor-app", routes, true},
-        {"sms", "/obj/uni-id-co/sendSmsCode",
-         json{{"params", {{{"mobile", mobile(5)}, {"scene", "login-by-sms"}}}},
-              {"clientInfo", device}}
-             .dump(),
-         false},
-        {"sign-in info", "/fn/pelor-app", info, true},
-        {"routes", "/fn/pelor-app", routes, true},
-    };
-    // Registration seeds a whole company: one round in four.
-    if (round % 4 == 0)
-      calls.push_back({"registration", "/fn/pelor-app",
-                       fn("login/register", {{"companyName", "压测公司" + std::to_string(round)},
-                                             {"contact", "压测员"},
-                                             {"mobile", mobile(6)},
-                                             {"checked", true},
-                                             {"code", args_.smsCode}}),
-                       false});
-    return calls;
+    return {{"sign-in info", "/fn/pelor-app", info, true},
+            {"routes", "/fn/pelor-app", routes, true},
+            {"sign-in info", "/fn/pelor-app", info, true},
+            {"routes", "/fn/pelor-app", routes, true},
+            {"sms", "/obj/uni-id-co/sendSmsCode",
+             json{{"params", {{{"mobile", mobile(8)}, {"scene", "login-by-sms"}}}},
+                  {"clientInfo", device}}
+                 .dump(),
+             false}};
   }
 
   void client(int c, Clock::time_point until, std::map<std::string, Tally>& tallies) {
     httplib::Client http("127.0.0.1", args_.port);
     http.set_keep_alive(true);
     http.set_read_timeout(30, 0);
+    // The clients that hash go as fast as they are answered; the others at a busy user's pace,
+    // so that their latency is the server's, not their own queue's.
+    auto pause = c % 4 ? std::chrono::milliseconds(args_.pauseMs) : 0ms;
+    auto next = Clock::now();
     for (long r = 0; Clock::now() < until; ++r)
       for (const auto& call : round(c, r)) {
+        std::this_thread::sleep_until(next);
+        next = std::max(next + pause, Clock::now());
         if (Clock::now() >= until) break;
         httplib::Headers headers;
         if (call.signedIn) headers.emplace("token", token_);
@@ -208,8 +223,10 @@ class Mixed {
         all.add(tally);
         if (name != "sign-in" && name != "registration") light.add(tally);
       }
-    std::printf("%d clients for %d s; latencies in ms; 'refused' are business answers\n",
-                args_.clients, args_.seconds);
+    std::printf(
+        "%d clients for %d s (those that do not hash: a call every %d ms); latencies in "
+        "ms; 'refused' are business answers\n",
+        args_.clients, args_.seconds, args_.pauseMs);
     std::printf("%-24s %8s %8s %8s %6s %6s %6s %8s %8s\n", "call", "calls", "ok", "refused", "5xx",
                 "other", "lost", "p50", "p99");
     auto line = [](const std::string& name, Tally& t) {

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "fixture.h"
@@ -377,6 +379,43 @@ TEST_F(HostileClients, LargeAnswersArriveWholeToSlowReaders) {
   ASSERT_EQ(bodies.size(), 2u);
   for (const auto& body : bodies)
     EXPECT_EQ(json::parse(body)["data"]["data"][0].get<std::string>().size(), 900u * 1024);
+}
+
+// Calls that hash a password (actions that run their own transactions) have workers of their
+// own: however many of them wait, other calls find a free worker.
+TEST_F(HostileClients, CallsThatHashNeverQueueBeforeOthers) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int hashing = 0;
+  bool released = false;
+  tables.functions["t"].add("slow/hash", actions::publicAccess(), actions::Tx::Own,
+                            [&](actions::Call&) {
+                              std::unique_lock lock(mutex);
+                              ++hashing;
+                              changed.notify_all();
+                              changed.wait(lock, [&] { return released; });
+                              return json(nullptr);
+                            });
+  auto limits = quick();
+  limits.workers = 2;
+  limits.hashingWorkers = 2;
+  start(limits);
+  std::vector<std::unique_ptr<RawClient>> slow;
+  for (int i = 0; i < 4; ++i) {
+    slow.push_back(std::make_unique<RawClient>(port()));
+    slow.back()->send(call("/fn/t", R"({"action":"slow/hash"})"));
+  }
+  {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, 3s, [&] { return hashing == 2; });
+  }
+  EXPECT_EQ(healthyCall(), 200);
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  changed.notify_all();
+  for (auto& client : slow) EXPECT_EQ(statusLine(client->receive(3s, 12)), "HTTP/1.1 200 OK");
 }
 
 }  // namespace

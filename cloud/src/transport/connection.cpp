@@ -156,15 +156,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void onBody() {
     auto request = body_->release();
     body_.reset();
-    if (shared_.router.quick(request)) {
-      lease_.release();
-      return deliver(shared_.router.handle(request, peer_), request.keep_alive());
-    }
-    net::post(shared_.workers, [self = shared_from_this(), request = std::move(request),
-                                lease = std::move(lease_)]() mutable {
-      auto response = self->shared_.router.handle(request, self->peer_);
+    if (shared_.router.quick(request))
+      if (auto response = shared_.router.handle(request, peer_, Lane::Common)) {
+        lease_.release();
+        return deliver(std::move(*response), request.keep_alive());
+      }
+    answerOn(Lane::Common, std::move(request), std::move(lease_));
+  }
+
+  void answerOn(Lane lane, Request request, BodyLease lease) {
+    auto& workers = lane == Lane::Common ? shared_.workers : shared_.hashingWorkers;
+    net::post(workers, [self = shared_from_this(), lane, request = std::move(request),
+                        lease = std::move(lease)]() mutable {
+      auto response = self->shared_.router.handle(request, self->peer_, lane);
+      if (!response) return self->answerOn(Lane::Hashing, std::move(request), std::move(lease));
       lease.release();
-      self->deliver(std::move(response), request.keep_alive());
+      self->deliver(std::move(*response), request.keep_alive());
     });
   }
 

@@ -18,6 +18,7 @@ struct ConnectionShared {
   Router& router;
   const Limits& limits;
   boost::asio::thread_pool& workers;
+  boost::asio::thread_pool& hashingWorkers;  // for calls that hash a password
   BodyBudget bodies;
   std::atomic<std::size_t> open{0};      // connections being served
   std::atomic<std::size_t> refusing{0};  // connections being told the server is busy

@@ -71,6 +71,10 @@ Limits settled(Limits limits) {
   // Handlers block on the database and on password hashing, so there are more workers than
   // cores; few enough that memory stays bounded under a flood of sign-ins.
   limits.workers = orDefault(limits.workers, std::clamp<std::size_t>(cores * 4, 16, 64));
+  // Calls that hash mostly wait for a hashing slot (one per core, a short wait, then "busy"):
+  // enough of them wait that the queue before the slots stays short.
+  limits.hashingWorkers =
+      orDefault(limits.hashingWorkers, std::clamp<std::size_t>(cores * 2, 4, 32));
   limits.maxConnections = connectionCap(limits.maxConnections);
   return limits;
 }
@@ -90,16 +94,18 @@ struct HttpServer::Impl {
   tcp::acceptor acceptor;
   net::steady_timer pause;
   net::thread_pool workers;
+  net::thread_pool hashingWorkers;
 
   Impl(const Options& options, const Tables& tables, actions::Dispatcher& dispatcher,
        store::Database& db, Services& services, Limits wanted)
       : limits(settled(wanted)),
         router(options, tables, dispatcher, db, services),
-        shared{router, limits, workers, BodyBudget(limits.maxBodyBytes)},
+        shared{router, limits, workers, hashingWorkers, BodyBudget(limits.maxBodyBytes)},
         io(contexts(limits.ioThreads)),
         acceptor(*io.front()),
         pause(*io.front()),
-        workers(startWorkers(limits.workers)) {
+        workers(startWorkers(limits.workers)),
+        hashingWorkers(startWorkers(limits.hashingWorkers)) {
     for (auto& context : io) busy.push_back(net::make_work_guard(*context));
     bind(options.host, options.port);
   }
@@ -169,6 +175,7 @@ void HttpServer::run() {
   impl_->io.front()->run();
   for (auto& thread : others) thread.join();
   impl_->workers.join();
+  impl_->hashingWorkers.join();
 }
 
 void HttpServer::stop() {

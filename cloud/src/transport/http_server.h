@@ -20,6 +20,7 @@ struct Limits {
   std::uint64_t maxBodyBytes = 256 * 1024 * 1024;  // request bodies in memory, all together
   std::size_t ioThreads = 0;                       // 0: from the number of cores
   std::size_t workers = 0;                         // 0: from the number of cores
+  std::size_t hashingWorkers = 0;                  // for calls that hash; 0: from the cores
 };
 
 class HttpServer {

@@ -163,6 +163,13 @@ bool isSceneId(const std::vector<std::string>& segments) {
          segments[0].find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
+// Thrown on the common lane by a call that hashes a password.
+struct ForHashingLane {};
+
+void requireLane(const actions::ActionSpec* spec, Lane lane) {
+  if (spec && spec->tx == actions::Tx::Own && lane == Lane::Common) throw ForHashingLane{};
+}
+
 void compressLarge(const RequestHeader& request, Response& res) {
   if (res.body().size() < kCompressFrom || res.count(http::field::content_encoding) ||
       !compressible(res[http::field::content_type]) || !acceptsGzip(request))
@@ -225,10 +232,13 @@ Response Router::failure(const RequestHeader* header, http::status status, const
   return res;
 }
 
-Response Router::handle(const Request& request, const std::string& clientAddress) {
+std::optional<Response> Router::handle(const Request& request, const std::string& clientAddress,
+                                       Lane lane) {
   Response res;
   try {
-    res = route(request, clientAddress);
+    res = route(request, clientAddress, lane);
+  } catch (const ForHashingLane&) {
+    return std::nullopt;
   } catch (const PlatformError& e) {
     res = answer(request, static_cast<http::status>(e.status()), failureBody(e.code(), e.what()));
   } catch (const nlohmann::json::exception&) {
@@ -258,7 +268,7 @@ void Router::allowOrigin(const RequestHeader& header, Response& res) const {
   res.insert(http::field::vary, "Origin");
 }
 
-Response Router::route(const Request& request, const std::string& clientAddress) {
+Response Router::route(const Request& request, const std::string& clientAddress, Lane lane) {
   auto path = decodedPath(request.target());
   if (!path) throw PlatformError(400, "bad-request", "请求错误");
   auto method = request.method();
@@ -271,10 +281,10 @@ Response Router::route(const Request& request, const std::string& clientAddress)
   }
   if (method == http::verb::post) {
     if (auto fn = segmentsAfter(*path, "/fn/"); fn.size() == 1 && !fn[0].empty())
-      return callFunction(request, fn[0], clientAddress);
+      return callFunction(request, fn[0], clientAddress, lane);
     if (auto obj = segmentsAfter(*path, "/obj/");
         obj.size() == 2 && !obj[0].empty() && !obj[1].empty())
-      return callObject(request, obj[0], obj[1], clientAddress);
+      return callObject(request, obj[0], obj[1], clientAddress, lane);
     if (*path == "/file") return upload(request);
     if (auto scene = segmentsAfter(*path, "/dev/scene/"); options_.dev && isSceneId(scene))
       return reportScene(request, scene[0]);
@@ -287,12 +297,13 @@ Response Router::route(const Request& request, const std::string& clientAddress)
 }
 
 Response Router::callFunction(const Request& request, const std::string& name,
-                              const std::string& clientAddress) {
+                              const std::string& clientAddress, Lane lane) {
   auto table = tables_.functions.find(name);
   if (table == tables_.functions.end())
     throw PlatformError(404, "function-not-found", "云函数不存在: " + name);
-  auto reply =
-      dispatcher_.callFunction(table->second, functionEnvelope(request, options_, clientAddress));
+  auto call = functionEnvelope(request, options_, clientAddress);
+  requireLane(table->second.find(call.action), lane);
+  auto reply = dispatcher_.callFunction(table->second, call);
   if (auto gzipped = acceptsGzip(request) ? compressed_.find(reply) : nullptr) {
     auto res = answer(request, http::status::ok, *gzipped);
     res.set(http::field::content_encoding, "gzip");
@@ -303,7 +314,8 @@ Response Router::callFunction(const Request& request, const std::string& name,
 }
 
 Response Router::callObject(const Request& request, const std::string& object,
-                            const std::string& method, const std::string& clientAddress) {
+                            const std::string& method, const std::string& clientAddress,
+                            Lane lane) {
   if (object == "uni-stat-receiver") {
     // Usage statistics are accepted and dropped: nothing here reads them.
     parseBody(request);
@@ -312,8 +324,9 @@ Response Router::callObject(const Request& request, const std::string& object,
   auto table = tables_.objects.find(object);
   if (table == tables_.objects.end())
     throw PlatformError(404, "object-not-found", "云对象不存在: " + object);
-  if (!table->second.find(method))
-    throw PlatformError(404, "method-not-found", "云对象方法不存在: " + method);
+  auto spec = table->second.find(method);
+  if (!spec) throw PlatformError(404, "method-not-found", "云对象方法不存在: " + method);
+  requireLane(spec, lane);
   auto reply = dispatcher_.callObject(table->second,
                                       objectEnvelope(request, options_, method, clientAddress));
   return answer(request, http::status::ok, successBody(reply));

@@ -29,6 +29,11 @@ using Response = http::response<http::string_body>;
 constexpr std::uint64_t kMaxCallBytes = 1024 * 1024;
 constexpr std::uint64_t kMaxOtherBytes = 8 * 1024;
 
+// Which workers answer a call: calls that hash a password (their actions run their own
+// transactions) have workers of their own, so that a queue of sign-ins never stands in front
+// of other calls.
+enum class Lane { Common, Hashing };
+
 struct BodyPlan {
   std::uint64_t limit;
   bool sessionFirst;  // the token is checked before a byte of the body is read
@@ -46,18 +51,20 @@ class Router {
   bool quick(const Request& request) const;
   // The 401 for an upload whose token is not a valid session; empty when it is.
   std::optional<Response> refuseWithoutSession(const RequestHeader& header);
-  // Answers a whole request; never throws.
-  Response handle(const Request& request, const std::string& clientAddress);
+  // Answers a whole request; never throws. On the common lane a call that hashes a password
+  // is not answered but left empty, to be handled again on the hashing lane.
+  std::optional<Response> handle(const Request& request, const std::string& clientAddress,
+                                 Lane lane);
   // A failure the transport answers itself (oversized, malformed, busy), with CORS headers.
   Response failure(const RequestHeader* header, http::status status, const std::string& code,
                    const std::string& message) const;
 
  private:
-  Response route(const Request& request, const std::string& clientAddress);
+  Response route(const Request& request, const std::string& clientAddress, Lane lane);
   Response callFunction(const Request& request, const std::string& name,
-                        const std::string& clientAddress);
+                        const std::string& clientAddress, Lane lane);
   Response callObject(const Request& request, const std::string& object, const std::string& method,
-                      const std::string& clientAddress);
+                      const std::string& clientAddress, Lane lane);
   Response upload(const Request& request);
   Response download(const Request& request, const std::string& cloudPath);
   Response reportScene(const Request& request, const std::string& sceneId);
