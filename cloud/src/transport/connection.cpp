@@ -212,7 +212,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   bool onOwnThread() {
-    auto* context = stream_.get_executor().target<net::io_context::executor_type>();
+    auto executor = stream_.get_executor();  // target() points into it
+    auto* context = executor.target<net::io_context::executor_type>();
     return context && context->running_in_this_thread();
   }
 
