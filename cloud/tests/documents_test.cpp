@@ -5,6 +5,7 @@
 
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
+#include "actions/idempotency.h"
 #include "app/tables.h"
 #include "area_calls.h"
 #include "company/company_store.h"
@@ -243,6 +244,21 @@ TEST_F(DocumentsTest, BadSavesWriteNothingAndUseNoNumber) {
   EXPECT_EQ(foreign["message"], "单据不存在");
 }
 
+// A save sent twice (a double click, a retry after a lost answer) makes one document and uses
+// one number; a different order right after it is a document of its own.
+TEST_F(DocumentsTest, ADoubleSubmittedSaveCreatesOneDocument) {
+  auto first = save(order());
+  EXPECT_EQ(save(order()), first);
+  auto other = order();
+  other["remark"] = "另一单";
+  auto second = save(other);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(count("orders"), 2);
+  EXPECT_EQ(get(second)["orders_no"], "XS20270115002");
+  f.clock.now += actions::kIdempotencyWindowMs + 1;
+  EXPECT_NE(save(order()), first);  // past the window the same body is a new order
+}
+
 TEST_F(DocumentsTest, AnEditKeepsDateNumberMakerInternalRemarkAndFees) {
   auto id = save(order(), clerkToken);
   auto changed = order();
@@ -375,7 +391,9 @@ TEST_F(DocumentsTest, NumberingRulesShapeTheNextNumber) {
       saveRule({{"prefix", "SO"}, {"rule", "YYYYMM"}, {"setNum", 2}, {"initSeqNo", 120}})["code"],
       0);
   EXPECT_EQ(get(save(order()))["orders_no"], "SO202701120");
-  EXPECT_EQ(get(save(order()))["orders_no"], "SO202701121");
+  auto next = order();
+  next["remark"] = "第二单";  // the same body again would be taken as a double submit
+  EXPECT_EQ(get(save(next))["orders_no"], "SO202701121");
   EXPECT_EQ(ok("system/setting/listBillNoSet", {})["data"][0]["sequence"], 121);
   EXPECT_EQ(call("system/setting/listBillNoSet", {}, clerkToken)["code"], 403);
 }

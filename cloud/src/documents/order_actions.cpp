@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "actions/idempotency.h"
 #include "actions/params.h"
 #include "actions/records.h"
 #include "app/services.h"
@@ -259,7 +260,10 @@ void registerDocumentsActions(actions::ActionTable& table) {
     table.add(name("listOrders"), readers, Tx::Read, [k](Call& c) { return listOrders(c, *k); });
     // Who may save, and act on, which document in which state is decided per document.
     auto member = actions::anyMember();
-    table.add(name("saveOrders"), member, Tx::Write, [k](Call& c) { return save(c, *k); });
+    // A double-submitted new document (same key, or same body within the window) is created once.
+    table.add(name("saveOrders"), member, Tx::Write,
+              actions::idempotentCreate([k](Call& c) { return save(c, *k); },
+                                        actions::whenEmpty("ordersId")));
     const std::pair<const char*, OrderAct> acts[] = {{"approvedOrders", OrderAct::Approve},
                                                      {"completeOrders", OrderAct::Complete},
                                                      {"cancelOrders", OrderAct::Cancel},
