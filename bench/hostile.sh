@@ -24,34 +24,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# On a random free port, retried while the port is taken.
-start_server() {
-  local data=$1
-  mkdir -p "$data"
-  for _ in 1 2 3 4 5; do
-    port=$((20000 + RANDOM % 20000))
-    url="http://127.0.0.1:$port"
-    "$exe" --data "$data" --listen "127.0.0.1:$port" --demo --sms-test-code "$sms_code" \
-      >"$data/server.log" 2>&1 &
-    server=$!
-    for _ in $(seq 100); do
-      curl -s -o /dev/null "$url/" && break
-      kill -0 "$server" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -0 "$server" 2>/dev/null && return
-  done
-  echo "the server did not start; see $data/server.log" >&2
-  exit 1
-}
-
-stop_server() {
-  kill "$server"
-  wait "$server" 2>/dev/null || true
-  server=""
-}
-
-field() { sed -n "s/.*\"$1\":\"\([^\"]*\)\".*/\1/p"; }
+source bench/lib.sh
 
 # wrk_line NAME PATH BODY → "NAME rps p50 p99 non-2xx" (latencies in ms)
 wrk_line() {
@@ -65,7 +38,7 @@ wrk_line() {
       END { printf "%s %.0f %.3f %.3f %d\n", name, rps, p50, p99, bad }'
 }
 
-start_server "$work/data"
+start_server "$work/data" --sms-test-code "$sms_code"
 token=$(curl -s "$url/obj/uni-id-co/login" \
   -d '{"params":[{"username":"demo","password":"vendalo2026"}],"clientInfo":{"deviceId":"bench"}}' |
   field token)
@@ -94,7 +67,7 @@ cat "$work/slow"
 stop_server
 
 echo
-start_server "$work/mixed"
+start_server "$work/mixed" --sms-test-code "$sms_code"
 "$load" mixed --port "$port" --pid "$server" --clients 64 --seconds "$MIXED_SECONDS" \
   --sms-code "$sms_code"
 stop_server

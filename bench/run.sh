@@ -27,32 +27,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# start_server DATA_DIR [FLAGS...]: on a random free port, retried while the port is taken.
-start_server() {
-  local data=$1; shift
-  for _ in 1 2 3 4 5; do
-    port=$((20000 + RANDOM % 20000))
-    url="http://127.0.0.1:$port"
-    "$exe" --data "$data" --listen "127.0.0.1:$port" --demo "$@" >"$data/server.log" 2>&1 &
-    server=$!
-    for _ in $(seq 100); do
-      curl -s -o /dev/null "$url/" && break
-      kill -0 "$server" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -0 "$server" 2>/dev/null && return
-  done
-  echo "the server did not start; see $data/server.log" >&2
-  exit 1
-}
-
-stop_server() {
-  kill "$server"
-  wait "$server" 2>/dev/null || true
-  server=""
-}
-
-field() { sed -n "s/.*\"$1\":\"\([^\"]*\)\".*/\1/p"; }
+source bench/lib.sh
 
 # A goods of 3 units and 20 SKUs (5 colours × 4 sizes), saved as a new goods on every call
 # (under a name of its own, so it is never taken for a repeat of the call before).
