@@ -3,6 +3,23 @@ import { centsToYuan, cent2yuanToFixed, yuanToCents } from './money'
 
 const isEmpty = (value) => value === undefined || value === null || value === ''
 
+/** The fields both dialogs start from; each adds its own (group, member, price level …). */
+export const blankParty = () => ({
+  name: '',
+  code: '',
+  contact: '',
+  telephone: '',
+  address: '',
+  regions: [],
+  regioncode: '',
+  remark: '',
+  state: 1,
+  max_debt_amount: undefined,
+  show_identity: false,
+  identity: { business_name: '', business_no: '', bank_name: '', bank_accno: '' },
+  imgs: [],
+})
+
 /** Every field but the id and the balances over the blank form; the number is `code`, else `no`. */
 export function toPartyForm(record, blank) {
   const { _id, account, ...fields } = record ?? {}

@@ -1,6 +1,6 @@
 // The customer record as the dialog edits it: defaults, the credit limit in yuan (fen on the
 // wire), price levels, and the fields a parsed address fills.
-import { toPartyForm } from '@/utils/partyForm'
+import { blankParty, toPartyForm } from '@/utils/partyForm'
 
 export { creditLimitText, toPartyPayload as toStorePayload } from '@/utils/partyForm'
 
@@ -22,15 +22,7 @@ export function levelText(grade, long = false) {
 }
 
 export const blankStore = () => ({
-  name: '',
-  code: '',
-  contact: '',
-  telephone: '',
-  address: '',
-  regions: [],
-  regioncode: '',
-  remark: '',
-  state: 1,
+  ...blankParty(),
   cate_ids: [],
   cate_names: [],
   area_ids: [],
@@ -38,10 +30,6 @@ export const blankStore = () => ({
   create_mid: '',
   sale_grade: 0,
   sale_discount_rate: 10,
-  max_debt_amount: undefined,
-  show_identity: false,
-  identity: { business_name: '', business_no: '', bank_name: '', bank_accno: '' },
-  imgs: [],
 })
 
 /** A customer record (fen) as the dialog's form (yuan). */
