@@ -29,8 +29,9 @@ const form = (page) => page.locator('.sales-orders-create')
 async function openFormFor(page, baseUrl, customerName) {
   await page.goto(`${baseUrl}/index.html#${FORM}?t=${Date.now()}`)
   await form(page).locator('.qz-orders-goods-table').waitFor()
-  await form(page).locator('.sales-orders-create__customer').click()
-  await page.keyboard.type(customerName)
+  const picker = form(page).locator('.sales-orders-create__customer')
+  await picker.click()
+  await picker.locator('input').fill(customerName, { force: true })
   await page.locator('.arco-select-option:visible').filter({ hasText: customerName }).first().click()
   await form(page).getByText('该客户享受会员折扣：8.5折').waitFor()
 }

@@ -72,14 +72,18 @@ function storedOrder(dataDir, id) {
 
 const form = (page) => page.locator('.sales-orders-create')
 async function openForm(page, baseUrl, query = '') {
-  await page.goto(`${baseUrl}/index.html#${FORM}${query}`)
+  // A fresh document each time: a hash change alone would land in the form the last flow left.
+  await page.goto(`${baseUrl}/index.html?t=${Date.now()}#${FORM}${query}`)
   await form(page).locator('.qz-orders-goods-table').waitFor()
 }
 
+// Fills the picker's own search box rather than typing at whatever has focus: keys typed while a
+// freshly opened page still moves focus were lost and the search never ran.
 async function pickCustomer(page, name) {
   const picker = form(page).locator('.sales-orders-create__customer')
   await picker.click()
-  await page.keyboard.type(name)
+  // With a customer chosen the box shows the name and keeps its input hidden until the search starts.
+  await picker.locator('input').fill(name, { force: true })
   await page.locator('.arco-select-option:visible').filter({ hasText: name }).first().click()
 }
 
