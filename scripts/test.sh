@@ -16,6 +16,9 @@ run_suite "front end (Vitest)" bash -c 'cd web && npx vitest run'
 run_suite "end to end (Playwright)" bash -c 'cd web && node --test --test-concurrency=1 e2e/*.test.js'
 
 if ((${#failed[@]})); then
+  # CI keeps only the end of the log: repeat which C++ tests failed here.
+  failed_log="$BUILD_DIR/Testing/Temporary/LastTestsFailed.log"
+  [[ " ${failed[*]} " == *" C++ "* && -s $failed_log ]] && { echo "failed C++ tests:"; cat "$failed_log"; }
   echo "failed suites: ${failed[*]}"
   exit 1
 fi
