@@ -1,0 +1,4 @@
+// Purchase refund actions.
+import { http } from '@/utils/request'
+
+export const listOrders = (query) => http.get('purchase/refund/listOrders', query)
