@@ -306,7 +306,7 @@ describe('detail, settlement records and arrears report', () => {
     await open(SettleReport, 'FinanceReportSettleReport')
     expect(wrapper.text()).toContain('客户-应收欠款')
     expect(wrapper.text()).not.toContain('供应商-应付欠款')
-    expect(listStoreSettleStats.mock.calls[0][0]).toMatchObject({ startDay: new Date(2023, 0, 1).getTime() })
+    expect(listStoreSettleStats.mock.calls[0][0]).toMatchObject({ startDay: '2023-01-01', pageNo: 1 })
     await wrapper.findAll('a, .arco-link').find((node) => node.text() === '收款').trigger('click')
     expect(fake.nav.router.push.mock.calls[0][0]).toMatchObject({ path: '/finance/receipt/create', query: { bizId: 's1', bizType: 1 } })
   })
