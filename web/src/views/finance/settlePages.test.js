@@ -6,13 +6,14 @@ import { reactive } from 'vue'
 import ArcoVue, { Message } from '@arco-design/web-vue'
 import ArcoVueIcon from '@arco-design/web-vue/es/icon'
 import { useUserStore } from '@/stores/user'
-import { createOrders as createReceipt, getOrders as getReceipt } from '@/api/receipt'
+import { approvedOrders, createOrders as createReceipt, getOrders as getReceipt, listOrders as listReceipts } from '@/api/receipt'
 import { createOrders as createPayment } from '@/api/payment'
 import { createOrders as createChargeoff } from '@/api/chargeoff'
 import { listSettleOrders, listStoreSettleStats } from '@/api/settle'
 import ReceiptCreate from './receipt/create.vue'
 import PaymentCreate from './payment/create.vue'
 import ReceiptDetail from './receipt/detail.vue'
+import ReceiptIndex from './receipt/index.vue'
 import ChargeoffCreate from './chargeoff/create.vue'
 import SettleReport from './report/settleReport.vue'
 import SettleOrdersTable from '@/components/SettleOrdersTable/index.vue'
@@ -49,7 +50,15 @@ vi.mock('@/components/QzAccountSelecter/index.vue', stub('QzAccountSelecter'))
 vi.mock('@/components/QzImageUpload/index.vue', stub('QzImageUpload'))
 vi.mock('@/hooks/useRoute', () => ({ useRoute: () => fake.nav }))
 vi.mock('vue-router', () => ({ useRouter: () => fake.nav.router }))
-vi.mock('@/api/receipt', () => ({ createOrders: vi.fn(), getOrders: vi.fn(), approvedOrders: vi.fn(), deleteOrders: vi.fn(), chargeOffOrders: vi.fn() }))
+vi.mock('@/api/receipt', () => ({
+  createOrders: vi.fn(),
+  getOrders: vi.fn(),
+  listOrders: vi.fn(),
+  approvedOrders: vi.fn(),
+  deleteOrders: vi.fn(),
+  chargeOffOrders: vi.fn(),
+  exportOrders: vi.fn(),
+}))
 vi.mock('@/api/payment', () => ({ createOrders: vi.fn() }))
 vi.mock('@/api/chargeoff', () => ({ createOrders: vi.fn() }))
 vi.mock('@/api/settle', () => ({ listSettleOrders: vi.fn(), listStoreSettleStats: vi.fn(), listSupplierSettleStats: vi.fn() }))
@@ -309,5 +318,39 @@ describe('detail, settlement records and arrears report', () => {
     expect(listStoreSettleStats.mock.calls[0][0]).toMatchObject({ startDay: '2023-01-01', pageNo: 1 })
     await wrapper.findAll('a, .arco-link').find((node) => node.text() === '收款').trigger('click')
     expect(fake.nav.router.push.mock.calls[0][0]).toMatchObject({ path: '/finance/receipt/create', query: { bizId: 's1', bizType: 1 } })
+  })
+})
+
+describe('receipt list', () => {
+  const rows = Array.from({ length: 11 }, (_, i) => ({ _id: `r${i}`, orders_no: `SK${i}`, state: 1, settle_type: i === 0 ? 30 : 10, actual_money: 1000, account_id: '11' }))
+
+  it('filters the first load by the route query, marks an advance 待核销 and prints at most 10', async () => {
+    listReceipts.mockResolvedValue({ data: { data: rows, total: 11 } })
+    await open(ReceiptIndex, 'FinanceReceiptIndex', { query: { bizId: 's1', bizType: '1', startDay: '1000', endDay: '2000' } })
+    expect(listReceipts).toHaveBeenCalledTimes(1)
+    expect(listReceipts.mock.calls[0][0]).toMatchObject({ bizId: 's1', bizType: 1, startDay: 1000, endDay: 2000, pageNo: 1, state: '' })
+    expect(wrapper.text()).toContain('待核销')
+    expect(wrapper.text()).toContain('支付宝')
+
+    const warning = vi.spyOn(Message, 'warning')
+    await clickButton('打印')
+    expect(warning).toHaveBeenLastCalledWith('请勾选要打印的订单！')
+    wrapper.findComponent({ name: 'Table' }).vm.$emit('select-all', true)
+    await flushPromises()
+    await clickButton('打印')
+    expect(warning).toHaveBeenLastCalledWith('批量打印，允许最多10条')
+  })
+
+  it('approves from the detail and reloads it once, lines shown once', async () => {
+    const pending = { _id: 'r1', orders_no: 'SK1', state: 0, settle_type: 10, create_uid: 'x', orders_list: [{ orders_id: 'o1', orders_no: 'XS1', orders_type: 'sales', settle_state: 0 }] }
+    getReceipt.mockResolvedValueOnce({ data: pending }).mockResolvedValueOnce({ data: { ...pending, state: 1, orders_list: [{ ...pending.orders_list[0], settle_state: 9 }] } })
+    approvedOrders.mockResolvedValue({ data: null })
+    await open(ReceiptDetail, 'FinanceReceiptDetailId', { params: { id: 'r1' } })
+    await clickButton('审核通过')
+    expect(approvedOrders).toHaveBeenCalledWith('r1')
+    expect(getReceipt).toHaveBeenCalledTimes(2)
+    expect(wrapper.findAll('.arco-table-tr')).toHaveLength(2)
+    expect(wrapper.text()).toContain('已结清')
+    expect(wrapper.text()).not.toContain('审核通过')
   })
 })
