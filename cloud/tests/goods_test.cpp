@@ -611,7 +611,11 @@ TEST_F(GoodsTest, StockEngineBooksBalanceCostAndLedger) {
     doc.companyId = shop;
     doc.stkType = s.stkType;
     doc.warehouseId = warehouse;
-    doc.lines.push_back({goodsId, "", "可口可乐", "瓶", s.scale, s.qty, s.price});
+    doc.lines.push_back({.goodsId = goodsId,
+                         .goodsName = "可口可乐",
+                         .unit = s.scale == 12000 ? "箱" : "瓶",
+                         .qty = s.qty,
+                         .price = s.price});
     try {
       store::inTransaction(*conn, store::Connection::TxMode::Write,
                            [&] { stock::post(*conn, doc, f.clock.now); });

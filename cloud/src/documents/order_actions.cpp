@@ -14,6 +14,8 @@
 #include "documents/order_record.h"
 #include "documents/order_rules.h"
 #include "documents/order_store.h"
+#include "stock/order_source.h"
+#include "stock/stock_engine.h"
 
 namespace pelor::documents {
 namespace {
@@ -181,10 +183,15 @@ json act(Call& call, const OrderKind& kind, OrderAct what) {
       moveState(call, row, d.newState, ", prev_state = ?", {row.integer("state")});
       break;
     case OrderAct::Cancel:
-      // Undoing stock needs the stock engine's reversal; no stock document can exist yet
-      // without it, and one that does is refused by the linked check below.
-      if (d.newState == 1 && isLinked(call.conn, call.member->companyId, row.text("_id")))
-        throw err::refused("请先撤销出入库单");
+      if (d.newState == 1) {
+        // Undoing the stock step voids every live stock document made from the order; the
+        // engine gives the quantities back and returns the order to approved.
+        stock::undoOrderStock(call.conn, call.member->companyId, row.text("_id"),
+                              stock::WarehouseRights::of(*call.member),
+                              call.services.clock.nowMs());
+        if (auto now = requireOrder(call, kind); now.integer("state") != 1) moveState(call, now, 1);
+        break;
+      }
       moveState(call, row, d.newState);
       break;
     case OrderAct::Void:
@@ -198,6 +205,67 @@ json act(Call& call, const OrderKind& kind, OrderAct what) {
       moveState(call, row, d.newState);
   }
   return nullptr;
+}
+
+// One line applying what is left of an order line: in the line's unit when the remainder is a
+// whole number of them, else in the base unit, so the order line ends exactly done.
+stock::MoveLine remainderLine(const store::Row& l, int stkType) {
+  int64_t rest = l.integer("base_cnt") - l.integer("stock_base_cnt");
+  int64_t scale = l.integer("unit_scale") > 0 ? l.integer("unit_scale") : 1000;
+  auto doc = actions::docOf(l.text("doc"));
+  stock::MoveLine line{.goodsId = l.text("goods_id"),
+                       .skuId = l.text("goods_sku_id"),
+                       .goodsName = l.text("goods_name"),
+                       .unit = l.text("goods_unit"),
+                       .qty = money::mulDiv(rest, 1000, scale),
+                       .srcLineId = l.text("line_id")};
+  if (money::mulDiv(line.qty, scale, 1000) != rest) {
+    line.unit.clear();
+    line.qty = rest;
+    scale = 1000;
+  }
+  // A purchase comes in at what it cost on the order; other lines keep their unit price.
+  line.price = stkType == 2 && l.integer("goods_cnt") != 0
+                   ? money::mulDiv(l.integer("total_money"), scale, l.integer("base_cnt"))
+                   : l.integer("goods_price");
+  for (const char* key : {"goods_img", "goods_no", "goods_spec", "remark"})
+    if (doc.contains(key)) line.doc[key] = doc[key];
+  return line;
+}
+
+// The whole remainder of an approved order into (or out of) one warehouse, as one stock
+// document the caller approves at once. Traced lines need their batches or serials named, so
+// they go through the stock document form instead.
+json applyStock(Call& call, const OrderKind& kind) {
+  auto row = requireOrder(call, kind);
+  int stkType = stock::source::stkTypeFor(kind.type);
+  if (!call.member->holdsAny({kind.applyCode, stkType < 0 ? "stock-out" : "stock-into"}))
+    throw err::forbidden();
+  if (row.integer("state") != 1) throw err::refused(kWrongState);
+  auto warehouseId = actions::textField(call.data, "warehouseId");
+  if (warehouseId.empty()) throw err::refused("请选择仓库");
+  stock::Document doc;
+  doc.companyId = call.member->companyId;
+  doc.stkType = stkType;
+  doc.originKind = "order";
+  doc.warehouseId = warehouseId;
+  doc.ordersDate = call.services.clock.nowMs();
+  doc.state = 1;
+  doc.createUid = call.userId();
+  doc.createUname = call.member->memberName;
+  doc.relOrdersType = kind.type;
+  doc.relOrdersId = row.text("_id");
+  doc.rights = stock::WarehouseRights::of(*call.member);
+  for (const auto& l : call.conn.query(
+           "SELECT * FROM orders_goods WHERE company_id = ? AND orders_id = ? AND goods_id <> '' "
+           "AND base_cnt <> stock_base_cnt ORDER BY seq",
+           {call.member->companyId, row.text("_id")})) {
+    if (l.integer("trace_type") != 0)
+      throw err::refused(stkType < 0 ? "含追溯商品，请使用部分出库" : "含追溯商品，请使用部分入库");
+    doc.lines.push_back(remainderLine(l, stkType));
+  }
+  if (doc.lines.empty()) throw err::refused(kWrongState);
+  return stock::post(call.conn, doc, call.services.clock.nowMs()).ordersId;
 }
 
 // Delivery details and remarks of a sale, each entry of `upDatas` one kind of change.
@@ -270,6 +338,8 @@ void registerDocumentsActions(actions::ActionTable& table) {
                                                      {"deleteOrders", OrderAct::Void}};
     for (const auto& [action, what] : acts)
       table.add(name(action), member, Tx::Write, [k, w = what](Call& c) { return act(c, *k, w); });
+    table.add(name("applyStockOrders"), member, Tx::Write,
+              [k](Call& c) { return applyStock(c, *k); });
     if (kind.isSales()) {
       table.add(name("deliverOrders"), member, Tx::Write,
                 [k](Call& c) { return act(c, *k, OrderAct::Deliver); });

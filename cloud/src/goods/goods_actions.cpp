@@ -196,7 +196,12 @@ void bookInitialStock(Call& call, const GoodsInput& input, const Saved& saved) {
       doc.createUname = call.member->memberName;
       doc.rights = stock::WarehouseRights::of(*call.member);
     }
-    doc.lines.push_back({saved.id, skuId, input.name, input.unit, 1000, row.qty, row.costPrice});
+    doc.lines.push_back({.goodsId = saved.id,
+                         .skuId = skuId,
+                         .goodsName = input.name,
+                         .unit = input.unit,
+                         .qty = row.qty,
+                         .price = row.costPrice});
   }
   for (const auto& [warehouseId, doc] : perWarehouse)
     stock::post(call.conn, doc, call.services.clock.nowMs());

@@ -1,129 +1,208 @@
 #include "stock/stock_engine.h"
 
+#include <map>
+#include <unordered_map>
+
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/money.h"
 #include "settings/numbering.h"
-#include "store/dialect.h"
+#include "stock/ledger.h"
+#include "stock/order_source.h"
+#include "stock/stock_trace.h"
 
 namespace pelor::stock {
 namespace {
 
-BizError refuse(const std::string& message) { return err::refused(message); }
+using nlohmann::json;
 
-// Moving average of an inflow of `q` at `c` onto `old` at `cost` (S4, average method).
-int64_t averageCost(int64_t old, int64_t cost, int64_t q, int64_t c) {
-  if (old <= 0) return c;
-  money::Wide total = static_cast<money::Wide>(old) * cost + static_cast<money::Wide>(q) * c;
-  money::Wide n = old + q;
-  if (n <= 0) return cost;
-  money::Wide r = (total * 2 + n) / (n * 2);
-  return static_cast<int64_t>(r);
-}
-
-struct StockRow {
-  std::string id;
-  int64_t remain = 0, cost = 0, flows = 0;
+struct GoodsInfo {
+  std::string name;
+  int traceType = 0;
+  int64_t bidPrice = 0;
+  std::vector<std::pair<std::string, int64_t>> units;  // name → scale
 };
 
-StockRow stockRow(store::Connection& conn, const std::string& companyId, const MoveLine& line,
-                  const std::string& warehouseId, int64_t now) {
-  auto find = [&] {
-    return conn.queryOne(
-        "SELECT _id, remain_count, cost_price, flow_count FROM stock "
-        "WHERE company_id = ? AND goods_id = ? AND sku_id = ? AND warehouse_id = ?",
-        {companyId, line.goodsId, line.skuId, warehouseId});
-  };
-  auto row = find();
-  if (!row) {
-    // A new record starts at the goods' cost, so an outflow before any inflow is valued.
-    auto goods = conn.queryOne("SELECT cost_price FROM goods WHERE company_id = ? AND _id = ?",
-                               {companyId, line.goodsId});
-    conn.execute(
-        store::sql::insertIfAbsent("stock",
-                                   {"_id", "company_id", "goods_id", "sku_id", "warehouse_id",
-                                    "cost_price", "create_time", "update_time"},
-                                   {"company_id", "goods_id", "sku_id", "warehouse_id"}),
-        {newId(now), companyId, line.goodsId, line.skuId, warehouseId,
-         goods ? goods->integer("cost_price") : 0, now, now});
-    row = find();
+// What the lines need of their goods, read once per goods.
+class GoodsCache {
+ public:
+  GoodsCache(store::Connection& conn, const std::string& companyId)
+      : conn_(conn), companyId_(companyId) {}
+
+  const GoodsInfo* find(const std::string& id) {
+    if (auto it = known_.find(id); it != known_.end()) return it->second ? &*it->second : nullptr;
+    auto r = conn_.queryOne(
+        "SELECT name, unit, trace_type, bid_price, doc FROM goods WHERE company_id = ? AND "
+        "_id = ? AND deleted = 0",
+        {companyId_, id});
+    auto& slot = known_[id];
+    if (!r) return nullptr;
+    GoodsInfo g{
+        r->text("name"), static_cast<int>(r->integer("trace_type")), r->integer("bid_price"), {}};
+    auto doc = json::parse(r->text("doc"), nullptr, false);
+    auto list = doc.is_object() ? doc.value("unit_list", json::array()) : json::array();
+    if (list.is_array())
+      for (const auto& u : list)
+        if (u.is_object() && u.value("unit", json()).is_string())
+          if (auto scale = money::qtyToStored(u.value("scale", json(1))); scale && *scale > 0)
+            g.units.emplace_back(u["unit"].get<std::string>(), *scale);
+    g.units.emplace_back(r->text("unit"), 1000);
+    slot = std::move(g);
+    return &*slot;
   }
-  return {row->text("_id"), row->integer("remain_count"), row->integer("cost_price"),
-          row->integer("flow_count")};
-}
 
-void refreshGoodsCost(store::Connection& conn, const std::string& companyId,
-                      const std::string& goodsId, int64_t now) {
-  money::Wide value = 0, remain = 0;
-  for (const auto& r : conn.query(
-           "SELECT remain_count, cost_price FROM stock WHERE company_id = ? AND goods_id = ?",
-           {companyId, goodsId})) {
-    value += static_cast<money::Wide>(r.integer("remain_count")) * r.integer("cost_price");
-    remain += r.integer("remain_count");
+  // The stock key of a line's SKU: a price row maps to its combination; "" stays "".
+  std::optional<std::string> skuKey(const std::string& goodsId, const std::string& sent) {
+    if (sent.empty()) return std::string();
+    auto r = conn_.queryOne(
+        "SELECT sku_id FROM goods_sku WHERE company_id = ? AND goods_id = ? AND (_id = ? OR "
+        "sku_id = ?) LIMIT 1",
+        {companyId_, goodsId, sent, sent});
+    if (!r) return std::nullopt;
+    return r->text("sku_id");
   }
-  if (remain <= 0) return;  // unchanged while nothing is in stock
-  auto cost = static_cast<int64_t>((value * 2 + remain) / (remain * 2));
-  conn.execute("UPDATE goods SET cost_price = ?, update_time = ? WHERE company_id = ? AND _id = ?",
-               {cost, now, companyId, goodsId});
-}
 
-std::string lineLabel(std::size_t index, const std::string& name) {
-  return "#" + std::to_string(index + 1) + ":「" + name + "」";
-}
+ private:
+  store::Connection& conn_;
+  const std::string& companyId_;
+  std::unordered_map<std::string, std::optional<GoodsInfo>> known_;
+};
 
-void checkGoods(store::Connection& conn, const Document& doc) {
+// A line as booked: its goods, key, scale and signed effect in base units.
+struct Resolved {
+  std::string skuId, name;
+  int64_t scale = 1000, base = 0, effect = 0;
+  int traceType = 0;
+  int64_t bidPrice = 0;
+};
+
+std::vector<Resolved> resolveLines(store::Connection& conn, const Document& doc) {
+  GoodsCache goods(conn, doc.companyId);
+  std::vector<Resolved> out(doc.lines.size());
+  int dir = doc.stkType >= 0 ? 1 : -1;
   for (std::size_t i = 0; i < doc.lines.size(); ++i) {
     const auto& line = doc.lines[i];
     if (line.goodsId.empty()) continue;
-    auto goods =
-        conn.queryOne("SELECT name FROM goods WHERE company_id = ? AND _id = ? AND deleted = 0",
-                      {doc.companyId, line.goodsId});
-    if (!goods) throw refuse(lineLabel(i, line.goodsName) + "商品不存在");
-    if (line.unitScale <= 0)
-      throw refuse(lineLabel(i, line.goodsName) + "单位不存在：" + line.unit);
+    auto& r = out[i];
+    r.name = line.goodsName;
+    auto label = [&] { return ledger::lineLabel(i, r.name); };
+    const auto* g = goods.find(line.goodsId);
+    if (!g) throw err::refused(label() + "商品不存在");
+    if (r.name.empty()) r.name = g->name;
+    r.scale = 0;
+    for (const auto& [name, scale] : g->units)
+      if (line.unit.empty() ? scale == 1000 : name == line.unit) {
+        r.scale = scale;
+        break;
+      }
+    if (r.scale <= 0) throw err::refused(label() + "单位不存在：" + line.unit);
+    auto sku = goods.skuKey(line.goodsId, line.skuId);
+    if (!sku) throw err::refused(label() + "商品规格不存在");
+    r.skuId = *sku;
+    r.traceType = g->traceType;
+    r.bidPrice = g->bidPrice;
+    r.base = money::mulDiv(line.qty, r.scale, 1000);
+    r.effect = dir * r.base;
   }
+  return out;
 }
 
-void book(store::Connection& conn, const Document& doc, const std::string& ordersId,
-          const std::string& lineId, std::size_t index, const MoveLine& line, int64_t now) {
-  int64_t base = money::mulDiv(line.qty, line.unitScale, 1000);
-  int64_t effect = doc.stkType >= 0 ? base : -base;
-  if (effect == 0) return;
-  auto row = stockRow(conn, doc.companyId, line, doc.warehouseId, now);
-  int64_t cost = row.cost, amount;
-  if (effect > 0) {
-    amount = money::mulDiv(line.qty, line.price, 1000);
-    cost = averageCost(row.remain, row.cost, effect, money::mulDiv(amount, 1000, effect));
-  } else {
-    if (doc.refuseNegative && row.remain + effect < 0)
-      throw refuse(lineLabel(index, line.goodsName) + "库存不足");
-    amount = -money::mulDiv(-effect, row.cost, 1000);
-  }
-  int64_t after = row.remain + effect;
+std::string warehouseFor(store::Connection& conn, const Document& doc) {
+  doc.rights.require(doc.warehouseId);
+  auto row = conn.queryOne(
+      "SELECT name, state FROM warehouse WHERE company_id = ? AND _id = ? AND deleted = 0",
+      {doc.companyId, doc.warehouseId});
+  if (!row) throw err::refused("仓库不存在");
+  auto name = row->text("name");
+  auto state = row->integer("state");
+  if (state == 2 && !doc.allowLocked)
+    throw err::refused("仓库【" + name + "】盘点锁定中，暂停出入库");
+  if (state == 0) throw err::refused("仓库【" + name + "】已停用");
+  return name;
+}
+
+// The cost per base unit an inflow brings, by the company's method.
+int64_t inflowCost(const Document& doc, const MoveLine& line, const Resolved& r,
+                   const ledger::StockRow& row, int costMethod) {
+  if (line.cost) return *line.cost;
+  int64_t amount = money::mulDiv(line.qty, line.price, 1000);
+  int64_t c = r.base != 0 ? money::mulDiv(amount, 1000, r.base) : 0;
+  bool atCurrent = doc.stkType == 3 || doc.stkType == 1;
+  if (costMethod == 3) return r.bidPrice;
+  if (costMethod == 2) return (doc.stkType == 2 || (row.remain <= 0 && !atCurrent)) ? c : row.cost;
+  if (atCurrent) return row.cost;
+  return ledger::averageCost(row.remain, row.cost, r.effect, c);
+}
+
+void insertHeader(store::Connection& conn, const Document& doc, const Booked& booked,
+                  const std::string& warehouseName, int64_t nowMs) {
+  json extra{{"remark", doc.remark}, {"rel_extend", doc.relExtend}};
   conn.execute(
-      "INSERT INTO stock_flow (company_id, stock_id, n, stock_orders_id, stock_line_id, "
-      "goods_id, sku_id, warehouse_id, opt_type, qty, balance_after, cost_price, cost_amount, "
-      "orders_date, create_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      {doc.companyId, row.id, row.flows + 1, ordersId, lineId, line.goodsId, line.skuId,
-       doc.warehouseId, int64_t{doc.stkType}, effect, after, cost, amount, doc.ordersDate, now});
-  conn.execute(
-      "UPDATE stock SET remain_count = ?, cost_price = ?, flow_count = ?, update_time = ? "
-      "WHERE company_id = ? AND _id = ?",
-      {after, cost, row.flows + 1, now, doc.companyId, row.id});
+      "INSERT INTO stock_orders (_id, company_id, orders_no, orders_date, stk_type, "
+      "warehouse_id, warehouse_name, state, origin_kind, rel_orders_type, rel_orders_id, "
+      "rel_orders_no, biz_type, biz_id, biz_name, create_uid, create_uname, approved_name, doc, "
+      "create_time, update_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+      "?, ?, ?)",
+      {booked.ordersId,
+       doc.companyId,
+       booked.ordersNo,
+       doc.ordersDate,
+       int64_t{doc.stkType},
+       doc.warehouseId,
+       warehouseName,
+       int64_t{doc.state},
+       doc.originKind,
+       doc.relOrdersType,
+       doc.relOrdersId,
+       doc.relOrdersNo,
+       int64_t{doc.bizType},
+       doc.bizId,
+       doc.bizName,
+       doc.createUid,
+       doc.createUname,
+       doc.state >= 1 ? doc.createUname : std::string(),
+       extra.dump(),
+       nowMs,
+       nowMs});
+}
+
+json traceDoc(const MoveLine& line) {
+  auto out = line.doc.is_object() ? line.doc : json::object();
+  json bn = json::array(), sn = json::array();
+  for (const auto& b : line.batches)
+    bn.push_back({{"bn_id", b.bnId},
+                  {"bn", b.bn},
+                  {"prod_date", b.prodDate},
+                  {"expire_date", b.expireDate},
+                  {"period_num", b.periodNum},
+                  {"quantity", money::storedToQty(b.quantity)}});
+  for (const auto& s : line.serials) sn.push_back({{"sn", s.sn}, {"remark", s.remark}});
+  out["bnlist"] = std::move(bn);
+  out["snlist"] = std::move(sn);
+  return out;
+}
+
+// Fills the source order's number and party onto the document, from the order itself.
+std::optional<source::Order> sourceOf(store::Connection& conn, Document& doc) {
+  if (doc.relOrdersId.empty() || !source::isTradeType(doc.relOrdersType)) return std::nullopt;
+  auto order = source::requireApplicable(conn, doc.companyId, doc.relOrdersType, doc.relOrdersId,
+                                         doc.stkType);
+  doc.relOrdersNo = order.no;
+  doc.bizType = order.bizType;
+  doc.bizId = order.partyId;
+  doc.bizName = order.partyName;
+  doc.relExtend = {{"type", order.bizType == 1 ? "store" : "supplier"}, {"name", order.partyName}};
+  return order;
 }
 
 }  // namespace
 
 std::string requireOpenWarehouse(store::Connection& conn, const std::string& companyId,
                                  const std::string& warehouseId) {
-  auto row = conn.queryOne(
-      "SELECT name, state FROM warehouse WHERE company_id = ? AND _id = ? AND deleted = 0",
-      {companyId, warehouseId});
-  if (!row) throw refuse("仓库不存在");
-  auto name = row->text("name");
-  if (row->integer("state") == 2) throw refuse("仓库【" + name + "】盘点锁定中，暂停出入库");
-  if (row->integer("state") != 1) throw refuse("仓库【" + name + "】已停用");
-  return name;
+  Document probe;
+  probe.companyId = companyId;
+  probe.warehouseId = warehouseId;
+  return warehouseFor(conn, probe);
 }
 
 Balance balanceOf(store::Connection& conn, const std::string& companyId, const std::string& goodsId,
@@ -136,37 +215,73 @@ Balance balanceOf(store::Connection& conn, const std::string& companyId, const s
   return {row->integer("remain_count"), row->integer("cost_price"), true};
 }
 
-Booked post(store::Connection& conn, const Document& doc, int64_t nowMs) {
-  doc.rights.require(doc.warehouseId);
-  auto warehouseName = requireOpenWarehouse(conn, doc.companyId, doc.warehouseId);
-  checkGoods(conn, doc);
+Booked post(store::Connection& conn, const Document& sent, int64_t nowMs) {
+  Document doc = sent;
+  // Checks in order, each over every line: warehouse → goods and unit → traces → source →
+  // negative rule (at booking). The first fault refuses the whole document.
+  auto warehouseName = warehouseFor(conn, doc);
+  auto resolved = resolveLines(conn, doc);
+  auto label = [&](std::size_t i) { return ledger::lineLabel(i, resolved[i].name); };
+  trace::Taken taken;
+  for (std::size_t i = 0; i < doc.lines.size(); ++i) {
+    if (doc.lines[i].goodsId.empty() || resolved[i].traceType == 0) continue;
+    trace::check(conn,
+                 {doc.companyId, doc.lines[i].goodsId, resolved[i].skuId, doc.warehouseId, label(i),
+                  resolved[i].effect, doc.stkType, resolved[i].traceType},
+                 doc.lines[i], taken);
+  }
+  auto order = sourceOf(conn, doc);
+  std::map<std::string, int64_t> applied;
+  if (order)
+    for (std::size_t i = 0; i < doc.lines.size(); ++i)
+      if (!doc.lines[i].goodsId.empty() && !doc.lines[i].srcLineId.empty())
+        source::checkLine(conn, doc.companyId, *order, doc.lines[i].srcLineId, doc.lines[i].goodsId,
+                          resolved[i].base, label(i), applied);
+
+  auto policy = ledger::policyOf(conn, doc.companyId);
   Booked booked{newId(nowMs), settings::nextOrdersNo(conn, doc.companyId, "stock", "KC", nowMs)};
-  conn.execute(
-      "INSERT INTO stock_orders (_id, company_id, orders_no, orders_date, stk_type, "
-      "warehouse_id, warehouse_name, state, origin_kind, create_uid, create_uname, "
-      "approved_name, doc, create_time, update_time) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      {booked.ordersId, doc.companyId, booked.ordersNo, doc.ordersDate, int64_t{doc.stkType},
-       doc.warehouseId, warehouseName, int64_t{doc.state}, doc.originKind, doc.createUid,
-       doc.createUname, doc.state >= 1 ? doc.createUname : std::string(),
-       nlohmann::json{{"remark", doc.remark}}.dump(), nowMs, nowMs});
+  insertHeader(conn, doc, booked, warehouseName, nowMs);
   std::vector<std::string> touched;
   for (std::size_t i = 0; i < doc.lines.size(); ++i) {
     const auto& line = doc.lines[i];
+    const auto& r = resolved[i];
     auto lineId = newId(nowMs);
+    int64_t amount = money::mulDiv(line.qty, line.price, 1000);
     conn.execute(
         "INSERT INTO stock_orders_goods (_id, company_id, orders_id, seq, goods_id, sku_id, "
-        "goods_name, goods_unit, unit_scale, goods_cnt, base_cnt, goods_price, total_money) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {lineId, doc.companyId, booked.ordersId, static_cast<int64_t>(i), line.goodsId, line.skuId,
-         line.goodsName, line.unit, line.unitScale, line.qty,
-         money::mulDiv(line.qty, line.unitScale, 1000), line.price,
-         money::mulDiv(line.qty, line.price, 1000)});
-    if (line.goodsId.empty()) continue;
-    book(conn, doc, booked.ordersId, lineId, i, line, nowMs);
+        "goods_name, goods_unit, unit_scale, goods_cnt, base_cnt, goods_price, total_money, "
+        "src_line_id, trace_type, doc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {lineId, doc.companyId, booked.ordersId, static_cast<int64_t>(i), line.goodsId,
+         line.goodsId.empty() ? line.skuId : r.skuId, line.goodsName, line.unit, r.scale, line.qty,
+         r.base, line.price, amount, order ? line.srcLineId : std::string(), int64_t{r.traceType},
+         traceDoc(line).dump()});
+    if (line.goodsId.empty() || r.effect == 0) continue;
+    auto row = ledger::load(conn, doc.companyId, line.goodsId, r.skuId, doc.warehouseId, nowMs);
+    if (r.effect < 0 && policy.refuseNegative && row.remain + r.effect < 0)
+      throw err::refused(label(i) + "库存不足");
+    ledger::Movement m{booked.ordersId, lineId,   line.goodsId, r.skuId, doc.warehouseId,
+                       doc.stkType,     r.effect, row.cost,     0,       doc.ordersDate,
+                       std::nullopt};
+    if (r.effect > 0) {
+      m.cost = inflowCost(doc, line, r, row, policy.costMethod);
+      m.amount = line.cost || doc.stkType == 3 || doc.stkType == 1
+                     ? money::mulDiv(r.effect, m.cost, 1000)
+                     : amount * (r.base < 0 ? -1 : 1);
+    } else {
+      m.amount = -money::mulDiv(-r.effect, row.cost, 1000);
+    }
+    ledger::append(conn, doc.companyId, row, m, nowMs);
+    if (r.traceType != 0)
+      trace::book(conn,
+                  {doc.companyId, line.goodsId, r.skuId, doc.warehouseId, label(i), r.effect,
+                   doc.stkType, r.traceType},
+                  line, {booked.ordersId, booked.ordersNo, doc.bizType, doc.bizName}, nowMs);
     touched.push_back(line.goodsId);
   }
-  for (const auto& goodsId : touched) refreshGoodsCost(conn, doc.companyId, goodsId, nowMs);
+  if (order) source::apply(conn, doc.companyId, *order, applied, nowMs);
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  for (const auto& goodsId : touched) ledger::refreshGoodsCost(conn, doc.companyId, goodsId, nowMs);
   return booked;
 }
 

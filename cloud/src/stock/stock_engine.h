@@ -1,9 +1,12 @@
 #pragma once
-// The stock engine: the only writer of stock balances and the movement ledger. Callers hand
-// it a stock document as plain values inside their own transaction; it checks the
-// warehouse, numbers and stores the document, books every line (balance, cost, ledger row
-// with the balance after it) and refreshes the goods' average cost.
+// The stock engine: the only writer of stock balances, the movement ledger, batches and serial
+// numbers. Callers hand it a stock document as plain values inside their own transaction; it
+// checks the warehouse, goods, units, traces, source order and the negative rule (the first
+// fault refuses the whole document, naming the line), numbers and stores the document and books
+// every line. Nothing is ever edited or deleted in the ledgers: a void appends counter-rows.
 #include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,14 +15,29 @@
 
 namespace pelor::stock {
 
+struct BatchEntry {
+  std::string bnId{}, bn{};
+  int64_t prodDate = 0, expireDate = 0, periodNum = 0;
+  int64_t quantity = 0;  // base units, thousandths
+};
+
+struct SerialEntry {
+  std::string sn{}, remark{};
+};
+
 struct MoveLine {
-  std::string goodsId;  // "" → stored on the document, not booked
-  std::string skuId;    // which combination of spec values, "" without specifications
-  std::string goodsName;
-  std::string unit;          // the line's unit
-  int64_t unitScale = 1000;  // base units in one line unit, thousandths
+  std::string goodsId{};  // "" → stored on the document, not booked
+  std::string skuId{};    // spec combination or price-row id; "" without specifications
+  std::string goodsName{};
+  std::string unit{};        // the line's unit; the engine takes its scale from the goods
+  int64_t unitScale = 1000;  // base units in one line unit, thousandths (set by the engine)
   int64_t qty = 0;           // in the line unit, thousandths; the sign follows the document
   int64_t price = 0;         // per line unit, tenths of a fen (values inflows)
+  std::string srcLineId{};   // the order line this line applies
+  std::vector<BatchEntry> batches{};
+  std::vector<SerialEntry> serials{};
+  std::optional<int64_t> cost{};  // per base unit: a forced valuation (transfer in at source cost)
+  nlohmann::json doc = nlohmann::json::object();  // page keys kept on the line
 };
 
 struct Document {
@@ -32,7 +50,11 @@ struct Document {
   std::string remark;
   std::string createUid;
   std::string createUname;
-  bool refuseNegative = false;  // the company forbids stock below zero
+  int bizType = 0;  // 1 customer, 2 supplier, 0 none
+  std::string bizId, bizName;
+  std::string relOrdersType, relOrdersId, relOrdersNo;
+  nlohmann::json relExtend = nlohmann::json::object();
+  bool allowLocked = false;  // stock-taking execution on its own locked warehouse
   // The acting member's warehouses (WarehouseRights::of); every warehouse for the system's own
   // movements.
   WarehouseRights rights;
@@ -50,8 +72,27 @@ struct Balance {
   bool exists = false;
 };
 
+// Who acts, for the engine's own documents (adjustments, clearing).
+struct Actor {
+  std::string companyId, uid, uname;
+  WarehouseRights rights;
+};
+
 // Stores and books the document; a refusal (BizError) leaves the caller to roll back.
 Booked post(store::Connection& conn, const Document& doc, int64_t nowMs);
+
+struct VoidOptions {
+  WarehouseRights rights;
+  bool allowLocked = false;
+  bool fromExecution = false;  // voiding the transfer or stock-taking that made it
+};
+// Voids a live document by counter-movements and gives its source order the quantities back.
+void voidDocument(store::Connection& conn, const std::string& companyId,
+                  const std::string& ordersId, const VoidOptions& options, int64_t nowMs);
+
+// Voids every live stock document made from one trade order; the order returns to state 1.
+void undoOrderStock(store::Connection& conn, const std::string& companyId,
+                    const std::string& ordersId, const WarehouseRights& rights, int64_t nowMs);
 
 // Refuses movements on a warehouse that is missing, deleted, disabled or locked; answers its
 // name.
@@ -60,5 +101,26 @@ std::string requireOpenWarehouse(store::Connection& conn, const std::string& com
 
 Balance balanceOf(store::Connection& conn, const std::string& companyId, const std::string& goodsId,
                   const std::string& skuId, const std::string& warehouseId);
+
+// Sets remain and cost of each record as given; the quantity changes become one type-0
+// document at state 1 with `remark`. Nothing when nothing changes.
+struct AdjustRow {
+  std::string skuId;
+  int64_t remain = 0;  // base units, thousandths
+  int64_t cost = 0;    // per base unit, tenths of a fen
+};
+std::optional<Booked> adjustStock(store::Connection& conn, const Actor& actor,
+                                  const std::string& goodsId, const std::string& warehouseId,
+                                  const std::vector<AdjustRow>& rows, const std::string& remark,
+                                  int64_t nowMs);
+
+// Zeroes every record in scope (the goods; one SKU; or one record) with type-0 movements, empties
+// its batches (state 3) and scraps its in-stock serials (state 4), then removes the records.
+void clearStock(store::Connection& conn, const Actor& actor, const std::string& goodsId,
+                const std::optional<std::string>& skuId, const std::optional<std::string>& stockId,
+                int64_t nowMs);
+
+// What the ledgers promise, checked over one company; one text per violation, none when sound.
+std::vector<std::string> checkInvariants(store::Connection& conn, const std::string& companyId);
 
 }  // namespace pelor::stock

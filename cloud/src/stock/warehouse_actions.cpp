@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "settings/numbering.h"
 #include "stock/stock_actions.h"
+#include "stock/stock_orders_read.h"
 #include "stock/warehouse_rights.h"
 #include "stock/warehouses.h"
 
@@ -181,6 +182,8 @@ void registerStockActions(actions::ActionTable& table) {
   table.add("stock/warehouse/updateLock",
             actions::anyOf({"stock-invetak-create", "stock-warehouse-create"}), Tx::Write,
             updateLock);
+  registerStockOrdersActions(table);
+  registerTraceActions(table);
 }
 
 }  // namespace pelor::stock

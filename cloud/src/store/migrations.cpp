@@ -795,6 +795,78 @@ CREATE TABLE idem (
 );
 CREATE INDEX idem_time ON idem(create_time);
 )SQL")}},
+      // Stock documents name their business party and source lines; batches and serial
+      // numbers with their movement records.
+      {13, {Sql::both(R"SQL(
+ALTER TABLE stock_orders ADD COLUMN biz_type BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE stock_orders ADD COLUMN biz_id TEXT NOT NULL DEFAULT '';
+ALTER TABLE stock_orders ADD COLUMN biz_name TEXT NOT NULL DEFAULT '';
+CREATE INDEX stock_orders_rel ON stock_orders(company_id, rel_orders_id, void);
+CREATE INDEX stock_orders_by_date ON stock_orders(company_id, void, orders_date);
+ALTER TABLE stock_orders_goods ADD COLUMN src_line_id TEXT NOT NULL DEFAULT '';
+ALTER TABLE stock_orders_goods ADD COLUMN trace_type BIGINT NOT NULL DEFAULT 0;
+CREATE TABLE batch (
+  _id TEXT NOT NULL,
+  company_id TEXT NOT NULL,
+  goods_id TEXT NOT NULL,
+  sku_id TEXT NOT NULL DEFAULT '',
+  warehouse_id TEXT NOT NULL,
+  bn TEXT NOT NULL,
+  prod_date BIGINT NOT NULL DEFAULT 0,
+  expire_date BIGINT NOT NULL DEFAULT 0,
+  period_num BIGINT NOT NULL DEFAULT 0,
+  quantity BIGINT NOT NULL DEFAULT 0,
+  supplier_name TEXT NOT NULL DEFAULT '',
+  state BIGINT NOT NULL DEFAULT 1,
+  create_time BIGINT NOT NULL,
+  update_time BIGINT NOT NULL,
+  PRIMARY KEY (company_id, _id)
+);
+CREATE UNIQUE INDEX batch_key ON batch(company_id, goods_id, sku_id, warehouse_id, bn);
+CREATE INDEX batch_by_time ON batch(company_id, create_time);
+CREATE TABLE batch_record (
+  company_id TEXT NOT NULL,
+  batch_id TEXT NOT NULL,
+  n BIGINT NOT NULL,
+  stock_orders_id TEXT NOT NULL,
+  orders_no TEXT NOT NULL,
+  stk_type BIGINT NOT NULL,
+  type BIGINT NOT NULL,
+  quantity BIGINT NOT NULL,
+  reverse_of BIGINT,
+  create_time BIGINT NOT NULL,
+  PRIMARY KEY (company_id, batch_id, n)
+);
+CREATE INDEX batch_record_orders ON batch_record(company_id, stock_orders_id);
+CREATE TABLE serial (
+  _id TEXT NOT NULL,
+  company_id TEXT NOT NULL,
+  goods_id TEXT NOT NULL,
+  sku_id TEXT NOT NULL DEFAULT '',
+  warehouse_id TEXT NOT NULL,
+  sn TEXT NOT NULL,
+  state BIGINT NOT NULL DEFAULT 1,
+  bn TEXT NOT NULL DEFAULT '',
+  create_time BIGINT NOT NULL,
+  update_time BIGINT NOT NULL,
+  PRIMARY KEY (company_id, _id)
+);
+CREATE UNIQUE INDEX serial_key ON serial(company_id, goods_id, sn);
+CREATE INDEX serial_by_place ON serial(company_id, goods_id, warehouse_id, state);
+CREATE TABLE serial_record (
+  company_id TEXT NOT NULL,
+  serial_id TEXT NOT NULL,
+  n BIGINT NOT NULL,
+  stock_orders_id TEXT NOT NULL,
+  orders_no TEXT NOT NULL,
+  stk_type BIGINT NOT NULL,
+  type BIGINT NOT NULL,
+  reverse_of BIGINT,
+  create_time BIGINT NOT NULL,
+  PRIMARY KEY (company_id, serial_id, n)
+);
+CREATE INDEX serial_record_orders ON serial_record(company_id, stock_orders_id);
+)SQL")}},
   };
   return all;
 }
