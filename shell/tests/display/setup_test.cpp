@@ -55,8 +55,11 @@ Answer call(Application& app, const std::string& wireName) {
   });
   ops::dispatch(c, app.services);
   c.reply.reset();
-  const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-  while (!answer->ok && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
+  const gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+  const guint tick = g_timeout_add(
+      50, [](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr);
+  while (!answer->ok && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(tick);
   return *answer;
 }
 

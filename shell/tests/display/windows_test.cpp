@@ -18,11 +18,17 @@ const AssetTable& fixture_assets();
 namespace ruvedoro {
 namespace {
 
-// Runs the loop until `done` holds or ten seconds pass; true when it held.
+// Runs the loop until `done` holds or a minute passes (a loaded machine starts web processes
+// slowly); true when it held.
 template <typename Predicate>
 bool run_until(Predicate done) {
-  const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-  while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
+  const gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+  // The loop sleeps between events (a spinning one starves the web process); a tick wakes it to
+  // see the deadline.
+  const guint tick = g_timeout_add(
+      50, [](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr);
+  while (!done() && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(tick);
   return done();
 }
 

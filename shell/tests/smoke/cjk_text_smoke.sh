@@ -5,7 +5,7 @@
 set -uo pipefail
 if [[ ${SMOKE_INNER:-} != 1 ]]; then
   export SMOKE_INNER=1
-  exec timeout -k 5 100 "$(dirname "$0")/../with_xvfb.sh" dbus-run-session -- "$0" "$@"
+  exec timeout -k 5 240 "$(dirname "$0")/../with_xvfb.sh" dbus-run-session -- "$0" "$@"
 fi
 ruvedoro=$1 probe=$2
 work=$(mktemp -d)

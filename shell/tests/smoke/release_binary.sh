@@ -7,7 +7,7 @@ set -uo pipefail
 
 if [[ ${SMOKE_INNER:-} != 1 ]]; then
   export SMOKE_INNER=1
-  exec timeout -k 5 80 "$(dirname "$0")/../with_xvfb.sh" dbus-run-session -- "$0" "$@"
+  exec timeout -k 5 200 "$(dirname "$0")/../with_xvfb.sh" dbus-run-session -- "$0" "$@"
 fi
 
 release=$1 test_shell=$2

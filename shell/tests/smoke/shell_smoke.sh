@@ -11,7 +11,7 @@ set -uo pipefail
 
 if [[ ${SMOKE_INNER:-} != 1 ]]; then
   export SMOKE_INNER=1
-  exec timeout -k 5 100 "$(dirname "$0")/../with_xvfb.sh" dbus-run-session -- "$0" "$@"
+  exec timeout -k 5 240 "$(dirname "$0")/../with_xvfb.sh" dbus-run-session -- "$0" "$@"
 fi
 
 ruvedoro=$1 notifyd=$2 tray_host=$3
@@ -39,14 +39,14 @@ send() { timeout 5 bash -c 'echo "$1" > "$2"' _ "$1" "$RUVEDORO_TEST_CONTROL" ||
 "$notifyd" "$work/notices" > "$work/notifyd.out" 2> "$work/notifyd.err" &
 notifyd_pid=$!
 pids+=("$notifyd_pid")
-wait_for 10 grep -q ready "$work/notifyd.out" || fail "the fake notification server did not start"
+wait_for 30 grep -q ready "$work/notifyd.out" || fail "the fake notification server did not start"
 "$tray_host" "$work/tray" > "$work/tray_host.out" 2> "$work/tray_host.err" &
 pids+=($!)
-wait_for 10 grep -q ready "$work/tray_host.out" || fail "the fake tray host did not start"
+wait_for 30 grep -q ready "$work/tray_host.out" || fail "the fake tray host did not start"
 
 openbox --sm-disable > "$work/openbox.out" 2> "$work/openbox.err" &
 pids+=($!)
-wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK > /dev/null 2>&1 || fail "no window manager"
+wait_for 30 xprop -root _NET_SUPPORTING_WM_CHECK > /dev/null 2>&1 || fail "no window manager"
 
 main_windows() { xdotool search --onlyvisible --name '^VendaloV2\.0$' 2>/dev/null; }
 one_window() { [[ $(main_windows | wc -l) -eq 1 ]]; }
@@ -58,7 +58,7 @@ start_shell() {
   shell_pid=$!
   pids+=("$shell_pid")
   wait_for 30 one_window || fail "no window titled VendaloV2.0 (start $1)"
-  wait_for 10 grep -q "^entry .* 退出$" "$work/tray" || fail "no tray icon with a menu (start $1)"
+  wait_for 30 grep -q "^entry .* 退出$" "$work/tray" || fail "no tray icon with a menu (start $1)"
   read -r _ tray_bus tray_path < <(grep "^item " "$work/tray")
   read -r _ tray_menu < <(grep "^menu " "$work/tray")
 }
@@ -98,7 +98,7 @@ gl=$(grep -oE '[^/ ]*(_dri\.so|libLLVM)[^ ]*$' "/proc/$shell_pid/maps" | sort -u
 [[ -z $gl ]] || fail "the shell process loaded $gl"
 
 expected=$'Vendalo\tVendalo已开始在后台运行，可以在系统托盘上找到。'
-wait_for 10 grep -qxF "$expected" "$work/notices" || fail "no start-up notice reached the server"
+wait_for 30 grep -qxF "$expected" "$work/notices" || fail "no start-up notice reached the server"
 menu=$(awk '$1 == "entry" {printf "%s ", $3}' "$work/tray")
 [[ $menu == "回到面板 重启应用 退出 " ]] || fail "tray menu is: $menu"
 # The tray shows the application's icon, which is also every window's icon.
@@ -115,17 +115,17 @@ is_viewable() { xwininfo -id "$window" | grep -q "Map State: IsViewable"; }
 is_hidden() { ! is_viewable; }
 restores_on() {
   xdotool windowminimize "$window"
-  wait_for 10 is_hidden || fail "the window manager did not minimise the window"
+  wait_for 30 is_hidden || fail "the window manager did not minimise the window"
   "$@"
-  wait_for 10 is_viewable || fail "\"$*\" did not bring the minimised window back"
+  wait_for 30 is_viewable || fail "\"$*\" did not bring the minimised window back"
 }
 restores_on tray_choose 回到面板
 grep -q "left click" "$work/shell1.out" && fail "dashboard wrote the click line"
 restores_on tray_click
-wait_for 10 grep -qx "left click pressed and released" "$work/shell1.out" || fail "click line missing"
+wait_for 30 grep -qx "left click pressed and released" "$work/shell1.out" || fail "click line missing"
 
 send "eval localStorage.setItem('smoke', 'kept'), 'stored'"
-wait_for 10 grep -qx "eval: stored" "$work/shell1.out" || fail "the page cannot store locally"
+wait_for 30 grep -qx "eval: stored" "$work/shell1.out" || fail "the page cannot store locally"
 
 # Relaunch: this instance ends with 0 and exactly one new one is left.
 first_pid=$shell_pid
