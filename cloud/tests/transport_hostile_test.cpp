@@ -312,21 +312,6 @@ TEST_F(HostileClients, MalformedRequestsGetAnAnswerAndAClose) {
   EXPECT_EQ(healthyCall(), 200);
 }
 
-// Sends `request` on fresh connections until one gets the `wanted` status: on a busy machine the
-// server may not yet have counted (or released) another connection's body, and a try that misses
-// frees its own share when it closes.
-std::string answeredWith(int port, const std::string& request, std::string_view wanted) {
-  std::string answer;
-  for (auto until = Clock::now() + 8s; Clock::now() < until;) {
-    RawClient client(port);
-    client.send(request);
-    answer = client.receive(2s, 12);
-    if (statusLine(answer) == wanted) break;
-    std::this_thread::sleep_for(50ms);
-  }
-  return answer;
-}
-
 constexpr std::string_view kBusy = "HTTP/1.1 503 Service Unavailable";
 
 TEST_F(HostileClients, BodiesInMemoryTogetherStayUnderTheirBudget) {
@@ -337,26 +322,41 @@ TEST_F(HostileClients, BodiesInMemoryTogetherStayUnderTheirBudget) {
   std::string pad(200 * 1024 - 40, 'p');
   const auto big = call("/fn/t", R"({"action":"echo/address","pad":")" + pad + "\"}");
   const auto head = big.substr(0, big.size() - 100 * 1024), tail = big.substr(head.size());
+  // A busy machine may read a body late: each step waits until the server holds what it sent.
+  const auto heldReaches = [this](std::uint64_t bytes) {
+    for (auto until = Clock::now() + 10s; Clock::now() < until;) {
+      if (server->bodyBytesInMemory() >= bytes) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  };
 
   // A holds 100 KB of its body; B's 200 KB would pass 250 KB in all: B is refused.
-  RawClient a(port());
+  RawClient a(port()), b(port());
   ASSERT_TRUE(a.send(head));
-  auto refused = answeredWith(port(), big, kBusy);
+  ASSERT_TRUE(heldReaches(90 * 1024));
+  b.send(big);
+  auto refused = b.receive(5s, 12);
   EXPECT_EQ(statusLine(refused), kBusy);
   EXPECT_NE(refused.find("server-busy"), std::string::npos);
 
   // A finishes and is answered; its share is back, and a whole large call fits again.
   ASSERT_TRUE(a.send(tail));
-  EXPECT_EQ(statusLine(a.receive(3s, 12)), "HTTP/1.1 200 OK");
-  EXPECT_EQ(statusLine(answeredWith(port(), big, "HTTP/1.1 200 OK")), "HTTP/1.1 200 OK");
+  EXPECT_EQ(statusLine(a.receive(5s, 12)), "HTTP/1.1 200 OK");
+  EXPECT_EQ(server->bodyBytesInMemory(), 0u);
+  RawClient c(port());
+  ASSERT_TRUE(c.send(big));
+  EXPECT_EQ(statusLine(c.receive(5s, 12)), "HTTP/1.1 200 OK");
 
   // Chunked bodies take their share chunk by chunk.
   const std::string chunked =
       "POST /fn/t HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\n\r\n";
   const std::string chunk = "19000\r\n" + std::string(0x19000, ' ') + "\r\n";  // 100 KB
-  RawClient d(port());
+  RawClient d(port()), e(port());
   ASSERT_TRUE(d.send(chunked + chunk + chunk));
-  EXPECT_EQ(statusLine(answeredWith(port(), chunked + chunk + chunk, kBusy)), kBusy);
+  ASSERT_TRUE(heldReaches(190 * 1024));
+  e.send(chunked + chunk + chunk);
+  EXPECT_EQ(statusLine(e.receive(5s, 12)), kBusy);
   ASSERT_TRUE(d.send("0\r\n\r\n"));
   EXPECT_EQ(statusLine(d.receive(3s, 12)), "HTTP/1.1 400 Bad Request");  // spaces are no JSON
   EXPECT_EQ(healthyCall(), 200);

@@ -164,6 +164,8 @@ HttpServer::~HttpServer() = default;
 
 int HttpServer::port() const { return impl_->acceptor.local_endpoint().port(); }
 
+std::uint64_t HttpServer::bodyBytesInMemory() const { return impl_->shared.bodies.used(); }
+
 void HttpServer::run() {
   impl_->accept();
   std::vector<std::thread> others;

@@ -31,6 +31,7 @@ class HttpServer {
              store::Database& db, Services& services, Limits limits = {});
   ~HttpServer();
   int port() const;  // the bound port, which the system chose when asked for port 0
+  std::uint64_t bodyBytesInMemory() const;  // request bodies read and not yet answered
   // Serves until stop(); may be called once.
   void run();
   void stop();
