@@ -48,6 +48,7 @@ bench: build
 	bench/run.sh
 	node bench/lines/run.mjs
 	bench/hostile.sh
+	bench/stock.sh
 	bench/desktop/run.sh
 
 clean:

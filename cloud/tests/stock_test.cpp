@@ -1,0 +1,414 @@
+// The stock engine through the actions the pages call, over one fixture: two warehouses, a goods
+// counted in 瓶 and 箱 (= 12 瓶), a batch-traced goods and a serial-traced goods. Every scenario
+// ends with the ledger invariants checked.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "accounts/user_store.h"
+#include "actions/dispatcher.h"
+#include "actions/idempotency.h"
+#include "app/tables.h"
+#include "area_calls.h"
+#include "company/company_store.h"
+#include "fixture.h"
+#include "goods/goods_store.h"
+#include "settings/company_defaults.h"
+#include "stock/stock_engine.h"
+#include "stock/warehouses.h"
+
+using namespace pelor;
+using nlohmann::json;
+
+namespace {
+
+class StockTest : public ::testing::Test {
+ protected:
+  fixture::Fixture f;
+  transport::Tables tables = buildTables();
+  actions::Dispatcher dispatcher{f.db, f.services};
+  std::string shop, ownerToken, clerkToken, ownerUid;
+  std::string whA, whB, store, cola, milk, phone;
+  fixture::AreaCalls area{dispatcher, tables.functions["pelor-app"], shop, ownerToken};
+
+  void SetUp() override {
+    auto conn = f.db.acquire();
+    ownerUid = accounts::createUser(*conn, {"owner", "", "", "owner"}, f.clock.now);
+    auto clerk = accounts::createUser(*conn, {"clerk", "", "", "clerk"}, f.clock.now);
+    shop = company::createCompany(*conn, "Shop", ownerUid, f.clock.now);
+    company::addMember(*conn, {shop, ownerUid, "Owner", "", {}, {}}, f.clock.now);
+    settings::seedCompanyDefaults(*conn, shop, f.clock.now);
+    whA = stock::seedDefaultWarehouse(*conn, shop, f.clock.now);
+    whB = "b00000000000000000000000";
+    conn->execute(
+        "INSERT INTO warehouse (_id, company_id, code, name, state, create_time, update_time) "
+        "VALUES (?, ?, 'CK9', '二号仓库', 1, ?, ?)",
+        {whB, shop, f.clock.now, f.clock.now});
+    // The clerk may move stock out, only in warehouse B, and apply sales.
+    company::addMember(*conn,
+                       {shop, clerk, "Clerk", "", {}, {"stock-out", "stock-query", "wh-" + whB}},
+                       f.clock.now);
+    ownerToken = f.services.sessions.issue(*conn, ownerUid).token;
+    clerkToken = f.services.sessions.issue(*conn, clerk).token;
+    store = "pKH000001";
+    conn->execute(
+        "INSERT INTO store (_id, company_id, code, name, create_time, update_time) VALUES (?, ?, "
+        "'KH000001', '好客超市', ?, ?)",
+        {store, shop, f.clock.now, f.clock.now});
+    cola = goods(*conn, "可乐", 0, {{"瓶", 1000}, {"箱", 12000}});
+    milk = goods(*conn, "鲜奶", 2, {{"盒", 1000}});
+    phone = goods(*conn, "手机", 1, {{"台", 1000}});
+  }
+
+  void TearDown() override {
+    auto conn = f.db.acquire();
+    EXPECT_EQ(stock::checkInvariants(*conn, shop), std::vector<std::string>{});
+  }
+
+  std::string goods(store::Connection& conn, const std::string& name, int trace,
+                    std::vector<goods::UnitEntry> units) {
+    goods::GoodsInput in;
+    in.name = name;
+    in.unit = units.front().name;
+    in.units = units;
+    in.traceType = trace;
+    for (const auto& u : units) in.skus.push_back({"", {}, u.name, u.scale, {}, "", "", 0});
+    return goods::writeGoods(conn, shop, "", in, f.clock.now).id;
+  }
+
+  static json line(const std::string& goodsId, const std::string& unit, double cnt,
+                   double price = 0) {
+    return {{"goods_id", goodsId},
+            {"goods_name", goodsId},
+            {"goods_unit", unit},
+            {"goods_cnt", cnt},
+            {"goods_price", price}};
+  }
+  json doc(int type, const std::string& wh, json lines) const {
+    return {{"data",
+             {{"stk_type", type},
+              {"warehouse_id", wh},
+              {"orders_date", f.clock.now},
+              {"orders_goods", std::move(lines)}}}};
+  }
+  // Posts a stock-in (type ≥ 0) or stock-out; answers the whole {code, message, data}.
+  json post(int type, const std::string& wh, json lines, const std::string& token = "") {
+    return area.call(type >= 0 ? "stock/orders/intoOrders" : "stock/orders/outOrders",
+                     doc(type, wh, std::move(lines)), token);
+  }
+  std::string booked(int type, const std::string& wh, json lines) {
+    auto answer = post(type, wh, std::move(lines));
+    EXPECT_EQ(answer["code"], 0) << answer.dump();
+    return answer.value("data", "");
+  }
+  stock::Balance balance(const std::string& goodsId, const std::string& wh) {
+    auto conn = f.db.acquire();
+    return stock::balanceOf(*conn, shop, goodsId, "", wh);
+  }
+  int64_t count(const std::string& sql) {
+    auto conn = f.db.acquire();
+    return conn->queryOne("SELECT COUNT(*) AS n FROM " + sql)->integer("n");
+  }
+  void setting(const std::string& name, const json& data) {
+    area.ok("system/setting/saveSettingData", {{"name", name}, {"data", data}});
+  }
+  static json batches(std::vector<std::pair<std::string, int>> list) {
+    json out = json::array();
+    for (const auto& [bn, q] : list) out.push_back({{"bn", bn}, {"quantity", q}});
+    return out;
+  }
+  static json serials(std::vector<std::string> list) {
+    json out = json::array();
+    for (const auto& sn : list) out.push_back({{"sn", sn}});
+    return out;
+  }
+};
+
+// One goods through a table of movements: balance, cost and the ledger's balance after each,
+// then the negative rule switched on.
+TEST_F(StockTest, MovementsBookBalanceCostAndTheBalanceAfterEach) {
+  struct Step {
+    const char* what;
+    int type;
+    std::string wh;
+    const char* unit;
+    double cnt, price;  // line unit, fen per line unit
+    int64_t remain, cost;
+    const char* error = nullptr;
+  };
+  const std::vector<Step> steps = {
+      {"in 10 at 2.00", 9, whA, "瓶", 10, 200, 10000, 2000},
+      {"in 10 at 4.00 averages", 2, whA, "瓶", 10, 400, 20000, 3000},
+      {"out 5 keeps the cost", -9, whA, "瓶", 5, 0, 15000, 3000},
+      {"out 1 箱 below zero is allowed", -9, whB, "箱", 1, 0, -12000, 3000},
+      {"a unit the goods lacks", -9, whA, "桶", 1, 0, 15000, 3000, "#1:「可乐」单位不存在：桶"},
+  };
+  for (const auto& s : steps) {
+    auto l = line(cola, s.unit, s.cnt, s.price);
+    l["goods_name"] = "可乐";
+    auto answer = post(s.type, s.wh, json::array({l}));
+    if (s.error)
+      EXPECT_EQ(answer["message"], s.error) << s.what;
+    else
+      EXPECT_EQ(answer["code"], 0) << s.what << answer.dump();
+    auto b = balance(cola, s.wh);
+    EXPECT_EQ(b.remain, s.remain) << s.what;
+    EXPECT_EQ(b.cost, s.cost) << s.what;
+  }
+  auto conn = f.db.acquire();
+  std::vector<int64_t> after;
+  for (const auto& r :
+       conn->query("SELECT balance_after FROM stock_flow WHERE warehouse_id = ? ORDER BY n", {whA}))
+    after.push_back(r.integer("balance_after"));
+  EXPECT_EQ(after, (std::vector<int64_t>{10000, 20000, 15000}));
+
+  setting("stock", {{"disableZeroStockOut", true}});
+  auto l = line(cola, "箱", 2);
+  l["goods_name"] = "可乐";
+  EXPECT_EQ(post(-9, whA, json::array({l}))["message"], "#1:「可乐」库存不足");
+  EXPECT_EQ(balance(cola, whA).remain, 15000);
+}
+
+TEST_F(StockTest, ARefusedLineWritesNothingAndUsesNoNumber) {
+  auto first = booked(9, whA, json::array({line(cola, "瓶", 1, 100)}));
+  auto flows = count("stock_flow"), docs = count("stock_orders");
+  auto answer = post(9, whA, json::array({line(cola, "瓶", 5, 100), line("nothing", "瓶", 1)}));
+  EXPECT_EQ(answer["message"], "#2:「nothing」商品不存在");
+  EXPECT_EQ(count("stock_flow"), flows);
+  EXPECT_EQ(count("stock_orders"), docs);
+  EXPECT_EQ(balance(cola, whA).remain, 1000);
+  auto next = booked(9, whA, json::array({line(cola, "瓶", 1, 101)}));
+  auto no = [&](const std::string& id) {
+    return area.ok("stock/orders/getOrders", {{"ordersId", id}})["orders_no"].get<std::string>();
+  };
+  EXPECT_EQ(no(next).back() - no(first).back(), 1) << "the refused save issued no number";
+}
+
+TEST_F(StockTest, BatchesLeaveAsNamedAndNeverGoBelowZero) {
+  auto in = line(milk, "盒", 30, 100);
+  in["bnlist"] = batches({{"B1", 10}, {"B2", 10}, {"B3", 10}});
+  booked(2, whA, json::array({in}));
+  auto list = area.ok("stock/trace/listBatch", {{"warehouseId", whA},
+                                                {"goodsId", milk},
+                                                {"type", "normal"},
+                                                {"pageSize", 1000},
+                                                {"sortField", {"create_time", "asc"}}});
+  ASSERT_EQ(list["total"], 3);
+  auto out = line(milk, "盒", 25);
+  out["bnlist"] = batches({{"B1", 10}, {"B2", 10}, {"B3", 5}});
+  booked(-9, whA, json::array({out}));
+  auto b3 = area.ok("stock/trace/queryBatch",
+                    {{"warehouseId", whA}, {"goodsId", milk}, {"keyword", "B3"}});
+  EXPECT_EQ(b3["quantity"], 5);
+
+  struct Bad {
+    json entries;
+    double cnt;
+    const char* message;
+  };
+  const Bad bad[] = {
+      {batches({{"B1", 1}}), 1, "#1:「鲜奶」批次库存不足：B1"},
+      {batches({{"B9", 1}}), 1, "#1:「鲜奶」该批次不在库：B9"},
+      {batches({{"B3", 2}}), 3, "#1:「鲜奶」批次数量合计与商品数量不一致"},
+      {json::array(), 1, "#1:「鲜奶」请录入批次明细"},
+      {batches({{"B3", 3}, {"B3", 3}}), 6, "#1:「鲜奶」批次库存不足：B3"},
+  };
+  for (const auto& c : bad) {
+    auto l = line(milk, "盒", c.cnt);
+    l["goods_name"] = "鲜奶";
+    l["bnlist"] = c.entries;
+    EXPECT_EQ(post(-9, whA, json::array({l}))["message"], c.message) << c.entries.dump();
+  }
+  EXPECT_EQ(balance(milk, whA).remain, 5000);
+}
+
+TEST_F(StockTest, SerialsMoveOnceAndVoidsTakeThemBack) {
+  auto in = line(phone, "台", 2, 100000);
+  in["snlist"] = serials({"SN1", "SN2"});
+  auto inId = booked(2, whA, json::array({in}));
+  struct Bad {
+    int type;
+    std::vector<std::string> sns;
+    const char* message;
+  };
+  const Bad bad[] = {
+      {9, {"SN1"}, "#1:「手机」序列号已在库：SN1"},
+      {9, {"A1", "A1"}, "#1:「手机」序列号重复：A1"},
+      {-9, {"SN9"}, "#1:「手机」该序列号不在库：SN9"},
+      {-9, {"SN1", "SN2", "SN3"}, "#1:「手机」数量与序列号个数不一致"},
+  };
+  for (const auto& c : bad) {
+    auto l = line(phone, "台", c.sns.size() == 3 ? 2 : c.sns.size());
+    l["goods_name"] = "手机";
+    l["snlist"] = serials(c.sns);
+    EXPECT_EQ(post(c.type, whA, json::array({l}))["message"], c.message);
+  }
+  auto out = line(phone, "台", 1);
+  out["goods_name"] = "手机";
+  out["snlist"] = serials({"SN1"});
+  auto outId = booked(-1, whA, json::array({out}));
+  out["remark"] = "again";  // a second sale, not a repeat of the first call
+  EXPECT_EQ(post(-1, whA, json::array({out}))["message"], "#1:「手机」该序列号已出库：SN1");
+  // The stock-in cannot be voided while SN1 is sold; voiding the sale first brings it back.
+  EXPECT_EQ(area.call("stock/orders/deleteOrders", {{"ordersId", inId}})["message"],
+            "该序列号已出库：SN1");
+  area.ok("stock/orders/deleteOrders", {{"ordersId", outId}});
+  auto sn1 = area.ok("stock/trace/querySerialNo",
+                     {{"warehouseId", whA}, {"goodsId", phone}, {"keyword", "SN1"}});
+  EXPECT_EQ(sn1["state"], 1);
+  auto detail = area.ok("stock/trace/getSerialDetail", {{"id", sn1["_id"]}});
+  EXPECT_EQ(detail["records"].size(), 3u) << "in, out and the out's reversal";
+  area.ok("stock/orders/deleteOrders", {{"ordersId", inId}});
+  EXPECT_EQ(balance(phone, whA).remain, 0);
+}
+
+TEST_F(StockTest, AnOrderAppliedInPartsMovesItsStateAndAVoidGivesItBack) {
+  booked(9, whA, json::array({line(cola, "瓶", 100, 100)}));
+  auto orderId = area.ok("sales/orders/saveOrders",
+                         {{"ordersId", ""},
+                          {"data",
+                           {{"store_id", store},
+                            {"orders_date", f.clock.now},
+                            {"orders_goods", json::array({line(cola, "瓶", 10, 300)})},
+                            {"goods_total_count", 10},
+                            {"goods_total_money", 3000},
+                            {"orders_total_money", 3000}}}});
+  area.ok("sales/orders/approvedOrders", {{"ordersId", orderId}});
+  auto order = [&] { return area.ok("sales/orders/getOrders", {{"ordersId", orderId}}); };
+  auto lineId = order()["orders_goods"][0]["line_id"];
+  auto part = [&](double cnt) {
+    auto l = line(cola, "瓶", cnt);
+    l["goods_name"] = "可乐";
+    l["src_line_id"] = lineId;
+    auto d = doc(-1, whA, json::array({l}));
+    d["data"]["rel_orders_id"] = orderId;
+    d["data"]["rel_orders_type"] = "sales";
+    return area.call("stock/orders/outOrders", d);
+  };
+  EXPECT_EQ(part(11)["message"], "#1:「可乐」超出未出入库数量");
+  EXPECT_EQ(part(-1)["message"], "#1:「可乐」超出未出入库数量") << "the sign stays the order's";
+  EXPECT_EQ(part(4)["code"], 0);
+  EXPECT_EQ(order()["state"], 1);
+  EXPECT_EQ(order()["orders_goods"][0]["stock_cnt"], 4);
+  auto second = part(6)["data"];
+  EXPECT_EQ(order()["state"], 2);
+  EXPECT_EQ(order()["stock_orders_ids"].size(), 2u);
+  EXPECT_EQ(part(1)["message"], "源单状态已变更，请刷新");
+  area.ok("stock/orders/deleteOrders", {{"ordersId", second}});
+  EXPECT_EQ(order()["state"], 1);
+  EXPECT_EQ(order()["orders_goods"][0]["stock_cnt"], 4);
+  EXPECT_EQ(count("stock_flow WHERE reverse_of IS NOT NULL"), 1);
+  // The whole remainder at once, then undone by the order's own cancel.
+  area.ok("sales/orders/applyStockOrders", {{"ordersId", orderId}, {"warehouseId", whA}});
+  EXPECT_EQ(order()["state"], 2);
+  EXPECT_EQ(balance(cola, whA).remain, 90000);
+  area.ok("sales/orders/cancelOrders", {{"ordersId", orderId}});
+  EXPECT_EQ(order()["state"], 1);
+  EXPECT_EQ(order()["stock_orders_ids"], json::array());
+  EXPECT_EQ(balance(cola, whA).remain, 100000);
+}
+
+TEST_F(StockTest, ALockedWarehouseRefusesEveryChangeButItsStockTaking) {
+  auto earlier = booked(9, whA, json::array({line(cola, "瓶", 10, 100)}));
+  auto conn = f.db.acquire();
+  stock::setLock(*conn, shop, whA, true, f.clock.now);
+  const std::string locked = "仓库【默认仓库】盘点锁定中，暂停出入库";
+  EXPECT_EQ(post(9, whA, json::array({line(cola, "瓶", 1, 100)}))["message"], locked);
+  EXPECT_EQ(post(-9, whA, json::array({line(cola, "瓶", 1)}))["message"], locked);
+  EXPECT_EQ(area.call("stock/orders/deleteOrders", {{"ordersId", earlier}})["message"], locked);
+  stock::Actor actor{shop, ownerUid, "Owner", {}};
+  auto refusal = [&](auto&& work) {
+    try {
+      store::inTransaction(*conn, store::Connection::TxMode::Write, work);
+    } catch (const BizError& e) {
+      return std::string(e.what());
+    }
+    return std::string("done");
+  };
+  EXPECT_EQ(
+      refusal([&] {
+        stock::adjustStock(*conn, actor, cola, whA, {{"", 5000, 100}}, "库存调整", f.clock.now);
+      }),
+      locked);
+  EXPECT_EQ(refusal([&] {
+              stock::clearStock(*conn, actor, cola, std::nullopt, std::nullopt, f.clock.now);
+            }),
+            locked);
+  stock::Document taking;
+  taking.companyId = shop;
+  taking.stkType = -5;
+  taking.originKind = "invetak";
+  taking.warehouseId = whA;
+  taking.state = 1;
+  taking.allowLocked = true;
+  taking.lines.push_back({.goodsId = cola, .unit = "瓶", .qty = 2000});
+  EXPECT_EQ(refusal([&] { stock::post(*conn, taking, f.clock.now); }), "done");
+  EXPECT_EQ(balance(cola, whA).remain, 8000);
+}
+
+TEST_F(StockTest, AdjustAndClearBookTypeZeroDocuments) {
+  booked(9, whA, json::array({line(cola, "瓶", 10, 200)}));
+  auto in = line(milk, "盒", 4, 100);
+  in["bnlist"] = batches({{"B1", 4}});
+  booked(2, whB, json::array({in}));
+  auto conn = f.db.acquire();
+  stock::Actor actor{shop, ownerUid, "Owner", {}};
+  store::inTransaction(*conn, store::Connection::TxMode::Write, [&] {
+    stock::adjustStock(*conn, actor, cola, whA, {{"", 8000, 2500}}, "库存调整", f.clock.now);
+  });
+  EXPECT_EQ(balance(cola, whA).remain, 8000);
+  EXPECT_EQ(balance(cola, whA).cost, 2500);
+  EXPECT_EQ(count("stock_orders WHERE stk_type = 0 AND origin_kind = 'adjust'"), 1);
+  store::inTransaction(*conn, store::Connection::TxMode::Write, [&] {
+    stock::clearStock(*conn, actor, milk, std::nullopt, std::nullopt, f.clock.now);
+  });
+  EXPECT_FALSE(balance(milk, whB).exists);
+  EXPECT_EQ(count("batch WHERE quantity = 0 AND state = 3"), 1);
+}
+
+// Eight clerks sell the last unit at once with negative stock forbidden: exactly one sells it.
+TEST_F(StockTest, OnlyOneOfManyRacingSalesTakesTheLastUnit) {
+  setting("stock", {{"disableZeroStockOut", true}});
+  booked(9, whA, json::array({line(cola, "瓶", 1, 100)}));
+  std::atomic<int> sold = 0, short_ = 0;
+  std::vector<std::thread> clerks;
+  for (int i = 0; i < 8; ++i)
+    clerks.emplace_back([&, i] {
+      auto l = line(cola, "瓶", 1);
+      l["remark"] = "clerk " + std::to_string(i);  // different bodies: not one repeated create
+      auto answer = post(-9, whA, json::array({l}));
+      if (answer["code"] == 0) ++sold;
+      if (answer.value("message", "").ends_with("库存不足")) ++short_;
+    });
+  for (auto& t : clerks) t.join();
+  EXPECT_EQ(sold, 1);
+  EXPECT_EQ(short_, 7);
+  EXPECT_EQ(balance(cola, whA).remain, 0);
+}
+
+TEST_F(StockTest, ARepeatedCreateBooksOnceAndRightsAreCheckedPerCall) {
+  auto d = doc(9, whA, json::array({line(cola, "瓶", 3, 100)}));
+  actions::Envelope env;
+  env.action = "stock/orders/intoOrders";
+  env.data = d;
+  env.companyId = shop;
+  env.token = ownerToken;
+  env.idempotencyKey = "k1";
+  auto first = dispatcher.callFunction(tables.functions["pelor-app"], env).body;
+  auto again = dispatcher.callFunction(tables.functions["pelor-app"], env).body;
+  EXPECT_EQ(first["data"], again["data"]);
+  EXPECT_EQ(balance(cola, whA).remain, 3000);
+  // The clerk may take stock out of B only, and may not bring stock in.
+  EXPECT_EQ(post(9, whB, json::array({line(cola, "瓶", 1, 100)}), clerkToken)["code"], 403);
+  EXPECT_EQ(post(-9, whA, json::array({line(cola, "瓶", 1)}), clerkToken)["message"],
+            "无该仓库权限");
+  EXPECT_EQ(post(-9, whB, json::array({line(cola, "瓶", 1)}), clerkToken)["code"], 0);
+  auto bad = doc(0, whA, json::array({line(cola, "瓶", 1)}));
+  EXPECT_EQ(area.call("stock/orders/intoOrders", bad)["message"], "业务类型错误");
+  auto list = area.ok("stock/orders/listOrders", {{"direction", "outstock"}, {"pageNo", 1}});
+  EXPECT_EQ(list["total"], 1);
+  EXPECT_EQ(list["data"][0]["stk_name"], "其他出库");
+}
+
+}  // namespace
