@@ -50,7 +50,7 @@ body() {  # body TYPE LINES
 \"orders_goods\":[$2]}},\"companyId\":\"$company\"}"
 }
 measure() {  # measure NAME CLIENTS DURATION BODY
-  BENCH_BODY=$4 BENCH_TOKEN=$token wrk -t4 -c"$2" -d"$3" --latency -s bench/stock_out.lua \
+  BENCH_BODY=$4 BENCH_TOKEN=$token wrk -t"$(( $2 < 4 ? $2 : 4 ))" -c"$2" -d"$3" --latency -s bench/stock_out.lua \
     "$url/fn/pelor-app" | awk -v name="$1" '
       function ms(v) {
         if (v ~ /us$/) return v / 1000; if (v ~ /ms$/) return v + 0; if (v ~ /s$/) return v * 1000

@@ -12,7 +12,7 @@ function setup(thread)
   thread:set("tid", #threads)
 end
 
-local sent, ok, short, other = 0, 0, 0, 0
+sent, ok, short, other = 0, 0, 0, 0  -- globals, so done() can read them per thread
 function request()
   sent = sent + 1
   return wrk.format(nil, nil, nil, wrk.body:gsub("{seq}", tid .. "-" .. sent))
