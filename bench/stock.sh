@@ -3,7 +3,7 @@
 #  1. one client posting stock-outs of 350 lines (different goods; negative stock allowed, the
 #     default), each booking its movements, costs and ledger rows: p50/p99;
 #  2. 64 clients posting one-line stock-outs of the same goods for 30 s with negative stock
-#     forbidden, starting from 20,000 units: throughput, the answers (only "库存不足" may be
+#     forbidden, starting from 2,000 units (sold out within the run): throughput, the answers (only "库存不足" may be
 #     refused), and the final stock, which must be ≥ 0 and equal to the sum of its ledger.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -66,7 +66,7 @@ measure "stock-out of 350 lines (1 client, 20s)" 1 20s "$(body -9 "$lines")"
 first=${goods[0]%% *}
 unit=${goods[0]#* }
 call system/setting/saveSettingData '{"name":"stock","data":{"disableZeroStockOut":true}}' >/dev/null
-call stock/orders/intoOrders "{\"data\":{\"stk_type\":9,\"warehouse_id\":\"$warehouse\",\"orders_goods\":[{\"goods_id\":\"$first\",\"goods_unit\":\"$unit\",\"goods_cnt\":20000,\"goods_price\":100}]}}" |
+call stock/orders/intoOrders "{\"data\":{\"stk_type\":9,\"warehouse_id\":\"$warehouse\",\"orders_goods\":[{\"goods_id\":\"$first\",\"goods_unit\":\"$unit\",\"goods_cnt\":2000,\"goods_price\":100}]}}" |
   grep -q '"code":0' || { echo "the stock-in was refused" >&2; exit 1; }
 one="{\"goods_id\":\"$first\",\"goods_unit\":\"$unit\",\"goods_cnt\":1,\"goods_price\":0}"
 measure "one-line stock-out, one goods (64 clients, 30s)" 64 30s "$(body -9 "$one")"

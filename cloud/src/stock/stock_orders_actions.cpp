@@ -22,6 +22,8 @@ using nlohmann::json;
 
 constexpr std::size_t kMaxLines = 500;
 constexpr std::size_t kMaxEntries = 5000;  // batches or serials on one line
+// Each entry is checked against the ledgers; a document may not ask for more than this in all.
+constexpr std::size_t kMaxDocumentEntries = 10000;
 
 const std::set<int> kIntoTypes = {2, 3, 4, 1, 9};
 const std::set<int> kOutTypes = {-1, -2, -3, -4, -5, -9};
@@ -150,9 +152,12 @@ Document documentOf(Call& call, bool into) {
   auto lines = actions::listField(data, "orders_goods");
   if (lines.size() > kMaxLines) throw err::refused("单据商品最多500行");
   bool any = false;
+  std::size_t entries = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     doc.lines.push_back(lineOf(lines[i], i, !doc.relOrdersId.empty()));
     any = any || !doc.lines.back().goodsId.empty();
+    entries += doc.lines.back().batches.size() + doc.lines.back().serials.size();
+    if (entries > kMaxDocumentEntries) throw err::badParam("追溯明细过多");
   }
   if (!any) throw err::refused("请添加商品");
   return doc;
