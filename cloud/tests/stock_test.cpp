@@ -303,7 +303,21 @@ TEST_F(StockTest, AnOrderAppliedInPartsMovesItsStateAndAVoidGivesItBack) {
   area.ok("sales/orders/applyStockOrders", {{"ordersId", orderId}, {"warehouseId", whA}});
   EXPECT_EQ(order()["state"], 2);
   EXPECT_EQ(balance(cola, whA).remain, 90000);
-  area.ok("sales/orders/cancelOrders", {{"ordersId", orderId}});
+  // Its stock documents complete with the order and reopen with it.
+  auto stockState = [&] {
+    auto ids = order()["stock_orders_ids"];
+    return area.ok("stock/orders/getOrders", {{"ordersId", ids.back()}})["state"];
+  };
+  area.ok("sales/orders/deliverOrders", {{"ordersId", orderId}});
+  area.ok("sales/orders/completeOrders", {{"ordersId", orderId}});
+  EXPECT_EQ(stockState(), 9);
+  EXPECT_EQ(area.call("stock/orders/deleteOrders", {{"ordersId", order()["stock_orders_ids"][0]}})
+                .value("message", ""),
+            "源单已完成，不能撤销出入库");
+  area.ok("sales/orders/cancelOrders", {{"ordersId", orderId}});  // 9 → 3
+  EXPECT_EQ(stockState(), 1);
+  area.ok("sales/orders/cancelOrders", {{"ordersId", orderId}});  // 3 → 2
+  area.ok("sales/orders/cancelOrders", {{"ordersId", orderId}});  // 2 → 1, stock undone
   EXPECT_EQ(order()["state"], 1);
   EXPECT_EQ(order()["stock_orders_ids"], json::array());
   EXPECT_EQ(balance(cola, whA).remain, 100000);

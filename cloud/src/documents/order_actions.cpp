@@ -165,6 +165,14 @@ void moveState(Call& call, const store::Row& row, int to, const std::string& ext
     throw err::refused(kChanged);
 }
 
+// The stock documents of an order complete with it, and are open again when it is reopened.
+void markStockDocuments(Call& call, const store::Row& row, int state) {
+  call.conn.execute(
+      "UPDATE stock_orders SET state = ?, update_time = ? WHERE company_id = ? AND "
+      "rel_orders_id = ? AND void = 0",
+      {int64_t{state}, call.services.clock.nowMs(), call.member->companyId, row.text("_id")});
+}
+
 DocState stateOf(Call& call, const store::Row& row) {
   return {static_cast<int>(row.integer("state")), static_cast<int>(row.integer("prev_state")),
           isLinked(call.conn, call.member->companyId, row.text("_id"))};
@@ -181,6 +189,7 @@ json act(Call& call, const OrderKind& kind, OrderAct what) {
       break;
     case OrderAct::Complete:
       moveState(call, row, d.newState, ", prev_state = ?", {row.integer("state")});
+      markStockDocuments(call, row, 9);
       break;
     case OrderAct::Cancel:
       if (d.newState == 1) {
@@ -193,6 +202,7 @@ json act(Call& call, const OrderKind& kind, OrderAct what) {
         break;
       }
       moveState(call, row, d.newState);
+      if (row.integer("state") == 9) markStockDocuments(call, row, 1);
       break;
     case OrderAct::Void:
       if (call.conn.execute("UPDATE orders SET void = 1, update_time = ? WHERE company_id = ? "
