@@ -143,6 +143,8 @@ TEST_F(StockTest, MovementsBookBalanceCostAndTheBalanceAfterEach) {
       {"out 5 keeps the cost", -9, whA, "瓶", 5, 0, 15000, 3000},
       {"out 1 箱 below zero is allowed", -9, whB, "箱", 1, 0, -12000, 3000},
       {"a unit the goods lacks", -9, whA, "桶", 1, 0, 15000, 3000, "#1:「可乐」单位不存在：桶"},
+      {"a quantity past any real stock", 9, whA, "箱", 9e15, 1, 15000, 3000,
+       "#1:「可乐」数量或单价超出范围"},
   };
   for (const auto& s : steps) {
     auto l = line(cola, s.unit, s.cnt, s.price);

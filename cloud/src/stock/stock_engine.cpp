@@ -16,6 +16,9 @@ namespace {
 
 using nlohmann::json;
 
+constexpr int64_t kMaxQty = 1'000'000'000'000;     // a billion units, in thousandths
+constexpr int64_t kMaxPrice = 10'000'000'000'000;  // a billion yuan, in tenths of a fen
+
 struct GoodsInfo {
   std::string name;
   int traceType = 0;
@@ -101,6 +104,13 @@ std::vector<Resolved> resolveLines(store::Connection& conn, const Document& doc)
     r.skuId = *sku;
     r.traceType = g->traceType;
     r.bidPrice = g->bidPrice;
+    // Bounds keep every sum of balances and amounts far inside 64 bits.
+    if (line.qty > kMaxQty || line.qty < -kMaxQty || line.price > kMaxPrice ||
+        line.price < -kMaxPrice)
+      throw err::refused(label() + "数量或单价超出范围");
+    for (const auto& b : line.batches)
+      if (b.quantity > kMaxQty || b.quantity < -kMaxQty)
+        throw err::refused(label() + "数量或单价超出范围");
     r.base = money::mulDiv(line.qty, r.scale, 1000);
     r.effect = dir * r.base;
   }
