@@ -361,6 +361,17 @@ TEST_F(StockTest, ALockedWarehouseRefusesEveryChangeButItsStockTaking) {
   taking.lines.push_back({.goodsId = cola, .unit = "瓶", .qty = 2000});
   EXPECT_EQ(refusal([&] { stock::post(*conn, taking, f.clock.now); }), "done");
   EXPECT_EQ(balance(cola, whA).remain, 8000);
+  // A transfer's in-document brings its source cost, averaged with what the target holds.
+  booked(9, whB, json::array({line(cola, "瓶", 2, 400)}));
+  stock::Document arrival;
+  arrival.companyId = shop;
+  arrival.stkType = 4;
+  arrival.originKind = "transfer";
+  arrival.warehouseId = whB;
+  arrival.state = 1;
+  arrival.lines.push_back({.goodsId = cola, .unit = "瓶", .qty = 2000, .cost = 1000});
+  EXPECT_EQ(refusal([&] { stock::post(*conn, arrival, f.clock.now); }), "done");
+  EXPECT_EQ(balance(cola, whB).cost, 2500) << "(2 × 4.00 + 2 × 1.00) / 4";
 }
 
 TEST_F(StockTest, AdjustAndClearBookTypeZeroDocuments) {

@@ -134,7 +134,11 @@ std::string warehouseFor(store::Connection& conn, const Document& doc) {
 // The cost per base unit an inflow brings, by the company's method.
 int64_t inflowCost(const Document& doc, const MoveLine& line, const Resolved& r,
                    const ledger::StockRow& row, int costMethod) {
-  if (line.cost) return *line.cost;
+  // A valuation given by the caller (a transfer's source cost) is the incoming unit cost; it
+  // averages with what the record holds like any inflow.
+  if (line.cost)
+    return costMethod == 3 ? r.bidPrice
+                           : ledger::averageCost(row.remain, row.cost, r.effect, *line.cost);
   int64_t amount = money::mulDiv(line.qty, line.price, 1000);
   int64_t c = r.base != 0 ? money::mulDiv(amount, 1000, r.base) : 0;
   bool atCurrent = doc.stkType == 3 || doc.stkType == 1;
@@ -274,9 +278,9 @@ Booked post(store::Connection& conn, const Document& sent, int64_t nowMs) {
                        std::nullopt};
     if (r.effect > 0) {
       m.cost = inflowCost(doc, line, r, row, policy.costMethod);
-      m.amount = line.cost || doc.stkType == 3 || doc.stkType == 1
-                     ? money::mulDiv(r.effect, m.cost, 1000)
-                     : amount * (r.base < 0 ? -1 : 1);
+      m.amount = line.cost                              ? money::mulDiv(r.effect, *line.cost, 1000)
+                 : doc.stkType == 3 || doc.stkType == 1 ? money::mulDiv(r.effect, m.cost, 1000)
+                                                        : amount * (r.base < 0 ? -1 : 1);
     } else {
       m.amount = -money::mulDiv(-r.effect, row.cost, 1000);
     }
