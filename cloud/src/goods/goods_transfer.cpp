@@ -2,19 +2,15 @@
 // template (a goods row, then sub-rows for its other units and specifications).
 #include <xlsxwriter.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "actions/params.h"
 #include "app/services.h"
-#include "core/crypto.h"
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/money.h"
 #include "core/text.h"
-#include "files/file_storage.h"
+#include "files/xlsx_export.h"
 #include "goods/goods_actions.h"
 #include "stock/warehouse_rights.h"
 #include "stock/warehouses.h"
@@ -340,11 +336,8 @@ json exportGoods(Call& call) {
                                        stockParams))
     stock[r.text("goods_id") + "|" + r.text("sku_id")] = money::storedToQty(r.integer("remain"));
 
-  auto tmp =
-      std::filesystem::temp_directory_path() / ("pelor-export-" + crypto::randomHex(8) + ".xlsx");
-  lxw_workbook* wb = workbook_new(tmp.c_str());
-  if (!wb) throw std::runtime_error("cannot create workbook");
-  Sheet sheet{workbook_add_worksheet(wb, "商品数据")};
+  files::XlsxExport file;
+  Sheet sheet{workbook_add_worksheet(file.workbook(), "商品数据")};
   worksheet_write_string(sheet.ws, 0, 0, "商品数据", nullptr);
   for (int c = 0; c < 13; ++c) worksheet_write_string(sheet.ws, 1, c, kTitles[c], nullptr);
   for (std::size_t from = 0; from < ids.size(); from += 200) {
@@ -355,19 +348,7 @@ json exportGoods(Call& call) {
       writeGoodsRows(sheet, g, stock);
     }
   }
-  auto closed = workbook_close(wb);
-  std::ifstream in(tmp, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  std::filesystem::remove(tmp);
-  if (closed != LXW_NO_ERROR) throw std::runtime_error("cannot write workbook");
-  auto now = call.services.clock.nowMs();
-  auto path = call.services.files.save(
-      "export/" + company + "/goods-" + std::to_string(now) + "-" + crypto::randomHex(8) + ".xlsx",
-      bytes.str());
-  if (!path) throw std::runtime_error("cannot store export");
-  return {{"fileUrl", call.baseUrl + "/file/" + files::FileStorage::urlPath(*path)},
-          {"fileName", "商品数据.xlsx"}};
+  return file.finish(call, "goods", "商品数据.xlsx");
 }
 
 }  // namespace pelor::goods

@@ -5,5 +5,8 @@
 namespace pelor::stock {
 
 void registerStockActions(actions::ActionTable& table);
+// Parts of the stock area's table, each registered by registerStockActions.
+void registerStockGoodsActions(actions::ActionTable& table);
+void registerStockWarningActions(actions::ActionTable& table);
 
 }  // namespace pelor::stock

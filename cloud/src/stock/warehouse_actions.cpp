@@ -184,6 +184,8 @@ void registerStockActions(actions::ActionTable& table) {
             updateLock);
   registerStockOrdersActions(table);
   registerTraceActions(table);
+  registerStockGoodsActions(table);
+  registerStockWarningActions(table);
 }
 
 }  // namespace pelor::stock

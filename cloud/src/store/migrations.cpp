@@ -867,6 +867,14 @@ CREATE TABLE serial_record (
 );
 CREATE INDEX serial_record_orders ON serial_record(company_id, stock_orders_id);
 )SQL")}},
+      // Stock warnings of a goods: thresholds in thousandths of the base unit, days before a
+      // batch's expiry.
+      {14, {Sql::both(R"SQL(
+ALTER TABLE goods ADD COLUMN stock_warning_enable BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE goods ADD COLUMN stock_threshold_max BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE goods ADD COLUMN stock_threshold_min BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE goods ADD COLUMN bn_warning BIGINT NOT NULL DEFAULT 0;
+)SQL")}},
   };
   return all;
 }

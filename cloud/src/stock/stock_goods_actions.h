@@ -1,0 +1,24 @@
+#pragma once
+// What the stock/goods actions share: the goods filter of the overview (keyword, category,
+// enabled goods or one goods) and the handlers defined in their own files.
+#include <string>
+
+#include "actions/action_table.h"
+#include "stock/stock_figures.h"
+
+namespace pelor::stock {
+
+struct GoodsFilter {
+  std::string from;   // the goods table as `g`, with the keyword's search source
+  std::string where;  // " WHERE g.company_id = ? …"
+  store::Params params;
+  std::string skuId;  // `goodsSkuId` of the call, "" for every combination
+};
+// `keyword`, `cid` (with its sub-categories) and `goodsId` of the call; enabled goods only
+// when `enabledOnly` and no goods is named.
+GoodsFilter filterOf(actions::Call& call, bool enabledOnly);
+
+// stock/goods/exportGoods (stock_goods_export.cpp).
+nlohmann::json exportGoods(actions::Call& call);
+
+}  // namespace pelor::stock
