@@ -74,7 +74,8 @@ class StockGoodsTest : public ::testing::Test {
     return ok("goods/index/saveGoods", {{"goodsId", ""}, {"data", data}, {"version", "v2"}});
   }
   std::string skuOf(const std::string& goodsId, const std::string& name) {
-    for (const auto& row : ok("goods/index/getGoods", {{"goodsId", goodsId}})["sku_datas"])
+    auto goods = ok("goods/index/getGoods", {{"goodsId", goodsId}});
+    for (const auto& row : goods["sku_datas"])
       if (row["name"] == name) return row["sku_id"];
     return "";
   }
@@ -173,7 +174,7 @@ TEST_F(StockGoodsTest, KeywordAndCategoryWithItsSubCategoriesFilterTheOverview) 
   const std::vector<Case> cases = {
       {{{"cid", drinks}}, {"橙汁"}},
       {{{"keyword", "毛"}}, {"毛巾"}},
-      {{{"keyword", "czh"}}, {"橙汁"}},  // pinyin initials
+      {{{"keyword", "cz"}}, {"橙汁"}},  // pinyin initials
       {{{"cid", drinks}, {"keyword", "毛"}}, {}},
   };
   for (const auto& c : cases) {

@@ -141,6 +141,18 @@ std::vector<json> goodsRecords(actions::Call& call, const std::vector<std::strin
   return rows;
 }
 
+std::map<std::string, json> goodsRecordsById(actions::Call& call,
+                                             std::vector<std::string> goodsIds) {
+  std::sort(goodsIds.begin(), goodsIds.end());
+  goodsIds.erase(std::unique(goodsIds.begin(), goodsIds.end()), goodsIds.end());
+  std::map<std::string, json> out;
+  for (auto& g : goodsRecords(call, goodsIds)) {
+    auto id = g.value("_id", "");
+    out[id] = std::move(g);
+  }
+  return out;
+}
+
 std::map<std::string, json> goodsDocs(store::Connection& conn, const std::string& companyId,
                                       const std::vector<std::string>& goodsIds) {
   std::map<std::string, json> out;

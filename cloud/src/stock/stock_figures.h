@@ -59,6 +59,10 @@ void stripCosts(const actions::Call& call, nlohmann::json& row);
 std::vector<nlohmann::json> goodsRecords(actions::Call& call,
                                          const std::vector<std::string>& goodsIds);
 
+// The same records keyed by id; repeated ids are read once.
+std::map<std::string, nlohmann::json> goodsRecordsById(actions::Call& call,
+                                                       std::vector<std::string> goodsIds);
+
 // The docs of the given goods (for their combinations), keyed by id.
 std::map<std::string, nlohmann::json> goodsDocs(store::Connection& conn,
                                                 const std::string& companyId,

@@ -101,10 +101,10 @@ json listGoodsSkus(Call& call) {
   for (const auto& [id, combo] : slice)
     if (ids.empty() || ids.back() != id) ids.push_back(id);
   auto figures = figuresOf(call.conn, scopeOf(call), ids, true);
-  std::map<std::string, json> records;
-  for (auto& g : goodsRecords(call, ids)) records[g.value("_id", "")] = std::move(g);
+  auto records = goodsRecordsById(call, ids);
   json rows = json::array();
   for (const auto& [id, combo] : slice) {
+    if (!records.count(id)) continue;
     auto row = skuRow(records[id], figures[id + "|" + combo.skuId], combo);
     stripCosts(call, row);
     rows.push_back(std::move(row));

@@ -79,12 +79,12 @@ json listGoodsWarn(Call& call) {
       params);
   std::vector<std::string> ids;
   for (const auto& r : found) ids.push_back(r.text("_id"));
-  std::map<std::string, json> records;
-  for (auto& g : goodsRecords(call, ids)) records[g.value("_id", "")] = std::move(g);
+  auto records = goodsRecordsById(call, ids);
   auto docs = goodsDocs(call.conn, call.member->companyId, ids);
   json rows = json::array();
   for (const auto& r : found) {
     auto id = r.text("_id"), skuId = r.text("sku_id");
+    if (!records.count(id)) continue;
     Figures f;
     f.remain = r.integer("s");
     auto row = stockRow(records[id], f);
@@ -142,8 +142,7 @@ json listBatchWarn(Call& call) {
       params);
   std::vector<std::string> ids;
   for (const auto& r : found) ids.push_back(r.text("goods_id"));
-  std::map<std::string, json> records;
-  for (auto& g : goodsRecords(call, ids)) records[g.value("_id", "")] = std::move(g);
+  auto records = goodsRecordsById(call, ids);
   json rows = json::array();
   for (const auto& r : found) {
     const auto& g = records[r.text("goods_id")];
