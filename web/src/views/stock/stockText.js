@@ -17,7 +17,7 @@ export function specText(row) {
 export function unitQty(qty, goods, unit) {
   const value = Number(qty) || 0
   if (value === 0) return '0'
-  return formatUnitQty(value, goods?.unit_list ?? [], unit ?? goods?.stock_unit ?? goods?.unit ?? '')
+  return formatUnitQty(value, goods?.unit_list ?? [], unit || goods?.stock_unit || goods?.unit || '')
 }
 
 export function multiUnitQty(qty, goods) {
