@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
@@ -403,6 +404,190 @@ TEST_F(StockGoodsTest, WarningSettingsAreCheckedAndACategoryCoversItsSubCategori
   EXPECT_EQ(set["stock_threshold_max"], 20);
   EXPECT_EQ(set["stock_threshold_min"], 2.5);
   EXPECT_EQ(ok("stock/goods/getGoodsDetail", {{"goodsId", cola}})["stock_threshold_max"], 5);
+}
+
+TEST_F(StockGoodsTest, AdjustingRewritesQuantitiesAndCostsThroughOneAdjustmentDocument) {
+  auto shirt = newGoods("衬衫", true);
+  auto red = skuOf(shirt, "红"), blue = skuOf(shirt, "蓝");
+  move(shirt, red, main, 5, 200);
+  auto before = ok("stock/goods/getGoodsSkuStockData",
+                   {{"goodsId", shirt}, {"warehouseId", main}, {"allSku", true}});
+  f.clock.now += 1000;
+  ok("stock/goods/updateGoodsStock", {{"goodsId", shirt},
+                                      {"warehouseId", main},
+                                      {"stockData",
+                                       {{{"stock_id", before[0]["stock_id"]},
+                                         {"sku_id", red},
+                                         {"unit", "瓶"},
+                                         {"warehouse_id", main},
+                                         {"cost_price", 250},
+                                         {"remain_count", 3}},
+                                        {{"stock_id", ""},
+                                         {"sku_id", blue},
+                                         {"unit", "瓶"},
+                                         {"warehouse_id", main},
+                                         {"cost_price", 300},
+                                         {"remain_count", 4}}}}});
+  auto after = ok("stock/goods/getGoodsSkuStockData",
+                  {{"goodsId", shirt}, {"warehouseId", main}, {"allSku", true}});
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0]["remain_count"], 3);
+  EXPECT_EQ(after[0]["cost_price"], 250);
+  EXPECT_EQ(after[1]["sku_id"], blue);
+  EXPECT_EQ(after[1]["remain_count"], 4);
+  EXPECT_EQ(after[1]["cost_price"], 300);
+  // Both changes are movements of one type-0 document.
+  auto ledger = ok("stock/goods/listGoodsStream", {{"goodsId", shirt}, {"stockType", 0}});
+  ASSERT_EQ(ledger["total"], 2);
+  EXPECT_EQ(ledger["data"][0]["_id"], ledger["data"][1]["_id"]);
+  std::set<double> moved{ledger["data"][0]["goods_cnt"].get<double>(),
+                         ledger["data"][1]["goods_cnt"].get<double>()};
+  EXPECT_EQ(moved, (std::set<double>{-2, 4}));
+  auto conn = f.db.acquire();
+  EXPECT_EQ(stock::checkInvariants(*conn, shop), std::vector<std::string>{});
+}
+
+TEST_F(StockGoodsTest, RefusedAdjustmentsWriteNothing) {
+  auto cola = newGoods("可乐");
+  auto traced = newGoods("批次酒");
+  f.db.acquire()->execute("UPDATE goods SET trace_type = 2 WHERE company_id = ? AND _id = ?",
+                          {shop, traced});
+  move(cola, "", main, 5, 200);
+  auto clerk = memberToken("clerk", {"stock-query", "wh-" + second});
+  auto rows = [&](double remain) {
+    return json::array(
+        {{{"sku_id", ""}, {"unit", "瓶"}, {"cost_price", 100}, {"remain_count", remain}}});
+  };
+  struct Case {
+    std::string goodsId, warehouseId;
+    json stockData;
+    std::string token, message;
+  };
+  const std::vector<Case> cases = {
+      {cola, main, rows(-1), "", "【默认】库存量不能小于 0"},
+      {cola, "", rows(1), "", "请先选择仓库"},
+      {cola, main, json::array({{{"sku_id", "nope"}, {"remain_count", 1}}}), "", "单品不存在"},
+      {cola, main, json::array({{{"sku_id", ""}, {"remain_count", 1}, {"cost_price", -5}}}), "",
+       "请填写正确的成本价"},
+      {"nope", main, rows(1), "", "未找到商品信息"},
+      {cola, main, rows(1), clerk, "没有操作权限"},
+  };
+  auto documents = [&] {
+    return f.db.acquire()->queryOne("SELECT COUNT(*) AS n FROM stock_orders")->integer("n");
+  };
+  auto start = documents();
+  for (const auto& c : cases) {
+    auto answer =
+        call("stock/goods/updateGoodsStock",
+             {{"goodsId", c.goodsId}, {"warehouseId", c.warehouseId}, {"stockData", c.stockData}},
+             c.token);
+    EXPECT_EQ(answer["message"], c.message) << c.message;
+  }
+  // Traced goods and a locked warehouse are refused by the engine.
+  EXPECT_NE(call("stock/goods/updateGoodsStock",
+                 {{"goodsId", traced}, {"warehouseId", main}, {"stockData", rows(1)}})["code"],
+            0);
+  ok("stock/warehouse/updateLock", {{"id", main}, {"locked", true}});
+  EXPECT_EQ(call("stock/goods/updateGoodsStock",
+                 {{"goodsId", cola}, {"warehouseId", main}, {"stockData", rows(1)}})["message"],
+            "仓库【默认仓库】盘点锁定中，暂停出入库");
+  EXPECT_EQ(call("stock/goods/deleteGoods", {{"goodsId", cola}, {"goodsSkuId", ""}})["message"],
+            "仓库【默认仓库】盘点锁定中，暂停出入库");
+  EXPECT_EQ(documents(), start);
+  EXPECT_EQ(ok("stock/goods/listGoods", json::object())["data"].size(), 2u);
+}
+
+TEST_F(StockGoodsTest, CostPriceRewritesTheGoodsAndEveryRecordWithoutMovingStock) {
+  auto cola = newGoods("可乐");
+  move(cola, "", main, 5, 200);
+  move(cola, "", second, 5, 400);
+  ok("stock/goods/updateGoodsCostPrice",
+     {{"goodsId", cola}, {"costPrice", 320.5}, {"unit", "瓶"}, {"unitScale", 1}});
+  auto row = ok("stock/goods/listGoods", json::object())["data"][0];
+  EXPECT_EQ(row["cost_price"], 320.5);
+  EXPECT_EQ(row["cost_amount"], 3205);
+  EXPECT_EQ(row["stock_num"], 10);
+  EXPECT_EQ(ok("stock/goods/listGoodsStream", {{"goodsId", cola}})["total"], 2);
+  EXPECT_EQ(
+      call("stock/goods/updateGoodsCostPrice", {{"goodsId", cola}, {"costPrice", -1}})["message"],
+      "请填写正确的成本价");
+}
+
+TEST_F(StockGoodsTest, ClearingOneSkuLeavesTheGoodsOtherSkus) {
+  auto shirt = newGoods("衬衫", true);
+  auto red = skuOf(shirt, "红"), blue = skuOf(shirt, "蓝");
+  move(shirt, red, main, 5, 200);
+  move(shirt, red, second, -2);
+  move(shirt, blue, main, 4, 300);
+  // The negative list's 清空 sends the row's SKU: only 红 goes, in every warehouse.
+  ok("stock/goods/deleteGoods", {{"goodsId", shirt}, {"goodsSkuId", red}});
+  auto skus = ok("stock/goods/listGoodsSkus", {{"goodsId", shirt}})["data"];
+  EXPECT_EQ((*rowOf(skus, "sku_id", red))["stock_num"], 0);
+  EXPECT_EQ((*rowOf(skus, "sku_id", blue))["stock_num"], 4);
+  auto zeroed = ok("stock/goods/listGoodsStream",
+                   {{"goodsId", shirt}, {"goodsSkuId", red}, {"stockType", 0}});
+  EXPECT_EQ(zeroed["total"], 2);
+  // One record by its id.
+  auto records =
+      ok("stock/goods/getGoodsSkuStockData", {{"goodsId", shirt}, {"warehouseId", main}});
+  ASSERT_EQ(records.size(), 1u);
+  ok("stock/goods/deleteGoods",
+     {{"goodsId", shirt}, {"goodsSkuId", blue}, {"stockId", records[0]["stock_id"]}});
+  EXPECT_EQ(
+      ok("stock/goods/getGoodsSkuStockData", {{"goodsId", shirt}, {"warehouseId", main}}).size(),
+      0u);
+  auto conn = f.db.acquire();
+  EXPECT_EQ(stock::checkInvariants(*conn, shop), std::vector<std::string>{});
+}
+
+TEST_F(StockGoodsTest, BatchWarningsPickExpiredAndSoonExpiringBatches) {
+  auto wine = newGoods("红酒");
+  auto conn = f.db.acquire();
+  conn->execute("UPDATE goods SET trace_type = 2, bn_warning = 10 WHERE company_id = ? AND _id = ?",
+                {shop, wine});
+  constexpr int64_t kDay = 86'400'000;
+  stock::Document doc;
+  doc.companyId = shop;
+  doc.stkType = 9;
+  doc.warehouseId = main;
+  doc.state = 1;
+  stock::MoveLine line;
+  line.goodsId = wine;
+  line.goodsName = "红酒";
+  line.unit = "瓶";
+  line.qty = 3000;
+  for (auto [bn, days] : {std::pair{"B-OLD", -1}, {"B-SOON", 5}, {"B-LATER", 40}}) {
+    stock::BatchEntry b;
+    b.bn = bn;
+    b.quantity = 1000;
+    b.expireDate = f.clock.now + days * kDay - 3'600'000;  // an hour short of whole days
+    line.batches.push_back(b);
+  }
+  doc.lines.push_back(line);
+  store::inTransaction(*conn, store::Connection::TxMode::Write,
+                       [&] { stock::post(*conn, doc, f.clock.now); });
+  struct Case {
+    json days;
+    std::vector<std::string> bns;
+  };
+  const std::vector<Case> cases = {
+      {"", {"B-OLD", "B-SOON"}},  // expired, or within the goods' 10 warning days
+      {30, {"B-OLD", "B-SOON"}},
+      {60, {"B-OLD", "B-SOON", "B-LATER"}},
+  };
+  for (const auto& c : cases) {
+    auto rows = ok("stock/warning/listBatchWarn", {{"type", "batch"}, {"days", c.days}})["data"];
+    std::vector<std::string> bns;
+    for (const auto& r : rows) bns.push_back(r["bn"]);
+    EXPECT_EQ(bns, c.bns) << c.days.dump();
+  }
+  auto rows = ok("stock/warning/listBatchWarn", {{"days", ""}})["data"];
+  EXPECT_EQ(rows[0]["expired"], true);
+  EXPECT_EQ(rows[1]["expired"], false);
+  EXPECT_EQ(rows[1]["residue_days"], 5);
+  EXPECT_EQ(rows[1]["goods"]["bn_warning"], 10);
+  EXPECT_EQ(rows[1]["quantity"], 1);
+  EXPECT_EQ(rows[1]["warehouse_name"], "默认仓库");
 }
 
 }  // namespace

@@ -333,6 +333,7 @@ void registerStockGoodsActions(actions::ActionTable& table) {
   table.add("stock/goods/listGoodsStream", query, Tx::Read, listGoodsStream);
   table.add("stock/goods/exportGoods", actions::anyOf({"stock-goods-export"}), Tx::Read,
             exportGoods);
+  registerStockGoodsChanges(table);
 }
 
 }  // namespace pelor::stock

@@ -20,5 +20,7 @@ GoodsFilter filterOf(actions::Call& call, bool enabledOnly);
 
 // stock/goods/exportGoods (stock_goods_export.cpp).
 nlohmann::json exportGoods(actions::Call& call);
+// The quantity, cost and clearing actions (stock_goods_changes.cpp).
+void registerStockGoodsChanges(actions::ActionTable& table);
 
 }  // namespace pelor::stock

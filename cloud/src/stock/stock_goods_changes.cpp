@@ -36,7 +36,7 @@ LiveGoods liveGoods(Call& call) {
   return {id, row->text("name"), goodsDocs(call.conn, call.member->companyId, {id})[id]};
 }
 
-int64_t money(const json& row, const char* key) {
+int64_t fenField(const json& row, const char* key) {
   auto it = row.find(key);
   if (it == row.end() || it->is_null()) return 0;
   auto value = money::fenToStored(*it);
@@ -68,7 +68,7 @@ AdjustRow adjustRow(Call& call, const LiveGoods& goods, const std::vector<Combin
   if (*remain < 0)
     throw err::badParam("【" + (name.empty() ? goods.name : name) + "】库存量不能小于 0");
   out.remain = *remain;
-  out.cost = money(row, "cost_price");
+  out.cost = fenField(row, "cost_price");
   return out;
 }
 
@@ -95,7 +95,7 @@ json updateGoodsStock(Call& call) {
 // is booked.
 json updateGoodsCostPrice(Call& call) {
   auto goods = liveGoods(call);
-  auto cost = money(call.data, "costPrice");
+  auto cost = fenField(call.data, "costPrice");
   auto scale = money::qtyToStored(call.data.value("unitScale", json(1)));
   if (!scale || *scale <= 0) throw err::badParam("参数格式错误: unitScale");
   auto perBase = money::mulDiv(cost, 1000, *scale);
