@@ -12,6 +12,7 @@
 #include "fixture.h"
 #include "goods/goods_store.h"
 #include "settings/company_defaults.h"
+#include "xlsx_text.h"
 
 using namespace pelor;
 using nlohmann::json;
@@ -47,7 +48,8 @@ class DocumentsTest : public ::testing::Test {
                         "Approver",
                         "",
                         {},
-                        {"sales-orders-approve", "sales-orders-query", "sales-orders-delete"}},
+                        {"sales-orders-approve", "sales-orders-query", "sales-orders-delete",
+                         "sales-orders-export"}},
                        f.clock.now);
     settings::seedCompanyDefaults(*conn, shop, f.clock.now);
     ownerToken = f.services.sessions.issue(*conn, owner).token;
@@ -134,6 +136,15 @@ class DocumentsTest : public ::testing::Test {
   }
   json get(const std::string& id, const std::string& token = "") {
     return ok("sales/orders/getOrders", {{"ordersId", id}}, token);
+  }
+  // A document of plain lines {goods, unit, quantity, price in fen}; the server fills the totals.
+  json plain(const std::vector<std::tuple<std::string, std::string, double, double>>& lines,
+             const std::string& partyKey = "store_id") {
+    json goods = json::array();
+    for (const auto& [id, unit, cnt, price] : lines)
+      goods.push_back(
+          {{"goods_id", id}, {"goods_unit", unit}, {"goods_cnt", cnt}, {"goods_price", price}});
+    return {{partyKey, partyKey == "store_id" ? store : supplier}, {"orders_goods", goods}};
   }
   int64_t count(const std::string& table) {
     auto conn = f.db.acquire();
@@ -460,6 +471,183 @@ TEST_F(DocumentsTest, RowDatasEvaluateInDependencyOrderAndReportErrors) {
   columns = {{{"name", "x"}, {"label", "X"}, {"valueArgs", "{goods_cnt}/0"}}};
   EXPECT_EQ(common.call("dynamic/getRowDatas", {{"row", row}, {"columns", columns}})["message"],
             "字段[X]，计算错误：{goods_cnt}/0");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentsTest, ApprovalLeavesTheLastPricesThePickersOffer) {
+  auto priced = [&](const std::string& storeId) {
+    std::map<std::string, std::pair<json, json>> out;  // goods → {last_price, last_bid_price}
+    auto listed = ok("goods/index/listGoods", {{"storeId", storeId}});
+    for (const auto& g : listed["data"])
+      out[g["_id"]] = {g.value("last_price", json()), g["last_bid_price"]};
+    return out;
+  };
+  auto sale = save(order());
+  EXPECT_EQ(priced(store)[cola].first, 0) << "nothing before approval";
+  ok("sales/orders/approvedOrders", {{"ordersId", sale}});
+  auto refund =
+      ok("sales/refund/saveOrders", {{"ordersId", ""}, {"data", plain({{water, "瓶", 1, 1500}})}});
+  ok("sales/refund/approvedOrders", {{"ordersId", refund}});
+  auto bought = ok("purchase/orders/saveOrders",
+                   {{"ordersId", ""}, {"data", plain({{cola, "箱", 1, 2400}}, "supplier_id")}});
+  ok("purchase/orders/approvedOrders", {{"ordersId", bought}});
+  auto other = [&] {
+    auto conn = f.db.acquire();
+    return party(*conn, "store", "KH000002", "隔壁");
+  }();
+  // Per base unit: a case of 12 at 30 yuan is 2.50 a bottle; the gift's 0 and the refund's
+  // price leave the water at 10 yuan; a purchase sets the bid price for every customer.
+  struct Case {
+    std::string customer, goods;
+    json last, bid;
+  } cases[] = {{store, cola, 250, 200}, {store, water, 1000, 0}, {other, cola, 0, 200}};
+  for (const auto& c : cases) {
+    auto got = priced(c.customer)[c.goods];
+    EXPECT_EQ(got.first, c.last) << c.customer << " " << c.goods;
+    EXPECT_EQ(got.second, c.bid) << c.customer << " " << c.goods;
+  }
+}
+
+TEST_F(DocumentsTest, AnAdvanceOrderCountsWhatTheSalesMadeFromItHold) {
+  auto advance = save(plain({{cola, "箱", 10, 3000}, {water, "瓶", 4, 1000}, {cola, "箱", 2, 0}}));
+  auto sold = [&] {
+    std::vector<json> out;
+    auto doc = get(advance);
+    for (const auto& l : doc["orders_goods"]) out.push_back(l["sales_goods_cnt"]);
+    return out;
+  };
+  auto from = [&](json data, const std::string& id = "") {
+    data["prepare_id"] = advance;
+    return save(data, "", id);
+  };
+  auto first = from(plain({{cola, "箱", 7, 3000}}));
+  EXPECT_EQ(sold(), (std::vector<json>{7, 0, 0}));
+  auto second = from(plain({{cola, "箱", 4, 3000}, {water, "瓶", 1, 1000}}));
+  EXPECT_EQ(sold(), (std::vector<json>{10, 1, 1}))
+      << "the first line fills, the last takes the rest";
+  from(plain({{cola, "箱", 5, 3000}}), first);
+  EXPECT_EQ(sold(), (std::vector<json>{9, 1, 0})) << "an edit recounts";
+  ok("sales/orders/deleteOrders", {{"ordersId", second}});
+  EXPECT_EQ(sold(), (std::vector<json>{5, 0, 0})) << "a void gives back";
+  EXPECT_EQ(get(first)["prepare_id"], advance);
+
+  auto before = count("orders");
+  auto bad = plain({{cola, "箱", 1, 3000}});
+  for (const auto& id : {std::string("nope"), second}) {
+    bad["prepare_id"] = id;
+    EXPECT_EQ(call("sales/orders/saveOrders", {{"ordersId", ""}, {"data", bad}})["message"],
+              "预订单不存在");
+  }
+  EXPECT_EQ(count("orders"), before);
+}
+
+TEST_F(DocumentsTest, ListFindsTheSalesOfCustomersInAnArea) {
+  auto south = [&] {
+    auto conn = f.db.acquire();
+    auto id = party(*conn, "store", "KH000002", "南店");
+    conn->execute("UPDATE store SET doc = ? WHERE _id = ?",
+                  {json{{"area_ids", json::array({"a-south"})}}.dump(), id});
+    // The other's area in a remark is only a remark.
+    conn->execute(
+        "UPDATE store SET doc = ? WHERE _id = ?",
+        {json{{"area_ids", json::array({"a-north", "a-north-east"})}, {"remark", "a-south"}}.dump(),
+         store});
+    return id;
+  }();
+  save(order());
+  auto data = order();
+  data["store_id"] = south;
+  save(data);
+  struct Case {
+    json areaIds;
+    int total;
+  } cases[] = {{json::array(), 2},
+               {json::array({"a-north"}), 1},
+               {json::array({json::array({"a-north", "a-north-east"})}), 1},
+               {json::array({"a-south"}), 1},
+               {json::array({"a-north", "a-south"}), 2},
+               {json::array({"a-north-"}), 0},
+               {json::array({"%"}), 0},
+               {json::array({""}), 2}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ok("sales/orders/listOrders", {{"areaIds", c.areaIds}})["total"], c.total)
+        << c.areaIds.dump();
+  EXPECT_EQ(call("sales/orders/listOrders", {{"areaIds", json::array({5})}})["code"],
+            "invalid-param");
+}
+
+TEST_F(DocumentsTest, ThePrintViewShowsWhatThePartyOwedBeforeAndWithTheDocument) {
+  auto approved = [&](const std::string& folder, const json& data) {
+    auto id = ok(folder + "/saveOrders", {{"ordersId", ""}, {"data", data}});
+    f.clock.now += 1000;
+    ok(folder + "/approvedOrders", {{"ordersId", id}});
+    return id;
+  };
+  auto first = approved("sales/orders", order());
+  auto second = approved("sales/orders", order());
+  auto refund = approved("sales/refund", plain({{water, "瓶", 1, 1000.5}}));
+  auto draft = save(order());
+  struct Case {
+    std::string folder, id;
+    json prev, total;
+    int open;
+  } cases[] = {{"sales/orders", first, 0, 9500, 1},
+               {"sales/orders", second, 9500, 19000, 2},
+               {"sales/refund", refund, 19000, 17999.5, 3},
+               {"sales/orders", draft, 17999.5, 27499.5, 4}};
+  for (const auto& c : cases) {
+    auto view = ok(c.folder + "/getOrdersView", {{"ordersId", c.id}, {"vtype", "print"}});
+    EXPECT_EQ(view["orders"]["prev_unsettle_money"], c.prev) << c.id;
+    EXPECT_EQ(view["orders"]["total_unsettle_money"], c.total) << c.id;
+    EXPECT_EQ(view["orders"]["total_unsettle_count"], c.open) << c.id;
+  }
+  auto view = ok("sales/orders/getOrdersView", {{"ordersId", second}});
+  EXPECT_EQ(view["company"]["name"], "Shop");
+  EXPECT_EQ(view["bizInfo"]["name"], "好客超市");
+  EXPECT_EQ(view["orders"]["approved_uname"], "Owner");
+  EXPECT_EQ(view["orders"]["orders_goods"].size(), 3u);
+  EXPECT_EQ(view["themeSet"], json::object());
+  EXPECT_EQ(call("sales/orders/getOrdersView", {{"ordersId", second}}, clerkToken)["code"], 403)
+      << "printing needs its own right";
+  EXPECT_EQ(call("purchase/orders/getOrdersView", {{"ordersId", second}})["message"], "单据不存在");
+}
+
+TEST_F(DocumentsTest, ExportWritesTheQueriedDocumentsWithLinesAndCosts) {
+  auto a = save(order());
+  auto data = order();
+  data["remark"] = "第二单";
+  save(data);
+  {
+    auto conn = f.db.acquire();
+    conn->execute("UPDATE orders_goods SET cost_price = 800 WHERE orders_id = ?", {a});
+  }
+  auto exported = [&](json query, const std::string& token = "") {
+    query["origin"] = "pc";
+    query["version"] = "v2";
+    auto answer = ok("sales/orders/exportOrders", query, token);
+    EXPECT_EQ(answer["fileName"], "销售单.xlsx");
+    auto url = answer["fileUrl"].get<std::string>();
+    auto path = f.services.files.locate(url.substr(url.find("/file/") + 6));
+    return path ? fixture::xlsxText(path->string()) : "";
+  };
+  auto all = exported({{"ordersIds", json::array()}});
+  EXPECT_NE(all.find(get(a)["orders_no"].get<std::string>()), std::string::npos);
+  EXPECT_NE(all.find("第二单"), std::string::npos);
+  EXPECT_EQ(all.find("商品明细"), std::string::npos) << "lines only when asked";
+  // Costs at the approval snapshot: 2 cases of 12 and 5 bottles at 0.80 yuan = 23.20 yuan.
+  auto ticked =
+      exported({{"ordersIds", json::array({a})}, {"hasDetail", true}, {"hasCostProfit", true}});
+  for (const char* expected : {"商品明细", "矿泉水", "成本金额", "<v>23.2</v>", "<v>71.8</v>"})
+    EXPECT_NE(ticked.find(expected), std::string::npos) << expected;
+  EXPECT_EQ(ticked.find("第二单"), std::string::npos);
+  EXPECT_EQ(call("sales/orders/exportOrders", json::object(), clerkToken)["code"], 403);
+  EXPECT_EQ(call("sales/orders/exportOrders", {{"hasCostProfit", true}}, approverToken)["code"],
+            403)
+      << "costs are for administrators";
+  exported(json::object(), approverToken);
 }
 
 }  // namespace

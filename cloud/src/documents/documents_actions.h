@@ -4,6 +4,7 @@
 
 #include "actions/action_table.h"
 #include "documents/order_kind.h"
+#include "store/database.h"
 
 namespace pelor::documents {
 
@@ -13,5 +14,17 @@ void registerCommonFunctionActions(actions::ActionTable& table);
 
 // K/listOrders (order_list.cpp).
 nlohmann::json listOrders(actions::Call& call, const OrderKind& kind);
+// The list's query (filters and who sees what) over `orders o`, for the list and the export.
+struct OrderQuery {
+  std::string where;
+  store::Params params;
+};
+OrderQuery orderQuery(actions::Call& call, const OrderKind& kind);
+// Without the right to see every document a member sees only their own (as maker or seller).
+bool visibleTo(const actions::Call& call, const OrderKind& kind, const store::Row& order);
+
+// K/getOrdersView (order_view.cpp) and K/exportOrders (order_export.cpp).
+nlohmann::json ordersView(actions::Call& call, const OrderKind& kind);
+nlohmann::json exportOrders(actions::Call& call, const OrderKind& kind);
 
 }  // namespace pelor::documents

@@ -10,7 +10,9 @@
 #include "core/errors.h"
 #include "core/money.h"
 #include "core/text.h"
+#include "documents/advance_orders.h"
 #include "documents/documents_actions.h"
+#include "documents/order_prices.h"
 #include "documents/order_record.h"
 #include "documents/order_rules.h"
 #include "documents/order_store.h"
@@ -128,28 +130,32 @@ json save(Call& call, const OrderKind& kind) {
   auto data = call.data.value("data", json());
   auto in = readOrder(kind, data, goodsLookup(call, data), now);
   auto party = partyName(call, kind, in.partyId);
-  if (!row) return insertOrder(call.conn, kind, company, in, party, makerOf(call, in), now);
+  if (!row) {
+    if (!in.prepareId.empty()) requireAdvanceOrder(call.conn, company, in.prepareId, "");
+    auto made = insertOrder(call.conn, kind, company, in, party, makerOf(call, in), now);
+    if (!in.prepareId.empty()) syncAdvanceOrder(call.conn, company, in.prepareId);
+    return made;
+  }
   Kept kept{id,
             row->text("orders_no"),
             row->integer("orders_date"),
             {row->text("create_uid"), row->text("create_uname"), row->text("create_mid"),
              row->text("create_mname")},
-            actions::docOf(row->text("doc"))};
+            actions::docOf(row->text("doc")),
+            row->text("prepare_id")};
   if (call.member->allRights() && !in.createMid.empty()) {
     auto chosen = makerOf(call, in);
     kept.maker.mid = chosen.mid;
     kept.maker.mname = chosen.mname;
   }
   replaceOrder(call.conn, kind, company, std::move(in), party, kept, now);
+  if (!kept.prepareId.empty()) syncAdvanceOrder(call.conn, company, kept.prepareId);
   return id;
 }
 
 json get(Call& call, const OrderKind& kind) {
   auto row = requireOrder(call, kind);
-  // Without the right to see every document, a member reads only their own.
-  if (!call.member->holdsAny({"query-orders-all"}) && row.text("create_uid") != call.userId() &&
-      !(kind.isSales() && row.text("create_mid") == call.member->memberId))
-    throw err::refused(kMissing);
+  if (!visibleTo(call, kind, row)) throw err::refused(kMissing);
   return orderJson(call.conn, kind, row, true);
 }
 
@@ -186,6 +192,8 @@ json act(Call& call, const OrderKind& kind, OrderAct what) {
     case OrderAct::Approve:
       moveState(call, row, d.newState, ", approved_uid = ?, approved_name = ?, approve_time = ?",
                 {call.userId(), call.member->memberName, call.services.clock.nowMs()});
+      recordApprovalPrices(call.conn, kind, call.member->companyId, row.text("_id"),
+                           row.text(kind.partyColumn()), call.services.clock.nowMs());
       break;
     case OrderAct::Complete:
       moveState(call, row, d.newState, ", prev_state = ?", {row.integer("state")});
@@ -210,6 +218,8 @@ json act(Call& call, const OrderKind& kind, OrderAct what) {
                             {call.services.clock.nowMs(), call.member->companyId, row.text("_id"),
                              row.integer("state")}) == 0)
         throw err::refused(kChanged);
+      if (!row.text("prepare_id").empty())
+        syncAdvanceOrder(call.conn, call.member->companyId, row.text("prepare_id"));
       break;
     default:
       moveState(call, row, d.newState);
@@ -336,6 +346,10 @@ void registerDocumentsActions(actions::ActionTable& table) {
                                    k->applyCode, "stock-into", "stock-out"});
     table.add(name("getOrders"), readers, Tx::Read, [k](Call& c) { return get(c, *k); });
     table.add(name("listOrders"), readers, Tx::Read, [k](Call& c) { return listOrders(c, *k); });
+    table.add(name("getOrdersView"), actions::anyOf({k->code("print")}), Tx::Read,
+              [k](Call& c) { return ordersView(c, *k); });
+    table.add(name("exportOrders"), actions::anyOf({k->code("export")}), Tx::Read,
+              [k](Call& c) { return exportOrders(c, *k); });
     // Who may save, and act on, which document in which state is decided per document.
     auto member = actions::anyMember();
     // A double-submitted new document (same key, or same body within the window) is created once.

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "documents/documents_actions.h"
 #include "documents/order_store.h"
+#include "store/dialect.h"
 
 namespace pelor::documents {
 namespace {
@@ -80,6 +81,25 @@ void keyword(Filter& f, const std::string& term, const std::string& type) {
         {like, like, like});
 }
 
+// Sales areas. A customer keeps the path to its area (`area_ids`), so choosing an area finds the
+// customers in it and in the areas below it. A choice is an area id or such a path (its last id).
+void areas(Filter& f, store::Dialect dialect, const json& choices) {
+  std::vector<std::string> ids;
+  for (const auto& choice : choices) {
+    const auto& id = choice.is_array() && !choice.empty() ? choice.back() : choice;
+    if (id.is_null() || id == "") continue;
+    if (!id.is_string() || ids.size() >= 50) throw err::badParam("参数格式错误: areaIds");
+    ids.push_back(id.get<std::string>());
+  }
+  if (ids.empty()) return;
+  auto inArea = store::sql::jsonArrayHasAny(dialect, "s.doc", "area_ids", ids);
+  f.add(
+      "EXISTS (SELECT 1 FROM store s WHERE s.company_id = o.company_id AND s._id = o.store_id "
+      "AND " +
+          inArea.sql + ")",
+      inArea.params);
+}
+
 Filter filterOf(Call& call, const OrderKind& kind) {
   static const json none = json::object();
   const auto& d = call.data.is_object() ? call.data : none;
@@ -102,6 +122,8 @@ Filter filterOf(Call& call, const OrderKind& kind) {
         {goodsId});
   f.in("o.create_mid", actions::listField(d, "memberIds"), false);
   f.in("o._id", actions::listField(d, "ordersIds"), false);
+  if (kind.party == Party::Customer)
+    areas(f, call.conn.dialect(), actions::listField(d, "areaIds"));
   auto warehouses = actions::listField(d, "warehouseIds");
   if (!warehouses.empty()) {
     Filter w;
@@ -126,7 +148,7 @@ Filter filterOf(Call& call, const OrderKind& kind) {
     f.in("o.settle_state", settle, true);
   if (actions::textField(d, "viewMode") == "settle") f.add("o.state >= 1 AND o.settle_state < 9");
   keyword(f, actions::textField(d, "keyword"), actions::textField(d, "keytype"));
-  // Without the right to see every document, a member lists only their own.
+  // Without the right to see every document, a member lists only their own (see visibleTo).
   if (!call.member->holdsAny({"query-orders-all"})) {
     if (kind.isSales())
       f.add("(o.create_uid = ? OR o.create_mid = ?)", {call.userId(), call.member->memberId});
@@ -137,6 +159,16 @@ Filter filterOf(Call& call, const OrderKind& kind) {
 }
 
 }  // namespace
+
+OrderQuery orderQuery(Call& call, const OrderKind& kind) {
+  auto f = filterOf(call, kind);
+  return {std::move(f.where), std::move(f.params)};
+}
+
+bool visibleTo(const Call& call, const OrderKind& kind, const store::Row& order) {
+  return call.member->holdsAny({"query-orders-all"}) || order.text("create_uid") == call.userId() ||
+         (kind.isSales() && order.text("create_mid") == call.member->memberId);
+}
 
 json listOrders(Call& call, const OrderKind& kind) {
   auto f = filterOf(call, kind);

@@ -182,6 +182,7 @@ OrderInput readOrder(const OrderKind& kind, const json& data, const GoodsLookup&
   if (kind.isSales()) {
     in.deliverType = scaled(data, "deliver_type", 0);
     in.deliverDate = scaled(data, "deliver_date", 0);
+    in.prepareId = text(data, "prepare_id", 64);
   }
   if (kind.isRefund) in.reasonType = scaled(data, "reason_type", 0);
   in.remark = text(data, "remark", 600);

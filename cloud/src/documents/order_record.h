@@ -39,6 +39,7 @@ struct OrderInput {
   int64_t ordersDate = 0;
   std::string partyId;
   std::string createMid, createMname;  // taken only from admins
+  std::string prepareId;               // sales: the advance order it was made from
   int64_t deliverType = 0, deliverDate = 0, reasonType = 0;
   std::string remark;
   Totals totals;

@@ -65,7 +65,8 @@ bool hasTrace(const OrderInput& in) {
 // The typed header values shared by insert and replace, in column order.
 const char* const kHeaderColumns =
     "orders_date, store_id, supplier_id, party_name, create_mid, create_mname, deliver_type, "
-    "deliver_date, reason_type, has_trace, remark, goods_total_count, goods_original_money, "
+    "deliver_date, reason_type, prepare_id, has_trace, remark, goods_total_count, "
+    "goods_original_money, "
     "goods_discount_money, goods_total_money, orders_extend_fee, orders_discount_money, "
     "orders_total_money, doc, update_time";
 
@@ -81,6 +82,7 @@ store::Params headerValues(const OrderKind& kind, const OrderInput& in,
           in.deliverType,
           in.deliverDate,
           in.reasonType,
+          in.prepareId,
           int64_t{hasTrace(in)},
           in.remark,
           in.totals.count,
@@ -152,7 +154,7 @@ std::string insertOrder(store::Connection& conn, const OrderKind& kind,
                            "create_uid, create_uname, create_time, ") +
                    kHeaderColumns +
                    ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                   "?, ?, ?, ?)",
+                   "?, ?, ?, ?, ?)",
                values);
   auto lines = in.lines;
   for (auto& l : lines) l.lineId.clear();  // a new document's lines are all new
@@ -163,6 +165,7 @@ std::string insertOrder(store::Connection& conn, const OrderKind& kind,
 void replaceOrder(store::Connection& conn, const OrderKind& kind, const std::string& companyId,
                   OrderInput in, const std::string& partyName, const Kept& kept, int64_t nowMs) {
   in.ordersDate = kept.ordersDate;
+  in.prepareId = kept.prepareId;
   for (const char* key : {"create_remark", "orders_extend_fees"})
     if (kept.doc.contains(key)) in.doc[key] = kept.doc[key];
   std::unordered_set<std::string> own;

@@ -23,7 +23,8 @@ struct Kept {
   std::string id, ordersNo;
   int64_t ordersDate = 0;
   Maker maker;
-  nlohmann::json doc;  // stored header doc: internal remark and fee list are taken from it
+  nlohmann::json doc;     // stored header doc: internal remark and fee list are taken from it
+  std::string prepareId;  // the advance order stays the one the sale was made from
 };
 
 // The live (not voided) document of this kind, or nothing.

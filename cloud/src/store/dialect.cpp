@@ -148,4 +148,25 @@ SearchSource searchFrom(Dialect dialect, const SearchIndex& index, std::string_v
       {" AND " + name + " MATCH ?", {ftsPhrase(term)}}};
 }
 
+Condition jsonArrayHasAny(Dialect dialect, std::string_view column, std::string_view key,
+                          const std::vector<std::string>& values) {
+  std::string marks;
+  Params params;
+  for (const auto& v : values) {
+    marks += marks.empty() ? "?" : ", ?";
+    params.push_back(v);
+  }
+  const std::string c(column), k(key);
+  if (dialect == Dialect::Postgres)
+    return {"EXISTS (SELECT 1 FROM jsonb_array_elements_text(CASE WHEN jsonb_typeof(" + c +
+                "::jsonb -> '" + k + "') = 'array' THEN " + c + "::jsonb -> '" + k +
+                "' ELSE '[]'::jsonb END) AS e(value) WHERE e.value IN (" + marks + "))",
+            std::move(params)};
+  return {"EXISTS (SELECT 1 FROM json_each(" + c + ", '$." + k +
+              "') AS e WHERE e.type = 'text' "
+              "AND e.value IN (" +
+              marks + "))",
+          std::move(params)};
+}
+
 }  // namespace pelor::store::sql

@@ -78,5 +78,9 @@ struct SearchSource {
 SearchSource searchFrom(Dialect dialect, const SearchIndex& index, std::string_view alias,
                         std::string_view term);
 
+// Rows whose JSON text `column` holds under `key` an array with any of `values` (texts).
+Condition jsonArrayHasAny(Dialect dialect, std::string_view column, std::string_view key,
+                          const std::vector<std::string>& values);
+
 }  // namespace sql
 }  // namespace pelor::store
