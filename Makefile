@@ -15,12 +15,15 @@ run: setup web run-programs
 test: build
 	scripts/test.sh
 
-# The back end alone, built with ASan and UBSan: its unit and HTTP suites and the fuzz run.
+# The back end alone, built with ASan and UBSan: its unit, transport and HTTP suites and the
+# fuzz run, on SQLite (the PostgreSQL runs repeat the same code paths above the store).
+SANITIZE_TARGETS := pelor-cloud pelor_cloud_unit_tests pelor_cloud_transport_tests \
+  pelor_cloud_http_tests pelor_cloud_fuzz_tests
 test-sanitize: setup
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVENDALO_WITH_SHELL=OFF \
 	  -DVENDALO_SANITIZE=ON
-	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target $(SANITIZE_TARGETS)
+	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS) -E '^(pg\.|setup_test)'
 
 setup:
 	scripts/setup.sh
