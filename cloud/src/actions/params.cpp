@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 
 #include "core/errors.h"
 #include "core/text.h"
@@ -53,6 +55,18 @@ nlohmann::json listField(const nlohmann::json& data, const char* key) {
   if (!v) return nlohmann::json::array();
   if (!v->is_array()) throw wrongType(key);
   return *v;
+}
+
+int64_t companyDayStart(const std::string& day) {
+  constexpr int64_t kZoneMs = 8 * 3'600'000;  // company time: China Standard Time
+  int y = 0;
+  unsigned m = 0, d = 0;
+  char tail = 0;
+  if (std::sscanf(day.c_str(), "%4d-%2u-%2u%c", &y, &m, &d, &tail) != 3)
+    throw err::badParam("参数格式错误: 日期");
+  std::chrono::year_month_day ymd{std::chrono::year(y), std::chrono::month(m), std::chrono::day(d)};
+  if (!ymd.ok()) throw err::badParam("参数格式错误: 日期");
+  return std::chrono::sys_days(ymd).time_since_epoch().count() * kDayMs - kZoneMs;
 }
 
 Paging pagingOf(const nlohmann::json& data, int64_t defaultSize, int64_t maxSize) {

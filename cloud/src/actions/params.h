@@ -17,6 +17,10 @@ int64_t integerField(const nlohmann::json& data, const char* key, int64_t fallba
 // The list at `key`, empty when absent or null; a non-list is refused.
 nlohmann::json listField(const nlohmann::json& data, const char* key);
 
+// "YYYY-MM-DD" → the first ms of that day in company time; anything else is refused.
+int64_t companyDayStart(const std::string& day);
+inline constexpr int64_t kDayMs = 86'400'000;
+
 struct Paging {
   int64_t pageNo = 1;
   int64_t pageSize = 10;

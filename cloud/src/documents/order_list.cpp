@@ -1,7 +1,4 @@
 // K/listOrders: the query form's filters over live documents of one kind, newest first.
-#include <chrono>
-#include <cstdio>
-
 #include "actions/params.h"
 #include "actions/records.h"
 #include "core/errors.h"
@@ -14,21 +11,6 @@ namespace {
 
 using actions::Call;
 using nlohmann::json;
-
-constexpr int64_t kDayMs = 86'400'000;
-constexpr int64_t kZoneMs = 8 * 3'600'000;  // company time: China Standard Time
-
-// "YYYY-MM-DD" → the first ms of that company day; refuses anything else.
-int64_t dayStart(const std::string& day) {
-  int y = 0;
-  unsigned m = 0, d = 0;
-  char tail = 0;
-  if (std::sscanf(day.c_str(), "%4d-%2u-%2u%c", &y, &m, &d, &tail) != 3)
-    throw err::badParam("参数格式错误: 日期");
-  std::chrono::year_month_day ymd{std::chrono::year(y), std::chrono::month(m), std::chrono::day(d)};
-  if (!ymd.ok()) throw err::badParam("参数格式错误: 日期");
-  return std::chrono::sys_days(ymd).time_since_epoch().count() * kDayMs - kZoneMs;
-}
 
 struct Filter {
   std::string where;
@@ -110,8 +92,8 @@ Filter filterOf(Call& call, const OrderKind& kind) {
   if (!party.empty()) f.add(std::string("o.") + kind.partyColumn() + " = ?", {party});
   auto start = actions::textField(d, "startDay");
   auto end = actions::textField(d, "endDay");
-  if (!start.empty()) f.add("o.orders_date >= ?", {dayStart(start)});
-  if (!end.empty()) f.add("o.orders_date < ?", {dayStart(end) + kDayMs});
+  if (!start.empty()) f.add("o.orders_date >= ?", {actions::companyDayStart(start)});
+  if (!end.empty()) f.add("o.orders_date < ?", {actions::companyDayStart(end) + actions::kDayMs});
   auto no = actions::textField(d, "ordersNo");
   if (!no.empty()) f.add("o.orders_no LIKE ? ESCAPE '\\'", {actions::containsPattern(no)});
   auto goodsId = actions::textField(d, "goodsId");

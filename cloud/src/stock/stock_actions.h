@@ -8,5 +8,7 @@ void registerStockActions(actions::ActionTable& table);
 // Parts of the stock area's table, each registered by registerStockActions.
 void registerStockGoodsActions(actions::ActionTable& table);
 void registerStockWarningActions(actions::ActionTable& table);
+void registerTransferActions(actions::ActionTable& table);
+void registerInvetakActions(actions::ActionTable& table);
 
 }  // namespace pelor::stock

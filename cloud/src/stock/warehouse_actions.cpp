@@ -186,6 +186,8 @@ void registerStockActions(actions::ActionTable& table) {
   registerTraceActions(table);
   registerStockGoodsActions(table);
   registerStockWarningActions(table);
+  registerTransferActions(table);
+  registerInvetakActions(table);
 }
 
 }  // namespace pelor::stock

@@ -875,6 +875,82 @@ ALTER TABLE goods ADD COLUMN stock_threshold_max BIGINT NOT NULL DEFAULT 0;
 ALTER TABLE goods ADD COLUMN stock_threshold_min BIGINT NOT NULL DEFAULT 0;
 ALTER TABLE goods ADD COLUMN bn_warning BIGINT NOT NULL DEFAULT 0;
 )SQL")}},
+      // Transfers between warehouses and stock-takings, with their lines.
+      {15, {Sql::both(R"SQL(
+CREATE TABLE transfer_orders (
+  _id TEXT NOT NULL,
+  company_id TEXT NOT NULL,
+  orders_no TEXT NOT NULL,
+  orders_date BIGINT NOT NULL,
+  out_warehouse_id TEXT NOT NULL,
+  out_warehouse_name TEXT NOT NULL DEFAULT '',
+  into_warehouse_id TEXT NOT NULL,
+  into_warehouse_name TEXT NOT NULL DEFAULT '',
+  state BIGINT NOT NULL DEFAULT 0,
+  void BIGINT NOT NULL DEFAULT 0,
+  orders_goods_count BIGINT NOT NULL DEFAULT 0,
+  orders_total_money BIGINT NOT NULL DEFAULT 0,
+  remark TEXT NOT NULL DEFAULT '',
+  create_uid TEXT NOT NULL DEFAULT '',
+  create_uname TEXT NOT NULL DEFAULT '',
+  approved_uid TEXT NOT NULL DEFAULT '',
+  approved_name TEXT NOT NULL DEFAULT '',
+  approve_time BIGINT NOT NULL DEFAULT 0,
+  create_time BIGINT NOT NULL,
+  update_time BIGINT NOT NULL,
+  PRIMARY KEY (company_id, _id)
+);
+CREATE UNIQUE INDEX transfer_orders_no ON transfer_orders(company_id, orders_no);
+CREATE INDEX transfer_orders_date ON transfer_orders(company_id, orders_date);
+CREATE TABLE invetak_orders (
+  _id TEXT NOT NULL,
+  company_id TEXT NOT NULL,
+  orders_no TEXT NOT NULL,
+  orders_date BIGINT NOT NULL,
+  warehouse_id TEXT NOT NULL,
+  warehouse_name TEXT NOT NULL DEFAULT '',
+  state BIGINT NOT NULL DEFAULT 0,
+  void BIGINT NOT NULL DEFAULT 0,
+  overage_money BIGINT NOT NULL DEFAULT 0,
+  shortage_money BIGINT NOT NULL DEFAULT 0,
+  overage_count BIGINT NOT NULL DEFAULT 0,
+  shortage_count BIGINT NOT NULL DEFAULT 0,
+  remark TEXT NOT NULL DEFAULT '',
+  create_uid TEXT NOT NULL DEFAULT '',
+  create_uname TEXT NOT NULL DEFAULT '',
+  approved_uid TEXT NOT NULL DEFAULT '',
+  approved_name TEXT NOT NULL DEFAULT '',
+  approve_time BIGINT NOT NULL DEFAULT 0,
+  create_time BIGINT NOT NULL,
+  update_time BIGINT NOT NULL,
+  PRIMARY KEY (company_id, _id)
+);
+CREATE UNIQUE INDEX invetak_orders_no ON invetak_orders(company_id, orders_no);
+CREATE INDEX invetak_orders_date ON invetak_orders(company_id, orders_date);
+CREATE TABLE sheet_orders_goods (
+  _id TEXT NOT NULL,
+  company_id TEXT NOT NULL,
+  orders_type TEXT NOT NULL,
+  orders_id TEXT NOT NULL,
+  seq BIGINT NOT NULL,
+  goods_id TEXT NOT NULL,
+  sku_id TEXT NOT NULL DEFAULT '',
+  goods_sku_id TEXT NOT NULL DEFAULT '',
+  goods_name TEXT NOT NULL DEFAULT '',
+  goods_no TEXT NOT NULL DEFAULT '',
+  goods_unit TEXT NOT NULL DEFAULT '',
+  unit_scale BIGINT NOT NULL DEFAULT 1000,
+  stock_cnt BIGINT NOT NULL DEFAULT 0,
+  actual_cnt BIGINT NOT NULL DEFAULT 0,
+  goods_cnt BIGINT NOT NULL DEFAULT 0,
+  goods_price BIGINT NOT NULL DEFAULT 0,
+  total_money BIGINT NOT NULL DEFAULT 0,
+  doc TEXT NOT NULL DEFAULT '{}',
+  PRIMARY KEY (company_id, _id)
+);
+CREATE INDEX sheet_orders_goods_orders ON sheet_orders_goods(company_id, orders_id, seq);
+CREATE INDEX sheet_orders_goods_goods ON sheet_orders_goods(company_id, goods_id);
+)SQL")}},
   };
   return all;
 }
