@@ -80,6 +80,15 @@ class StockMovesTest : public ::testing::Test {
       if (w["name"] == name) return w["_id"];
     return "";
   }
+  stock::MoveLine bottles(int64_t qty, int64_t price) {
+    stock::MoveLine line;
+    line.goodsId = cola;
+    line.goodsName = "可乐";
+    line.unit = "瓶";
+    line.qty = qty;
+    line.price = price;
+    return line;
+  }
   // Books `qty` bottles into a warehouse at `price` tenths of a fen each.
   void stockIn(const std::string& wh, int64_t qty, int64_t price) {
     auto conn = f.db.acquire();
@@ -87,7 +96,7 @@ class StockMovesTest : public ::testing::Test {
     doc.companyId = shop;
     doc.stkType = 9;
     doc.warehouseId = wh;
-    doc.lines.push_back({cola, "", "可乐", "瓶", 1000, qty * 1000, price});
+    doc.lines.push_back(bottles(qty * 1000, price));
     store::inTransaction(*conn, store::Connection::TxMode::Write,
                          [&] { stock::post(*conn, doc, f.clock.now); });
   }
@@ -236,7 +245,7 @@ TEST_F(StockMovesTest, ALockedWarehouseRefusesEveryChangeButItsOwnStockTaking) {
   doc.companyId = shop;
   doc.stkType = -9;
   doc.warehouseId = whA;
-  doc.lines.push_back({cola, "", "可乐", "瓶", 1000, 1000, 0});
+  doc.lines.push_back(bottles(1000, 0));
   auto conn = f.db.acquire();
   EXPECT_THROW(store::inTransaction(*conn, store::Connection::TxMode::Write,
                                     [&] { stock::post(*conn, doc, f.clock.now); }),

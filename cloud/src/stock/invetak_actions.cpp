@@ -43,7 +43,8 @@ struct Totals {
 
 // Each line against the book of `warehouseId` now: difference rounded to 2 decimals, its
 // amount, and the header's overage and shortage totals.
-Totals count(Call& call, std::vector<sheets::Line>& lines, const std::string& warehouseId) {
+Totals countAgainstBook(Call& call, std::vector<sheets::Line>& lines,
+                        const std::string& warehouseId) {
   Totals t;
   for (auto& l : lines) {
     l.stockCnt = sheets::bookQty(call.conn, call.member->companyId, l, warehouseId);
@@ -93,7 +94,8 @@ json save(Call& call) {
       {"warehouse_id", warehouse},
       {"warehouse_name", name},
       {"remark", remark}};
-  for (auto& c : totalColumns(count(call, lines, warehouse))) header.push_back(std::move(c));
+  for (auto& c : totalColumns(countAgainstBook(call, lines, warehouse)))
+    header.push_back(std::move(c));
   return sheets::save(call, kind(), actions::textField(call.data, "ordersId"), header, lines);
 }
 
@@ -118,7 +120,7 @@ void execute(Call& call, const store::Row& row) {
   const auto& company = call.member->companyId;
   auto warehouse = row.text("warehouse_id");
   auto lines = sheets::loadLines(call.conn, company, row.text("_id"));
-  auto totals = count(call, lines, warehouse);
+  auto totals = countAgainstBook(call, lines, warehouse);
   auto over = sheets::executionDocument(call, kind(), row, 1, warehouse);
   auto shortage = sheets::executionDocument(call, kind(), row, -5, warehouse);
   over.allowLocked = shortage.allowLocked = true;
@@ -130,12 +132,7 @@ void execute(Call& call, const store::Row& row) {
     if (delta == 0) continue;
     if (l.serialised())
       throw err::refused(sheets::lineLabel(i, l.goodsName) + "序列号商品盘点有差异，请先出入库");
-    MoveLine move{.goodsId = l.goodsId,
-                  .skuId = l.skuId,
-                  .goodsName = l.goodsName,
-                  .unit = l.baseUnit,
-                  .unitScale = 1000,
-                  .qty = delta > 0 ? delta : -delta};
+    auto move = sheets::moveLineOf(l, l.baseUnit, 1000, delta > 0 ? delta : -delta);
     if (book.exists) move.cost = book.cost;
     if (delta > 0) {
       if (l.batched()) move.batches = {overageBatch(call, l, warehouse, delta)};

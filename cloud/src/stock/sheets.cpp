@@ -1,5 +1,7 @@
 #include "stock/sheets.h"
 
+#include <algorithm>
+
 #include "actions/idempotency.h"
 #include "actions/params.h"
 #include "actions/records.h"
@@ -136,7 +138,7 @@ std::vector<std::string> stockOrdersIds(Call& call, const Kind& kind, const std:
   std::vector<std::string> ids;
   for (const auto& r : call.conn.query(
            "SELECT _id FROM stock_orders WHERE company_id = ? AND rel_orders_type = ? AND "
-           "rel_orders_id = ? AND void = 0 ORDER BY create_time, _id",
+           "rel_orders_id = ? AND void = 0 ORDER BY create_time, orders_no",
            {call.member->companyId, kind.type, id}))
     ids.push_back(r.text("_id"));
   return ids;
@@ -341,15 +343,24 @@ json answer(Call& call, const Kind& kind, const store::Row& row) {
   return out;
 }
 
+void requireApprover(Call& call, const Kind& kind) {
+  if (!call.member->holdsAny(kind.approveCodes)) throw err::forbidden();
+}
+
 void approve(Call& call, const Kind& kind) {
+  requireApprover(call, kind);
   auto row = find(call, kind);
   moveState(call, kind, row, 0, 1, ", approved_uid = ?, approved_name = ?, approve_time = ?",
             {call.userId(), call.member->memberName, call.services.clock.nowMs()});
 }
 
-void complete(Call& call, const Kind& kind) { moveState(call, kind, find(call, kind), 2, 9); }
+void complete(Call& call, const Kind& kind) {
+  requireApprover(call, kind);
+  moveState(call, kind, find(call, kind), 2, 9);
+}
 
 void process(Call& call, const Kind& kind, const std::function<void(const store::Row&)>& execute) {
+  requireApprover(call, kind);
   auto row = find(call, kind);
   moveState(call, kind, row, 1, 2);
   execute(row);
@@ -456,6 +467,17 @@ std::vector<SerialEntry> oldestSerials(Call& call, const Line& line, const std::
   return taken;
 }
 
+MoveLine moveLineOf(const Line& line, const std::string& unit, int64_t unitScale, int64_t qty) {
+  MoveLine move;
+  move.goodsId = line.goodsId;
+  move.skuId = line.skuId;
+  move.goodsName = line.goodsName;
+  move.unit = unit;
+  move.unitScale = unitScale;
+  move.qty = qty;
+  return move;
+}
+
 Document executionDocument(Call& call, const Kind& kind, const store::Row& row, int stkType,
                            const std::string& warehouseId) {
   Document doc;
@@ -483,33 +505,30 @@ void registerSheet(actions::ActionTable& table, const Kind& kind, actions::Handl
                    std::function<void(Call&, const store::Row&)> execute) {
   using actions::Tx;
   const std::string at = "stock/" + kind.type + "/";
-  auto deleters = kind.createCodes;
-  deleters.insert(deleters.end(), kind.deleteCodes.begin(), kind.deleteCodes.end());
+  // "approve-orders-all" and "delete-orders-all" are member rights, not catalogue codes: the
+  // state actions are open to members and decide inside.
+  auto member = actions::anyMember();
+  auto act = [](auto run) {
+    return [run](Call& call) {
+      run(call);
+      return json(nullptr);
+    };
+  };
   table.add(at + "listOrders", actions::anyOf(kind.readCodes), Tx::Read,
             [kind](Call& call) { return list(call, kind); });
   table.add(at + "getOrders", actions::anyOf(kind.readCodes), Tx::Read,
             [kind](Call& call) { return answer(call, kind, require(call, kind)); });
   table.add(at + "saveOrders", actions::anyOf(kind.createCodes), Tx::Write,
             actions::idempotentCreate(std::move(saveHandler), actions::whenEmpty("ordersId")));
-  table.add(at + "approvedOrders", actions::anyOf(kind.approveCodes), Tx::Write,
-            [kind](Call& call) {
-              approve(call, kind);
-              return json(nullptr);
-            });
-  table.add(at + "processOrders", actions::anyOf(kind.approveCodes), Tx::Write,
-            [kind, execute](Call& call) {
+  table.add(at + "approvedOrders", member, Tx::Write,
+            act([kind](Call& call) { approve(call, kind); }));
+  table.add(at + "processOrders", member, Tx::Write, act([kind, execute](Call& call) {
               process(call, kind, [&](const store::Row& row) { execute(call, row); });
-              return json(nullptr);
-            });
-  table.add(at + "completeOrders", actions::anyOf(kind.approveCodes), Tx::Write,
-            [kind](Call& call) {
-              complete(call, kind);
-              return json(nullptr);
-            });
-  table.add(at + "deleteOrders", actions::anyOf(deleters), Tx::Write, [kind](Call& call) {
-    voidSheet(call, kind);
-    return json(nullptr);
-  });
+            }));
+  table.add(at + "completeOrders", member, Tx::Write,
+            act([kind](Call& call) { complete(call, kind); }));
+  table.add(at + "deleteOrders", member, Tx::Write,
+            act([kind](Call& call) { voidSheet(call, kind); }));
 }
 
 }  // namespace pelor::stock::sheets

@@ -87,6 +87,9 @@ std::vector<SerialEntry> oldestSerials(actions::Call& call, const Line& line,
                                        const std::string& warehouseId, int64_t need,
                                        std::size_t index);
 
+// The engine's line for a sheet line's goods, `qty` in `unit` (thousandths).
+MoveLine moveLineOf(const Line& line, const std::string& unit, int64_t unitScale, int64_t qty);
+
 // A stock document of an execution (state 1), linked back to the sheet; posted when it has lines.
 Document executionDocument(actions::Call& call, const Kind& kind, const store::Row& row,
                            int stkType, const std::string& warehouseId);

@@ -87,13 +87,8 @@ void execute(Call& call, const store::Row& row) {
   auto lines = sheets::loadLines(call.conn, company, row.text("_id"));
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto& l = lines[i];
-    MoveLine move{.goodsId = l.goodsId,
-                  .skuId = l.skuId,
-                  .goodsName = l.goodsName,
-                  .unit = l.goodsUnit,
-                  .unitScale = l.unitScale,
-                  .qty = l.goodsCnt,
-                  .price = l.goodsPrice};
+    auto move = sheets::moveLineOf(l, l.goodsUnit, l.unitScale, l.goodsCnt);
+    move.price = l.goodsPrice;
     auto base = l.baseQty(l.goodsCnt);
     if (l.batched()) move.batches = sheets::oldestBatches(call, l, out, base, i);
     if (l.serialised()) move.serials = sheets::oldestSerials(call, l, out, base, i);
