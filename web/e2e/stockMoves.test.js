@@ -43,9 +43,14 @@ async function lockState(page, name) {
   return (await warehouses(page))[name]?.state
 }
 
+const noOpenDropdown = (page) =>
+  page.waitForFunction(() => ![...document.querySelectorAll('.arco-select-dropdown')].some((e) => e.offsetParent !== null))
+
 async function chooseWarehouse(page, picker, name) {
+  await noOpenDropdown(page)
   await picker.click()
   await page.locator('.arco-select-option:visible').filter({ hasText: name }).first().click()
+  await noOpenDropdown(page)
 }
 
 // Picks the goods from the line's own search box.
@@ -57,11 +62,14 @@ async function pickGoods(page, scope) {
   await scope.getByText(`No.${GOODS.code}`).waitFor()
 }
 
+// Types into the goods line's own input and leaves it (a focused field shows its old value as
+// the placeholder, so the keys go to whatever has the focus then).
 async function typeIn(scope, placeholder, value) {
-  const input = scope.getByPlaceholder(placeholder).first()
-  await input.click()
-  await input.fill(String(value))
-  await input.press('Tab')
+  await scope.locator('.arco-table-tr').filter({ hasText: GOODS.name }).getByPlaceholder(placeholder).click()
+  const keyboard = scope.page().keyboard
+  await keyboard.press('Control+a')
+  await keyboard.type(String(value))
+  await keyboard.press('Tab')
 }
 
 async function saveAndOpen(page, kind) {
