@@ -184,6 +184,8 @@ TEST_F(StockMovesTest, AnExecutedTransferBooksTwoDocumentsAtTheSourceCost) {
   EXPECT_EQ(act("transfer", "processOrders", id)["message"], "当前单据状态不允许该操作");
   ok("stock/transfer/completeOrders", {{"ordersId", id}});
   EXPECT_EQ(ok("stock/transfer/getOrders", {{"ordersId", id}})["state"], 9);
+  auto conn = f.db.acquire();
+  EXPECT_EQ(stock::checkInvariants(*conn, shop), std::vector<std::string>{});
 }
 
 TEST_F(StockMovesTest, AStockTakingBooksTheShortageAtCurrentCostOnItsLockedWarehouse) {
@@ -208,6 +210,7 @@ TEST_F(StockMovesTest, AStockTakingBooksTheShortageAtCurrentCostOnItsLockedWareh
   auto conn = f.db.acquire();
   EXPECT_EQ(conn->queryOne("SELECT state FROM warehouse WHERE _id = ?", {whA})->integer("state"),
             2);  // still locked: only a person unlocks it
+  EXPECT_EQ(stock::checkInvariants(*conn, shop), std::vector<std::string>{});
 }
 
 TEST_F(StockMovesTest, AStockTakingCountsAgainstTheBookAtExecution) {
@@ -253,6 +256,7 @@ TEST_F(StockMovesTest, ALockedWarehouseRefusesEveryChangeButItsOwnStockTaking) {
   ok("stock/invetak/processOrders", {{"ordersId", counted}});
   EXPECT_EQ(balance(whA).remain, 7000);
   EXPECT_EQ(balance(whB).remain, 10000);
+  EXPECT_EQ(stock::checkInvariants(*conn, shop), std::vector<std::string>{});
 }
 
 TEST_F(StockMovesTest, BadSavesAreRefusedWithTheirReasonAndWriteNothing) {
@@ -318,6 +322,70 @@ TEST_F(StockMovesTest, RightsAndStatesAreEnforcedWhateverThePageOffers) {
   EXPECT_EQ(act("invetak", "getOrders", owners, clerkToken)["message"], "单据不存在");
   EXPECT_EQ(ok("stock/invetak/listOrders", {{"keyword", "默认"}}, clerkToken)["total"], 0);
   EXPECT_EQ(ok("stock/invetak/listOrders", {{"keyword", "默认"}})["total"], 1);
+}
+
+TEST_F(StockMovesTest, VoidingAnExecutedTransferTakesItsStockBackAndOnlyAnAdminMayDoIt) {
+  whB = warehouse("二号仓库");
+  stockIn(whA, 10, 2000);
+  auto id = save("transfer", transfer(whA, whB, {line("瓶", 4)}));
+  approveAndProcess("transfer", id);
+  auto ids = ok("stock/transfer/getOrders", {{"ordersId", id}})["stock_orders_ids"];
+  EXPECT_EQ(act("transfer", "deleteOrders", id, approverToken)["message"],
+            "当前单据状态不允许该操作");
+  EXPECT_NE(call("stock/orders/deleteOrders", {{"ordersId", ids[0]}})["code"],
+            0);  // not on its own
+  ok("stock/transfer/deleteOrders", {{"ordersId", id}});
+  EXPECT_EQ(balance(whA).remain, 10000);
+  EXPECT_EQ(balance(whB).remain, 0);
+  auto conn = f.db.acquire();
+  EXPECT_EQ(conn->queryOne("SELECT COUNT(*) AS n FROM stock_orders WHERE void = 0")->integer("n"),
+            1);
+  EXPECT_EQ(stock::checkInvariants(*conn, shop), std::vector<std::string>{});
+}
+
+TEST_F(StockMovesTest, BatchGoodsMoveOldestFirstAndKeepTheirNumbers) {
+  whB = warehouse("二号仓库");
+  goods::GoodsInput in;
+  in.name = "批次奶";
+  in.unit = "盒";
+  in.units = {{"盒", 1000}};
+  in.traceType = 2;
+  in.skus.push_back({"", {}, "盒", 1000, {}, "", "", 0});
+  std::string milk;
+  {
+    auto conn = f.db.acquire();
+    milk = goods::writeGoods(*conn, shop, "", in, f.clock.now).id;
+    for (const char* bn : {"B1", "B2", "B3"}) {
+      stock::Document doc;
+      doc.companyId = shop;
+      doc.stkType = 9;
+      doc.warehouseId = whA;
+      stock::MoveLine l;
+      l.goodsId = milk;
+      l.goodsName = "批次奶";
+      l.unit = "盒";
+      l.qty = 10000;
+      l.price = 1000;
+      l.batches = {{"", bn, 0, 0, 0, 10000}};
+      doc.lines.push_back(l);
+      store::inTransaction(*conn, store::Connection::TxMode::Write,
+                           [&] { stock::post(*conn, doc, f.clock.now); });
+      f.clock.now += 1000;
+    }
+  }
+  json l = {{"goods_id", milk}, {"goods_name", "批次奶"}, {"goods_unit", "盒"}, {"goods_cnt", 25}};
+  auto id = save("transfer", transfer(whA, whB, {l}));
+  approveAndProcess("transfer", id);
+  auto conn = f.db.acquire();
+  json batches = json::array();
+  for (const auto& r : conn->query("SELECT warehouse_id, bn, quantity FROM batch WHERE goods_id = "
+                                   "? ORDER BY warehouse_id = ?, bn",
+                                   {milk, whA}))
+    batches.push_back(
+        {r.text("warehouse_id") == whA ? "A" : "B", r.text("bn"), r.integer("quantity")});
+  EXPECT_EQ(batches, json::parse(R"([["B","B1",10000],["B","B2",10000],["B","B3",5000],
+                                     ["A","B1",0],["A","B2",0],["A","B3",5000]])"));
+  EXPECT_EQ(stock::checkInvariants(*conn, shop), std::vector<std::string>{});
 }
 
 }  // namespace
