@@ -101,6 +101,9 @@ class Fuzz : public ::testing::Test {
   std::unique_ptr<fixture::Server> server;
   std::unique_ptr<store::Database> db;
   std::string token, companyId;
+  std::optional<store::Lease> watch;  // one connection, so its data version compares
+  int64_t seenVersion = -1;
+  std::map<std::string, int64_t> counts;
   int payloads = 0;
   std::vector<std::string> faults;
 
@@ -119,6 +122,7 @@ class Fuzz : public ::testing::Test {
     flags.push_back("--demo");
     server = std::make_unique<fixture::Server>(flags, std::nullopt, errorLog);
     db = server->db();
+    watch.emplace(db->acquire());
     signIn();
   }
 
@@ -161,13 +165,24 @@ class Fuzz : public ::testing::Test {
 
   std::map<std::string, int64_t> rowCounts() {
     std::map<std::string, int64_t> counts;
-    auto conn = db->acquire();
     for (const auto& row :
-         conn->query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                     "'sqlite_%'")) {
+         (*watch)->query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                         "'sqlite_%'")) {
       auto name = row.text("name");
       if (kRefusalRecords.count(name)) continue;
-      counts[name] = conn->queryOne("SELECT COUNT(*) AS n FROM \"" + name + "\"")->integer("n");
+      counts[name] = (*watch)->queryOne("SELECT COUNT(*) AS n FROM \"" + name + "\"")->integer("n");
+    }
+    return counts;
+  }
+
+  // The row counts now. They are counted again only when the database changed since the last
+  // look (SQLite's data version moves with every commit of another connection), so the many
+  // payloads that write nothing cost one small query.
+  const std::map<std::string, int64_t>& currentCounts() {
+    auto version = (*watch)->queryOne("PRAGMA data_version")->integer("data_version");
+    if (version != seenVersion || counts.empty()) {
+      counts = rowCounts();
+      seenVersion = version;
     }
     return counts;
   }
@@ -176,14 +191,14 @@ class Fuzz : public ::testing::Test {
   void check(const std::string& what, const std::string& path, const std::string& body,
              const std::string& as) {
     ++payloads;
-    auto before = rowCounts();
+    auto before = currentCounts();
     auto answer = post(path, body, as);
     if (answer.status == 0 || answer.status >= 500) {
       faults.push_back(what + ": status " + std::to_string(answer.status));
       if (!server->running()) throw std::runtime_error("the server fell at " + what);
       return;
     }
-    if (answer.refused() && rowCounts() != before)
+    if (answer.refused() && currentCounts() != before)
       faults.push_back(what + ": a refused call wrote (" + answer.body.dump().substr(0, 200) + ")");
     // A payload may end the session it came with (log-out); the next one needs a fresh one.
     if (!as.empty() && answer.body.dump().find("uni-id-check-token-failed") != std::string::npos)
@@ -191,14 +206,21 @@ class Fuzz : public ::testing::Test {
   }
 };
 
-TEST_F(Fuzz, EveryActionAndMethodSurvivesHostileShapes) {
+// Every registered action and object method, in the order the tables list them.
+struct Target {
+  std::string name, path;
+  bool isFunction;
+  bool needsToken;
+  std::string action() const { return name.substr(name.find_first_of(" .") + 1); }
+  // The account actions branch on `type` (which field of the account a call changes).
+  bool readsAccountType() const {
+    auto a = action();
+    return isFunction && (a.rfind("user/", 0) == 0 || a.rfind("login/", 0) == 0);
+  }
+};
+
+std::vector<Target> allTargets() {
   auto tables = buildTables();
-  auto values = hostileValues();
-  struct Target {
-    std::string name, path;
-    bool isFunction;
-    bool needsToken;
-  };
   std::vector<Target> targets;
   for (const auto& [function, table] : tables.functions)
     for (const auto& action : table.names())
@@ -208,43 +230,111 @@ TEST_F(Fuzz, EveryActionAndMethodSurvivesHostileShapes) {
     for (const auto& method : table.names())
       targets.push_back({object + "." + method, "/obj/" + object + "/" + method, false,
                          table.find(method)->rule.access != actions::Access::Public});
-  ASSERT_GT(targets.size(), 10u);
+  return targets;
+}
 
-  for (const auto& t : targets) {
-    auto action = t.name.substr(t.name.find_first_of(" .") + 1);
+// The hostile values by JSON kind; a value over a few kilobytes (long, wide or deep) is heavy.
+struct Shapes {
+  std::vector<std::vector<json>> byKind;  // light values, one group per JSON kind
+  std::vector<json> heavy;
+  std::size_t count = 0;
+};
+
+Shapes shapes() {
+  Shapes s;
+  std::map<json::value_t, std::size_t> group;
+  for (auto& v : hostileValues()) {
+    ++s.count;
+    if (v.dump().size() > 1024) {
+      s.heavy.push_back(std::move(v));
+      continue;
+    }
+    auto kind =
+        v.type() == json::value_t::number_unsigned ? json::value_t::number_integer : v.type();
+    if (!group.count(kind)) {
+      group[kind] = s.byKind.size();
+      s.byKind.emplace_back();
+    }
+    s.byKind[group[kind]].push_back(std::move(v));
+  }
+  return s;
+}
+
+constexpr std::size_t kShards = 8;
+
+class FuzzActions : public Fuzz, public ::testing::WithParamInterface<std::size_t> {};
+
+// Each target meets: every value in `data` (the handler's whole input); in each field the
+// handlers read, and in the envelope's company and client fields, one value of every JSON kind,
+// turned from target to target and field to field so that every value reaches every slot
+// across the table; long texts in every field and wide or deep values in one; and on the
+// account actions the account types with the fields of their form. Targets are dealt round
+// the shards, which CTest runs side by side.
+TEST_P(FuzzActions, SurviveHostileShapes) {
+  auto targets = allTargets();
+  ASSERT_GT(targets.size(), 10u);
+  auto s = shapes();
+  for (std::size_t t = GetParam(); t < targets.size(); t += kShards) {
+    const auto& target = targets[t];
     auto envelope = [&](const json& data, const json& company, const json& clientInfo) {
-      json body = t.isFunction ? json{{"action", action}, {"data", data}, {"companyId", company}}
-                               : json{{"params", json::array({data})}};
+      json body = target.isFunction
+                      ? json{{"action", target.action()}, {"data", data}, {"companyId", company}}
+                      : json{{"params", json::array({data})}};
       body["clientInfo"] = clientInfo;
       return body.dump();
     };
     auto send = [&](const std::string& what, const std::string& body) {
       // Public actions anonymously and signed in; the others signed in (a refusal at the
       // token check would test nothing past it).
-      check(t.name + " " + what, t.path, body, t.needsToken ? token : "");
-      if (!t.needsToken) check(t.name + " " + what + " signed in", t.path, body, token);
+      check(target.name + " " + what, target.path, body, target.needsToken ? token : "");
+      if (!target.needsToken)
+        check(target.name + " " + what + " signed in", target.path, body, token);
+    };
+    // One value of each kind for slot `slot`, turned by target and slot.
+    auto eachKind = [&](std::size_t slot, auto&& use) {
+      for (const auto& group : s.byKind) use(group[(t + slot) % group.size()]);
     };
     json device = {{"deviceId", "fuzz"}};
-    for (std::size_t v = 0; v < values.size(); ++v) {
-      auto tag = "value " + std::to_string(v);
-      send("data=" + tag, envelope(values[v], companyId, device));
-      send("companyId=" + tag, envelope(json::object(), values[v], device));
-      send("clientInfo=" + tag, envelope(json::object(), companyId, values[v]));
-      send("deviceId=" + tag, envelope(json::object(), companyId, {{"deviceId", values[v]}}));
-      for (const auto& field : kFields)
-        send(field + "=" + tag,
-             envelope({{field, values[v]}, {"data", {{field, values[v]}}}}, companyId, device));
+    for (const auto& group : s.byKind)
+      for (const auto& v : group)
+        send("data=" + v.dump().substr(0, 40), envelope(v, companyId, device));
+    for (std::size_t h = 0; h < s.heavy.size(); ++h) {
+      const auto& v = s.heavy[h];
+      auto tag = "heavy " + std::to_string(h);
+      send("data=" + tag, envelope(v, companyId, device));
+      // Long texts go into every field: slow text handling (a regex, a conversion) sits on
+      // one field of one handler. Wide and deep values test the reading of one field.
+      for (std::size_t f = 0; f < kFields.size(); ++f)
+        if (v.is_string() || f == (t + h) % kFields.size())
+          send(kFields[f] + "=" + tag,
+               envelope({{kFields[f], v}, {"data", {{kFields[f], v}}}}, companyId, device));
     }
-    for (const auto& type : kTypes)
-      for (std::size_t v = 0; v < values.size(); v += 3)
-        for (const auto& field : kFields)
-          send("type " + type + " " + field,
-               envelope({{"type", type}, {"data", {{field, values[v]}}}}, companyId, device));
+    eachKind(0, [&](const json& v) {
+      auto tag = v.dump().substr(0, 40);
+      send("companyId=" + tag, envelope(json::object(), v, device));
+      send("clientInfo=" + tag, envelope(json::object(), companyId, v));
+      send("deviceId=" + tag, envelope(json::object(), companyId, {{"deviceId", v}}));
+    });
+    for (std::size_t f = 0; f < kFields.size(); ++f)
+      eachKind(f + 1, [&](const json& v) {
+        const auto& field = kFields[f];
+        send(field + "=" + v.dump().substr(0, 40),
+             envelope({{field, v}, {"data", {{field, v}}}}, companyId, device));
+      });
+    if (!target.readsAccountType()) continue;
+    for (std::size_t k = 0; k < kTypes.size(); ++k)
+      for (std::size_t f = 0; f < kFields.size(); ++f)
+        eachKind(k + f, [&](const json& v) {
+          send("type " + kTypes[k] + " " + kFields[f],
+               envelope({{"type", kTypes[k]}, {"data", {{kFields[f], v}}}}, companyId, device));
+        });
   }
-  std::cout << "fuzz payloads: " << payloads << std::endl;
+  std::cout << "fuzz payloads (shard " << GetParam() << "): " << payloads << std::endl;
   RecordProperty("payloads", payloads);
   EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << faults.front();
 }
+
+INSTANTIATE_TEST_SUITE_P(Shard, FuzzActions, ::testing::Range<std::size_t>(0, kShards));
 
 // Sends raw bytes on a new connection; answers the status of the reply, 0 when the server
 // closed without one (which is right for a body that never arrives).
@@ -381,11 +471,11 @@ TEST_F(Fuzz, MalformedBodiesTransfersAndPathsAreRefusedCleanly) {
   };
   for (const auto& t : transfers) {
     ++payloads;
-    auto before = rowCounts();
+    auto before = currentCounts();
     auto status = rawExchange(server->port, t.bytes, true);
     if (status >= 500 || status < 0 || (t.answerExpected && status == 0))
       faults.push_back("transfer " + t.what + ": status " + std::to_string(status));
-    if (rowCounts() != before) faults.push_back("transfer " + t.what + " wrote");
+    if (currentCounts() != before) faults.push_back("transfer " + t.what + " wrote");
     ASSERT_TRUE(server->running()) << "the server fell at transfer " << t.what;
   }
 
