@@ -21,6 +21,18 @@ using namespace std::string_literals;  // "\0" inside a literal stays part of th
 // Tables a refused call may legitimately write: counted failures, spent captchas, SMS sends
 // and code tries are records of the refusal itself.
 const std::set<std::string> kRefusalRecords = {"login_failure", "captcha", "sms_send", "sms_code"};
+// Tables the server's minutely sweep empties of expired rows, whatever call is running.
+const std::set<std::string> kSwept = {"scene", "session", "idem"};
+
+// Rows a call added or changed: a drop in a swept table is the sweep, not the call.
+bool wrote(const std::map<std::string, int64_t>& before,
+           const std::map<std::string, int64_t>& after) {
+  for (const auto& [table, n] : after) {
+    auto was = before.count(table) ? before.at(table) : 0;
+    if (n != was && !(kSwept.count(table) && n < was)) return true;
+  }
+  return false;
+}
 
 // Field names the handlers read, and a few they do not.
 const std::vector<std::string> kFields = {
@@ -198,7 +210,7 @@ class Fuzz : public ::testing::Test {
       if (!server->running()) throw std::runtime_error("the server fell at " + what);
       return;
     }
-    if (answer.refused() && currentCounts() != before)
+    if (answer.refused() && wrote(before, currentCounts()))
       faults.push_back(what + ": a refused call wrote (" + answer.body.dump().substr(0, 200) + ")");
     // A payload may end the session it came with (log-out); the next one needs a fresh one.
     if (!as.empty() && answer.body.dump().find("uni-id-check-token-failed") != std::string::npos)
@@ -475,7 +487,7 @@ TEST_F(Fuzz, MalformedBodiesTransfersAndPathsAreRefusedCleanly) {
     auto status = rawExchange(server->port, t.bytes, true);
     if (status >= 500 || status < 0 || (t.answerExpected && status == 0))
       faults.push_back("transfer " + t.what + ": status " + std::to_string(status));
-    if (currentCounts() != before) faults.push_back("transfer " + t.what + " wrote");
+    if (wrote(before, currentCounts())) faults.push_back("transfer " + t.what + " wrote");
     ASSERT_TRUE(server->running()) << "the server fell at transfer " << t.what;
   }
 
