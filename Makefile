@@ -49,6 +49,7 @@ run-programs: $(BUILD_DIR)/CMakeCache.txt
 
 bench: build
 	bench/run.sh
+	bench/settle.sh
 	node bench/lines/run.mjs
 	bench/hostile.sh
 	bench/stock.sh

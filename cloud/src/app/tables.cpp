@@ -6,6 +6,7 @@
 #include "catalog/catalog.h"
 #include "documents/documents_actions.h"
 #include "finance/accounts.h"
+#include "finance/settle_actions.h"
 #include "goods/goods_actions.h"
 #include "objects/cloud_objects.h"
 #include "parties/parties_actions.h"
@@ -26,6 +27,8 @@ transport::Tables buildTables() {
   settings::registerSettingsActions(app);
   parties::registerPartiesActions(app);
   finance::registerFinanceActions(app);
+  finance::registerSettleActions(app);
+  finance::registerSettleReportActions(app);
   documents::registerDocumentsActions(app);
   documents::registerCommonFunctionActions(tables.functions["pelor-common"]);
   objects::registerUniIdCo(tables.objects["uni-id-co"]);

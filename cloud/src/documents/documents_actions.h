@@ -26,5 +26,10 @@ bool visibleTo(const actions::Call& call, const OrderKind& kind, const store::Ro
 // K/getOrdersView (order_view.cpp) and K/exportOrders (order_export.cpp).
 nlohmann::json ordersView(actions::Call& call, const OrderKind& kind);
 nlohmann::json exportOrders(actions::Call& call, const OrderKind& kind);
+// Whether the caller may read this kind's documents: its own codes, or in the settlement
+// pickers (`viewMode` "settle") the finance create codes that settle it.
+bool readsOrders(const actions::Call& call, const OrderKind& kind);
+// Every code that may read the kind in some way (the action table's first gate).
+std::vector<std::string> orderReaderCodes(const OrderKind& kind);
 
 }  // namespace pelor::documents

@@ -342,9 +342,11 @@ void registerDocumentsActions(actions::ActionTable& table) {
   for (const auto& kind : orderKinds()) {
     const OrderKind* k = &kind;
     auto name = [k](const char* action) { return k->folder + "/" + action; };
-    auto readers = actions::anyOf({k->code("query"), k->code("create"), k->code("approve"),
-                                   k->applyCode, "stock-into", "stock-out"});
-    table.add(name("getOrders"), readers, Tx::Read, [k](Call& c) { return get(c, *k); });
+    auto readers = actions::anyOf(orderReaderCodes(*k));
+    table.add(name("getOrders"), readers, Tx::Read, [k](Call& c) {
+      if (!readsOrders(c, *k)) throw err::forbidden();
+      return get(c, *k);
+    });
     table.add(name("listOrders"), readers, Tx::Read, [k](Call& c) { return listOrders(c, *k); });
     table.add(name("getOrdersView"), actions::anyOf({k->code("print")}), Tx::Read,
               [k](Call& c) { return ordersView(c, *k); });

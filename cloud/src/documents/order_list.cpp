@@ -140,6 +140,23 @@ Filter filterOf(Call& call, const OrderKind& kind) {
   return f;
 }
 
+// The finance create codes whose forms pick this kind's open orders.
+std::vector<std::string> settlingCodes(const OrderKind& kind) {
+  bool inflow = kind.type == "sales" || kind.type == "purchase-refund";
+  return {inflow ? "receipt-orders-create" : "payment-orders-create", "chargeoff-orders-create"};
+}
+
+// The date order of the settlement pickers: ["orders_date", "asc"|"desc"], oldest first unless
+// told otherwise; every other list is newest first.
+std::string orderBy(const json& data, bool settle) {
+  auto sort = actions::listField(data, "sortFields");
+  bool ascending = settle;
+  if (sort.size() == 2 && sort[0] == "orders_date" && sort[1].is_string())
+    ascending = sort[1] == "asc";
+  auto dir = ascending ? " ASC" : " DESC";
+  return std::string(" ORDER BY o.orders_date") + dir + ", o._id" + dir;
+}
+
 }  // namespace
 
 OrderQuery orderQuery(Call& call, const OrderKind& kind) {
@@ -152,7 +169,24 @@ bool visibleTo(const Call& call, const OrderKind& kind, const store::Row& order)
          (kind.isSales() && order.text("create_mid") == call.member->memberId);
 }
 
+bool readsOrders(const Call& call, const OrderKind& kind) {
+  if (call.member->allRights()) return true;
+  if (call.member->holdsAny({kind.code("query"), kind.code("create"), kind.code("approve"),
+                             kind.applyCode, "stock-into", "stock-out"}))
+    return true;
+  return actions::textField(call.data, "viewMode") == "settle" &&
+         call.member->holdsAny(settlingCodes(kind));
+}
+
+std::vector<std::string> orderReaderCodes(const OrderKind& kind) {
+  auto codes = settlingCodes(kind);
+  codes.insert(codes.end(), {kind.code("query"), kind.code("create"), kind.code("approve"),
+                             kind.applyCode, "stock-into", "stock-out"});
+  return codes;
+}
+
 json listOrders(Call& call, const OrderKind& kind) {
+  if (!readsOrders(call, kind)) throw err::forbidden();
   auto f = filterOf(call, kind);
   auto page = actions::pagingOf(call.data);
   auto total =
@@ -160,10 +194,10 @@ json listOrders(Call& call, const OrderKind& kind) {
   auto params = f.params;
   params.insert(params.end(), {page.pageSize, page.offset()});
   json rows = json::array();
-  for (const auto& r : call.conn.query("SELECT o.* FROM orders o" + f.where +
-                                           " ORDER BY o.orders_date DESC, o._id DESC LIMIT ? "
-                                           "OFFSET ?",
-                                       params))
+  auto settle = actions::textField(call.data, "viewMode") == "settle";
+  for (const auto& r : call.conn.query(
+           "SELECT o.* FROM orders o" + f.where + orderBy(call.data, settle) + " LIMIT ? OFFSET ?",
+           params))
     rows.push_back(orderJson(call.conn, kind, r, false));
   return actions::pageAnswer(std::move(rows), total);
 }

@@ -6,6 +6,7 @@
 #include "actions/records.h"
 #include "core/ids.h"
 #include "core/money.h"
+#include "finance/settle_engine.h"
 #include "settings/numbering.h"
 
 namespace pelor::documents {
@@ -159,6 +160,7 @@ std::string insertOrder(store::Connection& conn, const OrderKind& kind,
   auto lines = in.lines;
   for (auto& l : lines) l.lineId.clear();  // a new document's lines are all new
   insertLines(conn, kind, companyId, id, lines, nowMs);
+  finance::recomputeOrderSettle(conn, companyId, id, nowMs);
   return id;
 }
 
@@ -193,14 +195,19 @@ void replaceOrder(store::Connection& conn, const OrderKind& kind, const std::str
   conn.execute("DELETE FROM orders_goods WHERE company_id = ? AND orders_id = ?",
                {companyId, kept.id});
   insertLines(conn, kind, companyId, kept.id, in.lines, nowMs);
+  // A changed total changes what is open and whether the order is settled.
+  finance::recomputeOrderSettle(conn, companyId, kept.id, nowMs);
 }
 
 bool isLinked(store::Connection& conn, const std::string& companyId, const std::string& id) {
+  // A pending money document names the order too: voiding it would leave the line dangling.
   return conn
       .queryOne(
           "SELECT 1 AS x FROM stock_orders WHERE company_id = ? AND rel_orders_id = ? AND "
-          "void = 0",
-          {companyId, id})
+          "void = 0 UNION ALL SELECT 1 AS x FROM settle_line l JOIN settle_orders s ON "
+          "s.company_id = l.company_id AND s._id = l.settle_orders_id WHERE l.company_id = ? AND "
+          "l.orders_id = ? AND s.void = 0",
+          {companyId, id, companyId, id})
       .has_value();
 }
 
@@ -250,8 +257,13 @@ json orderJson(store::Connection& conn, const OrderKind& kind, const store::Row&
              "SELECT _id FROM stock_orders WHERE company_id = ? AND rel_orders_id = ? AND void = 0 "
              "ORDER BY create_time, _id",
              {company, id});
-  // Settlement and delivery documents do not exist yet; their lists stay empty until they do.
-  out["settle_orders_ids"] = json::array();
+  out["settle_orders_ids"] =
+      idList(conn,
+             "SELECT s._id FROM settle_orders s WHERE s.company_id = ? AND s.void = 0 AND s.state "
+             ">= 1 AND EXISTS (SELECT 1 FROM settle_line l WHERE l.company_id = s.company_id AND "
+             "l.settle_orders_id = s._id AND l.orders_id = ?) ORDER BY s.approve_time, s._id",
+             {company, id});
+  // Delivery documents do not exist yet; their lists stay empty until they do.
   out["deliver_orders_ids"] = json::array();
   out["deliver_orders"] = json::array();
   out["refund_orders_ids"] = json::array();

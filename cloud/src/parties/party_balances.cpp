@@ -2,6 +2,7 @@
 
 #include "core/money.h"
 #include "documents/order_balances.h"
+#include "finance/advance_balances.h"
 
 namespace pelor::parties {
 namespace {
@@ -25,9 +26,9 @@ void openingDebt(store::Connection& conn, const std::string& companyId, PartyTyp
     out[r.text("_id")].initialArrears += r.integer("initial_arrears");
 }
 
-// The settlement ledger adds its source here when it arrives.
 const std::vector<BalanceSource>& sources() {
-  static const std::vector<BalanceSource> all = {openingDebt, documents::tradeFigures};
+  static const std::vector<BalanceSource> all = {openingDebt, documents::tradeFigures,
+                                                 finance::advanceFigures};
   return all;
 }
 

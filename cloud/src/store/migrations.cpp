@@ -951,6 +951,88 @@ CREATE TABLE sheet_orders_goods (
 CREATE INDEX sheet_orders_goods_orders ON sheet_orders_goods(company_id, orders_id, seq);
 CREATE INDEX sheet_orders_goods_goods ON sheet_orders_goods(company_id, goods_id);
 )SQL")}},
+      // Money documents (receipts, payments, charge-offs, income and expense), their lines and
+      // the ledger of what each applied to an order.
+      {16, {Sql::both(R"SQL(
+CREATE TABLE settle_orders (
+  _id TEXT NOT NULL,
+  company_id TEXT NOT NULL,
+  orders_type TEXT NOT NULL,
+  settle_type BIGINT NOT NULL,
+  orders_no TEXT NOT NULL,
+  orders_date BIGINT NOT NULL,
+  state BIGINT NOT NULL DEFAULT 0,
+  void BIGINT NOT NULL DEFAULT 0,
+  preset BIGINT NOT NULL DEFAULT 0,
+  parent_id TEXT NOT NULL DEFAULT '',
+  biz_type BIGINT NOT NULL DEFAULT 0,
+  biz_id TEXT NOT NULL DEFAULT '',
+  biz_name TEXT NOT NULL DEFAULT '',
+  account_id TEXT NOT NULL DEFAULT '',
+  account_name TEXT NOT NULL DEFAULT '',
+  actual_money BIGINT NOT NULL DEFAULT 0,
+  discount_money BIGINT NOT NULL DEFAULT 0,
+  chargeoff_money BIGINT NOT NULL DEFAULT 0,
+  chargeoff_end BIGINT NOT NULL DEFAULT 0,
+  fee_money BIGINT NOT NULL DEFAULT 0,
+  subject_id TEXT NOT NULL DEFAULT '',
+  remark TEXT NOT NULL DEFAULT '',
+  create_uid TEXT NOT NULL DEFAULT '',
+  create_uname TEXT NOT NULL DEFAULT '',
+  approved_uid TEXT NOT NULL DEFAULT '',
+  approved_name TEXT NOT NULL DEFAULT '',
+  approve_time BIGINT NOT NULL DEFAULT 0,
+  doc TEXT NOT NULL DEFAULT '{}',
+  create_time BIGINT NOT NULL,
+  update_time BIGINT NOT NULL,
+  PRIMARY KEY (company_id, _id)
+);
+CREATE UNIQUE INDEX settle_orders_number ON settle_orders(company_id, orders_type, orders_no);
+CREATE INDEX settle_orders_by_date ON settle_orders(company_id, orders_type, void, orders_date);
+CREATE INDEX settle_orders_by_party ON settle_orders(company_id, biz_id, settle_type, void);
+CREATE INDEX settle_orders_by_parent ON settle_orders(company_id, parent_id);
+CREATE TABLE settle_line (
+  _id TEXT NOT NULL,
+  company_id TEXT NOT NULL,
+  settle_orders_id TEXT NOT NULL,
+  seq BIGINT NOT NULL,
+  side TEXT NOT NULL DEFAULT 'target',
+  orders_type TEXT NOT NULL DEFAULT '',
+  orders_id TEXT NOT NULL DEFAULT '',
+  orders_no TEXT NOT NULL DEFAULT '',
+  orders_date BIGINT NOT NULL DEFAULT 0,
+  orders_goods_cnt BIGINT NOT NULL DEFAULT 0,
+  orders_total_money BIGINT NOT NULL DEFAULT 0,
+  unsettle_money BIGINT NOT NULL DEFAULT 0,
+  settle_money BIGINT NOT NULL DEFAULT 0,
+  discount_money BIGINT NOT NULL DEFAULT 0,
+  chargeoff_money BIGINT NOT NULL DEFAULT 0,
+  settle_state BIGINT NOT NULL DEFAULT 0,
+  doc TEXT NOT NULL DEFAULT '{}',
+  PRIMARY KEY (company_id, _id)
+);
+CREATE INDEX settle_line_lines ON settle_line(company_id, settle_orders_id, seq);
+CREATE INDEX settle_line_orders ON settle_line(company_id, orders_id);
+CREATE TABLE settle_apply (
+  seq BIGINT NOT NULL,
+  company_id TEXT NOT NULL,
+  settle_orders_id TEXT NOT NULL,
+  settle_line_id TEXT NOT NULL,
+  orders_type TEXT NOT NULL,
+  orders_id TEXT NOT NULL,
+  cash BIGINT NOT NULL DEFAULT 0,
+  discount BIGINT NOT NULL DEFAULT 0,
+  chargeoff BIGINT NOT NULL DEFAULT 0,
+  reverse_of BIGINT,
+  create_time BIGINT NOT NULL,
+  PRIMARY KEY (company_id, seq)
+);
+CREATE INDEX settle_apply_orders ON settle_apply(company_id, orders_id);
+CREATE INDEX settle_apply_documents ON settle_apply(company_id, settle_orders_id);
+CREATE INDEX account_flow_source ON account_flow(company_id, source_id);
+CREATE INDEX orders_store_report ON orders(company_id, orders_type, void, store_id, orders_date, state, orders_total_money);
+CREATE INDEX orders_supplier_report ON orders(company_id, orders_type, void, supplier_id, orders_date, state, orders_total_money);
+)SQL")}},
   };
   return all;
 }

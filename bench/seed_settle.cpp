@@ -1,0 +1,169 @@
+// Fills the demo company of a data folder for the settlement benchmarks, straight into the
+// store: many customers with approved sales, refunds and receipts spread over two years (the
+// arrears report's load), and one customer with 100 open orders and pending receipts that each
+// settle all 100 (made through the engine's own checks), whose ids go to a file.
+//   pelor-bench-seed-settle --data DIR [--database postgresql://...] [--customers 10000]
+//                           [--orders 1000000] [--receipts 300] --ids FILE
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "core/clock.h"
+#include "core/crypto.h"
+#include "finance/settle_engine.h"
+#include "store/postgres_database.h"
+#include "store/sqlite_database.h"
+
+namespace {
+
+using namespace pelor;
+
+constexpr int64_t kDayMs = 86'400'000;
+constexpr int kRowsPerStatement = 400;
+
+std::string id(const char* kind, int64_t n) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s%019lld", kind, static_cast<long long>(n));
+  return std::string(buf).substr(0, 24);
+}
+
+// Rows in statements of many rows each, in transactions of many statements.
+template <typename RowValues>
+void bulk(store::Connection& conn, const std::string& head, const std::string& one, int64_t count,
+          RowValues values) {
+  for (int64_t from = 0; from < count; from += 50 * kRowsPerStatement)
+    store::inTransaction(conn, store::Connection::TxMode::Write, [&] {
+      for (int64_t at = from; at < std::min(count, from + 50 * kRowsPerStatement);
+           at += kRowsPerStatement) {
+        std::string sql = head;
+        store::Params params;
+        for (int64_t i = at; i < std::min(count, at + kRowsPerStatement); ++i) {
+          sql += (i == at ? " " : ", ") + one;
+          auto row = values(i);
+          params.insert(params.end(), row.begin(), row.end());
+        }
+        conn.execute(sql, params);
+      }
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::filesystem::path data, idsFile;
+  std::string database;
+  int64_t customers = 10000, orders = 1000000, receipts = 300;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string arg = argv[i];
+    if (arg == "--data") data = argv[i + 1];
+    if (arg == "--database") database = argv[i + 1];
+    if (arg == "--customers") customers = std::stoll(argv[i + 1]);
+    if (arg == "--orders") orders = std::stoll(argv[i + 1]);
+    if (arg == "--receipts") receipts = std::stoll(argv[i + 1]);
+    if (arg == "--ids") idsFile = argv[i + 1];
+  }
+  if (data.empty() || idsFile.empty() || customers < 1) {
+    std::cerr << "usage: pelor-bench-seed-settle --data DIR [--database URL] [--customers N] "
+                 "[--orders N] [--receipts N] --ids FILE"
+              << std::endl;
+    return 2;
+  }
+  crypto::init();
+  SystemClock clock;
+  std::unique_ptr<store::Database> owned;
+  if (database.empty())
+    owned = std::make_unique<store::SqliteDatabase>(data / "vendalo.db");
+  else
+    owned = std::make_unique<store::PostgresDatabase>(database, 1);
+  auto conn = owned->acquire();
+  auto company = conn->queryOne("SELECT _id, creator_uid FROM company WHERE name = '演示公司'");
+  if (!company) throw std::runtime_error("no demo company");
+  auto c = company->text("_id");
+  auto now = clock.nowMs();
+
+  bulk(*conn, "INSERT INTO store (_id, company_id, code, name, create_time, update_time) VALUES",
+       "(?, ?, ?, ?, ?, ?)", customers + 1, [&](int64_t i) -> store::Params {
+         return {id("st", i),
+                 c,
+                 "KHS" + std::to_string(i),
+                 i == customers ? std::string("压测结算客户") : "结算客户" + std::to_string(i),
+                 now,
+                 now};
+       });
+  // Nine sales to one refund, over two years, on every customer.
+  bulk(*conn,
+       "INSERT INTO orders (_id, company_id, orders_type, orders_no, orders_date, state, "
+       "store_id, party_name, orders_total_money, create_time, update_time) VALUES",
+       "(?, ?, ?, ?, ?, 1, ?, '', ?, ?, ?)", orders, [&](int64_t i) -> store::Params {
+         bool refund = i % 10 == 9;
+         return {id("or", i),
+                 c,
+                 std::string(refund ? "sales-refund" : "sales"),
+                 "B" + std::to_string(i),
+                 now - (i % 730) * kDayMs - i % 86'400'000,
+                 id("st", i % customers),
+                 int64_t{10000 + (i % 97) * 1000},
+                 now,
+                 now};
+       });
+  // One approved receipt per 20 orders.
+  bulk(*conn,
+       "INSERT INTO settle_orders (_id, company_id, orders_type, settle_type, orders_no, "
+       "orders_date, state, biz_type, biz_id, account_id, actual_money, discount_money, "
+       "create_time, update_time) VALUES",
+       "(?, ?, 'receipt', ?, ?, ?, 1, 1, ?, '10', ?, ?, ?, ?)", orders / 20,
+       [&](int64_t i) -> store::Params {
+         return {id("sk", i),
+                 c,
+                 int64_t{i % 5 == 0 ? 30 : 10},
+                 "B" + std::to_string(i),
+                 now - (i % 730) * kDayMs,
+                 id("st", i % customers),
+                 int64_t{50000},
+                 int64_t{i % 5 == 0 ? 0 : 1000},
+                 now,
+                 now};
+       });
+
+  // The approval benchmark: 100 open orders of one customer, large enough for every receipt.
+  auto bench = id("st", customers);
+  bulk(*conn,
+       "INSERT INTO orders (_id, company_id, orders_type, orders_no, orders_date, state, "
+       "store_id, party_name, orders_total_money, create_time, update_time) VALUES",
+       "(?, ?, 'sales', ?, ?, 1, ?, '压测结算客户', ?, ?, ?)", 100,
+       [&](int64_t i) -> store::Params {
+         return {id("ob", i),
+                 c,
+                 "BENCH" + std::to_string(i),
+                 now - i * 1000,
+                 bench,
+                 int64_t{1'000'000'000},
+                 now,
+                 now};
+       });
+  std::ofstream out(idsFile);
+  finance::Person maker{company->text("creator_uid"), "压测"};
+  for (int64_t r = 0; r < receipts; ++r)
+    store::inTransaction(*conn, store::Connection::TxMode::Write, [&] {
+      finance::SettleInput in;
+      in.type = finance::settleTypeOf(10);
+      in.bizId = bench;
+      in.ordersDate = now;
+      in.accountCode = "10";
+      for (int64_t i = 0; i < 100; ++i) {
+        finance::SettleLineInput l;
+        l.ordersId = id("ob", i);
+        l.settle = 1000;
+        in.lines.push_back(l);
+      }
+      in.actual = 90'000;
+      in.discount = 10'000;
+      finance::checkSettlement(*conn, c, in);
+      out << finance::insertSettlement(*conn, c, in, maker, now) << "\n";
+    });
+  std::cout << c << std::endl;
+  return 0;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Action tables of the money documents (receipts, payments, charge-offs), the settlement
+// records embedded in order pages, and the receivable and payable report.
+#include <nlohmann/json.hpp>
+
+#include "actions/action_table.h"
+
+namespace pelor::finance {
+
+void registerSettleActions(actions::ActionTable& table);
+void registerSettleReportActions(actions::ActionTable& table);
+
+// A stored money document in the page's shape; with its lines when `withLines`.
+nlohmann::json settlementJson(store::Connection& conn, const store::Row& row, bool withLines);
+
+}  // namespace pelor::finance
