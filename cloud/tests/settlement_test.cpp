@@ -402,18 +402,22 @@ TEST_F(SettlementTest, TheDiscountFallsOnTheLastPositiveLinesAndNegativeLinesTak
 }
 
 TEST_F(SettlementTest, PaymentsSettlePurchasesAndCompleteAStockedOne) {
-  {
-    auto conn = f.db.acquire();  // as the stock engine leaves a fully received purchase
-    conn->execute("UPDATE orders SET state = 2 WHERE _id = ?", {purchase});
-  }
   auto id = approved(receipt(20, {line(purchase, 20000, "purchase")}, 20000, 0, "13"));
-  auto doc = ok("purchase/orders/getOrders", {{"ordersId", purchase}});
-  EXPECT_EQ(doc["settle_state"], 9);
-  EXPECT_EQ(doc["state"], 3) << "stocked and settled";
+  auto doc = [&] { return ok("purchase/orders/getOrders", {{"ordersId", purchase}}); };
+  EXPECT_EQ(doc()["settle_state"], 9);
+  EXPECT_EQ(doc()["state"], 1) << "settled, not yet received";
   EXPECT_EQ(account("13")["payment_amount"], 20000);
   EXPECT_EQ(account("13")["balance"], -20000);
+  std::string warehouse = [&] {
+    auto conn = f.db.acquire();
+    return conn->queryOne("SELECT _id FROM warehouse WHERE company_id = ?", {shop})->text("_id");
+  }();
+  ok("purchase/orders/applyStockOrders", {{"ordersId", purchase}, {"warehouseId", warehouse}});
+  EXPECT_EQ(doc()["state"], 3) << "received and settled";
   ok("finance/payment/deleteOrders", {{"ordersId", id}});
-  EXPECT_EQ(ok("purchase/orders/getOrders", {{"ordersId", purchase}})["state"], 2);
+  EXPECT_EQ(doc()["state"], 2) << "no longer settled";
+  approved(receipt(20, {line(purchase, 20000, "purchase")}, 20000, 0, "13"));
+  EXPECT_EQ(doc()["state"], 3) << "settled again";
   invariants();
 }
 

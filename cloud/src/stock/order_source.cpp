@@ -1,6 +1,7 @@
 #include "stock/order_source.h"
 
 #include "core/errors.h"
+#include "documents/order_completion.h"
 
 namespace pelor::stock::source {
 
@@ -66,6 +67,7 @@ void apply(store::Connection& conn, const std::string& companyId, const Order& o
                    "AND state = 1 AND void = 0",
                    {nowMs, companyId, order.id}) == 0)
     throw err::refused("源单状态已变更，请刷新");
+  documents::syncCompletion(conn, companyId, order.id, nowMs);  // stocked and settled → 3
 }
 
 void restore(store::Connection& conn, const std::string& companyId, const std::string& type,
