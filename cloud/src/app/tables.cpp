@@ -7,6 +7,9 @@
 #include "documents/documents_actions.h"
 #include "finance/accounts.h"
 #include "finance/settle_actions.h"
+#include "finance/daily_records.h"
+#include "finance/subjects.h"
+#include "finance/transfers.h"
 #include "goods/goods_actions.h"
 #include "objects/cloud_objects.h"
 #include "parties/parties_actions.h"
@@ -29,6 +32,9 @@ transport::Tables buildTables() {
   finance::registerFinanceActions(app);
   finance::registerSettleActions(app);
   finance::registerSettleReportActions(app);
+  finance::registerSubjectActions(app);
+  finance::registerTransferActions(app);
+  finance::registerDailyRecordActions(app);
   documents::registerDocumentsActions(app);
   documents::registerCommonFunctionActions(tables.functions["pelor-common"]);
   objects::registerUniIdCo(tables.objects["uni-id-co"]);

@@ -9,6 +9,7 @@
 #include "core/ids.h"
 #include "core/money.h"
 #include "core/text.h"
+#include "finance/daily_records.h"
 #include "store/dialect.h"
 
 namespace pelor::finance {
@@ -204,11 +205,21 @@ json correct(Call& call) {
               {"old_balance", money::storedToFen(stored)},
               {"balance", money::storedToFen(wanted)},
               {"remark", remark}};
-  bookMovement(
-      call.conn, company,
-      {code, "correction", newId(now), std::max<int64_t>(difference, 0),
-       std::max<int64_t>(-difference, 0), doc.dump(), call.userId(), call.member->memberName},
-      now);
+  // Filed as a system record beside the income and expense records, where its detail opens.
+  SystemRecord record;
+  record.settleType = 60;
+  record.accountCode = code;
+  record.accountName = row->text("name");
+  record.ordersDate = now;
+  record.actual = difference;
+  record.receipt = std::max<int64_t>(difference, 0);
+  record.payment = std::max<int64_t>(-difference, 0);
+  record.remark = remark;
+  record.sourceType = "correction";
+  record.movementDoc = doc;
+  record.userId = call.userId();
+  record.userName = call.member->memberName;
+  bookSystemRecord(call.conn, company, record, now);
   return nullptr;
 }
 

@@ -1033,6 +1033,56 @@ CREATE INDEX account_flow_source ON account_flow(company_id, source_id);
 CREATE INDEX orders_store_report ON orders(company_id, orders_type, void, store_id, orders_date, state, orders_total_money);
 CREATE INDEX orders_supplier_report ON orders(company_id, orders_type, void, supplier_id, orders_date, state, orders_total_money);
 )SQL")}},
+      // Income and expense subjects, and transfers between accounts.
+      {17, {Sql::both(R"SQL(
+CREATE TABLE subject (
+  _id TEXT NOT NULL,
+  company_id TEXT NOT NULL,
+  type TEXT NOT NULL,
+  pid TEXT NOT NULL DEFAULT '',
+  code TEXT NOT NULL,
+  name TEXT NOT NULL,
+  direction TEXT NOT NULL,
+  child BIGINT NOT NULL DEFAULT 0,
+  sort BIGINT NOT NULL DEFAULT 0,
+  state BIGINT NOT NULL DEFAULT 1,
+  doc TEXT NOT NULL DEFAULT '{}',
+  create_time BIGINT NOT NULL,
+  update_time BIGINT NOT NULL,
+  PRIMARY KEY (company_id, _id),
+  UNIQUE (company_id, type, code)
+);
+CREATE INDEX subject_parent ON subject(company_id, pid);
+CREATE INDEX settle_orders_subject ON settle_orders(company_id, subject_id);
+CREATE TABLE fin_transfer (
+  _id TEXT NOT NULL,
+  company_id TEXT NOT NULL,
+  orders_no TEXT NOT NULL,
+  orders_date BIGINT NOT NULL,
+  rec_orders_date BIGINT NOT NULL,
+  account_id TEXT NOT NULL,
+  account_name TEXT NOT NULL DEFAULT '',
+  rec_account_id TEXT NOT NULL,
+  rec_account_name TEXT NOT NULL DEFAULT '',
+  actual_money BIGINT NOT NULL,
+  fee_money BIGINT NOT NULL DEFAULT 0,
+  fee_paytype BIGINT NOT NULL DEFAULT 0,
+  state BIGINT NOT NULL DEFAULT 0,
+  void BIGINT NOT NULL DEFAULT 0,
+  remark TEXT NOT NULL DEFAULT '',
+  create_uid TEXT NOT NULL DEFAULT '',
+  create_uname TEXT NOT NULL DEFAULT '',
+  approved_uid TEXT NOT NULL DEFAULT '',
+  approved_name TEXT NOT NULL DEFAULT '',
+  approve_time BIGINT NOT NULL DEFAULT 0,
+  doc TEXT NOT NULL DEFAULT '{}',
+  create_time BIGINT NOT NULL,
+  update_time BIGINT NOT NULL,
+  PRIMARY KEY (company_id, _id),
+  UNIQUE (company_id, orders_no)
+);
+CREATE INDEX fin_transfer_by_date ON fin_transfer(company_id, void, orders_date);
+)SQL")}},
   };
   return all;
 }
