@@ -86,9 +86,13 @@ describe('receipts, advances and the arrears report', () => {
   let goods
   let customerId
   let first
-  const stage = setUpStage(async ({ page, baseUrl }) => {
-    await signIn(page, baseUrl, DEMO.username, DEMO.password)
-  })
+  // The report counts the company's days (UTC+8); the browser sits in the same zone, as its users do.
+  const stage = setUpStage(
+    async ({ page, baseUrl }) => {
+      await signIn(page, baseUrl, DEMO.username, DEMO.password)
+    },
+    { timezoneId: 'Asia/Shanghai' },
+  )
   before(async () => {
     const { page } = stage
     goods = await seedGoods(page)
@@ -160,7 +164,7 @@ describe('receipts, advances and the arrears report', () => {
     assert.deepEqual(cells.slice(2, 6).map((text) => text.trim()), ['0.00', '180.00', '250.00', '-70.00'])
     await screenshot(page, 'finance-settle-report')
 
-    await row.getByText('收款').click()
+    await row.getByText('收款', { exact: true }).click()
     await page.waitForURL((url) => url.hash.startsWith('#/finance/receipt/create'))
     await form(page).locator('.biz-selecter__value').getByText(CUSTOMER).waitFor()
     await formItem(page, '收款类型').getByText('销售收款').waitFor()

@@ -18,7 +18,8 @@ const ARGS = [
   '--disable-sync',
 ]
 
-export async function openBrowser() {
+// `timezoneId` puts the browser in another zone than the machine's (e.g. the company's, Asia/Shanghai).
+export async function openBrowser({ timezoneId } = {}) {
   const profile = await mkdtemp(join(tmpdir(), 'vendalo-e2e-profile-'))
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
@@ -26,6 +27,7 @@ export async function openBrowser() {
     args: ARGS,
     locale: 'zh-CN',
     viewport: { width: 1440, height: 900 },
+    ...(timezoneId ? { timezoneId } : {}),
   })
   context.setDefaultTimeout(15000)
   const page = context.pages()[0] ?? (await context.newPage())

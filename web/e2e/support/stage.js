@@ -5,8 +5,8 @@ import { startCloud } from './cloud.js'
 import { openBrowser } from './browser.js'
 
 // Registers the hooks in the calling describe block; `prepare` runs once both
-// are up. The getters are read inside tests, after the hooks have run.
-export function setUpStage(prepare) {
+// are up. The getters are read inside tests, after the hooks have run. `browserOptions` go to openBrowser.
+export function setUpStage(prepare, browserOptions = {}) {
   let cloud
   let browser
   const stage = {
@@ -24,7 +24,7 @@ export function setUpStage(prepare) {
 
   before(async () => {
     cloud = await startCloud()
-    browser = await openBrowser()
+    browser = await openBrowser(browserOptions)
     await prepare?.(stage)
   })
   after(async () => {
