@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "accounts/user_store.h"
@@ -439,3 +440,69 @@ TEST_F(StockTest, ARepeatedCreateBooksOnceAndRightsAreCheckedPerCall) {
 }
 
 }  // namespace
+
+// A warehouse goes only when nothing holds it: each case makes one hold on warehouse B, the
+// delete is refused with its reason, the hold is released. Then B goes and takes no more stock.
+TEST_F(StockTest, AWarehouseIsDeletedOnlyWhenNothingHoldsIt) {
+  // A stray row naming warehouse B, or its removal.
+  auto stray = [&](const std::string& statement, const std::string& goodsId) {
+    f.db.acquire()->execute(statement, {shop, whB, goodsId});
+  };
+  struct Case {
+    const char* what;
+    std::string wh;
+    std::function<void()> hold, release;
+    const char* message;
+  };
+  // Identical stock-outs within minutes are one create, so each case moves its own quantity.
+  const std::vector<Case> cases = {
+      {"the default warehouse", whA, [] {}, [] {}, "默认仓库不能删除"},
+      {"stock on hand", whB, [&] { booked(9, whB, json::array({line(cola, "瓶", 1, 100)})); },
+       [&] { booked(-9, whB, json::array({line(cola, "瓶", 1)})); }, "仓库中还有库存，不能删除"},
+      {"stock below zero", whB, [&] { booked(-9, whB, json::array({line(cola, "瓶", 2)})); },
+       [&] { booked(9, whB, json::array({line(cola, "瓶", 2, 100)})); },
+       "仓库中还有库存，不能删除"},
+      {"a batch still holding units", whB,
+       [&] {
+         stray(
+             "INSERT INTO batch (_id, company_id, warehouse_id, goods_id, bn, quantity, "
+             "create_time, update_time) VALUES ('stray', ?, ?, ?, 'B9', 1000, 0, 0)",
+             milk);
+       },
+       [&] {
+         stray("DELETE FROM batch WHERE company_id = ? AND warehouse_id = ? AND goods_id = ?",
+               milk);
+       },
+       "仓库中还有批次库存，不能删除"},
+      {"a serial still in stock", whB,
+       [&] {
+         stray(
+             "INSERT INTO serial (_id, company_id, warehouse_id, goods_id, sn, create_time, "
+             "update_time) VALUES ('stray', ?, ?, ?, 'SN9', 0, 0)",
+             phone);
+       },
+       [&] {
+         stray("DELETE FROM serial WHERE company_id = ? AND warehouse_id = ? AND goods_id = ?",
+               phone);
+       },
+       "仓库中还有在库序列号，不能删除"},
+  };
+  for (const auto& c : cases) {
+    c.hold();
+    EXPECT_EQ(area.call("stock/warehouse/delete", {{"id", c.wh}})["message"], c.message) << c.what;
+    c.release();
+  }
+  // Batches and serials that left, and stock records at zero, do not hold it.
+  auto milkLine = line(milk, "盒", 2);
+  milkLine["bnlist"] = batches({{"B1", 2}});
+  booked(2, whB, json::array({milkLine}));
+  booked(-9, whB, json::array({milkLine}));
+  auto phoneLine = line(phone, "台", 1);
+  phoneLine["snlist"] = serials({"SN1"});
+  booked(2, whB, json::array({phoneLine}));
+  booked(-9, whB, json::array({phoneLine}));
+  area.ok("stock/warehouse/delete", {{"id", whB}});
+  EXPECT_EQ(area.ok("stock/warehouse/list", json::object()).size(), 1u);
+  EXPECT_EQ(post(9, whB, json::array({line(cola, "瓶", 3, 100)}))["message"], "仓库不存在");
+  EXPECT_EQ(area.call("stock/warehouse/delete", {{"id", whB}})["message"], "记录不存在");
+}

@@ -142,6 +142,21 @@ json save(Call& call) {
   return nullptr;
 }
 
+// What still ties a warehouse to stock or to unfinished business; the first that holds refuses
+// the delete, since the ledger, batches, serials or the sheet would point at a gone warehouse.
+struct InUse {
+  const char* sql;
+  const char* message;
+};
+const InUse kInUse[] = {
+    {"SELECT 1 AS x FROM stock WHERE company_id = ? AND warehouse_id = ? AND remain_count <> 0",
+     "仓库中还有库存，不能删除"},
+    {"SELECT 1 AS x FROM batch WHERE company_id = ? AND warehouse_id = ? AND quantity <> 0",
+     "仓库中还有批次库存，不能删除"},
+    {"SELECT 1 AS x FROM serial WHERE company_id = ? AND warehouse_id = ? AND state = 1",
+     "仓库中还有在库序列号，不能删除"},
+};
+
 json remove(Call& call) {
   const auto& company = call.member->companyId;
   auto id = actions::textField(call.data, "id");
@@ -151,10 +166,8 @@ json remove(Call& call) {
       {company, id});
   if (!row) throw err::refused("记录不存在");
   if (row->integer("is_default") == 1) throw err::refused("默认仓库不能删除");
-  if (call.conn.queryOne("SELECT 1 AS x FROM stock WHERE company_id = ? AND warehouse_id = ? AND "
-                         "remain_count <> 0",
-                         {company, id}))
-    throw err::refused("仓库中还有库存，不能删除");
+  for (const auto& check : kInUse)
+    if (call.conn.queryOne(check.sql, {company, id})) throw err::refused(check.message);
   call.conn.execute(
       "UPDATE warehouse SET deleted = 1, update_time = ? WHERE company_id = ? AND _id = ?",
       {call.services.clock.nowMs(), company, id});
