@@ -486,6 +486,35 @@ TEST_F(StockTest, AWarehouseIsDeletedOnlyWhenNothingHoldsIt) {
                phone);
        },
        "仓库中还有在库序列号，不能删除"},
+      {"an open transfer out of it", whB,
+       [&] {
+         stray(
+             "INSERT INTO transfer_orders (_id, company_id, orders_no, orders_date, "
+             "out_warehouse_id, into_warehouse_id, state, create_time, update_time) VALUES "
+             "('stray', ?, 'T9', 0, ?, ?, 2, 0, 0)",
+             whA);
+       },
+       [&] {
+         stray(
+             "UPDATE transfer_orders SET state = 9 WHERE company_id = ? AND out_warehouse_id = ? "
+             "AND into_warehouse_id = ?",
+             whA);
+       },
+       "仓库中还有未完成的调拨单，不能删除"},
+      {"an open stock-taking of it", whB,
+       [&] {
+         stray(
+             "INSERT INTO invetak_orders (_id, company_id, orders_no, orders_date, warehouse_id, "
+             "create_time, update_time) SELECT 'stray', ?, 'P9', 0, ?, 0, 0 WHERE ? <> ''",
+             whA);
+       },
+       [&] {
+         stray(
+             "UPDATE invetak_orders SET void = 1 WHERE company_id = ? AND warehouse_id = ? AND "
+             "? <> ''",
+             whA);
+       },
+       "仓库中还有未完成的盘点单，不能删除"},
   };
   for (const auto& c : cases) {
     c.hold();

@@ -155,6 +155,14 @@ const InUse kInUse[] = {
      "仓库中还有批次库存，不能删除"},
     {"SELECT 1 AS x FROM serial WHERE company_id = ? AND warehouse_id = ? AND state = 1",
      "仓库中还有在库序列号，不能删除"},
+    // An executed sheet still moves stock here when it is voided, so only completed or voided
+    // ones let the warehouse go.
+    {"SELECT 1 AS x FROM transfer_orders WHERE company_id = ? AND ? IN (out_warehouse_id, "
+     "into_warehouse_id) AND void = 0 AND state < 9",
+     "仓库中还有未完成的调拨单，不能删除"},
+    {"SELECT 1 AS x FROM invetak_orders WHERE company_id = ? AND warehouse_id = ? AND void = 0 AND "
+     "state < 9",
+     "仓库中还有未完成的盘点单，不能删除"},
 };
 
 json remove(Call& call) {
