@@ -10,7 +10,7 @@
 #include "core/errors.h"
 #include "core/money.h"
 #include "documents/documents_actions.h"
-#include "files/sheet_file.h"
+#include "files/xlsx_export.h"
 
 namespace pelor::documents {
 namespace {
@@ -158,8 +158,7 @@ json exportOrders(Call& call, const OrderKind& kind) {
   }
   std::vector<files::Sheet> sheets = {std::move(head)};
   if (detail) sheets.push_back(std::move(body));
-  return files::storeWorkbook(call.services.files, call.baseUrl, call.member->companyId, sheets,
-                              words.name + ".xlsx");
+  return files::exportSheets(call, sheets, "orders", words.name + ".xlsx");
 }
 
 }  // namespace pelor::documents

@@ -41,4 +41,26 @@ nlohmann::json XlsxExport::finish(actions::Call& call, const std::string& stem,
           {"fileName", fileName}};
 }
 
+nlohmann::json exportSheets(actions::Call& call, const std::vector<Sheet>& sheets,
+                            const std::string& stem, const std::string& fileName) {
+  XlsxExport out;
+  for (const auto& sheet : sheets) {
+    lxw_worksheet* ws = workbook_add_worksheet(out.workbook(), sheet.name.c_str());
+    for (std::size_t c = 0; c < sheet.titles.size(); ++c)
+      worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), sheet.titles[c].c_str(), nullptr);
+    lxw_row_t at = 1;
+    for (const auto& row : sheet.rows) {
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        auto col = static_cast<lxw_col_t>(c);
+        if (const auto* text = std::get_if<std::string>(&row[c]))
+          worksheet_write_string(ws, at, col, text->c_str(), nullptr);
+        else
+          worksheet_write_number(ws, at, col, std::get<double>(row[c]), nullptr);
+      }
+      ++at;
+    }
+  }
+  return out.finish(call, stem, fileName);
+}
+
 }  // namespace pelor::files

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "actions/action_table.h"
 
@@ -26,5 +28,17 @@ class XlsxExport {
   std::filesystem::path tmp_;
   lxw_workbook* wb_ = nullptr;
 };
+
+// Plain sheets: a row of titles, then the rows.
+using SheetCell = std::variant<std::string, double>;
+struct Sheet {
+  std::string name;
+  std::vector<std::string> titles;
+  std::vector<std::vector<SheetCell>> rows;
+};
+
+// Writes the sheets into one workbook and stores it as XlsxExport::finish does.
+nlohmann::json exportSheets(actions::Call& call, const std::vector<Sheet>& sheets,
+                            const std::string& stem, const std::string& fileName);
 
 }  // namespace pelor::files
