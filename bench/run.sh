@@ -40,8 +40,10 @@ goods="{\"name\":\"压测商品{seq}\",\"unit\":\"个\",\"unit_list\":[{\"unit\"
 \"spec_list\":[{\"name\":\"颜色\",\"values\":[\"红\",\"橙\",\"黄\",\"绿\",\"蓝\"]},\
 {\"name\":\"尺码\",\"values\":[\"S\",\"M\",\"L\",\"XL\"]}],\"sku_datas\":[$rows]}"
 
-# run NAME PATH BODY [CLIENTS] → "NAME rps p50 p99 non-2xx" (latencies in ms)
+# run NAME PATH BODY [CLIENTS] → "NAME rps p50 p99 non-2xx" (latencies in ms). BENCH_ONLY, a
+# regular expression, measures only the calls whose name it matches (the no-op always runs).
 run() {
+  [[ -z ${BENCH_ONLY:-} || $1 == no-op* || $1 =~ $BENCH_ONLY ]] || return 0
   curl -s "$url$2" -H "token: $token" -d "$3" | grep -q -E '"(code|errCode)":0[,}]' ||
     { echo "$1 is refused; not measured" >&2; exit 1; }
   local clients=${4:-$CLIENTS}
@@ -101,9 +103,13 @@ measure() {
   stop_server
 }
 
-measure sqlite "$work/sqlite"
-cloud/tests/pg_cluster.sh start "$work/pg-cluster"
-measure postgresql "$work/pg" --database "postgresql://postgres@/postgres?host=$(cat "$work/pg-cluster")"
+# BENCH_STORES=sqlite or postgresql measures one store only.
+stores=${BENCH_STORES:-sqlite postgresql}
+if [[ $stores == *sqlite* ]]; then measure sqlite "$work/sqlite"; fi
+if [[ $stores == *postgresql* ]]; then
+  cloud/tests/pg_cluster.sh start "$work/pg-cluster"
+  measure postgresql "$work/pg" --database "postgresql://postgres@/postgres?host=$(cat "$work/pg-cluster")"
+fi
 awk -v clients="$CLIENTS" -v duration="$DURATION" '
   { key = $2; if (!(key in seen)) { seen[key] = 1; order[++n] = key }
     rps[$1, key] = $3; p50[$1, key] = $4; p99[$1, key] = $5; bad[$1, key] = $6 }
