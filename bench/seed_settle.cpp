@@ -1,7 +1,8 @@
 // Fills the demo company of a data folder for the settlement benchmarks, straight into the
 // store: many customers with approved sales, refunds and receipts spread over two years (the
 // arrears report's load), and one customer with 100 open orders and pending receipts that each
-// settle all 100 (made through the engine's own checks), whose ids go to a file.
+// settle all 100 (made through the engine's own checks), whose ids go to a file. The report's
+// running totals are counted from the rows written.
 //   pelor-bench-seed-settle --data DIR [--database postgresql://...] [--customers 10000]
 //                           [--orders 1000000] [--receipts 300] --ids FILE
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "core/clock.h"
 #include "core/crypto.h"
+#include "finance/party_arrears.h"
 #include "finance/settle_engine.h"
 #include "store/postgres_database.h"
 #include "store/sqlite_database.h"
@@ -144,6 +146,9 @@ int main(int argc, char** argv) {
                  now,
                  now};
        });
+  // The rows above went in around the engines: count their running totals once.
+  store::inTransaction(*conn, store::Connection::TxMode::Write,
+                       [&] { finance::rebuildArrears(*conn, c); });
   std::ofstream out(idsFile);
   finance::Person maker{company->text("creator_uid"), "压测"};
   for (int64_t r = 0; r < receipts; ++r)

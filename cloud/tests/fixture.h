@@ -1,7 +1,10 @@
 #pragma once
-// A fresh migrated database in a temporary folder, a settable clock and cheap hashing.
+// A fresh migrated database in a temporary folder, a settable clock and cheap hashing; the
+// report's running totals are checked against the documents when it goes.
 // Suites run once on SQLite and once on PostgreSQL: with PELOR_TEST_POSTGRES naming the file
 // that holds the test cluster's socket folder, every test folder gets its own database there.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +14,7 @@
 
 #include "app/services.h"
 #include "core/crypto.h"
+#include "settle_invariants.h"
 #include "store/migrations.h"
 #include "store/postgres_database.h"
 #include "store/sqlite_database.h"
@@ -81,6 +85,15 @@ struct Fixture {
       [this](const std::string&, const std::string&, const std::string& code) { lastSms = code; },
       std::nullopt, dir.path / "files"};
   Fixture() { store::migrate(db); }
+  // Every scenario ends with the report's running totals checked against the documents.
+  ~Fixture() {
+    try {
+      auto conn = db.acquire();
+      checkArrearsTotals(*conn);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "arrears totals not checked: " << e.what();
+    }
+  }
 };
 
 }  // namespace pelor::fixture

@@ -7,6 +7,7 @@
 
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
+#include "actions/params.h"
 #include "app/tables.h"
 #include "area_calls.h"
 #include "company/company_store.h"
@@ -168,6 +169,7 @@ class SettlementTest : public ::testing::Test {
     auto conn = f.db.acquire();
     fixture::checkAccounts(*conn, shop, area);
     fixture::checkOrders(*conn, shop);
+    fixture::checkArrearsTotals(*conn);
     fixture::checkArrearsFormula(*conn, shop, area);
     fixture::checkCarryOver(area, {{"2027-01-11", "2027-01-12"},
                                    {"2027-01-12", "2027-01-13"},
@@ -388,6 +390,7 @@ TEST_F(SettlementTest, TheDiscountFallsOnTheLastPositiveLinesAndNegativeLinesTak
     auto conn = f.db.acquire();
     conn->execute("UPDATE orders SET orders_total_money = 60000 WHERE _id = ?", {newer});
     conn->execute("UPDATE orders SET settle_state = 1 WHERE _id = ?", {newer});
+    finance::rebuildArrears(*conn, shop);  // written around the engines
   }
   auto id = approved(receipt(10, {line(newer, -2000), line(older, 10000)}, 7000, 1000));
   auto doc = ok("finance/receipt/getOrders", {{"ordersId", id}});
@@ -483,6 +486,103 @@ TEST_F(SettlementTest, TheReportSplitsArrearsAtThePeriodStart) {
   EXPECT_EQ(row["net_discount_amount"], 1000);
   EXPECT_EQ(row["net_settled_amount"], 12000);
   EXPECT_EQ(row["net_unsettle_amount"], 3000);
+  invariants();
+}
+
+// What the report should say for [start, end), summed straight from every document.
+std::map<std::string, std::vector<int64_t>> reportFromDocuments(store::Connection& conn,
+                                                                const std::string& company,
+                                                                bool customers, int64_t start,
+                                                                int64_t end) {
+  std::map<std::string, std::vector<int64_t>> out;  // begin, should, actual, discount
+  auto add = [&](const std::string& party, int64_t date, int64_t should, int64_t actual,
+                 int64_t discount) {
+    if (date >= end) return;
+    auto& f = out.try_emplace(party, std::vector<int64_t>(4, 0)).first->second;
+    if (date < start) {
+      f[0] += should - actual - discount;
+    } else {
+      f[1] += should;
+      f[2] += actual;
+      f[3] += discount;
+    }
+  };
+  const char* trade = customers ? "sales" : "purchase";
+  for (const auto& o : conn.query(std::string("SELECT orders_type, orders_date, "
+                                              "orders_total_money, ") +
+                                      (customers ? "store_id" : "supplier_id") +
+                                      " AS party FROM orders WHERE company_id = ? AND void = 0 "
+                                      "AND state >= 1 AND orders_type IN (?, ?)",
+                                  {company, std::string(trade), std::string(trade) + "-refund"}))
+    add(o.text("party"), o.integer("orders_date"),
+        (o.text("orders_type") == trade ? 1 : -1) * o.integer("orders_total_money"), 0, 0);
+  int64_t in = customers ? 10 : 20, advance = customers ? 30 : 40, back = customers ? 11 : 21;
+  for (const auto& m : conn.query(
+           "SELECT settle_type, biz_id, orders_date, actual_money, discount_money FROM "
+           "settle_orders WHERE company_id = ? AND void = 0 AND state >= 1 AND orders_type IN "
+           "('receipt', 'payment') AND settle_type IN (?, ?, ?)",
+           {company, in, advance, back})) {
+    int sign = m.integer("settle_type") == back ? -1 : 1;
+    add(m.text("biz_id"), m.integer("orders_date"), 0, sign * m.integer("actual_money"),
+        m.integer("settle_type") == advance ? 0 : sign * m.integer("discount_money"));
+  }
+  return out;
+}
+
+// Whole months come from running totals, the edges from the documents: over documents across
+// several months, approved, edited and voided, every period agrees with the documents' sums.
+TEST_F(SettlementTest, TheReportAgreesWithTheDocumentsWhereverThePeriodStartsAndEnds) {
+  std::vector<std::string> sales;
+  for (int days : {-75, -46, -31, -17, -1, 20}) sales.push_back(order("sales/orders", 9000, days));
+  order("sales/refund", 2500, -40);
+  auto bought = order("purchase/orders", 7000, -60);
+  auto dated = [&](json doc, int days) {
+    doc["orders_date"] = f.clock.now + days * kDay;
+    return doc;
+  };
+  approved(dated(receipt(10, {line(sales[0], 9000)}, 8000, 1000), -70));
+  approved(dated(receipt(30, json::array(), 4000), -50));
+  approved(dated(receipt(20, {line(bought, 5000, "purchase")}, 4500, 500, "10"), -33));
+  auto voided = approved(dated(receipt(10, {line(sales[2], 3000)}, 3000), -20));
+  ok("finance/receipt/deleteOrders", {{"ordersId", voided}});
+  // An approved order edited to another total, another voided.
+  ok("sales/orders/saveOrders", {{"ordersId", sales[3]},
+                                 {"data",
+                                  {{"store_id", customer},
+                                   {"orders_goods", json::array({{{"goods_id", goodsId},
+                                                                  {"goods_unit", "瓶"},
+                                                                  {"goods_cnt", 2},
+                                                                  {"goods_price", 6000}}})}}}});
+  ok("sales/orders/deleteOrders", {{"ordersId", sales[4]}});
+
+  const std::pair<const char*, const char*> periods[] = {
+      {"", ""},
+      {"2026-11-01", "2026-12-31"},
+      {"2026-11-03", "2027-01-28"},
+      {"2026-10-20", "2026-12-05"},
+      {"2026-12-16", ""},
+      {"", "2026-11-14"},
+      {"2027-01-15", "2027-01-15"},
+      {"2026-12-31", "2027-01-01"},
+  };
+  auto conn = f.db.acquire();
+  for (bool customers : {true, false})
+    for (const auto& [startDay, endDay] : periods) {
+      int64_t start = *startDay ? actions::companyDayStart(startDay) : INT64_MIN;
+      int64_t end = *endDay ? actions::companyDayStart(endDay) + kDay : INT64_MAX;
+      auto expected = reportFromDocuments(*conn, shop, customers, start, end);
+      std::erase_if(expected,
+                    [](const auto& kv) { return kv.second == std::vector<int64_t>(4, 0); });
+      auto rows = ok(customers ? "finance/settle/listStoreSettleStats"
+                               : "finance/settle/listSupplierSettleStats",
+                     {{"startDay", startDay}, {"endDay", endDay}})["data"];
+      std::map<std::string, std::vector<int64_t>> reported;
+      for (const auto& r : rows)
+        reported[r["biz_id"]] = {
+            fixture::tenths(r["begin_amount"]), fixture::tenths(r["net_should_amount"]),
+            fixture::tenths(r["net_actual_amount"]), fixture::tenths(r["net_discount_amount"])};
+      EXPECT_EQ(reported, expected) << startDay << " to " << endDay;
+    }
   invariants();
 }
 

@@ -58,7 +58,6 @@ nlohmann::json listField(const nlohmann::json& data, const char* key) {
 }
 
 int64_t companyDayStart(const std::string& day) {
-  constexpr int64_t kZoneMs = 8 * 3'600'000;  // company time: China Standard Time
   int y = 0;
   unsigned m = 0, d = 0;
   char tail = 0;
@@ -66,7 +65,7 @@ int64_t companyDayStart(const std::string& day) {
     throw err::badParam("参数格式错误: 日期");
   std::chrono::year_month_day ymd{std::chrono::year(y), std::chrono::month(m), std::chrono::day(d)};
   if (!ymd.ok()) throw err::badParam("参数格式错误: 日期");
-  return std::chrono::sys_days(ymd).time_since_epoch().count() * kDayMs - kZoneMs;
+  return std::chrono::sys_days(ymd).time_since_epoch().count() * kDayMs - kCompanyZoneMs;
 }
 
 Paging pagingOf(const nlohmann::json& data, int64_t defaultSize, int64_t maxSize) {

@@ -20,6 +20,8 @@ nlohmann::json listField(const nlohmann::json& data, const char* key);
 // "YYYY-MM-DD" → the first ms of that day in company time; anything else is refused.
 int64_t companyDayStart(const std::string& day);
 inline constexpr int64_t kDayMs = 86'400'000;
+// Company time (China Standard Time), ahead of UTC by this much.
+inline constexpr int64_t kCompanyZoneMs = 8 * 3'600'000;
 
 struct Paging {
   int64_t pageNo = 1;

@@ -16,6 +16,7 @@
 #include "documents/order_record.h"
 #include "documents/order_rules.h"
 #include "documents/order_store.h"
+#include "finance/party_arrears.h"
 #include "stock/order_source.h"
 #include "stock/stock_engine.h"
 
@@ -149,6 +150,8 @@ json save(Call& call, const OrderKind& kind) {
     kept.maker.mname = chosen.mname;
   }
   replaceOrder(call.conn, kind, company, std::move(in), party, kept, now);
+  // An approved document edited may owe another amount, or be another party's.
+  finance::trackOrderArrears(call.conn, company, *row);
   if (!kept.prepareId.empty()) syncAdvanceOrder(call.conn, company, kept.prepareId);
   return id;
 }
@@ -224,6 +227,8 @@ json act(Call& call, const OrderKind& kind, OrderAct what) {
     default:
       moveState(call, row, d.newState);
   }
+  // Approving makes the total owed; voiding an approved document takes it back.
+  finance::trackOrderArrears(call.conn, call.member->companyId, row);
   return nullptr;
 }
 

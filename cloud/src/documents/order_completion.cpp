@@ -1,14 +1,32 @@
 #include "documents/order_completion.h"
 
+#include <algorithm>
+
 namespace pelor::documents {
+
+void syncCompletions(store::Connection& conn, const std::string& companyId,
+                     const std::vector<std::string>& orderIds, int64_t nowMs) {
+  constexpr std::size_t kIdsPerStatement = 200;
+  for (std::size_t from = 0; from < orderIds.size(); from += kIdsPerStatement) {
+    store::Params params{nowMs, companyId};
+    std::string marks;
+    for (std::size_t i = from; i < std::min(orderIds.size(), from + kIdsPerStatement); ++i) {
+      marks += marks.empty() ? "?" : ", ?";
+      params.push_back(orderIds[i]);
+    }
+    conn.execute(
+        "UPDATE orders SET state = CASE WHEN state = 2 THEN 3 ELSE 2 END, update_time = ? WHERE "
+        "company_id = ? AND _id IN (" +
+            marks +
+            ") AND void = 0 AND orders_type <> 'sales' AND ((state = 2 AND settle_state = 9) OR "
+            "(state = 3 AND settle_state <> 9))",
+        params);
+  }
+}
 
 void syncCompletion(store::Connection& conn, const std::string& companyId,
                     const std::string& orderId, int64_t nowMs) {
-  conn.execute(
-      "UPDATE orders SET state = CASE WHEN state = 2 THEN 3 ELSE 2 END, update_time = ? WHERE "
-      "company_id = ? AND _id = ? AND void = 0 AND orders_type <> 'sales' AND ((state = 2 AND "
-      "settle_state = 9) OR (state = 3 AND settle_state <> 9))",
-      {nowMs, companyId, orderId});
+  syncCompletions(conn, companyId, {orderId}, nowMs);
 }
 
 }  // namespace pelor::documents

@@ -4,6 +4,7 @@
 // Stock and settlement both call it inside the transaction of the event that changed them.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "store/database.h"
 
@@ -13,5 +14,8 @@ namespace pelor::documents {
 // their 3 means delivered, which settlement does not decide.
 void syncCompletion(store::Connection& conn, const std::string& companyId,
                     const std::string& orderId, int64_t nowMs);
+// The same for many orders, in a few statements.
+void syncCompletions(store::Connection& conn, const std::string& companyId,
+                     const std::vector<std::string>& orderIds, int64_t nowMs);
 
 }  // namespace pelor::documents

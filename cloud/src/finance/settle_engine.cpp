@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <unordered_map>
 
 #include "actions/records.h"
 #include "core/errors.h"
@@ -11,6 +12,7 @@
 #include "core/text.h"
 #include "documents/order_completion.h"
 #include "finance/accounts.h"
+#include "finance/party_arrears.h"
 #include "settings/numbering.h"
 
 namespace pelor::finance {
@@ -70,25 +72,73 @@ std::string orderName(const SettleLineInput& l) {
   return l.ordersNo.empty() ? l.ordersId : l.ordersNo;
 }
 
-// K3 and K4 for one line against the order as it stands now.
-void checkLine(store::Connection& conn, const std::string& companyId, const SettleInput& in,
-               SettleLineInput& l) {
+// Statements over many ids take them in slices, each padded (by repeating its last id) to one
+// of a few sizes, so a handful of statement texts serve every document.
+constexpr std::size_t kSliceSizes[] = {1, 8, 32, 100, 200};
+constexpr std::size_t kMaxSlice = 200;
+
+std::string marks(std::size_t n, const char* one = "?", const char* between = ", ") {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += (i ? between : "") + std::string(one);
+  return out;
+}
+
+// Calls each(slice) for the ids in padded slices.
+template <typename Each>
+void inSlices(const std::vector<std::string>& ids, Each each) {
+  for (std::size_t from = 0; from < ids.size(); from += kMaxSlice) {
+    std::vector<std::string> slice(ids.begin() + from,
+                                   ids.begin() + std::min(ids.size(), from + kMaxSlice));
+    auto size = *std::find_if(std::begin(kSliceSizes), std::end(kSliceSizes),
+                              [&](std::size_t n) { return n >= slice.size(); });
+    slice.resize(size, slice.back());
+    each(slice);
+  }
+}
+
+store::Params withIds(store::Params head, const std::vector<std::string>& ids) {
+  head.insert(head.end(), ids.begin(), ids.end());
+  return head;
+}
+
+// The orders the lines name (live, of this company), read in a few queries.
+std::unordered_map<std::string, store::Row> ordersOfLines(store::Connection& conn,
+                                                          const std::string& companyId,
+                                                          const SettleInput& in) {
+  std::vector<std::string> ids;
+  for (const auto& l : in.lines) ids.push_back(l.ordersId);
+  std::unordered_map<std::string, store::Row> out;
+  inSlices(ids, [&](const std::vector<std::string>& slice) {
+    for (auto& r : conn.query(
+             "SELECT _id, orders_type, " + partyColumn(in.type->party) +
+                 " AS party, orders_no, orders_date, goods_total_count, orders_total_money, "
+                 "state, settle_state, settle_money + settle_discount_money + "
+                 "settle_chargeoff_money AS onsettle FROM orders WHERE company_id = ? AND void = "
+                 "0 AND _id IN (" +
+                 marks(slice.size()) + ")",
+             withIds({companyId}, slice)))
+      out.emplace(r.text("_id"), std::move(r));
+  });
+  return out;
+}
+
+// K3 and K4 for one line against its order as it stands now.
+void checkLine(const SettleInput& in, SettleLineInput& l,
+               const std::unordered_map<std::string, store::Row>& orders) {
   const auto& t = *in.type;
   auto wanted = l.source ? t.sourceOrdersType : t.refOrdersType;
-  auto r = conn.queryOne(
-      "SELECT orders_no, orders_date, goods_total_count, orders_total_money, state, "
-      "settle_state, settle_money + settle_discount_money + settle_chargeoff_money AS onsettle "
-      "FROM orders WHERE company_id = ? AND _id = ? AND orders_type = ? AND void = 0 AND " +
-          partyColumn(t.party) + " = ?",
-      {companyId, l.ordersId, std::string(wanted), in.bizId});
-  if (!r) throw err::refused("订单不存在或不属于该业务方：" + orderName(l));
-  l.ordersNo = r->text("orders_no");
-  l.ordersDate = r->integer("orders_date");
-  l.goodsCnt = r->integer("goods_total_count");
-  l.total = r->integer("orders_total_money");
-  l.open = l.total - r->integer("onsettle");
+  auto it = orders.find(l.ordersId);
+  if (it == orders.end() || it->second.text("orders_type") != wanted ||
+      it->second.text("party") != in.bizId)
+    throw err::refused("订单不存在或不属于该业务方：" + orderName(l));
+  const auto& r = it->second;
+  l.ordersNo = r.text("orders_no");
+  l.ordersDate = r.integer("orders_date");
+  l.goodsCnt = r.integer("goods_total_count");
+  l.total = r.integer("orders_total_money");
+  l.open = l.total - r.integer("onsettle");
   l.ordersType = wanted;
-  if (r->integer("state") < 1 || r->integer("settle_state") >= 9)
+  if (r.integer("state") < 1 || r.integer("settle_state") >= 9)
     throw err::refused("订单未审核或已结清：" + l.ordersNo);
   auto s = l.settle;
   bool fits = l.open > 0 ? s > 0 && s <= l.open : l.open < 0 && s < 0 && s >= l.open;
@@ -135,29 +185,74 @@ struct Application {
   int64_t cash = 0, discount = 0, chargeoff = 0;
 };
 
+// Ledger rows in statements of many rows; `reverseOf` (when given) names the row each undoes.
 void appendApplications(store::Connection& conn, const std::string& companyId,
                         const std::string& docId, const std::vector<Application>& apps,
-                        int64_t nowMs) {
+                        int64_t nowMs, const std::vector<int64_t>& reverseOf = {}) {
+  constexpr std::size_t kRowsPerStatement = 100;
   auto seq = nextApplySeq(conn, companyId);
-  for (const auto& a : apps)
+  for (std::size_t from = 0; from < apps.size(); from += kRowsPerStatement) {
+    auto to = std::min(apps.size(), from + kRowsPerStatement);
+    store::Params params;
+    for (auto i = from; i < to; ++i) {
+      const auto& a = apps[i];
+      params.insert(
+          params.end(),
+          {seq++, companyId, docId, a.lineId, a.ordersType, a.ordersId, a.cash, a.discount,
+           a.chargeoff, reverseOf.empty() ? store::Value{nullptr} : store::Value{reverseOf[i]},
+           nowMs});
+    }
     conn.execute(
         "INSERT INTO settle_apply (seq, company_id, settle_orders_id, settle_line_id, orders_type, "
-        "orders_id, cash, discount, chargeoff, create_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {seq++, companyId, docId, a.lineId, a.ordersType, a.ordersId, a.cash, a.discount,
-         a.chargeoff, nowMs});
+        "orders_id, cash, discount, chargeoff, reverse_of, create_time) VALUES " +
+            marks(to - from, "(?, ?, ?, ?, ?, ?, ?, ?, ?, CAST(? AS BIGINT), ?)"),
+        params);
+  }
 }
 
-// Each line's order recomputed once, and the line told the state the order ended in.
+std::vector<std::string> ordersOf(const std::vector<Application>& apps) {
+  std::vector<std::string> ids;
+  std::set<std::string> seen;
+  for (const auto& a : apps)
+    if (seen.insert(a.ordersId).second) ids.push_back(a.ordersId);
+  return ids;
+}
+
+// Each line's order recomputed once, and the lines told the state their orders ended in.
 void settleOrdersOf(store::Connection& conn, const std::string& companyId,
                     const std::vector<Application>& apps, int64_t nowMs) {
-  std::set<std::string> done;
-  for (const auto& a : apps)
-    if (done.insert(a.ordersId).second) recomputeOrderSettle(conn, companyId, a.ordersId, nowMs);
-  for (const auto& a : apps)
+  recomputeOrdersSettle(conn, companyId, ordersOf(apps), nowMs);
+  std::vector<std::string> lines;
+  for (const auto& a : apps) lines.push_back(a.lineId);
+  inSlices(lines, [&](const std::vector<std::string>& slice) {
     conn.execute(
-        "UPDATE settle_line SET settle_state = (SELECT settle_state FROM orders WHERE company_id "
-        "= ? AND _id = ?) WHERE company_id = ? AND _id = ?",
-        {companyId, a.ordersId, companyId, a.lineId});
+        "UPDATE settle_line SET settle_state = (SELECT o.settle_state FROM orders o WHERE "
+        "o.company_id = settle_line.company_id AND o._id = settle_line.orders_id) WHERE "
+        "company_id = ? AND _id IN (" +
+            marks(slice.size()) + ")",
+        withIds({companyId}, slice));
+  });
+}
+
+// Each line's share of the discount, in one statement per slice of lines.
+void recordLineDiscounts(store::Connection& conn, const std::string& companyId,
+                         const std::vector<Application>& apps) {
+  std::unordered_map<std::string, int64_t> discount;
+  std::vector<std::string> lines;
+  for (const auto& a : apps) {
+    discount[a.lineId] = a.discount;
+    lines.push_back(a.lineId);
+  }
+  inSlices(lines, [&](const std::vector<std::string>& slice) {
+    store::Params params;
+    for (const auto& id : slice) params.insert(params.end(), {id, discount[id]});
+    params.push_back(companyId);
+    params.insert(params.end(), slice.begin(), slice.end());
+    conn.execute("UPDATE settle_line SET discount_money = CASE _id " +
+                     marks(slice.size(), "WHEN ? THEN CAST(? AS BIGINT)", " ") +
+                     " END WHERE company_id = ? AND _id IN (" + marks(slice.size()) + ")",
+                 params);
+  });
 }
 
 // The discount split: negative lines take their amount as cash, then positive lines take cash
@@ -259,10 +354,11 @@ void checkSettlement(store::Connection& conn, const std::string& companyId, Sett
         std::none_of(in.lines.begin(), in.lines.end(),
                      [](const SettleLineInput& l) { return l.source; }))
       throw err::refused("待冲销订单不能为空");
+    auto orders = ordersOfLines(conn, companyId, in);
     std::set<std::string> seen;
     for (auto& l : in.lines) {
       if (!seen.insert(l.ordersId).second) throw err::refused("订单重复：" + orderName(l));
-      checkLine(conn, companyId, in, l);
+      checkLine(in, l, orders);
     }
   }
   checkSums(in);
@@ -352,13 +448,12 @@ void approveSettlement(store::Connection& conn, const std::string& companyId, co
     }
   } else {
     apps = splitDiscount(in);
-    for (const auto& a : apps)
-      conn.execute("UPDATE settle_line SET discount_money = ? WHERE company_id = ? AND _id = ?",
-                   {a.discount, companyId, a.lineId});
+    recordLineDiscounts(conn, companyId, apps);
   }
   appendApplications(conn, companyId, doc.text("_id"), apps, nowMs);
   settleOrdersOf(conn, companyId, apps, nowMs);
   moveDocumentAccount(conn, companyId, doc, in, approver, nowMs);
+  trackMoneyArrears(conn, companyId, doc);
 }
 
 void voidSettlement(store::Connection& conn, const std::string& companyId, const store::Row& doc,
@@ -371,25 +466,20 @@ void voidSettlement(store::Connection& conn, const std::string& companyId, const
     throw err::refused("单据状态已变更，请刷新");
   // Counter-rows for every application not yet reversed, then the orders recomputed.
   std::vector<Application> undo;
+  std::vector<int64_t> reversed;
   for (const auto& r : conn.query(
            "SELECT a.* FROM settle_apply a WHERE a.company_id = ? AND a.settle_orders_id = ? AND "
            "a.reverse_of IS NULL AND NOT EXISTS (SELECT 1 FROM settle_apply b WHERE b.company_id "
            "= a.company_id AND b.reverse_of = a.seq) ORDER BY a.seq",
            {companyId, id})) {
-    Application a{r.text("settle_line_id"), r.text("orders_type"),  r.text("orders_id"),
-                  -r.integer("cash"),       -r.integer("discount"), -r.integer("chargeoff")};
-    undo.push_back(a);
-    conn.execute(
-        "INSERT INTO settle_apply (seq, company_id, settle_orders_id, settle_line_id, orders_type, "
-        "orders_id, cash, discount, chargeoff, reverse_of, create_time) VALUES (?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?, ?)",
-        {nextApplySeq(conn, companyId), companyId, id, a.lineId, a.ordersType, a.ordersId, a.cash,
-         a.discount, a.chargeoff, r.integer("seq"), nowMs});
+    undo.push_back({r.text("settle_line_id"), r.text("orders_type"), r.text("orders_id"),
+                    -r.integer("cash"), -r.integer("discount"), -r.integer("chargeoff")});
+    reversed.push_back(r.integer("seq"));
   }
-  std::set<std::string> done;
-  for (const auto& a : undo)
-    if (done.insert(a.ordersId).second) recomputeOrderSettle(conn, companyId, a.ordersId, nowMs);
+  appendApplications(conn, companyId, id, undo, nowMs, reversed);
+  recomputeOrdersSettle(conn, companyId, ordersOf(undo), nowMs);
   reverseMovements(conn, companyId, id, who, nowMs);
+  trackMoneyArrears(conn, companyId, doc);
 }
 
 int64_t chargeOffAdvance(store::Connection& conn, const std::string& companyId,
@@ -416,26 +506,31 @@ int64_t chargeOffAdvance(store::Connection& conn, const std::string& companyId,
             "orders_date, _id LIMIT 200",
         {companyId, std::string(t->refOrdersType), doc.text("biz_id")});
     if (open.empty()) break;
+    std::vector<Application> apps;
+    store::Params lines;
     for (const auto& o : open) {
       if (left == 0) break;
       auto a = std::min(o.integer("open"), left);
       auto lineId = newId(nowMs);
-      conn.execute(
-          "INSERT INTO settle_line (_id, company_id, settle_orders_id, seq, side, orders_type, "
-          "orders_id, orders_no, orders_date, orders_goods_cnt, orders_total_money, "
-          "unsettle_money, settle_money, discount_money, chargeoff_money, doc) VALUES (?, ?, ?, ?, "
-          "'target', ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, '{}')",
-          {lineId, companyId, id, seq++, std::string(t->refOrdersType), o.text("_id"),
-           o.text("orders_no"), o.integer("orders_date"), o.integer("goods_total_count"),
-           o.integer("orders_total_money"), o.integer("open"), a, a});
+      lines.insert(lines.end(),
+                   {lineId, companyId, id, seq++, std::string(t->refOrdersType), o.text("_id"),
+                    o.text("orders_no"), o.integer("orders_date"), o.integer("goods_total_count"),
+                    o.integer("orders_total_money"), o.integer("open"), a, a});
       Application app{lineId, t->refOrdersType, o.text("_id")};
       app.chargeoff = a;
+      apps.push_back(app);
       left -= a;
-      // Applied at once, so the next page of open orders no longer shows it.
-      appendApplications(conn, companyId, id, {app}, nowMs);
-      settleOrdersOf(conn, companyId, {app}, nowMs);
-      ++applications;
     }
+    conn.execute(
+        "INSERT INTO settle_line (_id, company_id, settle_orders_id, seq, side, orders_type, "
+        "orders_id, orders_no, orders_date, orders_goods_cnt, orders_total_money, "
+        "unsettle_money, settle_money, discount_money, chargeoff_money, doc) VALUES " +
+            marks(apps.size(), "(?, ?, ?, ?, 'target', ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, '{}')"),
+        lines);
+    // Applied before the next page is read, so that page no longer shows these orders.
+    appendApplications(conn, companyId, id, apps, nowMs);
+    settleOrdersOf(conn, companyId, apps, nowMs);
+    applications += static_cast<int64_t>(apps.size());
   }
   if (applications == 0) throw err::refused("没有可核销的订单");
   int64_t applied = doc.integer("actual_money") - doc.integer("chargeoff_money") - left;
@@ -449,20 +544,31 @@ int64_t chargeOffAdvance(store::Connection& conn, const std::string& companyId,
 
 void recomputeOrderSettle(store::Connection& conn, const std::string& companyId,
                           const std::string& orderId, int64_t nowMs) {
-  auto sums = conn.queryOne(
-      "SELECT CAST(COALESCE(SUM(cash), 0) AS BIGINT) AS cash, CAST(COALESCE(SUM(discount), 0) AS "
-      "BIGINT) AS discount, CAST(COALESCE(SUM(chargeoff), 0) AS BIGINT) AS chargeoff FROM "
-      "settle_apply WHERE company_id = ? AND orders_id = ?",
-      {companyId, orderId});
-  auto cash = sums->integer("cash"), discount = sums->integer("discount"),
-       chargeoff = sums->integer("chargeoff");
-  auto onsettle = cash + discount + chargeoff;
-  conn.execute(
-      "UPDATE orders SET settle_money = ?, settle_discount_money = ?, settle_chargeoff_money = ?, "
-      "settle_state = CASE WHEN orders_total_money = ? THEN 9 WHEN ? = 0 THEN 0 ELSE 1 END, "
-      "update_time = ? WHERE company_id = ? AND _id = ?",
-      {cash, discount, chargeoff, onsettle, onsettle, nowMs, companyId, orderId});
-  documents::syncCompletion(conn, companyId, orderId, nowMs);
+  recomputeOrdersSettle(conn, companyId, {orderId}, nowMs);
+}
+
+void recomputeOrdersSettle(store::Connection& conn, const std::string& companyId,
+                           const std::vector<std::string>& orderIds, int64_t nowMs) {
+  if (orderIds.empty()) return;
+  auto sum = [](const char* column) {
+    return std::string("COALESCE((SELECT SUM(a.") + column +
+           ") FROM settle_apply a WHERE a.company_id = orders.company_id AND a.orders_id = "
+           "orders._id), 0)";
+  };
+  inSlices(orderIds, [&](const std::vector<std::string>& slice) {
+    auto where = " WHERE company_id = ? AND _id IN (" + marks(slice.size()) + ")";
+    conn.execute("UPDATE orders SET settle_money = " + sum("cash") +
+                     ", settle_discount_money = " + sum("discount") +
+                     ", settle_chargeoff_money = " + sum("chargeoff") + ", update_time = ?" + where,
+                 withIds({nowMs, companyId}, slice));
+    conn.execute(
+        "UPDATE orders SET settle_state = CASE WHEN orders_total_money = settle_money + "
+        "settle_discount_money + settle_chargeoff_money THEN 9 WHEN settle_money + "
+        "settle_discount_money + settle_chargeoff_money = 0 THEN 0 ELSE 1 END" +
+            where,
+        withIds({companyId}, slice));
+  });
+  documents::syncCompletions(conn, companyId, orderIds, nowMs);
 }
 
 std::string requireLiveAccount(store::Connection& conn, const std::string& companyId,

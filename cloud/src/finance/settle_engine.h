@@ -70,6 +70,9 @@ int64_t chargeOffAdvance(store::Connection& conn, const std::string& companyId,
 // rule. Run after every change that touches its settlement or its total.
 void recomputeOrderSettle(store::Connection& conn, const std::string& companyId,
                           const std::string& orderId, int64_t nowMs);
+// The same for many orders, in a few statements.
+void recomputeOrdersSettle(store::Connection& conn, const std::string& companyId,
+                           const std::vector<std::string>& orderIds, int64_t nowMs);
 
 // The enabled account with this code; answers its name. Refuses "结算账户不存在" /
 // "结算账户已停用".

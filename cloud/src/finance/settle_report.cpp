@@ -1,6 +1,9 @@
 // The receivable and payable report: per customer (supplier), the arrears at the start of a
 // period, added in it, settled in it and still open, from approved live documents by their
-// business date. Every row is answered (the page shows them without a pager).
+// business date. Whole months come from the running totals (finance/party_arrears.h), the
+// partial months at the edges from the documents. Every row is answered (the page shows them
+// without a pager).
+#include <algorithm>
 #include <map>
 
 #include "actions/params.h"
@@ -8,6 +11,7 @@
 #include "core/errors.h"
 #include "core/money.h"
 #include "core/text.h"
+#include "finance/party_arrears.h"
 #include "finance/settle_actions.h"
 
 namespace pelor::finance {
@@ -16,71 +20,103 @@ namespace {
 using actions::Call;
 using nlohmann::json;
 
-struct Row {
-  int64_t initial = 0;
-  int64_t shouldBefore = 0, settledBefore = 0;
+struct Figures {
   int64_t should = 0, actual = 0, discount = 0;
-  bool seen = false;
+};
+
+// Per party, the sums of everything dated before two moments: the period's start and end.
+struct Row {
+  Figures before, upTo;
 };
 
 struct Side {
+  ArrearsSide side;
   const char* table;
   const char* column;
   const char* trade;
   const char* refund;
-  int cashIn[2];  // settle types whose money settles the trade side
-  int discountIn;
-  int cashOut;  // the type that pays a refund back
 };
 
-constexpr Side kCustomer{"store", "store_id", "sales", "sales-refund", {10, 30}, 10, 11};
-constexpr Side kSupplier{"supplier", "supplier_id", "purchase", "purchase-refund", {20, 40}, 20,
-                         21};
+constexpr Side kCustomer{ArrearsSide::Customer, "store", "store_id", "sales", "sales-refund"};
+constexpr Side kSupplier{ArrearsSide::Supplier, "supplier", "supplier_id", "purchase",
+                         "purchase-refund"};
 
-// Σ totals of one order type per party, split at the period's start; read in index order.
-void addOrders(Call& call, const Side& side, const char* type, int sign, int64_t start, int64_t end,
+// Everything dated before `at`, as whole months below `months` from the totals plus (or minus,
+// `sign` −1) the documents dated in [from, to). The nearer month boundary is taken, so at most
+// half a month of documents is read at each edge.
+struct Cut {
+  int64_t months = 0;
+  int64_t from = 0, to = 0;
+  int sign = 0;  // 0: no documents to read
+};
+
+Cut cutAt(int64_t at) {
+  if (at == INT64_MIN) return {INT64_MIN};
+  if (at == INT64_MAX) return {INT64_MAX};
+  auto month = companyMonth(at);
+  auto first = monthStartMs(month), next = monthStartMs(nextMonth(month));
+  if (at == first) return {month};
+  if (at - first <= next - at) return {month, first, at, 1};
+  return {nextMonth(month), at, next, -1};
+}
+
+Figures& pick(Row& row, bool upTo) { return upTo ? row.upTo : row.before; }
+
+void addMonths(Call& call, const Side& side, const Cut& start, const Cut& end,
                std::map<std::string, Row>& rows) {
-  std::string column = side.column;
-  // The dates stay out of WHERE, so the covering index by party serves the whole scan in
-  // party order whatever the period.
-  for (const auto& r : call.conn.query(
-           "SELECT " + column +
-               " AS party, CAST(SUM(CASE WHEN orders_date < ? THEN orders_total_money ELSE 0 END) "
-               "AS BIGINT) AS before, CAST(SUM(CASE WHEN orders_date >= ? AND orders_date < ? "
-               "THEN orders_total_money ELSE 0 END) AS BIGINT) AS within FROM orders WHERE "
-               "company_id = ? AND orders_type = ? AND void = 0 AND state >= 1 GROUP BY " +
-               column,
-           {start, start, end, call.member->companyId, std::string(type)})) {
-    if (r.text("party").empty()) continue;
-    auto& row = rows[r.text("party")];
-    row.seen = true;
-    row.shouldBefore += sign * r.integer("before");
-    row.should += sign * r.integer("within");
+  if (end.months == INT64_MIN) return;
+  std::string sums;
+  for (const char* column : {"should_money", "actual_money", "discount_money"})
+    for (const char* cut : {"a", "b"})
+      sums += std::string(", CAST(SUM(CASE WHEN month < ? THEN ") + column +
+              " ELSE 0 END) AS BIGINT) AS " + column + "_" + cut;
+  store::Params params;
+  for (int i = 0; i < 3; ++i) params.insert(params.end(), {start.months, end.months});
+  params.insert(params.end(),
+                {call.member->companyId, static_cast<int64_t>(side.side), end.months});
+  for (const auto& r : call.conn.query("SELECT party_id" + sums +
+                                           " FROM arrears_month WHERE company_id = ? AND side = ? "
+                                           "AND month < ? GROUP BY party_id",
+                                       params)) {
+    auto& row = rows[r.text("party_id")];
+    for (bool upTo : {false, true}) {
+      auto& f = pick(row, upTo);
+      std::string cut = upTo ? "_b" : "_a";
+      f.should += r.integer("should_money" + cut);
+      f.actual += r.integer("actual_money" + cut);
+      f.discount += r.integer("discount_money" + cut);
+    }
   }
 }
 
-void addMoney(Call& call, const Side& side, int64_t start, int64_t end,
-              std::map<std::string, Row>& rows) {
+// The documents of one edge, added to the sums before the start or before the end.
+void addEdge(Call& call, const Side& side, const Cut& cut, bool upTo,
+             std::map<std::string, Row>& rows) {
+  if (cut.sign == 0) return;
+  std::string column = side.column;
   for (const auto& r : call.conn.query(
-           "SELECT biz_id, settle_type, CAST(SUM(CASE WHEN orders_date < ? THEN actual_money ELSE "
-           "0 END) AS BIGINT) AS actual_before, CAST(SUM(CASE WHEN orders_date < ? THEN "
-           "discount_money ELSE 0 END) AS BIGINT) AS discount_before, CAST(SUM(CASE WHEN "
-           "orders_date >= ? THEN actual_money ELSE 0 END) AS BIGINT) AS actual, CAST(SUM(CASE "
-           "WHEN orders_date >= ? THEN discount_money ELSE 0 END) AS BIGINT) AS discount FROM "
-           "settle_orders WHERE company_id = ? AND orders_type IN ('receipt', 'payment') AND void "
-           "= 0 AND state >= 1 AND settle_type IN (?, ?, ?) AND orders_date < ? GROUP BY biz_id, "
-           "settle_type",
-           {start, start, start, start, call.member->companyId, int64_t{side.cashIn[0]},
-            int64_t{side.cashIn[1]}, int64_t{side.cashOut}, end})) {
-    auto type = r.integer("settle_type");
-    int sign = type == side.cashOut ? -1 : 1;
-    bool discounts = type == side.discountIn || type == side.cashOut;
-    auto& row = rows[r.text("biz_id")];
-    row.seen = true;
-    row.settledBefore +=
-        sign * (r.integer("actual_before") + (discounts ? r.integer("discount_before") : 0));
-    row.actual += sign * r.integer("actual");
-    if (discounts) row.discount += sign * r.integer("discount");
+           "SELECT " + column +
+               " AS party, orders_type, CAST(SUM(orders_total_money) AS BIGINT) AS total FROM "
+               "orders WHERE company_id = ? AND orders_type IN (?, ?) AND void = 0 AND "
+               "orders_date >= ? AND orders_date < ? AND state >= 1 GROUP BY " +
+               column + ", orders_type",
+           {call.member->companyId, std::string(side.trade), std::string(side.refund), cut.from,
+            cut.to})) {
+    if (r.text("party").empty()) continue;
+    pick(rows[r.text("party")], upTo).should +=
+        cut.sign * orderCounting(r.text("orders_type"))->second * r.integer("total");
+  }
+  for (const auto& r : call.conn.query(
+           "SELECT biz_id, settle_type, CAST(SUM(actual_money) AS BIGINT) AS actual, "
+           "CAST(SUM(discount_money) AS BIGINT) AS discount FROM settle_orders WHERE company_id "
+           "= ? AND orders_type IN ('receipt', 'payment') AND void = 0 AND orders_date >= ? AND "
+           "orders_date < ? AND state >= 1 GROUP BY biz_id, settle_type",
+           {call.member->companyId, cut.from, cut.to})) {
+    auto how = moneyCounting(r.integer("settle_type"));
+    if (!how || how->side != side.side || r.text("biz_id").empty()) continue;
+    auto& f = pick(rows[r.text("biz_id")], upTo);
+    f.actual += cut.sign * how->cash * r.integer("actual");
+    f.discount += cut.sign * how->discount * r.integer("discount");
   }
 }
 
@@ -91,10 +127,13 @@ json report(Call& call, const Side& side) {
   auto endDay = actions::textField(d, "endDay");
   int64_t start = startDay.empty() ? INT64_MIN : actions::companyDayStart(startDay);
   int64_t end = endDay.empty() ? INT64_MAX : actions::companyDayStart(endDay) + actions::kDayMs;
+  // A period that ends before it starts holds nothing; it opens with what was open at its start.
+  end = std::max(end, start);
+  auto startCut = cutAt(start), endCut = cutAt(end);
   std::map<std::string, Row> rows;
-  addOrders(call, side, side.trade, 1, start, end, rows);
-  addOrders(call, side, side.refund, -1, start, end, rows);
-  addMoney(call, side, start, end, rows);
+  addMonths(call, side, startCut, endCut, rows);
+  addEdge(call, side, startCut, false, rows);
+  addEdge(call, side, endCut, true, rows);
   std::string where = " WHERE company_id = ?";
   store::Params params{call.member->companyId};
   if (auto keyword = text::trim(actions::textField(d, "keyword")); !keyword.empty()) {
@@ -109,17 +148,19 @@ json report(Call& call, const Side& side) {
     auto initial = p.integer("initial_arrears");
     if (it == rows.end() && initial == 0) continue;
     Row row = it == rows.end() ? Row{} : it->second;
-    auto begin = initial + row.shouldBefore - row.settledBefore;
-    auto settled = row.actual + row.discount;
-    auto unsettle = begin + row.should - settled;
-    if (begin == 0 && row.should == 0 && row.actual == 0 && row.discount == 0 && unsettle == 0)
+    Figures in{row.upTo.should - row.before.should, row.upTo.actual - row.before.actual,
+               row.upTo.discount - row.before.discount};
+    auto begin = initial + row.before.should - row.before.actual - row.before.discount;
+    auto settled = in.actual + in.discount;
+    auto unsettle = begin + in.should - settled;
+    if (begin == 0 && in.should == 0 && in.actual == 0 && in.discount == 0 && unsettle == 0)
       continue;
     out.push_back({{"biz_id", p.text("_id")},
                    {"biz_name", p.text("name")},
                    {"begin_amount", money::storedToFen(begin)},
-                   {"net_should_amount", money::storedToFen(row.should)},
-                   {"net_actual_amount", money::storedToFen(row.actual)},
-                   {"net_discount_amount", money::storedToFen(row.discount)},
+                   {"net_should_amount", money::storedToFen(in.should)},
+                   {"net_actual_amount", money::storedToFen(in.actual)},
+                   {"net_discount_amount", money::storedToFen(in.discount)},
                    {"net_settled_amount", money::storedToFen(settled)},
                    {"net_unsettle_amount", money::storedToFen(unsettle)}});
   }

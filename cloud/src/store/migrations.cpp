@@ -17,6 +17,38 @@ struct Step {
   std::vector<Sql> parts;
 };
 
+// The month totals of the documents already stored (company month: China Standard Time).
+Sql arrearsMonthFill() {
+  auto fill = [](const std::string& month) {
+    auto of = [&](const char* column) {
+      auto text = month;
+      text.replace(text.find("DATE"), 4, column);
+      return text;
+    };
+    return "INSERT INTO arrears_month (company_id, side, party_id, month, should_money, "
+           "actual_money, discount_money) SELECT company_id, side, party_id, month, SUM(should), "
+           "SUM(actual), SUM(discount) FROM (SELECT company_id, CASE WHEN orders_type IN "
+           "('sales', 'sales-refund') THEN 1 ELSE 2 END AS side, CASE WHEN orders_type IN "
+           "('sales', 'sales-refund') THEN store_id ELSE supplier_id END AS party_id, " +
+           of("orders_date") +
+           " AS month, CASE WHEN orders_type IN ('sales', 'purchase') THEN orders_total_money "
+           "ELSE -orders_total_money END AS should, 0 AS actual, 0 AS discount FROM orders WHERE "
+           "void = 0 AND state >= 1 AND orders_type IN ('sales', 'sales-refund', 'purchase', "
+           "'purchase-refund') UNION ALL SELECT company_id, CASE WHEN settle_type IN (10, 30, 11) "
+           "THEN 1 ELSE 2 END, biz_id, " +
+           of("orders_date") +
+           ", 0, CASE WHEN settle_type IN (11, 21) THEN -actual_money ELSE actual_money END, "
+           "CASE WHEN settle_type IN (10, 20) THEN discount_money WHEN settle_type IN (11, 21) "
+           "THEN -discount_money ELSE 0 END FROM settle_orders WHERE void = 0 AND state >= 1 AND "
+           "orders_type IN ('receipt', 'payment') AND settle_type IN (10, 30, 11, 20, 40, 21)) x "
+           "WHERE party_id <> '' GROUP BY company_id, side, party_id, month";
+  };
+  return {.sqlite = fill("CAST(strftime('%Y%m', (DATE + 28800000) / 1000, 'unixepoch') AS "
+                         "INTEGER)"),
+          .postgres = fill("CAST(to_char(TIMESTAMP '1970-01-01' + (DATE + 28800000) * INTERVAL "
+                           "'1 millisecond', 'YYYYMM') AS BIGINT)")};
+}
+
 // Append new steps at the end; never edit a step that has shipped.
 const std::vector<Step>& steps() {
   static const std::vector<Step> all = {
@@ -1083,6 +1115,22 @@ CREATE TABLE fin_transfer (
 );
 CREATE INDEX fin_transfer_by_date ON fin_transfer(company_id, void, orders_date);
 )SQL")}},
+      // Per party and company month: what approved orders made owed and what receipts and
+      // payments settled, filled from the documents already there.
+      {18,
+       {Sql::both(R"SQL(
+CREATE TABLE arrears_month (
+  company_id TEXT NOT NULL,
+  side BIGINT NOT NULL,
+  party_id TEXT NOT NULL,
+  month BIGINT NOT NULL,
+  should_money BIGINT NOT NULL DEFAULT 0,
+  actual_money BIGINT NOT NULL DEFAULT 0,
+  discount_money BIGINT NOT NULL DEFAULT 0,
+  PRIMARY KEY (company_id, side, party_id, month)
+);
+)SQL"),
+        arrearsMonthFill()}},
   };
   return all;
 }

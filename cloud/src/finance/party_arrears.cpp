@@ -1,0 +1,195 @@
+#include "finance/party_arrears.h"
+
+#include <chrono>
+
+#include "actions/params.h"
+
+namespace pelor::finance {
+namespace {
+
+constexpr const char* kOrderColumns =
+    "orders_type, store_id, supplier_id, orders_date, orders_total_money, state, void";
+constexpr const char* kMoneyColumns =
+    "orders_type, settle_type, biz_id, orders_date, actual_money, discount_money, state, void";
+
+bool counted(const store::Row& r) { return r.integer("void") == 0 && r.integer("state") >= 1; }
+
+int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+void book(store::Connection& conn, const std::string& companyId, const ArrearsEntry& e, int sign) {
+  if (e.should == 0 && e.actual == 0 && e.discount == 0) return;
+  conn.execute(
+      "INSERT INTO arrears_month (company_id, side, party_id, month, should_money, actual_money, "
+      "discount_money) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (company_id, side, party_id, "
+      "month) DO UPDATE SET should_money = arrears_month.should_money + excluded.should_money, "
+      "actual_money = arrears_month.actual_money + excluded.actual_money, discount_money = "
+      "arrears_month.discount_money + excluded.discount_money",
+      {companyId, static_cast<int64_t>(e.side), e.partyId, companyMonth(e.date), sign * e.should,
+       sign * e.actual, sign * e.discount});
+}
+
+// Books now − before for one document read again by id.
+template <typename EntryOf>
+void track(store::Connection& conn, const std::string& companyId, const store::Row& before,
+           const char* table, const char* columns, EntryOf entryOf) {
+  auto now = conn.queryOne(
+      std::string("SELECT ") + columns + " FROM " + table + " WHERE company_id = ? AND _id = ?",
+      {companyId, before.text("_id")});
+  auto was = entryOf(before);
+  auto is = now ? entryOf(*now) : std::nullopt;
+  if (was && is && was->side == is->side && was->partyId == is->partyId &&
+      companyMonth(was->date) == companyMonth(is->date)) {
+    ArrearsEntry diff = *is;
+    diff.should -= was->should;
+    diff.actual -= was->actual;
+    diff.discount -= was->discount;
+    book(conn, companyId, diff, 1);
+    return;
+  }
+  if (was) book(conn, companyId, *was, -1);
+  if (is) book(conn, companyId, *is, 1);
+}
+
+void add(std::map<ArrearsKey, ArrearsSums>& sums, const ArrearsEntry& e) {
+  auto& s = sums[{static_cast<int64_t>(e.side), e.partyId, companyMonth(e.date)}];
+  s.should += e.should;
+  s.actual += e.actual;
+  s.discount += e.discount;
+}
+
+void dropZeros(std::map<ArrearsKey, ArrearsSums>& sums) {
+  std::erase_if(sums, [](const auto& kv) { return kv.second == ArrearsSums{}; });
+}
+
+}  // namespace
+
+std::optional<std::pair<ArrearsSide, int>> orderCounting(const std::string& type) {
+  if (type == "sales") return std::pair{ArrearsSide::Customer, 1};
+  if (type == "sales-refund") return std::pair{ArrearsSide::Customer, -1};
+  if (type == "purchase") return std::pair{ArrearsSide::Supplier, 1};
+  if (type == "purchase-refund") return std::pair{ArrearsSide::Supplier, -1};
+  return std::nullopt;
+}
+
+std::optional<MoneyCounting> moneyCounting(int64_t settleType) {
+  switch (settleType) {
+    case 10:
+      return MoneyCounting{ArrearsSide::Customer, 1, 1};  // receipt for sales
+    case 30:
+      return MoneyCounting{ArrearsSide::Customer, 1, 0};  // customer advance
+    case 11:
+      return MoneyCounting{ArrearsSide::Customer, -1, -1};  // refund paid back
+    case 20:
+      return MoneyCounting{ArrearsSide::Supplier, 1, 1};  // payment for purchases
+    case 40:
+      return MoneyCounting{ArrearsSide::Supplier, 1, 0};  // supplier advance
+    case 21:
+      return MoneyCounting{ArrearsSide::Supplier, -1, -1};  // refund received
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<ArrearsEntry> orderEntry(const store::Row& order) {
+  if (!counted(order)) return std::nullopt;
+  auto how = orderCounting(order.text("orders_type"));
+  if (!how) return std::nullopt;
+  ArrearsEntry e;
+  e.side = how->first;
+  e.partyId = order.text(e.side == ArrearsSide::Customer ? "store_id" : "supplier_id");
+  if (e.partyId.empty()) return std::nullopt;
+  e.date = order.integer("orders_date");
+  e.should = how->second * order.integer("orders_total_money");
+  return e;
+}
+
+std::optional<ArrearsEntry> moneyEntry(const store::Row& doc) {
+  if (!counted(doc)) return std::nullopt;
+  auto type = doc.text("orders_type");
+  if (type != "receipt" && type != "payment") return std::nullopt;
+  auto how = moneyCounting(doc.integer("settle_type"));
+  if (!how || doc.text("biz_id").empty()) return std::nullopt;
+  ArrearsEntry e;
+  e.side = how->side;
+  e.partyId = doc.text("biz_id");
+  e.date = doc.integer("orders_date");
+  e.actual = how->cash * doc.integer("actual_money");
+  e.discount = how->discount * doc.integer("discount_money");
+  return e;
+}
+
+void trackOrderArrears(store::Connection& conn, const std::string& companyId,
+                       const store::Row& before) {
+  track(conn, companyId, before, "orders", kOrderColumns, orderEntry);
+}
+
+void trackMoneyArrears(store::Connection& conn, const std::string& companyId,
+                       const store::Row& before) {
+  track(conn, companyId, before, "settle_orders", kMoneyColumns, moneyEntry);
+}
+
+int64_t companyMonth(int64_t ms) {
+  using namespace std::chrono;
+  year_month_day ymd{sys_days{days{floorDiv(ms + actions::kCompanyZoneMs, actions::kDayMs)}}};
+  return int64_t{static_cast<int>(ymd.year())} * 100 + static_cast<unsigned>(ymd.month());
+}
+
+int64_t monthStartMs(int64_t month) {
+  using namespace std::chrono;
+  year_month_day first{
+      year{static_cast<int>(floorDiv(month, 100))},
+      std::chrono::month{static_cast<unsigned>(month - floorDiv(month, 100) * 100)}, day{1}};
+  return sys_days{first}.time_since_epoch().count() * actions::kDayMs - actions::kCompanyZoneMs;
+}
+
+int64_t nextMonth(int64_t month) { return month % 100 == 12 ? month + 89 : month + 1; }
+
+std::map<ArrearsKey, ArrearsSums> recountArrears(store::Connection& conn,
+                                                 const std::string& companyId) {
+  std::map<ArrearsKey, ArrearsSums> sums;
+  for (const auto& r :
+       conn.query(std::string("SELECT ") + kOrderColumns +
+                      " FROM orders WHERE company_id = ? AND void = 0 AND state >= 1",
+                  {companyId}))
+    if (auto e = orderEntry(r)) add(sums, *e);
+  for (const auto& r :
+       conn.query(std::string("SELECT ") + kMoneyColumns +
+                      " FROM settle_orders WHERE company_id = ? AND void = 0 AND state >= 1",
+                  {companyId}))
+    if (auto e = moneyEntry(r)) add(sums, *e);
+  dropZeros(sums);
+  return sums;
+}
+
+std::map<ArrearsKey, ArrearsSums> storedArrears(store::Connection& conn,
+                                                const std::string& companyId) {
+  std::map<ArrearsKey, ArrearsSums> sums;
+  for (const auto& r : conn.query("SELECT * FROM arrears_month WHERE company_id = ?", {companyId}))
+    sums[{r.integer("side"), r.text("party_id"), r.integer("month")}] = {
+        r.integer("should_money"), r.integer("actual_money"), r.integer("discount_money")};
+  dropZeros(sums);
+  return sums;
+}
+
+void rebuildArrears(store::Connection& conn, const std::string& companyId) {
+  conn.execute("DELETE FROM arrears_month WHERE company_id = ?", {companyId});
+  auto sums = recountArrears(conn, companyId);
+  // Many rows per statement: a large company has a row per party and month.
+  constexpr std::size_t kRowsPerStatement = 200;
+  auto it = sums.begin();
+  while (it != sums.end()) {
+    std::string sql =
+        "INSERT INTO arrears_month (company_id, side, party_id, month, should_money, "
+        "actual_money, discount_money) VALUES ";
+    store::Params params;
+    for (std::size_t n = 0; n < kRowsPerStatement && it != sums.end(); ++n, ++it) {
+      const auto& [key, s] = *it;
+      sql += n == 0 ? "(?, ?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?, ?)";
+      params.insert(params.end(), {companyId, std::get<0>(key), std::get<1>(key), std::get<2>(key),
+                                   s.should, s.actual, s.discount});
+    }
+    conn.execute(sql, params);
+  }
+}
+
+}  // namespace pelor::finance
