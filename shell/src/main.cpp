@@ -102,6 +102,10 @@ int run_app(int argc, char** argv) {
   // must open a display of its own, then opens one without a device.
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null/none", FALSE);
+  // Forms and tables run well on the engine's interpreter and first compiler; its optimising
+  // compilers cost the web process several megabytes of code and compiler memory for loops this
+  // page does not have.
+  g_setenv("JSC_useDFGJIT", "0", FALSE);
   if (!gtk_init_check(&argc, &argv)) fatal_stop("failed to run the application: no display");
   set_current_application(&app);
   try {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/boundary.h"
+#include "app/heap_trim.h"
 #include "app/windows.h"
 
 namespace ruvedoro {
@@ -66,6 +67,7 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data) {
       [&] {
         if (!finished) finish_not_found(request, "");
       });
+  trim_heap_when_idle();
 }
 
 }  // namespace
