@@ -48,6 +48,14 @@ export const invetakRules = {
   orders_date: [{ required: true, message: '请选择业务日期' }],
 }
 
+export const blankSheet = (kind, memberName) => (kind === 'transfer' ? blankTransfer : blankInvetak)(memberName)
+
+export const sheetRules = (kind, form) => (kind === 'transfer' ? transferRules(form) : invetakRules)
+
+/** The warehouse whose stock the line pickers show: where a transfer takes goods from, or the one counted. */
+export const stockWarehouseOf = (kind, form) =>
+  kind === 'transfer' ? { _id: form.out_warehouse_id, name: form.out_warehouse_name } : { _id: form.warehouse_id, name: form.warehouse_name }
+
 // Fields the server owns; an edit never sends them back.
 const SERVER_KEYS = ['_id', 'orders_no', 'state', 'create_uid', 'approved_name', 'approve_time', 'create_time', 'stock_orders_ids', 'orders_type']
 
