@@ -112,6 +112,12 @@ describe('transfers and stock-taking', () => {
     await screenshot(page, 'transfer-form')
     await saveAndOpen(page, 'transfer')
     await page.getByText(`调拨仓库：默认仓库 -> ${TARGET}`).waitFor()
+    const lines = page.locator('.arco-card').filter({ hasText: '调拨清单' })
+    const titles = await lines.locator('.arco-table-th').allInnerTexts()
+    assert.deepEqual(
+      titles.map((title) => title.trim()),
+      ['序号', '商品名称', '规格/属性', '单位', '账面数量', '调拨数量', '单价(元)', '金额(元)', '备注'],
+    )
     await approveAndExecute(page)
     await page.getByText('调拨出库').first().waitFor()
     await page.getByText('调拨入库').first().waitFor()
