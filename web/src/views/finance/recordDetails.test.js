@@ -5,7 +5,7 @@ import '../../../tests/helpers/arcoDom'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
-import ArcoVue, { Message } from '@arco-design/web-vue'
+import ArcoVue, { Message, Modal } from '@arco-design/web-vue'
 import ArcoVueIcon from '@arco-design/web-vue/es/icon'
 import { useUserStore } from '@/stores/user'
 import { approveTransfer, deleteTransfer, getTransfer } from '@/api/finTransfer'
@@ -13,7 +13,7 @@ import { approveIncpay, deleteIncpay, getIncpay } from '@/api/dailyacc'
 import TransferDetail from './transfer/detail.vue'
 import IncpayDetail from './dailyIncpay/detail.vue'
 
-const fake = vi.hoisted(() => ({ nav: { route: { params: { id: 'r1' }, query: {} }, closeCurrent: null } }))
+const fake = vi.hoisted(() => ({ asked: null, nav: { route: { params: { id: 'r1' }, query: {} }, closeCurrent: null } }))
 vi.mock('@/hooks/useRoute', () => ({ useRoute: () => fake.nav }))
 vi.mock('@/components/SettleOrdersTable/index.vue', async () => {
   const { defineComponent, h } = await import('vue')
@@ -40,6 +40,15 @@ const PAGES = [
   },
 ]
 
+// Messages and dialogs are read from their calls, not rendered: a rendered one's leave transition
+// can outlive the test's DOM and fail the run from nowhere.
+function quietFeedback() {
+  for (const kind of ['success', 'error', 'info', 'warning']) vi.spyOn(Message, kind).mockImplementation(() => {})
+  vi.spyOn(Modal, 'warning').mockImplementation((options) => {
+    fake.asked = options
+  })
+}
+
 let wrapper
 beforeEach(() => {
   setActivePinia(createPinia())
@@ -47,6 +56,7 @@ beforeEach(() => {
   user.userInfo = { ...user.userInfo, _id: 'u-me' }
   user.companyInfo = { _id: 'c1', name: '公司', role: 'member', permissions: ['approve-orders-all'] }
   fake.nav.closeCurrent = vi.fn()
+  quietFeedback()
 })
 afterEach(() => {
   wrapper?.unmount()
@@ -63,10 +73,6 @@ async function open(page) {
 const flat = (value) => value.replace(/\s+/g, '')
 const text = () => flat(wrapper.text())
 const button = (label) => wrapper.findAll('button').find((b) => b.text() === label)
-async function confirm() {
-  ;[...[...document.body.querySelectorAll('.arco-modal')].at(-1).querySelectorAll('button')].find((b) => b.textContent.trim() === '确定').click()
-  await flushPromises()
-}
 
 describe.each(PAGES)('the $name detail page', ({ page, api, record, shows }) => {
   it('shows the record, and after a failed read offers 重试', async () => {
@@ -81,7 +87,6 @@ describe.each(PAGES)('the $name detail page', ({ page, api, record, shows }) => 
   })
 
   it('approves and reads again; voids after asking and closes the tab', async () => {
-    const success = vi.spyOn(Message, 'success')
     api.read.mockResolvedValueOnce({ data: record }).mockResolvedValue({ data: { ...record, state: 1 } })
     api.approve.mockResolvedValue({})
     api.remove.mockResolvedValue({})
@@ -89,15 +94,16 @@ describe.each(PAGES)('the $name detail page', ({ page, api, record, shows }) => 
     await button('审核通过').trigger('click')
     await flushPromises()
     expect(api.approve).toHaveBeenCalledWith('r1')
-    expect(success).toHaveBeenCalledWith('已审核通过')
+    expect(Message.success).toHaveBeenCalledWith('已审核通过')
     expect(api.read).toHaveBeenCalledTimes(2)
     expect(button('审核通过')).toBeUndefined()
 
     await button('作废').trigger('click')
-    expect(document.body.textContent).toContain('您确定要作废该单据吗?')
-    await confirm()
+    expect(fake.asked).toMatchObject({ title: '提示', content: '您确定要作废该单据吗?' })
+    await fake.asked.onOk()
+    await flushPromises()
     expect(api.remove).toHaveBeenCalledWith('r1')
-    expect(success).toHaveBeenCalledWith('单据已作废')
+    expect(Message.success).toHaveBeenCalledWith('单据已作废')
     expect(fake.nav.closeCurrent).toHaveBeenCalled()
   })
 

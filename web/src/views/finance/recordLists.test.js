@@ -4,7 +4,7 @@ import '../../../tests/helpers/arcoDom'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
-import ArcoVue, { Message } from '@arco-design/web-vue'
+import ArcoVue, { Message, Modal } from '@arco-design/web-vue'
 import ArcoVueIcon from '@arco-design/web-vue/es/icon'
 import { useUserStore } from '@/stores/user'
 import { deleteTransfer, listTransfer } from '@/api/finTransfer'
@@ -12,7 +12,7 @@ import { deleteIncpay, listIncpay } from '@/api/dailyacc'
 import TransferIndex from './transfer/index.vue'
 import IncpayIndex from './dailyIncpay/index.vue'
 
-const fake = vi.hoisted(() => ({ router: { push: null }, filter: { state: 0, startDay: 1, endDay: 2, keyword: '' } }))
+const fake = vi.hoisted(() => ({ asked: null, router: { push: null }, filter: { state: 0, startDay: 1, endDay: 2, keyword: '' } }))
 const { stub } = vi.hoisted(() => ({
   stub: (name, exposed) => async () => {
     const { defineComponent, h } = await import('vue')
@@ -56,6 +56,15 @@ const PAGES = [
   },
 ]
 
+// Messages and dialogs are read from their calls, not rendered: a rendered one's leave transition
+// can outlive the test's DOM and fail the run from nowhere.
+function quietFeedback() {
+  for (const kind of ['success', 'error', 'info', 'warning']) vi.spyOn(Message, kind).mockImplementation(() => {})
+  vi.spyOn(Modal, 'warning').mockImplementation((options) => {
+    fake.asked = options
+  })
+}
+
 let wrapper
 beforeEach(() => {
   setActivePinia(createPinia())
@@ -63,6 +72,7 @@ beforeEach(() => {
   user.userInfo = { ...user.userInfo, _id: 'u-me' }
   user.companyInfo = { _id: 'c1', name: '公司', role: 'member', permissions: [] }
   fake.router.push = vi.fn()
+  quietFeedback()
 })
 afterEach(() => {
   wrapper?.unmount()
@@ -78,11 +88,6 @@ async function open(page, list, rows) {
 }
 const rowOf = (no) => wrapper.findAll('.arco-table-tr').find((tr) => tr.text().includes(no))
 const linkIn = (tr, text) => tr.findAll('.arco-link').find((link) => link.text() === text)
-const modal = () => [...document.body.querySelectorAll('.arco-modal')].at(-1)
-async function answerModal(text) {
-  ;[...modal().querySelectorAll('button')].find((b) => b.textContent.trim() === text).click()
-  await flushPromises()
-}
 
 describe.each(PAGES)('the $name list', ({ page, list, remove, detail, rows, money }) => {
   it('opens a record from its number or 详细', async () => {
@@ -94,22 +99,23 @@ describe.each(PAGES)('the $name list', ({ page, list, remove, detail, rows, mone
   })
 
   it('offers 作废 by the record rule, asks, voids and reloads from the first page', async () => {
-    const success = vi.spyOn(Message, 'success')
     await open(page, list, rows)
     // The maker may void a pending record; someone else's needs a delete right; a system record never.
     expect(['NO-r1', 'NO-r2', 'NO-r3'].map((no) => linkIn(rowOf(no), '作废').classes('arco-link-disabled'))).toEqual([false, true, true])
 
     remove.mockRejectedValueOnce(new Error('refused')).mockResolvedValueOnce({})
     await linkIn(rowOf('NO-r1'), '作废').trigger('click')
-    expect(modal().textContent).toContain('确定作废该单据吗?')
-    await answerModal('确定')
+    expect(fake.asked).toMatchObject({ title: '提示', content: '确定作废该单据吗?' })
+    await fake.asked.onOk()
+    await flushPromises()
     expect(remove).toHaveBeenLastCalledWith('r1')
     expect(list).toHaveBeenCalledTimes(1)
-    expect(success).not.toHaveBeenCalled()
+    expect(Message.success).not.toHaveBeenCalled()
 
     await linkIn(rowOf('NO-r1'), '作废').trigger('click')
-    await answerModal('确定')
-    expect(success).toHaveBeenCalledWith('单据已作废')
+    await fake.asked.onOk()
+    await flushPromises()
+    expect(Message.success).toHaveBeenCalledWith('单据已作废')
     expect(list).toHaveBeenCalledTimes(2)
     expect(list.mock.calls[1][0]).toMatchObject({ pageNo: 1, pageSize: 10 })
   })

@@ -97,6 +97,12 @@ const KINDS = [
   },
 ]
 
+// Messages are read from their calls, not rendered: a rendered one's leave transition
+// can outlive the test's DOM and fail the run from nowhere.
+function quietFeedback() {
+  for (const kind of ['success', 'error', 'info', 'warning']) vi.spyOn(Message, kind).mockImplementation(() => {})
+}
+
 let wrapper
 beforeEach(() => {
   setActivePinia(createPinia())
@@ -105,6 +111,7 @@ beforeEach(() => {
   fake.nav.router.push = vi.fn()
   fake.nav.closeCurrent = vi.fn()
   updateWarehouseLock.mockResolvedValue({})
+  quietFeedback()
 })
 afterEach(() => {
   wrapper?.unmount()
@@ -137,8 +144,6 @@ const remark = () => wrapper.findComponent({ name: 'Textarea' })
 
 describe.each(KINDS)('the $kind form', (sheet) => {
   it('saves a new document only when complete, in fen, and opens its detail', async () => {
-    const error = vi.spyOn(Message, 'error')
-    const success = vi.spyOn(Message, 'success')
     sheet.api.saveOrders.mockResolvedValue({ data: 'new-1' })
     await open(sheet)
     expect(wrapper.find('.arco-card-header').text()).toContain(sheet.title)
@@ -154,7 +159,7 @@ describe.each(KINDS)('the $kind form', (sheet) => {
     fake.totals = sheet.totals
     fake.invalid = '#1:「可乐」请输入数量'
     await click('保存 (Ctrl+S)')
-    expect(error).toHaveBeenCalledWith('#1:「可乐」请输入数量')
+    expect(Message.error).toHaveBeenCalledWith('#1:「可乐」请输入数量')
     expect(sheet.api.saveOrders).not.toHaveBeenCalled()
 
     fake.invalid = ''
@@ -163,7 +168,7 @@ describe.each(KINDS)('the $kind form', (sheet) => {
     expect(id).toBe('')
     expect(payload).toMatchObject({ ...sheet.sent, create_uname: '张库管', remark: '' })
     expect(payload.orders_goods).toEqual([expect.objectContaining({ goods_id: 'g1', goods_price: 200 })])
-    expect(success).toHaveBeenCalledWith('保存成功')
+    expect(Message.success).toHaveBeenCalledWith('保存成功')
     expect(fake.nav.closeCurrent).toHaveBeenCalled()
     expect(fake.nav.router.push).toHaveBeenCalledWith(`/stock/${sheet.kind}/detail/new-1`)
   })
