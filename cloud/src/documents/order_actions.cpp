@@ -50,9 +50,9 @@ GoodsFacts factsOf(const store::Row& r) {
 GoodsLookup goodsLookup(Call& call, const json& data) {
   auto known = std::make_shared<std::unordered_map<std::string, GoodsFacts>>();
   std::vector<std::string> ids;
-  auto lines = data.is_object() ? data.value("orders_goods", json()) : json();
-  if (lines.is_array())
-    for (const auto& l : lines)
+  auto lines = data.find("orders_goods");
+  if (lines != data.end() && lines->is_array())
+    for (const auto& l : *lines)
       if (l.is_object() && l.value("goods_id", json()).is_string()) {
         auto id = l["goods_id"].get<std::string>();
         if (!id.empty() && ids.size() < kMaxLines) ids.push_back(std::move(id));
@@ -66,11 +66,13 @@ GoodsLookup goodsLookup(Call& call, const json& data) {
       marks += marks.empty() ? "?" : ", ?";
       params.push_back(ids[i]);
     }
-    for (const auto& r : call.conn.query("SELECT _id, unit, trace_type, doc FROM goods WHERE "
-                                         "company_id = ? AND deleted = 0 AND _id IN (" +
+    // Deleted goods are skipped here, not in the WHERE: with `deleted = 0` there SQLite, lacking
+    // statistics, walks the (company_id, deleted) index over the whole catalogue.
+    for (const auto& r : call.conn.query("SELECT _id, unit, trace_type, deleted, doc FROM goods "
+                                         "WHERE company_id = ? AND _id IN (" +
                                              marks + ")",
                                          params))
-      known->emplace(r.text("_id"), factsOf(r));
+      if (r.integer("deleted") == 0) known->emplace(r.text("_id"), factsOf(r));
   }
   return [known](const std::string& id) -> std::optional<GoodsFacts> {
     if (auto it = known->find(id); it != known->end()) return it->second;
@@ -128,7 +130,9 @@ json save(Call& call, const OrderKind& kind) {
   } else if (!call.member->holdsAny({kind.code("create")})) {
     throw err::forbidden();
   }
-  auto data = call.data.value("data", json());
+  static const json none;
+  auto found = call.data.find("data");  // end() when the body is not an object
+  const auto& data = found != call.data.end() ? *found : none;
   auto in = readOrder(kind, data, goodsLookup(call, data), now);
   auto party = partyName(call, kind, in.partyId);
   if (!row) {

@@ -19,9 +19,11 @@ const char* const kLineColumns =
     "goods_unit, unit_scale, goods_cnt, base_cnt, goods_price, goods_ori_price, goods_rate, "
     "total_money, total_ori_money, gift, reverse, biz_type, trace_type, doc";
 
-// Lines go in a few statements of many rows each, not one round trip per line.
+// Lines go in a few statements of many rows each, not one round trip per line. A line keeps
+// its id only when `keepIds` (an edit that checked the ids are this document's).
 void insertLines(store::Connection& conn, const OrderKind& kind, const std::string& companyId,
-                 const std::string& ordersId, const std::vector<OrderLine>& lines, int64_t nowMs) {
+                 const std::string& ordersId, const std::vector<OrderLine>& lines, bool keepIds,
+                 int64_t nowMs) {
   constexpr std::size_t kRowsPerStatement = 50;
   const std::string row = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
   for (std::size_t from = 0; from < lines.size(); from += kRowsPerStatement) {
@@ -30,7 +32,7 @@ void insertLines(store::Connection& conn, const OrderKind& kind, const std::stri
     for (std::size_t i = from; i < std::min(lines.size(), from + kRowsPerStatement); ++i) {
       const auto& l = lines[i];
       sql += (i == from ? "" : ", ") + row;
-      params.insert(params.end(), {l.lineId.empty() ? newId(nowMs) : l.lineId,
+      params.insert(params.end(), {keepIds && !l.lineId.empty() ? l.lineId : newId(nowMs),
                                    companyId,
                                    kind.type,
                                    ordersId,
@@ -157,9 +159,7 @@ std::string insertOrder(store::Connection& conn, const OrderKind& kind,
                    ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                    "?, ?, ?, ?, ?)",
                values);
-  auto lines = in.lines;
-  for (auto& l : lines) l.lineId.clear();  // a new document's lines are all new
-  insertLines(conn, kind, companyId, id, lines, nowMs);
+  insertLines(conn, kind, companyId, id, in.lines, false, nowMs);  // a new document's are all new
   finance::recomputeOrderSettle(conn, companyId, id, nowMs);
   return id;
 }
@@ -194,7 +194,7 @@ void replaceOrder(store::Connection& conn, const OrderKind& kind, const std::str
   conn.execute("UPDATE orders SET " + sets + " WHERE company_id = ? AND _id = ?", values);
   conn.execute("DELETE FROM orders_goods WHERE company_id = ? AND orders_id = ?",
                {companyId, kept.id});
-  insertLines(conn, kind, companyId, kept.id, in.lines, nowMs);
+  insertLines(conn, kind, companyId, kept.id, in.lines, true, nowMs);
   // A changed total changes what is open and whether the order is settled.
   finance::recomputeOrderSettle(conn, companyId, kept.id, nowMs);
 }

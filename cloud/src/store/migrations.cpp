@@ -1131,6 +1131,10 @@ CREATE TABLE arrears_month (
 );
 )SQL"),
         arrearsMonthFill()}},
+      // Order lines by goods: every saved line landed on a leaf page of its own goods, so a
+      // 350-line save rewrote hundreds of scattered index pages. Nothing reads lines by goods
+      // alone; the goods filter of the order list probes each order's lines instead.
+      {19, {Sql::both("DROP INDEX orders_goods_goods")}},
   };
   return all;
 }
