@@ -1134,7 +1134,17 @@ CREATE TABLE arrears_month (
       // Order lines by goods: every saved line landed on a leaf page of its own goods, so a
       // 350-line save rewrote hundreds of scattered index pages. Nothing reads lines by goods
       // alone; the goods filter of the order list probes each order's lines instead.
-      {19, {Sql::both("DROP INDEX orders_goods_goods")}},
+      // The order lists sort by date and then id: with the id in the index a page reads only
+      // its own rows instead of every match of the range.
+      {19, {Sql::both(R"SQL(
+DROP INDEX orders_goods_goods;
+DROP INDEX orders_by_date;
+DROP INDEX orders_by_store;
+DROP INDEX orders_by_supplier;
+CREATE INDEX orders_by_date ON orders(company_id, orders_type, void, orders_date, _id);
+CREATE INDEX orders_by_store ON orders(company_id, orders_type, store_id, void, orders_date, _id);
+CREATE INDEX orders_by_supplier ON orders(company_id, orders_type, supplier_id, void, orders_date, _id);
+)SQL")}},
   };
   return all;
 }
