@@ -4,6 +4,7 @@
 #include <map>
 
 #include "actions/idempotency.h"
+#include "actions/keyword_page.h"
 #include "actions/params.h"
 #include "actions/records.h"
 #include "app/services.h"
@@ -126,24 +127,30 @@ json listGoods(Call& call) {
   where += keyword.sql;
   params.insert(params.end(), keyword.params.begin(), keyword.params.end());
 
-  // One pass finds the page and counts every match; only a page past the end counts alone.
   auto page = actions::pagingOf(call.data);
-  auto countParams = params;
-  params.push_back(page.pageSize);
-  params.push_back(page.offset());
+  const std::string order = " ORDER BY g.create_time DESC, g._id DESC";
   std::vector<std::string> ids;
   int64_t total = 0;
-  for (const auto& r :
-       call.conn.query("SELECT g._id, COUNT(*) OVER () AS total FROM " + source.from + where +
-                           " ORDER BY g.create_time DESC, g._id DESC LIMIT ? "
-                           "OFFSET ?",
-                       params)) {
-    ids.push_back(r.text("_id"));
-    total = r.integer("total");
+  if (!keyword.sql.empty()) {
+    auto hits = actions::keywordPage(call.conn, "g._id", " FROM " + source.from + where, order,
+                                     params, page);
+    ids = std::move(hits.ids);
+    total = hits.total;
+  } else {
+    // One pass finds the page and counts every row; only a page past the end counts alone.
+    auto countParams = params;
+    params.push_back(page.pageSize);
+    params.push_back(page.offset());
+    for (const auto& r : call.conn.query("SELECT g._id, COUNT(*) OVER () AS total FROM " +
+                                             source.from + where + order + " LIMIT ? OFFSET ?",
+                                         params)) {
+      ids.push_back(r.text("_id"));
+      total = r.integer("total");
+    }
+    if (ids.empty() && page.offset() > 0)
+      total = call.conn.queryOne("SELECT COUNT(*) AS n FROM " + source.from + where, countParams)
+                  ->integer("n");
   }
-  if (ids.empty() && page.offset() > 0)
-    total = call.conn.queryOne("SELECT COUNT(*) AS n FROM " + source.from + where, countParams)
-                ->integer("n");
   json rows = json::array();
   for (auto& row : read(call, ids)) rows.push_back(std::move(row));
   return actions::pageAnswer(std::move(rows), total);

@@ -1,9 +1,9 @@
 #include "parties/party_record.h"
 
-#include <algorithm>
 #include <map>
 #include <regex>
 
+#include "actions/keyword_page.h"
 #include "actions/params.h"
 #include "actions/records.h"
 #include "core/errors.h"
@@ -206,42 +206,33 @@ Filter baseFilter(const actions::Call& call, const PartyKind& kind) {
 
 ListPage listPage(store::Connection& conn, const std::string& table, const std::string& companyId,
                   const Filter& f, const actions::Paging& page) {
-  // A keyword hits few rows: one pass over them gives their order and their number, and only
-  // the page's rows are read whole. Past this many hits counting and paging apart is cheaper.
-  constexpr std::size_t kMaxHits = 5000;
   const auto from = f.from(table);
   const std::string order = " ORDER BY p.create_time DESC, p._id DESC";
-  if (f.byKeyword) {
-    auto params = f.params;
-    params.push_back(static_cast<int64_t>(kMaxHits + 1));
-    auto hits = conn.query("SELECT p._id" + from + order + " LIMIT ?", params);
-    if (hits.size() <= kMaxHits) {
-      ListPage out{{}, static_cast<int64_t>(hits.size())};
-      auto first = std::min<std::size_t>(page.offset(), hits.size());
-      auto last = std::min<std::size_t>(first + page.pageSize, hits.size());
-      if (first == last) return out;
-      store::Params ids{companyId};
-      std::string marks;
-      for (auto i = first; i < last; ++i) {
-        ids.push_back(hits[i].text("_id"));
-        marks += marks.empty() ? "?" : ", ?";
-      }
-      std::map<std::string, store::Row> byId;
-      for (auto& r : conn.query(
-               "SELECT * FROM " + table + " p WHERE p.company_id = ? AND p._id IN (" + marks + ")",
-               ids))
-        byId.emplace(r.text("_id"), std::move(r));
-      for (auto i = first; i < last; ++i)
-        if (auto it = byId.find(hits[i].text("_id")); it != byId.end())
-          out.rows.push_back(std::move(it->second));
-      return out;
-    }
-  }
   ListPage out;
-  out.total = conn.queryOne("SELECT COUNT(*) AS n" + from, f.params)->integer("n");
-  auto params = f.params;
-  params.insert(params.end(), {page.pageSize, page.offset()});
-  out.rows = conn.query("SELECT p.*" + from + order + " LIMIT ? OFFSET ?", params);
+  if (!f.byKeyword) {
+    out.total = conn.queryOne("SELECT COUNT(*) AS n" + from, f.params)->integer("n");
+    auto params = f.params;
+    params.insert(params.end(), {page.pageSize, page.offset()});
+    out.rows = conn.query("SELECT p.*" + from + order + " LIMIT ? OFFSET ?", params);
+    return out;
+  }
+  // Only the page's rows are read whole.
+  auto hits = actions::keywordPage(conn, "p._id", from, order, f.params, page);
+  out.total = hits.total;
+  if (hits.ids.empty()) return out;
+  store::Params ids{companyId};
+  std::string marks;
+  for (const auto& id : hits.ids) {
+    ids.push_back(id);
+    marks += marks.empty() ? "?" : ", ?";
+  }
+  std::map<std::string, store::Row> byId;
+  for (auto& r : conn.query(
+           "SELECT * FROM " + table + " p WHERE p.company_id = ? AND p._id IN (" + marks + ")",
+           ids))
+    byId.emplace(r.text("_id"), std::move(r));
+  for (const auto& id : hits.ids)
+    if (auto it = byId.find(id); it != byId.end()) out.rows.push_back(std::move(it->second));
   return out;
 }
 
