@@ -307,6 +307,35 @@ TEST_F(GoodsTest, KeywordSearchFindsNamesCodesBarcodesAndInitials) {
   EXPECT_TRUE(beyond["data"].empty());
 }
 
+// Keyword hits come page by page in the order of the whole list, each page with the number of
+// all hits; the state filter narrows the hits too.
+TEST_F(GoodsTest, KeywordHitsPageInListOrder) {
+  for (int i = 0; i < 5; ++i) {
+    auto data = bottles();
+    data["name"] = "甲乙饮料 " + std::to_string(i);
+    data["state"] = i == 4 ? 0 : 1;
+    data["stock_datas"] = json::array();
+    save(data);
+  }
+  auto other = bottles();
+  other["stock_datas"] = json::array();
+  save(other);
+  std::vector<std::string> whole;
+  auto all = ok("goods/index/listGoods", {{"pageSize", 50}});
+  for (const auto& r : all["data"])
+    if (r["name"] != "可口可乐") whole.push_back(r["_id"]);
+  std::vector<std::string> paged;
+  for (int pageNo = 1; pageNo <= 4; ++pageNo) {
+    auto listed =
+        ok("goods/index/listGoods", {{"keyword", "甲乙饮料"}, {"pageNo", pageNo}, {"pageSize", 2}});
+    EXPECT_EQ(listed["total"], 5);
+    EXPECT_EQ(listed["data"].size(), pageNo < 3 ? 2u : pageNo == 3 ? 1u : 0u);
+    for (const auto& r : listed["data"]) paged.push_back(r["_id"]);
+  }
+  EXPECT_EQ(paged, whole);
+  EXPECT_EQ(ok("goods/index/listGoods", {{"keyword", "甲乙饮料"}, {"state", 1}})["total"], 4);
+}
+
 TEST_F(GoodsTest, BrandsAnswerEveryRowAndReorderTheRestAfterTheGivenIds) {
   std::vector<std::string> ids;
   for (int i = 0; i < 12; ++i)

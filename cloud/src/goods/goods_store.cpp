@@ -55,11 +55,12 @@ std::map<std::string, std::string> skuIdsFor(const GoodsInput& input, const json
   return ids;
 }
 
-std::string searchText(const GoodsInput& input, const std::string& code) {
+std::string searchText(const GoodsInput& input, const std::string& code,
+                       const std::string& initials) {
   std::string out = input.name + " " + code;
   for (const auto& row : input.skus)
     if (!row.code.empty()) out += " " + row.code;
-  out += " " + pinyin::initials(input.name);
+  out += " " + initials;
   return text::lower(out);
 }
 
@@ -198,10 +199,12 @@ Saved writeGoods(store::Connection& conn, const std::string& companyId, const st
   Saved saved{goodsId.empty() ? newId(now) : goodsId, skuIdsFor(input, oldDoc, now)};
   const auto& first = input.skus.front().prices;
   auto doc = docFor(input, saved.skuIds).dump();
+  // Pinyin initials go through ICU character by character: made once per save.
+  auto initials = pinyin::initials(input.name);
   store::Params values{code,
                        input.name,
-                       pinyin::initials(input.name),
-                       searchText(input, code),
+                       initials,
+                       searchText(input, code, initials),
                        input.cids.empty() ? std::string() : input.cids.back(),
                        input.brandId,
                        input.supplierId,
