@@ -152,6 +152,24 @@ TEST_F(StockGoodsTest, OverviewSumsWarehousesValuesAndUnfoldsSkus) {
   EXPECT_EQ((*blueRow)["stock_num"], 2);
   EXPECT_EQ((*blueRow)["spec_list"][0]["values"], json::array({"蓝"}));
   EXPECT_EQ((*blueRow)["cost_amount"], 1200);
+  // Any page size cuts the same list, also between the combinations of one goods.
+  auto keys = [](const json& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows)
+      out.push_back(r["_id"].get<std::string>() + "|" + r["sku_id"].get<std::string>());
+    return out;
+  };
+  auto whole = keys(ok("stock/goods/listGoodsSkus", {{"pageNo", 1}, {"pageSize", 10}})["data"]);
+  EXPECT_EQ(whole.size(), 3u);
+  for (int size : {1, 2}) {
+    std::vector<std::string> joined;
+    for (int no = 1; no <= 4; ++no) {
+      auto page = ok("stock/goods/listGoodsSkus", {{"pageNo", no}, {"pageSize", size}});
+      EXPECT_EQ(page["total"], 3);
+      for (auto& k : keys(page["data"])) joined.push_back(k);
+    }
+    EXPECT_EQ(joined, whole) << "page size " << size;
+  }
   // The goods page asks for one goods and one SKU.
   auto one = ok("stock/goods/listGoodsSkus", {{"goodsId", shirt}, {"goodsSkuId", red}});
   ASSERT_EQ(one["data"].size(), 1u);
@@ -568,18 +586,24 @@ TEST_F(StockGoodsTest, BatchWarningsPickExpiredAndSoonExpiringBatches) {
                        [&] { stock::post(*conn, doc, f.clock.now); });
   struct Case {
     json days;
+    std::string keyword;
     std::vector<std::string> bns;
   };
   const std::vector<Case> cases = {
-      {"", {"B-OLD", "B-SOON"}},  // expired, or within the goods' 10 warning days
-      {30, {"B-OLD", "B-SOON"}},
-      {60, {"B-OLD", "B-SOON", "B-LATER"}},
+      {"", "", {"B-OLD", "B-SOON"}},  // expired, or within the goods' 10 warning days
+      {30, "", {"B-OLD", "B-SOON"}},
+      {60, "", {"B-OLD", "B-SOON", "B-LATER"}},
+      {60, "SOON", {"B-SOON"}},  // the keyword finds batch numbers
+      {60, "B-", {"B-OLD", "B-SOON", "B-LATER"}},
+      {60, "红酒", {"B-OLD", "B-SOON", "B-LATER"}},  // and the goods
+      {60, "白酒", {}},
   };
   for (const auto& c : cases) {
-    auto rows = ok("stock/warning/listBatchWarn", {{"type", "batch"}, {"days", c.days}})["data"];
+    auto rows = ok("stock/warning/listBatchWarn",
+                   {{"type", "batch"}, {"days", c.days}, {"keyword", c.keyword}})["data"];
     std::vector<std::string> bns;
     for (const auto& r : rows) bns.push_back(r["bn"]);
-    EXPECT_EQ(bns, c.bns) << c.days.dump();
+    EXPECT_EQ(bns, c.bns) << c.days.dump() << " " << c.keyword;
   }
   auto rows = ok("stock/warning/listBatchWarn", {{"days", ""}})["data"];
   EXPECT_EQ(rows[0]["expired"], true);

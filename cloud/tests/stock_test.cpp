@@ -226,6 +226,21 @@ TEST_F(StockTest, BatchesLeaveAsNamedAndNeverGoBelowZero) {
   EXPECT_EQ(balance(milk, whA).remain, 5000);
 }
 
+TEST_F(StockTest, BatchDetailListsTheGoodsOtherBatchesInItsWarehouse) {
+  auto inA = line(milk, "盒", 30, 100);
+  inA["bnlist"] = batches({{"B1", 10}, {"B2", 10}, {"B3", 10}});
+  booked(2, whA, json::array({inA}));
+  auto inB = line(milk, "盒", 4, 100);
+  inB["bnlist"] = batches({{"B1", 4}});  // the same number held in the other warehouse
+  booked(2, whB, json::array({inB}));
+  auto b3 = area.ok("stock/trace/queryBatch",
+                    {{"warehouseId", whA}, {"goodsId", milk}, {"keyword", "B3"}});
+  auto detail = area.ok("stock/trace/getBatchDetail", {{"id", b3["_id"]}});
+  std::vector<std::pair<std::string, std::string>> siblings;
+  for (const auto& s : detail["sibling_batches"]) siblings.emplace_back(s["bn"], s["warehouse_id"]);
+  EXPECT_EQ(siblings, (std::vector<std::pair<std::string, std::string>>{{"B1", whA}, {"B2", whA}}));
+}
+
 TEST_F(StockTest, SerialsMoveOnceAndVoidsTakeThemBack) {
   auto in = line(phone, "台", 2, 100000);
   in["snlist"] = serials({"SN1", "SN2"});

@@ -1,5 +1,6 @@
 #include "goods/goods_store.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "actions/records.h"
@@ -201,6 +202,8 @@ Saved writeGoods(store::Connection& conn, const std::string& companyId, const st
   auto doc = docFor(input, saved.skuIds).dump();
   // Pinyin initials go through ICU character by character: made once per save.
   auto initials = pinyin::initials(input.name);
+  // The combinations the stock overview unfolds the goods into (one without spec attributes).
+  auto combinations = static_cast<int64_t>(std::max<std::size_t>(1, saved.skuIds.size()));
   store::Params values{code,
                        input.name,
                        initials,
@@ -216,6 +219,7 @@ Saved writeGoods(store::Connection& conn, const std::string& companyId, const st
                        first.bidPrice,
                        first.minPrice,
                        int64_t{input.skuDiffPrice},
+                       combinations,
                        doc,
                        now};
   if (goodsId.empty()) {
@@ -224,8 +228,8 @@ Saved writeGoods(store::Connection& conn, const std::string& companyId, const st
     conn.execute(
         "INSERT INTO goods (_id, company_id, code, name, pinyin, search_text, cid, brand_id, "
         "supplier_id, state, trace_type, unit, price, market_price, bid_price, min_price, "
-        "sku_diff_price, doc, update_time, create_time) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "sku_diff_price, sku_count, doc, update_time, create_time) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         values);
   } else {
     values.push_back(companyId);
@@ -233,7 +237,8 @@ Saved writeGoods(store::Connection& conn, const std::string& companyId, const st
     conn.execute(
         "UPDATE goods SET code = ?, name = ?, pinyin = ?, search_text = ?, cid = ?, brand_id = ?, "
         "supplier_id = ?, state = ?, trace_type = ?, unit = ?, price = ?, market_price = ?, "
-        "bid_price = ?, min_price = ?, sku_diff_price = ?, doc = ?, update_time = ? "
+        "bid_price = ?, min_price = ?, sku_diff_price = ?, sku_count = ?, doc = ?, "
+        "update_time = ? "
         "WHERE company_id = ? AND _id = ?",
         values);
   }

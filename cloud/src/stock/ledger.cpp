@@ -4,9 +4,25 @@
 
 #include "core/ids.h"
 #include "core/money.h"
+#include "store/bulk.h"
 #include "store/dialect.h"
 
 namespace pelor::stock::ledger {
+namespace {
+
+// Remain-weighted cost of a goods' records; none while nothing is in stock (the cost stays).
+std::optional<int64_t> weightedCost(money::Wide value, money::Wide remain) {
+  if (remain <= 0) return std::nullopt;
+  return static_cast<int64_t>((value * 2 + remain) / (remain * 2));
+}
+
+void setGoodsCost(store::Connection& conn, const std::string& companyId, const std::string& goodsId,
+                  int64_t cost, int64_t nowMs) {
+  conn.execute("UPDATE goods SET cost_price = ?, update_time = ? WHERE company_id = ? AND _id = ?",
+               {cost, nowMs, companyId, goodsId});
+}
+
+}  // namespace
 
 StockRow load(store::Connection& conn, const std::string& companyId, const std::string& goodsId,
               const std::string& skuId, const std::string& warehouseId, int64_t nowMs) {
@@ -30,32 +46,104 @@ StockRow load(store::Connection& conn, const std::string& companyId, const std::
          goods ? goods->integer("cost_price") : 0, nowMs, nowMs});
     row = find();
   }
-  return {row->text("_id"), row->integer("remain_count"), row->integer("cost_price"),
-          row->integer("flow_count")};
+  return {row->text("_id"),
+          row->integer("remain_count"),
+          row->integer("cost_price"),
+          row->integer("flow_count"),
+          goodsId,
+          skuId};
 }
 
-void append(store::Connection& conn, const std::string& companyId, StockRow& row, const Movement& m,
-            int64_t nowMs) {
+Book::Book(store::Connection& conn, std::string companyId, std::string warehouseId, int64_t nowMs)
+    : conn_(conn),
+      companyId_(std::move(companyId)),
+      warehouseId_(std::move(warehouseId)),
+      nowMs_(nowMs) {}
+
+void Book::preload(const std::vector<std::string>& goodsIds) {
+  std::vector<std::string> fresh;
+  for (const auto& id : goodsIds)
+    if (loaded_.insert(id).second) fresh.push_back(id);
+  if (fresh.empty()) return;
+  for (const auto& r :
+       store::bulk::queryIn(conn_, "SELECT _id, cost_price FROM goods WHERE company_id = ? AND _id",
+                            {companyId_}, fresh))
+    goodsCost_[r.text("_id")] = r.integer("cost_price");
+  for (const auto& r : store::bulk::queryIn(
+           conn_,
+           "SELECT _id, goods_id, sku_id, remain_count, cost_price, flow_count FROM stock "
+           "WHERE company_id = ? AND warehouse_id = ? AND goods_id",
+           {companyId_, warehouseId_}, fresh))
+    rows_[{r.text("goods_id"), r.text("sku_id")}] = {
+        r.text("_id"),           r.integer("remain_count"), r.integer("cost_price"),
+        r.integer("flow_count"), r.text("goods_id"),        r.text("sku_id")};
+}
+
+StockRow& Book::record(const std::string& goodsId, const std::string& skuId) {
+  preload({goodsId});
+  auto [it, added] = rows_.try_emplace({goodsId, skuId});
+  if (added) {
+    // A new record starts at the goods' cost, so an outflow before any inflow is valued.
+    auto cost = goodsCost_.find(goodsId);
+    it->second = {newId(nowMs_), 0, cost != goodsCost_.end() ? cost->second : 0, 0, goodsId, skuId};
+  }
+  return it->second;
+}
+
+void Book::append(StockRow& row, const Movement& m) {
   row.remain += m.qty;
   row.cost = m.cost;
   ++row.flows;
-  store::Params params{companyId,  row.id,  row.flows,     m.ordersId,   m.lineId,
+  moved_.insert({row.goodsId, row.skuId});
+  store::Params params{companyId_, row.id,  row.flows,     m.ordersId,   m.lineId,
                        m.goodsId,  m.skuId, m.warehouseId, m.optType,    m.qty,
-                       row.remain, m.cost,  m.amount,      m.ordersDate, nowMs};
+                       row.remain, m.cost,  m.amount,      m.ordersDate, nowMs_};
   if (m.reverseOf)
     params.emplace_back(*m.reverseOf);
   else
     params.emplace_back(nullptr);
-  conn.execute(
-      "INSERT INTO stock_flow (company_id, stock_id, n, stock_orders_id, stock_line_id, "
-      "goods_id, sku_id, warehouse_id, opt_type, qty, balance_after, cost_price, cost_amount, "
-      "orders_date, create_time, reverse_of) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      params);
-  conn.execute(
-      "UPDATE stock SET remain_count = ?, cost_price = ?, flow_count = ?, update_time = ? "
-      "WHERE company_id = ? AND _id = ?",
-      {row.remain, row.cost, row.flows, nowMs, companyId, row.id});
+  flows_.push_back(std::move(params));
+}
+
+void Book::flush() {
+  store::bulk::insert(conn_, "stock_flow",
+                      {"company_id", "stock_id", "n", "stock_orders_id", "stock_line_id",
+                       "goods_id", "sku_id", "warehouse_id", "opt_type", "qty", "balance_after",
+                       "cost_price", "cost_amount", "orders_date", "create_time", "reverse_of"},
+                      flows_);
+  flows_.clear();
+  std::vector<store::Params> records;
+  std::vector<std::string> goods;
+  for (const auto& key : moved_) {
+    const auto& row = rows_.at(key);
+    records.push_back({row.id, companyId_, row.goodsId, row.skuId, warehouseId_, row.remain,
+                       row.cost, row.flows, nowMs_, nowMs_});
+    if (goods.empty() || goods.back() != row.goodsId) goods.push_back(row.goodsId);
+  }
+  moved_.clear();
+  store::bulk::upsert(conn_, "stock",
+                      {"_id", "company_id", "goods_id", "sku_id", "warehouse_id", "remain_count",
+                       "cost_price", "flow_count", "create_time", "update_time"},
+                      {"company_id", "goods_id", "sku_id", "warehouse_id"},
+                      {"remain_count", "cost_price", "flow_count", "update_time"}, records);
+  // Goods cost over every warehouse; written only where it moved.
+  std::map<std::string, std::pair<money::Wide, money::Wide>> sums;  // goods → (value, remain)
+  for (const auto& r : store::bulk::queryIn(
+           conn_,
+           "SELECT goods_id, remain_count, cost_price FROM stock WHERE company_id = ? AND "
+           "goods_id",
+           {companyId_}, goods)) {
+    auto& [value, remain] = sums[r.text("goods_id")];
+    value += static_cast<money::Wide>(r.integer("remain_count")) * r.integer("cost_price");
+    remain += r.integer("remain_count");
+  }
+  for (const auto& [goodsId, sum] : sums) {
+    auto cost = weightedCost(sum.first, sum.second);
+    auto known = goodsCost_.find(goodsId);
+    if (!cost || (known != goodsCost_.end() && known->second == *cost)) continue;
+    setGoodsCost(conn_, companyId_, goodsId, *cost, nowMs_);
+    goodsCost_[goodsId] = *cost;
+  }
 }
 
 int64_t averageCost(int64_t old, int64_t cost, int64_t q, int64_t c) {
@@ -76,10 +164,7 @@ void refreshGoodsCost(store::Connection& conn, const std::string& companyId,
     value += static_cast<money::Wide>(r.integer("remain_count")) * r.integer("cost_price");
     remain += r.integer("remain_count");
   }
-  if (remain <= 0) return;  // unchanged while nothing is in stock
-  auto cost = static_cast<int64_t>((value * 2 + remain) / (remain * 2));
-  conn.execute("UPDATE goods SET cost_price = ?, update_time = ? WHERE company_id = ? AND _id = ?",
-               {cost, nowMs, companyId, goodsId});
+  if (auto cost = weightedCost(value, remain)) setGoodsCost(conn, companyId, goodsId, *cost, nowMs);
 }
 
 Policy policyOf(store::Connection& conn, const std::string& companyId) {

@@ -1,10 +1,15 @@
 #pragma once
-// The engine's shared bookkeeping: the stock record of one (goods, SKU, warehouse), one
-// movement appended to its ledger with the balance after it, the goods' cost refreshed from its
-// records, the company's stock settings and the "#n:「name」" label of a refused line.
+// The engine's shared bookkeeping: the stock record of one (goods, SKU, warehouse), the
+// movements of a document booked onto their records with the balance after each, the goods'
+// cost refreshed from its records, the company's stock settings and the "#n:「name」" label of a
+// refused line.
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "store/database.h"
 
@@ -13,6 +18,7 @@ namespace pelor::stock::ledger {
 struct StockRow {
   std::string id;
   int64_t remain = 0, cost = 0, flows = 0;
+  std::string goodsId, skuId;
 };
 
 // The record, created (at the goods' cost) when missing.
@@ -24,9 +30,32 @@ struct Movement {
   int64_t optType = 0, qty = 0, cost = 0, amount = 0, ordersDate = 0;
   std::optional<int64_t> reverseOf;
 };
-// Appends the movement, moves the record's balance by `qty` and sets its cost to `cost`.
-void append(store::Connection& conn, const std::string& companyId, StockRow& row, const Movement& m,
-            int64_t nowMs);
+
+// The movements of one document in one warehouse. The records they touch are read once per
+// goods, each movement moves its record in memory (so later lines see the balance earlier lines
+// left), and flush() writes every movement and record with a few statements, then refreshes the
+// cost of each goods touched. Nothing reaches the database before flush().
+class Book {
+ public:
+  Book(store::Connection& conn, std::string companyId, std::string warehouseId, int64_t nowMs);
+  // Reads the records of these goods in the warehouse, and their costs, in one go.
+  void preload(const std::vector<std::string>& goodsIds);
+  // The record as booked so far; a missing one starts at the goods' cost.
+  StockRow& record(const std::string& goodsId, const std::string& skuId);
+  // Appends the movement, moves the record's balance by `qty` and sets its cost to `cost`.
+  void append(StockRow& row, const Movement& m);
+  void flush();
+
+ private:
+  store::Connection& conn_;
+  std::string companyId_, warehouseId_;
+  int64_t nowMs_;
+  std::set<std::string> loaded_;                                  // goods read
+  std::map<std::string, int64_t> goodsCost_;                      // goods id → cost
+  std::map<std::pair<std::string, std::string>, StockRow> rows_;  // (goods, SKU) → record
+  std::set<std::pair<std::string, std::string>> moved_;
+  std::vector<store::Params> flows_;
+};
 
 // Moving average of an inflow of `q` at `c` onto `old` at `cost`.
 int64_t averageCost(int64_t old, int64_t cost, int64_t q, int64_t c);

@@ -10,6 +10,7 @@
 #include "stock/ledger.h"
 #include "stock/order_source.h"
 #include "stock/stock_trace.h"
+#include "store/bulk.h"
 
 namespace pelor::stock {
 namespace {
@@ -26,49 +27,61 @@ struct GoodsInfo {
   std::vector<std::pair<std::string, int64_t>> units;  // name → scale
 };
 
-// What the lines need of their goods, read once per goods.
+// What the lines need of their goods and SKUs, read for the whole document at once.
 class GoodsCache {
  public:
-  GoodsCache(store::Connection& conn, const std::string& companyId)
-      : conn_(conn), companyId_(companyId) {}
+  GoodsCache(store::Connection& conn, const Document& doc) {
+    std::vector<std::string> ids, withSku;
+    for (const auto& line : doc.lines) {
+      if (line.goodsId.empty()) continue;
+      ids.push_back(line.goodsId);
+      if (!line.skuId.empty()) withSku.push_back(line.goodsId);
+    }
+    for (const auto& r : store::bulk::queryIn(
+             conn,
+             "SELECT _id, name, unit, trace_type, bid_price, doc FROM goods WHERE company_id = ? "
+             "AND deleted = 0 AND _id",
+             {doc.companyId}, ids))
+      known_.emplace(r.text("_id"), infoOf(r));
+    for (const auto& r : store::bulk::queryIn(
+             conn, "SELECT goods_id, _id, sku_id FROM goods_sku WHERE company_id = ? AND goods_id",
+             {doc.companyId}, withSku))
+      skus_[r.text("goods_id")].emplace_back(r.text("_id"), r.text("sku_id"));
+  }
 
-  const GoodsInfo* find(const std::string& id) {
-    if (auto it = known_.find(id); it != known_.end()) return it->second ? &*it->second : nullptr;
-    auto r = conn_.queryOne(
-        "SELECT name, unit, trace_type, bid_price, doc FROM goods WHERE company_id = ? AND "
-        "_id = ? AND deleted = 0",
-        {companyId_, id});
-    auto& slot = known_[id];
-    if (!r) return nullptr;
+  const GoodsInfo* find(const std::string& id) const {
+    auto it = known_.find(id);
+    return it != known_.end() ? &it->second : nullptr;
+  }
+
+  // The stock key of a line's SKU: a price row maps to its combination; "" stays "".
+  std::optional<std::string> skuKey(const std::string& goodsId, const std::string& sent) const {
+    if (sent.empty()) return std::string();
+    auto it = skus_.find(goodsId);
+    if (it == skus_.end()) return std::nullopt;
+    for (const auto& [rowId, skuId] : it->second)
+      if (rowId == sent || skuId == sent) return skuId;
+    return std::nullopt;
+  }
+
+ private:
+  static GoodsInfo infoOf(const store::Row& r) {
     GoodsInfo g{
-        r->text("name"), static_cast<int>(r->integer("trace_type")), r->integer("bid_price"), {}};
-    auto doc = json::parse(r->text("doc"), nullptr, false);
+        r.text("name"), static_cast<int>(r.integer("trace_type")), r.integer("bid_price"), {}};
+    auto doc = json::parse(r.text("doc"), nullptr, false);
     auto list = doc.is_object() ? doc.value("unit_list", json::array()) : json::array();
     if (list.is_array())
       for (const auto& u : list)
         if (u.is_object() && u.value("unit", json()).is_string())
           if (auto scale = money::qtyToStored(u.value("scale", json(1))); scale && *scale > 0)
             g.units.emplace_back(u["unit"].get<std::string>(), *scale);
-    g.units.emplace_back(r->text("unit"), 1000);
-    slot = std::move(g);
-    return &*slot;
+    g.units.emplace_back(r.text("unit"), 1000);
+    return g;
   }
 
-  // The stock key of a line's SKU: a price row maps to its combination; "" stays "".
-  std::optional<std::string> skuKey(const std::string& goodsId, const std::string& sent) {
-    if (sent.empty()) return std::string();
-    auto r = conn_.queryOne(
-        "SELECT sku_id FROM goods_sku WHERE company_id = ? AND goods_id = ? AND (_id = ? OR "
-        "sku_id = ?) LIMIT 1",
-        {companyId_, goodsId, sent, sent});
-    if (!r) return std::nullopt;
-    return r->text("sku_id");
-  }
-
- private:
-  store::Connection& conn_;
-  const std::string& companyId_;
-  std::unordered_map<std::string, std::optional<GoodsInfo>> known_;
+  std::unordered_map<std::string, GoodsInfo> known_;
+  // goods id → (price row id, combination id) of its price rows
+  std::unordered_map<std::string, std::vector<std::pair<std::string, std::string>>> skus_;
 };
 
 // A line as booked: its goods, key, scale and signed effect in base units.
@@ -80,7 +93,7 @@ struct Resolved {
 };
 
 std::vector<Resolved> resolveLines(store::Connection& conn, const Document& doc) {
-  GoodsCache goods(conn, doc.companyId);
+  GoodsCache goods(conn, doc);
   std::vector<Resolved> out(doc.lines.size());
   int dir = doc.stkType >= 0 ? 1 : -1;
   for (std::size_t i = 0; i < doc.lines.size(); ++i) {
@@ -255,22 +268,24 @@ Booked post(store::Connection& conn, const Document& sent, int64_t nowMs) {
   auto policy = ledger::policyOf(conn, doc.companyId);
   Booked booked{newId(nowMs), settings::nextOrdersNo(conn, doc.companyId, "stock", "KC", nowMs)};
   insertHeader(conn, doc, booked, warehouseName, nowMs);
-  std::vector<std::string> touched;
+  ledger::Book book(conn, doc.companyId, doc.warehouseId, nowMs);
+  std::vector<std::string> goodsIds;
+  for (const auto& line : doc.lines)
+    if (!line.goodsId.empty()) goodsIds.push_back(line.goodsId);
+  book.preload(goodsIds);
+  std::vector<store::Params> lines;
   for (std::size_t i = 0; i < doc.lines.size(); ++i) {
     const auto& line = doc.lines[i];
     const auto& r = resolved[i];
     auto lineId = newId(nowMs);
     int64_t amount = money::mulDiv(line.qty, line.price, 1000);
-    conn.execute(
-        "INSERT INTO stock_orders_goods (_id, company_id, orders_id, seq, goods_id, sku_id, "
-        "goods_name, goods_unit, unit_scale, goods_cnt, base_cnt, goods_price, total_money, "
-        "src_line_id, trace_type, doc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {lineId, doc.companyId, booked.ordersId, static_cast<int64_t>(i), line.goodsId,
-         line.goodsId.empty() ? line.skuId : r.skuId, line.goodsName, line.unit, r.scale, line.qty,
-         r.base, line.price, amount, order ? line.srcLineId : std::string(), int64_t{r.traceType},
-         traceDoc(line).dump()});
+    lines.push_back({lineId, doc.companyId, booked.ordersId, static_cast<int64_t>(i), line.goodsId,
+                     line.goodsId.empty() ? line.skuId : r.skuId, line.goodsName, line.unit,
+                     r.scale, line.qty, r.base, line.price, amount,
+                     order ? line.srcLineId : std::string(), int64_t{r.traceType},
+                     traceDoc(line).dump()});
     if (line.goodsId.empty() || r.effect == 0) continue;
-    auto row = ledger::load(conn, doc.companyId, line.goodsId, r.skuId, doc.warehouseId, nowMs);
+    auto& row = book.record(line.goodsId, r.skuId);
     if (r.effect < 0 && policy.refuseNegative && row.remain + r.effect < 0)
       throw err::refused(label(i) + "库存不足");
     ledger::Movement m{booked.ordersId, lineId,   line.goodsId, r.skuId, doc.warehouseId,
@@ -284,18 +299,20 @@ Booked post(store::Connection& conn, const Document& sent, int64_t nowMs) {
     } else {
       m.amount = -money::mulDiv(-r.effect, row.cost, 1000);
     }
-    ledger::append(conn, doc.companyId, row, m, nowMs);
+    book.append(row, m);
     if (r.traceType != 0)
       trace::book(conn,
                   {doc.companyId, line.goodsId, r.skuId, doc.warehouseId, label(i), r.effect,
                    doc.stkType, r.traceType},
                   line, {booked.ordersId, booked.ordersNo, doc.bizType, doc.bizName}, nowMs);
-    touched.push_back(line.goodsId);
   }
+  store::bulk::insert(conn, "stock_orders_goods",
+                      {"_id", "company_id", "orders_id", "seq", "goods_id", "sku_id", "goods_name",
+                       "goods_unit", "unit_scale", "goods_cnt", "base_cnt", "goods_price",
+                       "total_money", "src_line_id", "trace_type", "doc"},
+                      lines);
+  book.flush();
   if (order) source::apply(conn, doc.companyId, *order, applied, nowMs);
-  std::sort(touched.begin(), touched.end());
-  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-  for (const auto& goodsId : touched) ledger::refreshGoodsCost(conn, doc.companyId, goodsId, nowMs);
   return booked;
 }
 

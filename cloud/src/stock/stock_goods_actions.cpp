@@ -81,22 +81,67 @@ json listGoods(Call& call) {
   return actions::pageAnswer(std::move(rows), total);
 }
 
-json listGoodsSkus(Call& call) {
-  auto filter = filterOf(call, true);
-  // Every matching goods unfolds into its combinations; the page is cut from that list.
-  std::vector<std::pair<std::string, Combination>> all;
+using Unfolded = std::vector<std::pair<std::string, Combination>>;  // (goods id, combination)
+
+// The page of one SKU: the few goods whose combinations carry its id.
+std::pair<Unfolded, int64_t> skuPage(Call& call, GoodsFilter& filter, const actions::Paging& page) {
+  filter.where += " AND g.doc LIKE ? ESCAPE '\\'";
+  filter.params.push_back(actions::containsPattern("\"" + filter.skuId + "\""));
+  Unfolded all;
   for (const auto& r : call.conn.query("SELECT g._id, g.doc FROM " + filter.from + filter.where +
                                            " ORDER BY g.create_time DESC, g._id DESC",
-                                       filter.params)) {
+                                       filter.params))
     for (auto& combo : combinationsOf(actions::docOf(r.text("doc"))))
-      if (filter.skuId.empty() || combo.skuId == filter.skuId)
-        all.emplace_back(r.text("_id"), std::move(combo));
-  }
-  auto page = actions::pagingOf(call.data);
-  std::vector<std::pair<std::string, Combination>> slice;
+      if (combo.skuId == filter.skuId) all.emplace_back(r.text("_id"), std::move(combo));
+  Unfolded slice;
   for (auto i = static_cast<std::size_t>(page.offset());
        i < all.size() && slice.size() < static_cast<std::size_t>(page.pageSize); ++i)
     slice.push_back(all[i]);
+  return {std::move(slice), static_cast<int64_t>(all.size())};
+}
+
+// Goods in list order, each unfolded into its `sku_count` combinations: a running sum says where
+// each goods' combinations start, so only the goods on the page are read.
+std::pair<Unfolded, int64_t> combinationPage(Call& call, const GoodsFilter& filter,
+                                             const actions::Paging& page) {
+  auto total =
+      call.conn
+          .queryOne("SELECT COALESCE(SUM(g.sku_count), 0) AS n FROM " + filter.from + filter.where,
+                    filter.params)
+          ->integer("n");
+  auto params = filter.params;
+  params.push_back(page.offset());
+  params.push_back(page.offset() + page.pageSize);
+  std::vector<std::pair<std::string, int64_t>> goods;  // id, position of its first combination
+  for (const auto& r : call.conn.query(
+           "SELECT _id, upto - sku_count AS first FROM (SELECT g._id, g.sku_count, "
+           "SUM(g.sku_count) "
+           "OVER (ORDER BY g.create_time DESC, g._id DESC ROWS BETWEEN UNBOUNDED PRECEDING AND "
+           "CURRENT ROW) AS upto FROM " +
+               filter.from + filter.where +
+               ") m WHERE upto > ? AND upto - sku_count < ? ORDER BY upto",
+           params))
+    goods.emplace_back(r.text("_id"), r.integer("first"));
+  std::vector<std::string> ids;
+  for (const auto& [id, first] : goods) ids.push_back(id);
+  auto docs = goodsDocs(call.conn, call.member->companyId, ids);
+  Unfolded slice;
+  for (const auto& [id, first] : goods) {
+    auto at = first;
+    for (auto& combo : combinationsOf(docs[id])) {
+      if (at >= page.offset() && at < page.offset() + page.pageSize)
+        slice.emplace_back(id, std::move(combo));
+      ++at;
+    }
+  }
+  return {std::move(slice), total};
+}
+
+json listGoodsSkus(Call& call) {
+  auto filter = filterOf(call, true);
+  auto page = actions::pagingOf(call.data);
+  auto [slice, total] =
+      filter.skuId.empty() ? combinationPage(call, filter, page) : skuPage(call, filter, page);
   std::vector<std::string> ids;
   for (const auto& [id, combo] : slice)
     if (ids.empty() || ids.back() != id) ids.push_back(id);
@@ -109,7 +154,7 @@ json listGoodsSkus(Call& call) {
     stripCosts(call, row);
     rows.push_back(std::move(row));
   }
-  return actions::pageAnswer(std::move(rows), static_cast<int64_t>(all.size()));
+  return actions::pageAnswer(std::move(rows), total);
 }
 
 json getGoodsDetail(Call& call) {
@@ -296,9 +341,10 @@ json listGoodsStream(Call& call) {
 
 }  // namespace
 
-GoodsFilter filterOf(Call& call, bool enabledOnly) {
+GoodsFilter filterOf(Call& call, bool enabledOnly, bool withKeyword) {
   const auto& company = call.member->companyId;
-  auto source = goods::keywordSource(call.conn.dialect(), actions::textField(call.data, "keyword"));
+  auto source = goods::keywordSource(call.conn.dialect(),
+                                     withKeyword ? actions::textField(call.data, "keyword") : "");
   GoodsFilter filter{source.from,
                      " WHERE g.company_id = ? AND g.deleted = 0",
                      {company},

@@ -14,9 +14,9 @@ struct GoodsFilter {
   store::Params params;
   std::string skuId;  // `goodsSkuId` of the call, "" for every combination
 };
-// `keyword`, `cid` (with its sub-categories) and `goodsId` of the call; enabled goods only
-// when `enabledOnly` and no goods is named.
-GoodsFilter filterOf(actions::Call& call, bool enabledOnly);
+// `keyword` (unless `withKeyword` is false), `cid` (with its sub-categories) and `goodsId` of the
+// call; enabled goods only when `enabledOnly` and no goods is named.
+GoodsFilter filterOf(actions::Call& call, bool enabledOnly, bool withKeyword = true);
 
 // stock/goods/exportGoods (stock_goods_export.cpp).
 nlohmann::json exportGoods(actions::Call& call);

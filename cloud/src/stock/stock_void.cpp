@@ -51,35 +51,33 @@ void voidDocument(store::Connection& conn, const std::string& companyId,
     source::restore(conn, companyId, relType, relId, ordersId, nowMs);
 
   auto policy = ledger::policyOf(conn, companyId);
-  std::vector<std::string> touched;
-  for (const auto& f : conn.query(
-           "SELECT f.*, l.goods_name FROM stock_flow f LEFT JOIN stock_orders_goods l ON "
-           "l.company_id = f.company_id AND l._id = f.stock_line_id WHERE f.company_id = ? AND "
-           "f.stock_orders_id = ? AND f.reverse_of IS NULL ORDER BY f.stock_id, f.n",
-           {companyId, ordersId})) {
-    auto row =
-        ledger::load(conn, companyId, f.text("goods_id"), f.text("sku_id"), warehouseId, nowMs);
+  ledger::Book book(conn, companyId, warehouseId, nowMs);
+  auto flows = conn.query(
+      "SELECT f.*, l.goods_name FROM stock_flow f LEFT JOIN stock_orders_goods l ON "
+      "l.company_id = f.company_id AND l._id = f.stock_line_id WHERE f.company_id = ? AND "
+      "f.stock_orders_id = ? AND f.reverse_of IS NULL ORDER BY f.stock_id, f.n",
+      {companyId, ordersId});
+  std::vector<std::string> goodsIds;
+  for (const auto& f : flows) goodsIds.push_back(f.text("goods_id"));
+  book.preload(goodsIds);
+  for (const auto& f : flows) {
+    auto& row = book.record(f.text("goods_id"), f.text("sku_id"));
     auto qty = -f.integer("qty");
     if (qty < 0 && policy.refuseNegative && row.remain + qty < 0)
       throw err::refused("「" + f.text("goods_name") + "」库存不足");
     auto flowCost = f.integer("cost_price");
     int64_t cost = qty < 0 ? costWithout(row.remain, row.cost, -qty, flowCost)
                            : ledger::averageCost(row.remain, row.cost, qty, flowCost);
-    ledger::append(conn, companyId, row,
-                   {ordersId, f.text("stock_line_id"), f.text("goods_id"), f.text("sku_id"),
-                    warehouseId, f.integer("opt_type"), qty, cost, -f.integer("cost_amount"),
-                    f.integer("orders_date"), f.integer("n")},
-                   nowMs);
-    touched.push_back(f.text("goods_id"));
+    book.append(row, {ordersId, f.text("stock_line_id"), f.text("goods_id"), f.text("sku_id"),
+                      warehouseId, f.integer("opt_type"), qty, cost, -f.integer("cost_amount"),
+                      f.integer("orders_date"), f.integer("n")});
   }
   trace::reverse(conn, companyId, ordersId, nowMs);
   if (conn.execute("UPDATE stock_orders SET void = 1, update_time = ? WHERE company_id = ? AND "
                    "_id = ? AND void = 0",
                    {nowMs, companyId, ordersId}) == 0)
     throw err::refused("单据状态已变更，请刷新");
-  std::sort(touched.begin(), touched.end());
-  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-  for (const auto& g : touched) ledger::refreshGoodsCost(conn, companyId, g, nowMs);
+  book.flush();
 }
 
 void undoOrderStock(store::Connection& conn, const std::string& companyId,

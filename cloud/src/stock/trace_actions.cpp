@@ -155,20 +155,15 @@ json getBatchDetail(Call& call) {
                        {"quantity", money::storedToQty(x.integer("quantity"))},
                        {"create_time", x.integer("create_time")}});
   out["records"] = std::move(records);
-  // The same batch number of the goods held elsewhere.
-  auto permitted = WarehouseRights::of(*call.member).filter("t.warehouse_id");
-  store::Params params{call.member->companyId, r->text("goods_id"), r->text("sku_id"),
-                       r->text("bn"), r->text("_id")};
-  params.insert(params.end(), permitted.params.begin(), permitted.params.end());
+  // The goods' other batches in the same warehouse (every SKU of it).
   json siblings = json::array();
   for (const auto& s : call.conn.query(
            std::string(kBatchColumns) +
                " FROM batch t JOIN goods g ON g.company_id = t.company_id AND g._id = t.goods_id "
                "LEFT JOIN warehouse w ON w.company_id = t.company_id AND w._id = t.warehouse_id "
-               "WHERE t.company_id = ? AND t.goods_id = ? AND t.sku_id = ? AND t.bn = ? AND "
-               "t._id <> ?" +
-               permitted.sql + " ORDER BY t.create_time LIMIT 100",
-           params))
+               "WHERE t.company_id = ? AND t.goods_id = ? AND t.warehouse_id = ? AND t._id <> ? "
+               "ORDER BY t.create_time, t.bn, t._id LIMIT 100",
+           {call.member->companyId, r->text("goods_id"), r->text("warehouse_id"), r->text("_id")}))
     siblings.push_back(batchJson(s, now));
   out["sibling_batches"] = std::move(siblings);
   return out;

@@ -4,9 +4,11 @@
 #include "actions/records.h"
 #include "app/services.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "goods/catalog_lists.h"
 #include "stock/stock_actions.h"
 #include "stock/stock_goods_actions.h"
+#include "store/migrations.h"
 
 namespace pelor::stock {
 namespace {
@@ -104,7 +106,7 @@ json listBatchWarn(Call& call) {
   auto now = call.services.clock.nowMs();
   auto rights = WarehouseRights::of(*call.member);
   auto permitted = rights.filter("b.warehouse_id");
-  auto filter = filterOf(call, false);
+  auto filter = filterOf(call, false, false);
   std::string from = filter.from +
                      " JOIN batch b ON b.company_id = g.company_id AND b.goods_id = g._id "
                      "LEFT JOIN warehouse w ON w.company_id = b.company_id AND "
@@ -116,6 +118,14 @@ json listBatchWarn(Call& call) {
     rights.require(warehouseId);
     where += " AND b.warehouse_id = ?";
     params.push_back(warehouseId);
+  }
+  // The keyword finds the batch number as well as the goods (name, codes, barcodes).
+  if (auto keyword = text::trim(actions::textField(call.data, "keyword")); !keyword.empty()) {
+    auto goodsHit =
+        store::sql::contains(call.conn.dialect(), store::kGoodsSearch, "g", text::lower(keyword));
+    where += " AND (" + goodsHit.sql + " OR b.bn LIKE ? ESCAPE '\\')";
+    params.insert(params.end(), goodsHit.params.begin(), goodsHit.params.end());
+    params.push_back(actions::containsPattern(keyword));
   }
   auto days = actions::integerField(call.data, "days", -1);
   if (days > 3650) days = 3650;

@@ -1,0 +1,105 @@
+#include "store/bulk.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <stdexcept>
+
+namespace pelor::store::bulk {
+namespace {
+
+constexpr std::array<std::size_t, 5> kSizes = {256, 64, 16, 4, 1};
+
+// The smallest fixed size holding n (n ≤ the largest).
+std::size_t sizeHolding(std::size_t n) {
+  for (auto it = kSizes.rbegin(); it != kSizes.rend(); ++it)
+    if (*it >= n) return *it;
+  return kSizes.front();
+}
+
+// The largest fixed size not above n (n ≥ 1).
+std::size_t sizeWithin(std::size_t n) {
+  for (auto size : kSizes)
+    if (size <= n) return size;
+  return 1;
+}
+
+std::string marks(std::size_t n) {
+  std::string out;
+  out.reserve(n * 3);
+  for (std::size_t i = 0; i < n; ++i) out += i ? ", ?" : "?";
+  return out;
+}
+
+std::string nameList(const sql::Names& names) {
+  std::string out;
+  for (auto name : names) {
+    if (!out.empty()) out += ", ";
+    out += name;
+  }
+  return out;
+}
+
+// Runs `head + "(…), (…)" + tail` over the rows in pieces of the fixed sizes.
+void insertRows(Connection& conn, const std::string& head, std::size_t columns,
+                const std::vector<Params>& rows, const std::string& tail) {
+  auto row = "(" + marks(columns) + ")";
+  for (std::size_t at = 0; at < rows.size();) {
+    auto size = sizeWithin(rows.size() - at);
+    Params params;
+    params.reserve(size * columns);
+    std::string values;
+    for (std::size_t i = at; i < at + size; ++i) {
+      if (rows[i].size() != columns) throw std::logic_error("bulk insert: row of the wrong width");
+      params.insert(params.end(), rows[i].begin(), rows[i].end());
+      values += (i == at ? "" : ", ") + row;
+    }
+    conn.execute(head + values + tail, params);
+    at += size;
+  }
+}
+
+std::string insertHead(std::string_view table, const sql::Names& columns) {
+  return "INSERT INTO " + std::string(table) + " (" + nameList(columns) + ") VALUES ";
+}
+
+}  // namespace
+
+Rows queryIn(Connection& conn, const std::string& head, const Params& params,
+             std::vector<std::string> keys, const std::string& tail, const Params& tailParams) {
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  Rows out;
+  for (std::size_t at = 0; at < keys.size();) {
+    auto n = std::min(kSizes.front(), keys.size() - at);
+    auto size = sizeHolding(n);
+    Params all = params;
+    all.insert(all.end(), keys.begin() + static_cast<std::ptrdiff_t>(at),
+               keys.begin() + static_cast<std::ptrdiff_t>(at + n));
+    // The last key fills the list up to its fixed size; a repeat in an IN list changes nothing.
+    all.insert(all.end(), size - n, Value(keys[at + n - 1]));
+    all.insert(all.end(), tailParams.begin(), tailParams.end());
+    auto rows = conn.query(head + " IN (" + marks(size) + ")" + tail, all);
+    out.insert(out.end(), std::make_move_iterator(rows.begin()),
+               std::make_move_iterator(rows.end()));
+    at += n;
+  }
+  return out;
+}
+
+void insert(Connection& conn, std::string_view table, const sql::Names& columns,
+            const std::vector<Params>& rows) {
+  insertRows(conn, insertHead(table, columns), columns.size(), rows, "");
+}
+
+void upsert(Connection& conn, std::string_view table, const sql::Names& columns,
+            const sql::Names& key, const sql::Names& updated, const std::vector<Params>& rows) {
+  std::string set;
+  for (auto c : updated)
+    set += (set.empty() ? "" : ", ") + std::string(c) + " = excluded." + std::string(c);
+  auto tail = " ON CONFLICT (" + nameList(key) + ") DO " +
+              (set.empty() ? std::string("NOTHING") : "UPDATE SET " + set);
+  insertRows(conn, insertHead(table, columns), columns.size(), rows, tail);
+}
+
+}  // namespace pelor::store::bulk
