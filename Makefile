@@ -15,10 +15,10 @@ run: setup web run-programs
 test: build
 	scripts/test.sh
 
-# The back end alone, built with ASan and UBSan: its unit, transport and HTTP suites and the
-# fuzz run, on SQLite (the PostgreSQL runs repeat the same code paths above the store).
-SANITIZE_TARGETS := pelor-cloud pelor_cloud_unit_tests pelor_cloud_transport_tests \
-  pelor_cloud_http_tests pelor_cloud_fuzz_tests
+# The back end alone, built with ASan and UBSan: its catalogue, unit, transport and HTTP suites
+# and the fuzz run, on SQLite (the PostgreSQL runs repeat the same code paths above the store).
+SANITIZE_TARGETS := pelor-cloud pelor_catalog_tests pelor_cloud_unit_tests \
+  pelor_cloud_transport_tests pelor_cloud_http_tests pelor_cloud_fuzz_tests
 test-sanitize: setup
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVENDALO_WITH_SHELL=OFF \
 	  -DVENDALO_SANITIZE=ON
