@@ -2,10 +2,11 @@
 // its retry, approving (then reading again) and voiding after asking (then the tab closes), each
 // offered by the record rule.
 import '../../../tests/helpers/arcoDom'
+import { quietFeedback } from '../../../tests/helpers/quietFeedback'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
-import ArcoVue, { Message, Modal } from '@arco-design/web-vue'
+import ArcoVue, { Message } from '@arco-design/web-vue'
 import ArcoVueIcon from '@arco-design/web-vue/es/icon'
 import { useUserStore } from '@/stores/user'
 import { approveTransfer, deleteTransfer, getTransfer } from '@/api/finTransfer'
@@ -13,7 +14,7 @@ import { approveIncpay, deleteIncpay, getIncpay } from '@/api/dailyacc'
 import TransferDetail from './transfer/detail.vue'
 import IncpayDetail from './dailyIncpay/detail.vue'
 
-const fake = vi.hoisted(() => ({ asked: null, nav: { route: { params: { id: 'r1' }, query: {} }, closeCurrent: null } }))
+const fake = vi.hoisted(() => ({ nav: { route: { params: { id: 'r1' }, query: {} }, closeCurrent: null } }))
 vi.mock('@/hooks/useRoute', () => ({ useRoute: () => fake.nav }))
 vi.mock('@/components/SettleOrdersTable/index.vue', async () => {
   const { defineComponent, h } = await import('vue')
@@ -40,23 +41,15 @@ const PAGES = [
   },
 ]
 
-// Messages and dialogs are read from their calls, not rendered: a rendered one's leave transition
-// can outlive the test's DOM and fail the run from nowhere.
-function quietFeedback() {
-  for (const kind of ['success', 'error', 'info', 'warning']) vi.spyOn(Message, kind).mockImplementation(() => {})
-  vi.spyOn(Modal, 'warning').mockImplementation((options) => {
-    fake.asked = options
-  })
-}
-
 let wrapper
+let asked
 beforeEach(() => {
   setActivePinia(createPinia())
   const user = useUserStore()
   user.userInfo = { ...user.userInfo, _id: 'u-me' }
   user.companyInfo = { _id: 'c1', name: '公司', role: 'member', permissions: ['approve-orders-all'] }
   fake.nav.closeCurrent = vi.fn()
-  quietFeedback()
+  asked = quietFeedback()
 })
 afterEach(() => {
   wrapper?.unmount()
@@ -99,8 +92,8 @@ describe.each(PAGES)('the $name detail page', ({ page, api, record, shows }) => 
     expect(button('审核通过')).toBeUndefined()
 
     await button('作废').trigger('click')
-    expect(fake.asked).toMatchObject({ title: '提示', content: '您确定要作废该单据吗?' })
-    await fake.asked.onOk()
+    expect(asked.options).toMatchObject({ title: '提示', content: '您确定要作废该单据吗?' })
+    await asked.options.onOk()
     await flushPromises()
     expect(api.remove).toHaveBeenCalledWith('r1')
     expect(Message.success).toHaveBeenCalledWith('单据已作废')

@@ -1,10 +1,11 @@
 // The account transfer list and the daily income and expense list: what each asks the back end
 // for, opening a record, and voiding one from its row (offered by the same rule as the detail page).
 import '../../../tests/helpers/arcoDom'
+import { quietFeedback } from '../../../tests/helpers/quietFeedback'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
-import ArcoVue, { Message, Modal } from '@arco-design/web-vue'
+import ArcoVue, { Message } from '@arco-design/web-vue'
 import ArcoVueIcon from '@arco-design/web-vue/es/icon'
 import { useUserStore } from '@/stores/user'
 import { deleteTransfer, listTransfer } from '@/api/finTransfer'
@@ -12,7 +13,7 @@ import { deleteIncpay, listIncpay } from '@/api/dailyacc'
 import TransferIndex from './transfer/index.vue'
 import IncpayIndex from './dailyIncpay/index.vue'
 
-const fake = vi.hoisted(() => ({ asked: null, router: { push: null }, filter: { state: 0, startDay: 1, endDay: 2, keyword: '' } }))
+const fake = vi.hoisted(() => ({ router: { push: null }, filter: { state: 0, startDay: 1, endDay: 2, keyword: '' } }))
 const { stub } = vi.hoisted(() => ({
   stub: (name, exposed) => async () => {
     const { defineComponent, h } = await import('vue')
@@ -56,23 +57,15 @@ const PAGES = [
   },
 ]
 
-// Messages and dialogs are read from their calls, not rendered: a rendered one's leave transition
-// can outlive the test's DOM and fail the run from nowhere.
-function quietFeedback() {
-  for (const kind of ['success', 'error', 'info', 'warning']) vi.spyOn(Message, kind).mockImplementation(() => {})
-  vi.spyOn(Modal, 'warning').mockImplementation((options) => {
-    fake.asked = options
-  })
-}
-
 let wrapper
+let asked
 beforeEach(() => {
   setActivePinia(createPinia())
   const user = useUserStore()
   user.userInfo = { ...user.userInfo, _id: 'u-me' }
   user.companyInfo = { _id: 'c1', name: '公司', role: 'member', permissions: [] }
   fake.router.push = vi.fn()
-  quietFeedback()
+  asked = quietFeedback()
 })
 afterEach(() => {
   wrapper?.unmount()
@@ -105,15 +98,15 @@ describe.each(PAGES)('the $name list', ({ page, list, remove, detail, rows, mone
 
     remove.mockRejectedValueOnce(new Error('refused')).mockResolvedValueOnce({})
     await linkIn(rowOf('NO-r1'), '作废').trigger('click')
-    expect(fake.asked).toMatchObject({ title: '提示', content: '确定作废该单据吗?' })
-    await fake.asked.onOk()
+    expect(asked.options).toMatchObject({ title: '提示', content: '确定作废该单据吗?' })
+    await asked.options.onOk()
     await flushPromises()
     expect(remove).toHaveBeenLastCalledWith('r1')
     expect(list).toHaveBeenCalledTimes(1)
     expect(Message.success).not.toHaveBeenCalled()
 
     await linkIn(rowOf('NO-r1'), '作废').trigger('click')
-    await fake.asked.onOk()
+    await asked.options.onOk()
     await flushPromises()
     expect(Message.success).toHaveBeenCalledWith('单据已作废')
     expect(list).toHaveBeenCalledTimes(2)

@@ -3,6 +3,7 @@
 // opens the detail page; a kept-alive tab keeps its edits; a stock-taking form unlocks what it
 // locked unless it saved it.
 import '../../../../tests/helpers/arcoDom'
+import { quietFeedback } from '../../../../tests/helpers/quietFeedback'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
@@ -99,10 +100,6 @@ const KINDS = [
 
 // Messages are read from their calls, not rendered: a rendered one's leave transition
 // can outlive the test's DOM and fail the run from nowhere.
-function quietFeedback() {
-  for (const kind of ['success', 'error', 'info', 'warning']) vi.spyOn(Message, kind).mockImplementation(() => {})
-}
-
 let wrapper
 beforeEach(() => {
   setActivePinia(createPinia())
