@@ -9,7 +9,7 @@
 namespace pelor::documents {
 namespace {
 
-using Key = std::tuple<std::string, std::string, std::string>;  // goods, spec combination, unit
+using Key = std::tuple<std::string, std::string, std::string>;  // goods, option combination, unit
 
 Key keyOf(const store::Row& r) {
   return {r.text("goods_id"), r.text("goods_sku_id"), r.text("goods_unit")};

@@ -1,7 +1,7 @@
 #pragma once
 // Sales orders made from an advance order (`prepare_id`): each advance line counts in
-// `sales_goods_cnt` what the live sales made from it hold of its goods, spec combination and unit,
-// so the next conversion offers only the rest.
+// `sales_goods_cnt` what the live sales made from it hold of its goods, option combination and
+// unit, so the next conversion offers only the rest.
 #include <cstdint>
 #include <string>
 

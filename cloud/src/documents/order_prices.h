@@ -1,7 +1,7 @@
 #pragma once
 // What an approval records: each line's cost per base unit at that moment (the goods' cost), and
 // the last prices the pickers offer: a sale records what its customer paid per base unit of each
-// goods and spec combination, a purchase what was bid for it (any supplier).
+// goods and option combination, a purchase what was bid for it (any supplier).
 #include <cstdint>
 #include <string>
 

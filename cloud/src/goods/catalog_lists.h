@@ -1,5 +1,5 @@
 #pragma once
-// The goods area's small master lists (brands, units, specification attributes and the
+// The goods area's small master lists (brands, units, option attributes and the
 // category tree) and the default units a new company starts with.
 #include <cstdint>
 #include <string>

@@ -37,7 +37,7 @@ struct SkuRow {
 
 struct StockInit {
   std::string warehouseId;
-  std::string name;       // combination name, "" without specifications
+  std::string name;       // combination name, "" without options
   int64_t qty = 0;        // base units, thousandths
   int64_t costPrice = 0;  // per base unit, tenths of a fen
 };
@@ -69,7 +69,7 @@ std::string unitDesc(const UnitEntry& unit, const std::string& baseUnit);
 std::string unitListDesc(const std::vector<UnitEntry>& units);
 // Lowest~highest wholesale price of the base-unit rows in yuan; "" with fewer than two.
 std::string priceRangeText(const std::vector<SkuRow>& skus, const std::string& baseUnit);
-// Every combination name of the specifications, first specification slowest.
+// Every combination name of the options, first option slowest.
 std::vector<std::string> combinationNames(const std::vector<SpecEntry>& specs);
 std::string yuanText(int64_t tenthsOfFen);
 

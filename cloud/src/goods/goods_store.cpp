@@ -202,7 +202,7 @@ Saved writeGoods(store::Connection& conn, const std::string& companyId, const st
   auto doc = docFor(input, saved.skuIds).dump();
   // Pinyin initials go through ICU character by character: made once per save.
   auto initials = pinyin::initials(input.name);
-  // The combinations the stock overview unfolds the goods into (one without spec attributes).
+  // The combinations the stock overview unfolds the goods into (one without option attributes).
   auto combinations = static_cast<int64_t>(std::max<std::size_t>(1, saved.skuIds.size()));
   store::Params values{code,
                        input.name,

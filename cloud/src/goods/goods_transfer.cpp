@@ -1,5 +1,5 @@
 // goods/index/importGoods and exportGoods: spreadsheet rows in the layout of the goods
-// template (a goods row, then sub-rows for its other units and specifications).
+// template (a goods row, then sub-rows for its other units and options).
 #include <xlsxwriter.h>
 
 #include <map>

@@ -18,7 +18,7 @@ std::string marks(std::size_t n) {
   return out;
 }
 
-// The most recent last price per goods among the party's rows (any specification).
+// The most recent last price per goods among the party's rows (any option).
 std::unordered_map<std::string, int64_t> lastPrices(store::Connection& conn,
                                                     const store::Params& idParams,
                                                     std::size_t count, int64_t partyType,

@@ -5,7 +5,7 @@
 namespace pelor::settings {
 
 void registerSettingsActions(actions::ActionTable& table);
-// Parts of it, one file each: system/setting/* and system/pending/*.
+// Pieces of it, one file each: system/setting/* and system/pending/*.
 void registerSettingActions(actions::ActionTable& table);
 void registerPendingActions(actions::ActionTable& table);
 

@@ -5,7 +5,7 @@
 namespace pelor::stock {
 
 void registerStockActions(actions::ActionTable& table);
-// Parts of the stock area's table, each registered by registerStockActions.
+// Pieces of the stock area's table, each registered by registerStockActions.
 void registerStockGoodsActions(actions::ActionTable& table);
 void registerStockWarningActions(actions::ActionTable& table);
 void registerTransferActions(actions::ActionTable& table);

@@ -27,7 +27,7 @@ struct SerialEntry {
 
 struct MoveLine {
   std::string goodsId{};  // "" → stored on the document, not booked
-  std::string skuId{};    // spec combination or price-row id; "" without spec attributes
+  std::string skuId{};    // option combination or price-row id; "" without option attributes
   std::string goodsName{};
   std::string unit{};        // the line's unit; the engine takes its scale from the goods
   int64_t unitScale = 1000;  // base units in one line unit, thousandths (set by the engine)

@@ -1,7 +1,7 @@
 #pragma once
 // Stock figures of goods as the stock pages read them: quantity, value at cost, expected sales
 // and profit, summed over the stock records of the warehouses in scope, per goods or per SKU
-// (spec combination). Everything is derived from the stock records when read.
+// (option combination). Everything is derived from the stock records when read.
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -16,8 +16,8 @@
 
 namespace pelor::stock {
 
-// The spec combinations of a goods, in the order the goods form lists them:
-// (name, sku id). A goods without spec attributes has the one combination ("", "").
+// The option combinations of a goods, in the order the goods form lists them:
+// (name, sku id). A goods without option attributes has the one combination ("", "").
 struct Combination {
   std::string name;
   std::string skuId;

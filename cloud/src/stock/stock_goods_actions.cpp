@@ -36,7 +36,7 @@ std::string goodsIdOf(Call& call) {
   return id;
 }
 
-// One SKU row: the combination's own value of each spec attribute.
+// One SKU row: the combination's own value of each option attribute.
 json skuRow(const json& goods, const Figures& f, const Combination& combo) {
   auto row = stockRow(goods, f);
   row["sku_id"] = combo.skuId;

@@ -70,7 +70,7 @@ std::vector<SerialEntry> serialsOf(const json& line) {
   return out;
 }
 
-// Page keys kept on a line besides the typed ones: pictures, numbers, specs, remarks, theme
+// Page keys kept on a line besides the typed ones: pictures, numbers, options, remarks, theme
 // columns. Working keys ("__…") are dropped.
 json keptKeys(const json& line) {
   static const std::set<std::string> typed = {

@@ -1145,14 +1145,15 @@ CREATE INDEX orders_by_date ON orders(company_id, orders_type, void, orders_date
 CREATE INDEX orders_by_store ON orders(company_id, orders_type, store_id, void, orders_date, _id);
 CREATE INDEX orders_by_supplier ON orders(company_id, orders_type, supplier_id, void, orders_date, _id);
 )SQL")}},
-      // How many spec combinations each goods unfolds into, so the stock overview by SKU is paged
+      // How many option combinations each goods unfolds into, so the stock overview by SKU is paged
       // in SQL; filled from the combination keys the goods already carry.
-      {20, {Sql{.sqlite = R"SQL(
+      {20,
+       {Sql{.sqlite = R"SQL(
 ALTER TABLE goods ADD COLUMN sku_count BIGINT NOT NULL DEFAULT 1;
 UPDATE goods SET sku_count = MAX(1, (SELECT COUNT(*) FROM json_each(goods.doc, '$.sku_keys')))
   WHERE json_valid(doc) AND json_type(doc, '$.sku_keys') = 'object';
 )SQL",
-                .postgres = R"SQL(
+            .postgres = R"SQL(
 ALTER TABLE goods ADD COLUMN sku_count BIGINT NOT NULL DEFAULT 1;
 UPDATE goods SET sku_count = GREATEST(1, (SELECT COUNT(*) FROM jsonb_object_keys(doc::jsonb -> 'sku_keys')))
   WHERE jsonb_typeof(doc::jsonb -> 'sku_keys') = 'object';

@@ -1,4 +1,4 @@
-// Saved specification attributes (the presets are added by the page, not stored).
+// Saved option attributes (the presets are added by the page, not stored).
 import { http } from '@/utils/request'
 
 export const listProps = (query = {}) => http.get('goods/props/listProps', query)

@@ -1,5 +1,5 @@
 // Goods catalogue caches shared by every page of one page load: categories,
-// brands, units, specification attributes, and goods records by id.
+// brands, units, option attributes, and goods records by id.
 import { ref } from 'vue'
 import { listCategory } from '@/api/category'
 import { listBrand } from '@/api/brand'

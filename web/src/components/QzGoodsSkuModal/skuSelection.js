@@ -1,12 +1,12 @@
 // The selection of the SKU dialog: initial values, the prices of the chosen unit and
-// specification, which specification values are drawn disabled, and the line it hands over.
+// option, which option values are drawn disabled, and the line it hands over.
 import { centsToYuan, roundTo } from '@/utils/money'
 
 const PRICE_KEYS = ['price', 'bid_price', 'market_price', 'min_price', 'cost_price']
 
 const groupsOf = (goods) => goods?.spec_list ?? []
 
-/** Initial specification values: given, else the first SKU row's, else each group's first value, else blanks. */
+/** Initial option values: given, else the first SKU row's, else each group's first value, else blanks. */
 export function initialSkus(goods, skus) {
   if (skus?.length) return [...skus]
   const first = goods?.sku_datas?.[0]?.skus
@@ -53,7 +53,7 @@ export function resolvePrices(goods, selection) {
   return selection
 }
 
-/** Whether a specification value is drawn disabled: only with per-SKU prices, when no row fits it. */
+/** Whether an option value is drawn disabled: only with per-SKU prices, when no row fits it. */
 export function valueDisabled(goods, selection, groupIndex, value) {
   if (!goods?.sku_diff_price) return false
   const chosen = groupsOf(goods).map((_, i) => selection.skus[i] ?? '')
@@ -96,7 +96,7 @@ export function buildLine(goods, selection, price) {
   }
 }
 
-/** Adds a line to the collected ones: the same unit and spec grows by one (gifts apart). */
+/** Adds a line to the collected ones: the same unit and options grows by one (gifts apart). */
 export function collect(lines, line) {
   const same = lines.find((item) => Boolean(item.gift) === Boolean(line.gift) && item.unit === line.unit && item.spec === line.spec)
   if (!same) return [...lines, line]

@@ -1,5 +1,5 @@
 // Checks imported rows against the page's column rules and maps them to field names.
-// Goods sheets also get their row-group checks: sub-rows, units with conversions, specifications.
+// Goods sheets also get their row-group checks: sub-rows, units with conversions, options.
 import Schema from 'async-validator'
 
 const GOODS_NAME = '商品名称'

@@ -183,7 +183,7 @@ export function blurPrice(line, shown = {}) {
 
 /**
  * A new unit on a picked line: its price from the goods (main price × unit scale, or the
- * SKU row of that specification and unit). Returns false when the goods has no such unit.
+ * SKU row of that option and unit). Returns false when the goods has no such unit.
  */
 export function changeUnit(line, goods, unit, { priceField = 'price', shown = {} } = {}) {
   const entry = (goods?.unit_list ?? []).find((item) => item.unit === unit)

@@ -1,5 +1,5 @@
 // Columns of the goods spreadsheet: title → field of the uploaded row, with its check.
-// Goods-level columns are checked on goods rows only; sub-rows carry further units and specifications.
+// Goods-level columns are checked on goods rows only; sub-rows carry further units and options.
 const blank = (value) => value === undefined || value === null || String(value).trim() === ''
 const asText = (_, value) => (blank(value) ? '' : String(value).trim())
 const asNumber = (_, value) => (blank(value) ? 0 : Number(value))

@@ -1,4 +1,4 @@
-// Texts the stock pages share: tracing marks, spec text, quantities and expiry grades.
+// Texts the stock pages share: tracing marks, option text, quantities and expiry grades.
 import { formatMultiUnitQty, formatUnitQty } from '@/utils/unit'
 
 export const TRACE_MARKS = { 1: 'SN', 2: 'BN', 3: 'BS' }
@@ -7,7 +7,7 @@ export const EMPTY_IMG = 'static/images/empty.png'
 export const hasBatches = (goods) => [2, 3].includes(goods?.trace_type)
 export const hasSerials = (goods) => [1, 3].includes(goods?.trace_type)
 
-/** Each spec attribute as "name：v1/v2", else the spec text, else the SKU name. */
+/** Each option attribute as "name：v1/v2", else the option text, else the SKU name. */
 export function specText(row) {
   if (row?.spec_list?.length) return row.spec_list.map((s) => `${s.name}：${(s.values ?? []).join('/')}`).join(' ')
   return row?.spec || row?.sku_name || ''

@@ -22,7 +22,7 @@ describe('stock texts', () => {
     expect(multiUnitQty(-13, BOTTLES)).toBe('-1箱1瓶')
   })
 
-  it('takes the spec attributes, else the spec text, else the SKU name', () => {
+  it('takes the option attributes, else the option text, else the SKU name', () => {
     expect(specText({ spec_list: [{ name: '颜色', values: ['红', '蓝'] }], spec: 'x' })).toBe('颜色：红/蓝')
     expect(specText({ spec: '500ml', sku_name: '红' })).toBe('500ml')
     expect(specText({ sku_name: '红' })).toBe('红')

@@ -1,5 +1,5 @@
 // The goods form's record: defaults, loading a stored goods into the form,
-// applying the unit and specification dialogs, and building the save payload.
+// applying the unit and option dialogs, and building the save payload.
 // Money: one rule both ways — every key the money helper names is fen on the
 // wire and yuan in the form, so nothing grows ×100 on a round trip.
 import { centsToYuan, cloneData, mapMoneyFields, yuanToCents } from '@/utils'
@@ -107,7 +107,7 @@ export function applyUnits(form, { baseUnit, unitList, unitDesc, salesUnit, purc
   form.sku_datas = form.sku_datas.filter((row) => names.includes(row.unit))
 }
 
-/** One specification with one value is a plain spec text, not a list. */
+/** One option with one value is a plain option text, not a list. */
 export function applySpecs(form, specList) {
   if (specList.length === 1 && specList[0].values.length === 1) {
     form.spec = specList[0].values[0]

@@ -79,7 +79,7 @@ describe('loading and saving a goods', () => {
   })
 })
 
-describe('units and specifications in the form', () => {
+describe('units and options in the form', () => {
   it.each([
     [{ unit: '', scale: 12 }, '请选择辅助单位'],
     [{ unit: '瓶', scale: 12 }, '辅助单位不能与基本单位相同'],
@@ -100,7 +100,7 @@ describe('units and specifications in the form', () => {
     expect(buildUnitList('瓶', [{ unit: '箱', scale: 12 }]).unitDesc).toBe('瓶 / 箱(=12瓶)')
   })
 
-  it('turns one specification with one value into the plain spec text', () => {
+  it('turns one option with one value into the plain option text', () => {
     const form = fromRecord(stored())
     applySpecs(form, [{ name: '颜色', values: ['红'] }])
     expect([form.spec, form.spec_list]).toEqual(['红', []])

@@ -1,5 +1,5 @@
-// Price rows of a goods (one for each combination of spec values and unit): building
-// them from the specifications, custom prices of auxiliary units, the row limit
+// Price rows of a goods (one for each combination of option values and unit): building
+// them from the options, custom prices of auxiliary units, the row limit
 // and the checks before saving. Prices are yuan while the form is open.
 import { cartesian, roundTo } from '@/utils'
 
@@ -11,7 +11,7 @@ const ZERO_PRICES = { price: 0, market_price: 0, min_price: 0, bid_price: 0 }
 export const rowsOfUnit = (rows, unit) => rows.filter((row) => row.unit === unit)
 const isEmpty = (value) => value === '' || value === null || value === undefined
 
-/** The base-unit rows for the specifications; rows of other units are dropped. */
+/** The base-unit rows for the options; rows of other units are dropped. */
 export function restSku(rows, { unit, specList, diffPrice }) {
   const specs = (specList ?? []).filter((spec) => spec.values?.length)
   if (!specs.length || !diffPrice) return [{ name: '', skus: [], unit, scale: 1, ...ZERO_PRICES }]
