@@ -111,25 +111,29 @@ inline void checkArrearsFormula(store::Connection& conn, const std::string& comp
 // The report's running totals equal a recount from the documents, for every company: a path
 // that approves, voids or edits an order or a money document without booking it shows here.
 inline void checkArrearsTotals(store::Connection& conn) {
+  auto show = [](const char* what, const finance::ArrearsKey& k, const finance::ArrearsSums& s) {
+    return std::string(what) + " side " + std::to_string(std::get<0>(k)) + " party " +
+           std::get<1>(k) + " period " + std::to_string(std::get<2>(k)) + ": " +
+           std::to_string(s.should) + "/" + std::to_string(s.actual) + "/" +
+           std::to_string(s.discount) + "\n";
+  };
   for (const auto& c : conn.query("SELECT _id FROM company")) {
-    auto stored = finance::storedArrears(conn, c.text("_id"));
-    auto counted = finance::recountArrears(conn, c.text("_id"));
-    if (stored == counted) continue;
-    std::string diff;
-    auto show = [](const char* what, const finance::ArrearsKey& k, const finance::ArrearsSums& s) {
-      return std::string(what) + " side " + std::to_string(std::get<0>(k)) + " party " +
-             std::get<1>(k) + " month " + std::to_string(std::get<2>(k)) + ": " +
-             std::to_string(s.should) + "/" + std::to_string(s.actual) + "/" +
-             std::to_string(s.discount) + "\n";
-    };
-    for (const auto& [k, s] : stored)
-      if (auto it = counted.find(k); it == counted.end() || !(it->second == s))
-        diff += show("stored ", k, s);
-    for (const auto& [k, s] : counted)
-      if (auto it = stored.find(k); it == stored.end() || !(it->second == s))
-        diff += show("counted", k, s);
-    ADD_FAILURE() << "arrears totals differ from the documents in " << c.text("_id") << ":\n"
-                  << diff;
+    auto months = finance::recountArrears(conn, c.text("_id"));
+    for (bool years : {false, true}) {
+      auto stored = finance::storedArrears(conn, c.text("_id"), years);
+      auto counted = years ? finance::yearsOf(months) : months;
+      if (stored == counted) continue;
+      std::string diff;
+      for (const auto& [k, s] : stored)
+        if (auto it = counted.find(k); it == counted.end() || !(it->second == s))
+          diff += show("stored ", k, s);
+      for (const auto& [k, s] : counted)
+        if (auto it = stored.find(k); it == stored.end() || !(it->second == s))
+          diff += show("counted", k, s);
+      ADD_FAILURE() << (years ? "yearly" : "monthly") << " arrears totals differ from the "
+                    << "documents in " << c.text("_id") << ":\n"
+                    << diff;
+    }
   }
 }
 

@@ -16,16 +16,26 @@ bool counted(const store::Row& r) { return r.integer("void") == 0 && r.integer("
 
 int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
+void bookInto(store::Connection& conn, const char* table, const char* period,
+              const store::Params& values) {
+  conn.execute(std::string("INSERT INTO ") + table + " (company_id, side, party_id, " + period +
+                   ", should_money, actual_money, discount_money) VALUES (?, ?, ?, ?, ?, ?, ?) ON "
+                   "CONFLICT (company_id, side, party_id, " +
+                   period + ") DO UPDATE SET should_money = " + table +
+                   ".should_money + excluded.should_money, actual_money = " + table +
+                   ".actual_money + excluded.actual_money, discount_money = " + table +
+                   ".discount_money + excluded.discount_money",
+               values);
+}
+
 void book(store::Connection& conn, const std::string& companyId, const ArrearsEntry& e, int sign) {
   if (e.should == 0 && e.actual == 0 && e.discount == 0) return;
-  conn.execute(
-      "INSERT INTO arrears_month (company_id, side, party_id, month, should_money, actual_money, "
-      "discount_money) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (company_id, side, party_id, "
-      "month) DO UPDATE SET should_money = arrears_month.should_money + excluded.should_money, "
-      "actual_money = arrears_month.actual_money + excluded.actual_money, discount_money = "
-      "arrears_month.discount_money + excluded.discount_money",
-      {companyId, static_cast<int64_t>(e.side), e.partyId, companyMonth(e.date), sign * e.should,
-       sign * e.actual, sign * e.discount});
+  auto month = companyMonth(e.date);
+  for (auto [table, period, key] : {std::tuple{"arrears_month", "month", month},
+                                    std::tuple{"arrears_year", "year", month / 100}})
+    bookInto(conn, table, period,
+             {companyId, static_cast<int64_t>(e.side), e.partyId, key, sign * e.should,
+              sign * e.actual, sign * e.discount});
 }
 
 // Books now − before for one document read again by id.
@@ -161,34 +171,55 @@ std::map<ArrearsKey, ArrearsSums> recountArrears(store::Connection& conn,
   return sums;
 }
 
+std::map<ArrearsKey, ArrearsSums> yearsOf(const std::map<ArrearsKey, ArrearsSums>& months) {
+  std::map<ArrearsKey, ArrearsSums> years;
+  for (const auto& [k, m] : months) {
+    auto& y = years[{std::get<0>(k), std::get<1>(k), std::get<2>(k) / 100}];
+    y.should += m.should;
+    y.actual += m.actual;
+    y.discount += m.discount;
+  }
+  dropZeros(years);
+  return years;
+}
+
 std::map<ArrearsKey, ArrearsSums> storedArrears(store::Connection& conn,
-                                                const std::string& companyId) {
+                                                const std::string& companyId, bool years) {
   std::map<ArrearsKey, ArrearsSums> sums;
-  for (const auto& r : conn.query("SELECT * FROM arrears_month WHERE company_id = ?", {companyId}))
-    sums[{r.integer("side"), r.text("party_id"), r.integer("month")}] = {
+  auto period = years ? "year" : "month";
+  for (const auto& r :
+       conn.query(std::string("SELECT side, party_id, ") + period +
+                      " AS period, should_money, actual_money, discount_money "
+                      "FROM " +
+                      (years ? "arrears_year" : "arrears_month") + " WHERE company_id = ?",
+                  {companyId}))
+    sums[{r.integer("side"), r.text("party_id"), r.integer("period")}] = {
         r.integer("should_money"), r.integer("actual_money"), r.integer("discount_money")};
   dropZeros(sums);
   return sums;
 }
 
 void rebuildArrears(store::Connection& conn, const std::string& companyId) {
-  conn.execute("DELETE FROM arrears_month WHERE company_id = ?", {companyId});
-  auto sums = recountArrears(conn, companyId);
-  // Many rows per statement: a large company has a row per party and month.
-  constexpr std::size_t kRowsPerStatement = 200;
-  auto it = sums.begin();
-  while (it != sums.end()) {
-    std::string sql =
-        "INSERT INTO arrears_month (company_id, side, party_id, month, should_money, "
-        "actual_money, discount_money) VALUES ";
-    store::Params params;
-    for (std::size_t n = 0; n < kRowsPerStatement && it != sums.end(); ++n, ++it) {
-      const auto& [key, s] = *it;
-      sql += n == 0 ? "(?, ?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?, ?)";
-      params.insert(params.end(), {companyId, std::get<0>(key), std::get<1>(key), std::get<2>(key),
-                                   s.should, s.actual, s.discount});
+  auto months = recountArrears(conn, companyId);
+  auto years = yearsOf(months);
+  for (auto [table, period, sums] : {std::tuple{"arrears_month", "month", &months},
+                                     std::tuple{"arrears_year", "year", &years}}) {
+    conn.execute(std::string("DELETE FROM ") + table + " WHERE company_id = ?", {companyId});
+    // Many rows per statement: a large company has a row per party and month.
+    constexpr std::size_t kRowsPerStatement = 200;
+    auto it = sums->begin();
+    while (it != sums->end()) {
+      std::string sql = std::string("INSERT INTO ") + table + " (company_id, side, party_id, " +
+                        period + ", should_money, actual_money, discount_money) VALUES ";
+      store::Params params;
+      for (std::size_t n = 0; n < kRowsPerStatement && it != sums->end(); ++n, ++it) {
+        const auto& [key, s] = *it;
+        sql += n == 0 ? "(?, ?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?, ?)";
+        params.insert(params.end(), {companyId, std::get<0>(key), std::get<1>(key),
+                                     std::get<2>(key), s.should, s.actual, s.discount});
+      }
+      conn.execute(sql, params);
     }
-    conn.execute(sql, params);
   }
 }
 

@@ -65,9 +65,11 @@ struct ArrearsSums {
 using ArrearsKey = std::tuple<int64_t, std::string, int64_t>;
 std::map<ArrearsKey, ArrearsSums> recountArrears(store::Connection& conn,
                                                  const std::string& companyId);
-// The stored totals of a company, zero sums left out.
+// Month totals rolled up to years (keyed yyyy).
+std::map<ArrearsKey, ArrearsSums> yearsOf(const std::map<ArrearsKey, ArrearsSums>& months);
+// The stored totals of a company by month (or by year), zero sums left out.
 std::map<ArrearsKey, ArrearsSums> storedArrears(store::Connection& conn,
-                                                const std::string& companyId);
+                                                const std::string& companyId, bool years = false);
 // Replaces a company's totals with a recount.
 void rebuildArrears(store::Connection& conn, const std::string& companyId);
 

@@ -62,21 +62,35 @@ Cut cutAt(int64_t at) {
 
 Figures& pick(Row& row, bool upTo) { return upTo ? row.upTo : row.before; }
 
-void addMonths(Call& call, const Side& side, const Cut& start, const Cut& end,
-               std::map<std::string, Row>& rows) {
-  if (end.months == INT64_MIN) return;
+// The sums of whole periods (years or months) per party, for the two cuts at once: a row counts
+// for a cut when its period lies in (from, to) of that cut.
+struct Span {
+  int64_t from = 0, to = 0;  // exclusive both ends
+};
+
+void addPeriods(Call& call, const Side& side, const char* table, const char* period,
+                const Span& start, const Span& end, std::map<std::string, Row>& rows) {
+  bool any = false;
+  int64_t lo = INT64_MAX, hi = INT64_MIN;
+  for (const auto& s : {start, end})
+    if (s.from < s.to - 1) {  // some whole period lies strictly between
+      any = true;
+      lo = std::min(lo, s.from);
+      hi = std::max(hi, s.to);
+    }
+  if (!any) return;
   std::string sums;
-  for (const char* column : {"should_money", "actual_money", "discount_money"})
-    for (const char* cut : {"a", "b"})
-      sums += std::string(", CAST(SUM(CASE WHEN month < ? THEN ") + column +
-              " ELSE 0 END) AS BIGINT) AS " + column + "_" + cut;
   store::Params params;
-  for (int i = 0; i < 3; ++i) params.insert(params.end(), {start.months, end.months});
-  params.insert(params.end(),
-                {call.member->companyId, static_cast<int64_t>(side.side), end.months});
-  for (const auto& r : call.conn.query("SELECT party_id" + sums +
-                                           " FROM arrears_month WHERE company_id = ? AND side = ? "
-                                           "AND month < ? GROUP BY party_id",
+  for (const char* column : {"should_money", "actual_money", "discount_money"})
+    for (const auto& [cut, span] : {std::pair{"a", start}, std::pair{"b", end}}) {
+      sums += std::string(", CAST(SUM(CASE WHEN ") + period + " > ? AND " + period + " < ? THEN " +
+              column + " ELSE 0 END) AS BIGINT) AS " + column + "_" + cut;
+      params.insert(params.end(), {span.from, span.to});
+    }
+  params.insert(params.end(), {call.member->companyId, static_cast<int64_t>(side.side), lo, hi});
+  for (const auto& r : call.conn.query("SELECT party_id" + sums + " FROM " + table +
+                                           " WHERE company_id = ? AND side = ? AND " + period +
+                                           " > ? AND " + period + " < ? GROUP BY party_id",
                                        params)) {
     auto& row = rows[r.text("party_id")];
     for (bool upTo : {false, true}) {
@@ -87,6 +101,23 @@ void addMonths(Call& call, const Side& side, const Cut& start, const Cut& end,
       f.discount += r.integer("discount_money" + cut);
     }
   }
+}
+
+// Whole months below a cut: the whole years before its year, then its year's months.
+Span yearsBelow(const Cut& c) {
+  if (c.months == INT64_MIN) return {};
+  if (c.months == INT64_MAX) return {INT64_MIN, INT64_MAX};
+  return {INT64_MIN, c.months / 100};
+}
+Span monthsBelow(const Cut& c) {
+  if (c.months == INT64_MIN || c.months == INT64_MAX) return {};
+  return {c.months / 100 * 100, c.months};
+}
+
+void addMonths(Call& call, const Side& side, const Cut& start, const Cut& end,
+               std::map<std::string, Row>& rows) {
+  addPeriods(call, side, "arrears_year", "year", yearsBelow(start), yearsBelow(end), rows);
+  addPeriods(call, side, "arrears_month", "month", monthsBelow(start), monthsBelow(end), rows);
 }
 
 // The documents of one edge, added to the sums before the start or before the end.

@@ -1158,6 +1158,24 @@ ALTER TABLE goods ADD COLUMN sku_count BIGINT NOT NULL DEFAULT 1;
 UPDATE goods SET sku_count = GREATEST(1, (SELECT COUNT(*) FROM jsonb_object_keys(doc::jsonb -> 'sku_keys')))
   WHERE jsonb_typeof(doc::jsonb -> 'sku_keys') = 'object';
 )SQL"}}},
+      // The same totals per year, so a long history is read a year to a row; months by month.
+      {21, {Sql::both(R"SQL(
+CREATE TABLE arrears_year (
+  company_id TEXT NOT NULL,
+  side BIGINT NOT NULL,
+  party_id TEXT NOT NULL,
+  year BIGINT NOT NULL,
+  should_money BIGINT NOT NULL DEFAULT 0,
+  actual_money BIGINT NOT NULL DEFAULT 0,
+  discount_money BIGINT NOT NULL DEFAULT 0,
+  PRIMARY KEY (company_id, side, party_id, year)
+);
+INSERT INTO arrears_year (company_id, side, party_id, year, should_money, actual_money,
+  discount_money)
+SELECT company_id, side, party_id, month / 100, SUM(should_money), SUM(actual_money),
+  SUM(discount_money) FROM arrears_month GROUP BY company_id, side, party_id, month / 100;
+CREATE INDEX arrears_month_by_month ON arrears_month(company_id, side, month);
+)SQL")}},
   };
   return all;
 }
