@@ -218,25 +218,11 @@ std::vector<std::string> ordersOf(const std::vector<Application>& apps) {
   return ids;
 }
 
-// Each line's order recomputed once, and the lines told the state their orders ended in.
+// Each line's order recomputed once, then each line written once: its share of the discount
+// and the state its order ended in.
 void settleOrdersOf(store::Connection& conn, const std::string& companyId,
                     const std::vector<Application>& apps, int64_t nowMs) {
   recomputeOrdersSettle(conn, companyId, ordersOf(apps), nowMs);
-  std::vector<std::string> lines;
-  for (const auto& a : apps) lines.push_back(a.lineId);
-  inSlices(lines, [&](const std::vector<std::string>& slice) {
-    conn.execute(
-        "UPDATE settle_line SET settle_state = (SELECT o.settle_state FROM orders o WHERE "
-        "o.company_id = settle_line.company_id AND o._id = settle_line.orders_id) WHERE "
-        "company_id = ? AND _id IN (" +
-            marks(slice.size()) + ")",
-        withIds({companyId}, slice));
-  });
-}
-
-// Each line's share of the discount, in one statement per slice of lines.
-void recordLineDiscounts(store::Connection& conn, const std::string& companyId,
-                         const std::vector<Application>& apps) {
   std::unordered_map<std::string, int64_t> discount;
   std::vector<std::string> lines;
   for (const auto& a : apps) {
@@ -250,7 +236,10 @@ void recordLineDiscounts(store::Connection& conn, const std::string& companyId,
     params.insert(params.end(), slice.begin(), slice.end());
     conn.execute("UPDATE settle_line SET discount_money = CASE _id " +
                      marks(slice.size(), "WHEN ? THEN CAST(? AS BIGINT)", " ") +
-                     " END WHERE company_id = ? AND _id IN (" + marks(slice.size()) + ")",
+                     " END, settle_state = (SELECT o.settle_state FROM orders o WHERE o.company_id "
+                     "= settle_line.company_id AND o._id = settle_line.orders_id) WHERE "
+                     "company_id = ? AND _id IN (" +
+                     marks(slice.size()) + ")",
                  params);
   });
 }
@@ -448,7 +437,6 @@ void approveSettlement(store::Connection& conn, const std::string& companyId, co
     }
   } else {
     apps = splitDiscount(in);
-    recordLineDiscounts(conn, companyId, apps);
   }
   appendApplications(conn, companyId, doc.text("_id"), apps, nowMs);
   settleOrdersOf(conn, companyId, apps, nowMs);
@@ -550,23 +538,23 @@ void recomputeOrderSettle(store::Connection& conn, const std::string& companyId,
 void recomputeOrdersSettle(store::Connection& conn, const std::string& companyId,
                            const std::vector<std::string>& orderIds, int64_t nowMs) {
   if (orderIds.empty()) return;
-  auto sum = [](const char* column) {
-    return std::string("COALESCE((SELECT SUM(a.") + column +
-           ") FROM settle_apply a WHERE a.company_id = orders.company_id AND a.orders_id = "
-           "orders._id), 0)";
+  // The ledger read once and each order written once: on PostgreSQL every extra row version
+  // of an order is one more entry in each of its indexes.
+  auto sum = [](const char* of) {
+    return std::string("CAST(COALESCE(SUM(") + of + "), 0) AS BIGINT)";
   };
+  auto onsettle = sum("a.cash + a.discount + a.chargeoff");
   inSlices(orderIds, [&](const std::vector<std::string>& slice) {
-    auto where = " WHERE company_id = ? AND _id IN (" + marks(slice.size()) + ")";
-    conn.execute("UPDATE orders SET settle_money = " + sum("cash") +
-                     ", settle_discount_money = " + sum("discount") +
-                     ", settle_chargeoff_money = " + sum("chargeoff") + ", update_time = ?" + where,
-                 withIds({nowMs, companyId}, slice));
     conn.execute(
-        "UPDATE orders SET settle_state = CASE WHEN orders_total_money = settle_money + "
-        "settle_discount_money + settle_chargeoff_money THEN 9 WHEN settle_money + "
-        "settle_discount_money + settle_chargeoff_money = 0 THEN 0 ELSE 1 END" +
-            where,
-        withIds({companyId}, slice));
+        "UPDATE orders SET (settle_money, settle_discount_money, settle_chargeoff_money, "
+        "settle_state) = (SELECT " +
+            sum("a.cash") + ", " + sum("a.discount") + ", " + sum("a.chargeoff") + ", CASE WHEN " +
+            onsettle + " = orders.orders_total_money THEN 9 WHEN " + onsettle +
+            " = 0 THEN 0 ELSE 1 END FROM settle_apply a WHERE a.company_id = "
+            "orders.company_id AND a.orders_id = orders._id), update_time = ? WHERE "
+            "company_id = ? AND _id IN (" +
+            marks(slice.size()) + ")",
+        withIds({nowMs, companyId}, slice));
   });
   documents::syncCompletions(conn, companyId, orderIds, nowMs);
 }
