@@ -1176,6 +1176,12 @@ SELECT company_id, side, party_id, month / 100, SUM(should_money), SUM(actual_mo
   SUM(discount_money) FROM arrears_month GROUP BY company_id, side, party_id, month / 100;
 CREATE INDEX arrears_month_by_month ON arrears_month(company_id, side, month);
 )SQL")}},
+      // An order's settled sums are read from its ledger rows alone: with the amounts in the index
+      // an order settled many times is summed without visiting a table page per row.
+      {22, {Sql::both(R"SQL(
+DROP INDEX settle_apply_orders;
+CREATE INDEX settle_apply_orders ON settle_apply(company_id, orders_id, cash, discount, chargeoff);
+)SQL")}},
   };
   return all;
 }
