@@ -4,7 +4,8 @@
 // partial months at the edges from the documents. Every row is answered (the page shows them
 // without a pager).
 #include <algorithm>
-#include <map>
+#include <array>
+#include <unordered_map>
 
 #include "actions/params.h"
 #include "actions/records.h"
@@ -28,6 +29,7 @@ struct Figures {
 struct Row {
   Figures before, upTo;
 };
+using Rows = std::unordered_map<std::string, Row>;
 
 struct Side {
   ArrearsSide side;
@@ -68,8 +70,10 @@ struct Span {
   int64_t from = 0, to = 0;  // exclusive both ends
 };
 
+constexpr const char* kSumColumns[] = {"should_money", "actual_money", "discount_money"};
+
 void addPeriods(Call& call, const Side& side, const char* table, const char* period,
-                const Span& start, const Span& end, std::map<std::string, Row>& rows) {
+                const Span& start, const Span& end, Rows& rows) {
   bool any = false;
   int64_t lo = INT64_MAX, hi = INT64_MIN;
   for (const auto& s : {start, end})
@@ -79,12 +83,16 @@ void addPeriods(Call& call, const Side& side, const char* table, const char* per
       hi = std::max(hi, s.to);
     }
   if (!any) return;
+  // One sum per figure and cut; their names are made once rather than looked up per party.
+  std::array<std::array<std::string, 3>, 2> names;
   std::string sums;
   store::Params params;
-  for (const char* column : {"should_money", "actual_money", "discount_money"})
-    for (const auto& [cut, span] : {std::pair{"a", start}, std::pair{"b", end}}) {
+  for (int i = 0; i < 3; ++i)
+    for (int cut = 0; cut < 2; ++cut) {
+      const auto& span = cut ? end : start;
+      names[cut][i] = std::string(kSumColumns[i]) + (cut ? "_b" : "_a");
       sums += std::string(", CAST(SUM(CASE WHEN ") + period + " > ? AND " + period + " < ? THEN " +
-              column + " ELSE 0 END) AS BIGINT) AS " + column + "_" + cut;
+              kSumColumns[i] + " ELSE 0 END) AS BIGINT) AS " + names[cut][i];
       params.insert(params.end(), {span.from, span.to});
     }
   params.insert(params.end(), {call.member->companyId, static_cast<int64_t>(side.side), lo, hi});
@@ -95,10 +103,10 @@ void addPeriods(Call& call, const Side& side, const char* table, const char* per
     auto& row = rows[r.text("party_id")];
     for (bool upTo : {false, true}) {
       auto& f = pick(row, upTo);
-      std::string cut = upTo ? "_b" : "_a";
-      f.should += r.integer("should_money" + cut);
-      f.actual += r.integer("actual_money" + cut);
-      f.discount += r.integer("discount_money" + cut);
+      const auto& cut = names[upTo];
+      f.should += r.integer(cut[0]);
+      f.actual += r.integer(cut[1]);
+      f.discount += r.integer(cut[2]);
     }
   }
 }
@@ -114,15 +122,13 @@ Span monthsBelow(const Cut& c) {
   return {c.months / 100 * 100, c.months};
 }
 
-void addMonths(Call& call, const Side& side, const Cut& start, const Cut& end,
-               std::map<std::string, Row>& rows) {
+void addMonths(Call& call, const Side& side, const Cut& start, const Cut& end, Rows& rows) {
   addPeriods(call, side, "arrears_year", "year", yearsBelow(start), yearsBelow(end), rows);
   addPeriods(call, side, "arrears_month", "month", monthsBelow(start), monthsBelow(end), rows);
 }
 
 // The documents of one edge, added to the sums before the start or before the end.
-void addEdge(Call& call, const Side& side, const Cut& cut, bool upTo,
-             std::map<std::string, Row>& rows) {
+void addEdge(Call& call, const Side& side, const Cut& cut, bool upTo, Rows& rows) {
   if (cut.sign == 0) return;
   std::string column = side.column;
   for (const auto& r : call.conn.query(
@@ -151,6 +157,18 @@ void addEdge(Call& call, const Side& side, const Cut& cut, bool upTo,
   }
 }
 
+// One party's answer row, its members placed straight into the object: an answer can hold
+// tens of thousands of rows, and a nested initializer list builds and copies each pair.
+json partyRow(std::string id, std::string name,
+              std::initializer_list<std::pair<const char*, int64_t>> amounts) {
+  json row(json::value_t::object);
+  auto& members = row.get_ref<json::object_t&>();
+  members.emplace("biz_id", std::move(id));
+  members.emplace("biz_name", std::move(name));
+  for (const auto& [key, tenths] : amounts) members.emplace(key, money::storedToFen(tenths));
+  return row;
+}
+
 json report(Call& call, const Side& side) {
   static const json none = json::object();
   const auto& d = call.data.is_object() ? call.data : none;
@@ -161,7 +179,7 @@ json report(Call& call, const Side& side) {
   // A period that ends before it starts holds nothing; it opens with what was open at its start.
   end = std::max(end, start);
   auto startCut = cutAt(start), endCut = cutAt(end);
-  std::map<std::string, Row> rows;
+  Rows rows;
   addMonths(call, side, startCut, endCut, rows);
   addEdge(call, side, startCut, false, rows);
   addEdge(call, side, endCut, true, rows);
@@ -171,11 +189,14 @@ json report(Call& call, const Side& side) {
     where += " AND name LIKE ? ESCAPE '\\'";
     params.push_back(actions::containsPattern(keyword));
   }
+  auto parties = call.conn.query(std::string("SELECT _id, name, initial_arrears FROM ") +
+                                     side.table + where + " ORDER BY code, _id",
+                                 params);
   json out = json::array();
-  for (const auto& p : call.conn.query(std::string("SELECT _id, name, initial_arrears FROM ") +
-                                           side.table + where + " ORDER BY code, _id",
-                                       params)) {
-    auto it = rows.find(p.text("_id"));
+  out.get_ref<json::array_t&>().reserve(parties.size());
+  for (const auto& p : parties) {
+    auto id = p.text("_id");
+    auto it = rows.find(id);
     auto initial = p.integer("initial_arrears");
     if (it == rows.end() && initial == 0) continue;
     Row row = it == rows.end() ? Row{} : it->second;
@@ -186,14 +207,13 @@ json report(Call& call, const Side& side) {
     auto unsettle = begin + in.should - settled;
     if (begin == 0 && in.should == 0 && in.actual == 0 && in.discount == 0 && unsettle == 0)
       continue;
-    out.push_back({{"biz_id", p.text("_id")},
-                   {"biz_name", p.text("name")},
-                   {"begin_amount", money::storedToFen(begin)},
-                   {"net_should_amount", money::storedToFen(in.should)},
-                   {"net_actual_amount", money::storedToFen(in.actual)},
-                   {"net_discount_amount", money::storedToFen(in.discount)},
-                   {"net_settled_amount", money::storedToFen(settled)},
-                   {"net_unsettle_amount", money::storedToFen(unsettle)}});
+    out.push_back(partyRow(std::move(id), p.text("name"),
+                           {{"begin_amount", begin},
+                            {"net_should_amount", in.should},
+                            {"net_actual_amount", in.actual},
+                            {"net_discount_amount", in.discount},
+                            {"net_settled_amount", settled},
+                            {"net_unsettle_amount", unsettle}}));
   }
   auto total = static_cast<int64_t>(out.size());
   return actions::pageAnswer(std::move(out), total);
