@@ -28,10 +28,11 @@ export default defineConfig({
     rolldownOptions: {
       output: {
         // Libraries in chunks of their own, so the entry stays small and they cache across builds.
+        // The component kit has no group: the parts the first screen uses go with the entry, the
+        // rest with the lazily loaded whole kit (src/kit).
         codeSplitting: {
           groups: [
             { name: 'vue', test: /node_modules[\\/](@vue|vue|vue-router|pinia|pinia-plugin-persistedstate)[\\/]/, priority: 20 },
-            { name: 'arco', test: /node_modules[\\/]@arco-design[\\/]/, priority: 20 },
             { name: 'utils', test: /node_modules[\\/](dayjs|decimal\.js|mitt|axios|nprogress|ua-parser-js|@vueuse|lodash)[\\/]/, priority: 10 },
           ],
         },

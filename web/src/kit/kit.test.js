@@ -1,0 +1,69 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { createApp, defineComponent, h } from 'vue'
+import { createMemoryHistory, createRouter } from 'vue-router'
+import { createPinia } from 'pinia'
+import { mount, flushPromises } from '@vue/test-utils'
+import '../../tests/helpers/arcoDom'
+import LoginView from '@/views/login/index.vue'
+
+const blank = defineComponent({ render: () => h('div') })
+
+// Each case starts from a fresh module, so "loaded once" state does not leak between cases.
+async function freshKit() {
+  vi.resetModules()
+  return import('./index')
+}
+
+function routerWith(paths) {
+  return createRouter({ history: createMemoryHistory(), routes: paths.map((path) => ({ path, component: blank })) })
+}
+
+// Every case evaluates the kit afresh (seconds on a busy machine).
+describe('component kit in two steps', { timeout: 60000 }, () => {
+  let warn
+  beforeEach(() => (warn = vi.spyOn(console, 'warn').mockImplementation(() => {})))
+  afterEach(() => warn.mockRestore())
+
+  const warnings = () => warn.mock.calls.map((call) => String(call[0]))
+
+  it('the sign-in page draws with only the first screen parts', async () => {
+    const { installFirstScreenKit } = await freshKit()
+    const router = routerWith(['/login', '/'])
+    router.push('/login')
+    await router.isReady()
+    mount(LoginView, {
+      global: { plugins: [router, createPinia(), { install: (app) => installFirstScreenKit(app) }] },
+      attachTo: document.body,
+    })
+    await flushPromises()
+    expect(warnings().filter((text) => text.includes('Failed to resolve component'))).toEqual([])
+  })
+
+  it('the whole kit adds every other part once, without registering a part twice', async () => {
+    const { installFirstScreenKit, loadWholeKit } = await freshKit()
+    const app = createApp(blank)
+    installFirstScreenKit(app)
+    expect(app._context.components).toHaveProperty('AButton')
+    expect(app._context.components).not.toHaveProperty('ATable')
+    await Promise.all([loadWholeKit(), loadWholeKit()])
+    expect(app._context.components).toHaveProperty('ATable')
+    expect(app._context.components).toHaveProperty('IconPlus')
+    expect(warnings().filter((text) => /already (been )?(registered|applied)/.test(text))).toEqual([])
+  })
+
+  it.each([
+    ['/login', false],
+    ['/home', true],
+  ])('a navigation to %s waits for the whole kit: %s', async (path, waits) => {
+    const kit = await freshKit()
+    const app = createApp(blank)
+    kit.installFirstScreenKit(app)
+    const router = routerWith(['/login', '/home'])
+    kit.setupKitLoading(router)
+    await router.push(path)
+    expect('ATable' in app._context.components).toBe(waits)
+    // Either way the rest of the kit follows once the first screen has painted.
+    await vi.waitFor(() => expect(app._context.components).toHaveProperty('ATable'), { timeout: 15000 })
+    expect(warnings().filter((text) => /already (been )?(registered|applied)/.test(text))).toEqual([])
+  })
+})
