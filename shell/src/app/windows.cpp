@@ -44,7 +44,10 @@ WebKitWebContext* context_with(WebKitWebsiteDataManager* manager) {
       WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
                                       "memory-pressure-settings", pressure, nullptr));
   webkit_memory_pressure_settings_free(pressure);
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // The document-viewer model keeps no memory cache, so every script the page preloads
+  // (modulepreload) was fetched, decompressed and sent a second time when the page used it;
+  // with the browser model each file is fetched once, at no measurable cost in memory.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
   return context;
 }
 
