@@ -2,7 +2,7 @@
 // store: many customers with approved sales, refunds and receipts spread over two years (the
 // arrears report's load), and one customer with 100 open orders and pending receipts that each
 // settle all 100 (made through the engine's own checks), whose ids go to a file. The report's
-// running totals are counted from the rows written.
+// running totals are counted from the rows written; a PostgreSQL store is vacuumed and analysed.
 //   pelor-bench-seed-settle --data DIR [--database postgresql://...] [--customers 10000]
 //                           [--orders 1000000] [--receipts 300] --ids FILE
 #include <cstdio>
@@ -169,6 +169,9 @@ int main(int argc, char** argv) {
       finance::checkSettlement(*conn, c, in);
       out << finance::insertSettlement(*conn, c, in, maker, now) << "\n";
     });
+  // Autovacuum analyses and vacuums a bulk load within a minute; done here, the timed calls
+  // neither run beside it nor are planned without statistics.
+  if (!database.empty()) conn->executeScript("VACUUM ANALYZE");
   std::cout << c << std::endl;
   return 0;
 }
