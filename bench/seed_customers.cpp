@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   pelor::SystemClock clock;
   std::unique_ptr<pelor::store::Database> owned;
   if (database.empty())
-    owned = std::make_unique<pelor::store::SqliteDatabase>(data / "vendalo.db");
+    owned = std::make_unique<pelor::store::SqliteDatabase>(data / "vendalo.db", 1);
   else
     owned = std::make_unique<pelor::store::PostgresDatabase>(database, 1);
   auto& db = *owned;

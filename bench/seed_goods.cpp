@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   pelor::SystemClock clock;
   std::unique_ptr<pelor::store::Database> db;
   if (database.empty())
-    db = std::make_unique<pelor::store::SqliteDatabase>(data / "vendalo.db");
+    db = std::make_unique<pelor::store::SqliteDatabase>(data / "vendalo.db", 1);
   else
     db = std::make_unique<pelor::store::PostgresDatabase>(database, 1);
   auto conn = db->acquire();

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   SystemClock clock;
   std::unique_ptr<store::Database> owned;
   if (database.empty())
-    owned = std::make_unique<store::SqliteDatabase>(data / "vendalo.db");
+    owned = std::make_unique<store::SqliteDatabase>(data / "vendalo.db", 1);
   else
     owned = std::make_unique<store::PostgresDatabase>(database, 1);
   auto conn = owned->acquire();

@@ -63,7 +63,7 @@ struct TestStore {
     postgres = url(name);
   }
   std::unique_ptr<store::Database> open() const {
-    if (postgres.empty()) return std::make_unique<store::SqliteDatabase>(dir / "vendalo.db");
+    if (postgres.empty()) return std::make_unique<store::SqliteDatabase>(dir / "vendalo.db", 8);
     return std::make_unique<store::PostgresDatabase>(postgres, 8);
   }
   // What pelor-cloud needs on its command line to use the same database.

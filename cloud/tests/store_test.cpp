@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 
 #include "fixture.h"
 #include "store/dialect.h"
@@ -167,4 +169,25 @@ TEST(Store, ACommitAfterAFailedStatementNeverClaimsSuccess) {
     conn->rollback();
   }
   EXPECT_EQ(conn->queryOne("SELECT COUNT(*) AS n FROM company")->integer("n"), committed ? 1 : 0);
+}
+
+// Each SQLite pool lends a bounded number of connections: a caller waits for one to come back
+// and hears "busy" when none does in time; readers never wait for writers' connections.
+TEST(SqlitePool, CallersWaitForAFreeConnectionThenHearBusy) {
+  fixture::TempDir dir;
+  store::SqliteDatabase db(dir.path / "vendalo.db", 1, std::chrono::milliseconds(200));
+  store::migrate(db);
+  db.warmUp();
+  auto writer = db.acquire();
+  writer->begin(Connection::TxMode::Write);
+  EXPECT_EQ(db.acquireReader()->queryOne("SELECT COUNT(*) AS n FROM company")->integer("n"), 0);
+  EXPECT_THROW(db.acquire(), store::Busy);
+
+  std::thread giveBack([&, lease = std::move(writer)]() mutable {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    lease->commit();
+  });
+  auto next = db.acquire();  // handed the connection the thread gives back
+  giveBack.join();
+  EXPECT_TRUE(next->queryOne("SELECT 1 AS x").has_value());
 }

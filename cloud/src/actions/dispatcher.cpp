@@ -44,7 +44,7 @@ Dispatcher::Outcome Dispatcher::run(const ActionTable& table, const Envelope& en
   const ActionSpec* spec = table.find(env.action);
   if (!spec) throw BizError("action-not-found", "未实现的操作: " + env.action);
   try {
-    auto conn = db_.acquire();
+    auto conn = spec->tx == Tx::Read ? db_.acquireReader() : db_.acquire();
     // An action that collided with another runs again from the start, never half of it; one
     // that runs its own transactions retries each of them (store::inTransaction).
     for (int attempt = 1;; ++attempt) {

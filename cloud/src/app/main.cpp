@@ -18,12 +18,14 @@
 
 namespace {
 
-// SQLite in the data folder unless a PostgreSQL database is named; one connection per worker.
+// SQLite in the data folder unless a PostgreSQL database is named. About one connection per
+// core: more calls than cores at once only take turns on the cores.
 std::unique_ptr<pelor::store::Database> openDatabase(const pelor::Options& options) {
+  std::size_t connections = std::max(4u, std::thread::hardware_concurrency());
   if (!options.database)
-    return std::make_unique<pelor::store::SqliteDatabase>(options.dataDir / "vendalo.db");
-  return std::make_unique<pelor::store::PostgresDatabase>(
-      *options.database, std::max(4u, std::thread::hardware_concurrency()));
+    return std::make_unique<pelor::store::SqliteDatabase>(options.dataDir / "vendalo.db",
+                                                          connections);
+  return std::make_unique<pelor::store::PostgresDatabase>(*options.database, connections);
 }
 
 int serve(const pelor::Options& options) {
@@ -36,6 +38,7 @@ int serve(const pelor::Options& options) {
   pelor::Services services(clock, options.hashCost, pelor::accounts::logSmsSender(),
                            options.smsTestCode, options.dataDir / "files");
   if (options.demo) pelor::seedDemo(db, services.hasher, clock, options.demoPassword);
+  db.warmUp();
 
   auto tables = pelor::buildTables();
   pelor::actions::Dispatcher dispatcher(db, services);

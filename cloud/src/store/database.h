@@ -101,7 +101,12 @@ class Lease {
 class Database {
  public:
   virtual ~Database() = default;
+  // A connection for any call.
   virtual Lease acquire() = 0;
+  // A connection for a call that only reads; a store may keep these apart from the others.
+  virtual Lease acquireReader() { return acquire(); }
+  // Opens ahead of the first calls the connections they will want.
+  virtual void warmUp() {}
   virtual Dialect dialect() const = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
@@ -207,7 +208,11 @@ class SqliteConnection : public Connection {
 
 }  // namespace
 
-SqliteDatabase::SqliteDatabase(std::filesystem::path file) : file_(std::move(file)) {
+SqliteDatabase::SqliteDatabase(std::filesystem::path file, std::size_t connections,
+                               std::chrono::milliseconds wait)
+    : file_(std::move(file)),
+      readers_(*this, std::max<std::size_t>(1, connections), wait),
+      writers_(*this, std::max<std::size_t>(1, connections), wait) {
   // A pooled connection is used by one thread at a time, so SQLite's own per-call locking and
   // its global allocation statistics are pure contention under load.
   static std::once_flag configured;
@@ -218,25 +223,57 @@ SqliteDatabase::SqliteDatabase(std::filesystem::path file) : file_(std::move(fil
 }
 
 std::unique_ptr<Connection> SqliteDatabase::open() {
-  return std::make_unique<SqliteConnection>(file_, writers_);
+  return std::make_unique<SqliteConnection>(file_, writeTurn_);
 }
 
 Dialect SqliteDatabase::dialect() const { return Dialect::Sqlite; }
 
-Lease SqliteDatabase::acquire() {
+Lease SqliteDatabase::acquire() { return writers_.lend(); }
+
+Lease SqliteDatabase::acquireReader() { return readers_.lend(); }
+
+void SqliteDatabase::warmUp() {
+  readers_.fill();
+  writers_.fill();
+}
+
+Lease SqliteDatabase::Pool::lend() {
+  std::unique_lock lock(mutex_);
+  if (!returned_.wait_for(lock, wait_, [&] { return !idle_.empty() || open_ < max_; }))
+    throw Busy("every database connection is in use");
   std::unique_ptr<Connection> conn;
-  {
-    std::lock_guard lock(mutex_);
-    if (!idle_.empty()) {
-      conn = std::move(idle_.back());
-      idle_.pop_back();
+  if (!idle_.empty()) {
+    conn = std::move(idle_.back());
+    idle_.pop_back();
+  } else {
+    ++open_;
+    lock.unlock();
+    try {
+      conn = owner_.open();
+    } catch (...) {
+      lock.lock();
+      --open_;
+      returned_.notify_one();
+      throw;
     }
   }
-  if (!conn) conn = open();
-  return Lease(std::move(conn), [this](std::unique_ptr<Connection> c) {
+  return Lease(std::move(conn), [this](std::unique_ptr<Connection> c) { giveBack(std::move(c)); });
+}
+
+void SqliteDatabase::Pool::giveBack(std::unique_ptr<Connection> conn) {
+  {
     std::lock_guard lock(mutex_);
-    idle_.push_back(std::move(c));
-  });
+    idle_.push_back(std::move(conn));
+  }
+  returned_.notify_one();
+}
+
+// Every connection of the pool is opened and parses the schema now rather than in a call.
+void SqliteDatabase::Pool::fill() {
+  std::vector<Lease> held;
+  held.reserve(max_);
+  while (held.size() < max_) held.push_back(lend());
+  for (auto& conn : held) conn->executeScript("SELECT COUNT(*) FROM sqlite_schema");
 }
 
 }  // namespace pelor::store

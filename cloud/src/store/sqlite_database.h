@@ -1,4 +1,7 @@
 #pragma once
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -8,22 +11,48 @@
 
 namespace pelor::store {
 
-// SQLite in WAL mode with foreign keys on; connections are pooled and opened on demand, and
-// write transactions of this process take turns on an in-process lock.
+// SQLite in WAL mode with foreign keys on. Connections come from two bounded pools, one for
+// calls that only read and one for calls that may write, so writers queued for the write lock
+// never hold the connections readers need; write transactions of this process take turns on
+// an in-process lock. Every connection maps the file and keeps its own page cache and parsed
+// schema, so a few warm connections serve better than one fresh connection per request.
 class SqliteDatabase : public Database {
  public:
-  explicit SqliteDatabase(std::filesystem::path file);
+  // `connections` per pool (at least one each); a call waits up to `wait` for one of them.
+  SqliteDatabase(std::filesystem::path file, std::size_t connections,
+                 std::chrono::milliseconds wait = std::chrono::seconds(5));
+  // Waits for a free connection when all are lent, then throws Busy.
   Lease acquire() override;
+  Lease acquireReader() override;
+  void warmUp() override;
   Dialect dialect() const override;
 
  private:
+  class Pool {
+   public:
+    Pool(SqliteDatabase& owner, std::size_t max, std::chrono::milliseconds wait)
+        : owner_(owner), max_(max), wait_(wait) {}
+    Lease lend();
+    void fill();
+
+   private:
+    void giveBack(std::unique_ptr<Connection> conn);
+    SqliteDatabase& owner_;
+    const std::size_t max_;
+    const std::chrono::milliseconds wait_;
+    std::mutex mutex_;
+    std::condition_variable returned_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+    std::size_t open_ = 0;
+  };
+
   std::unique_ptr<Connection> open();
   std::filesystem::path file_;
-  std::mutex mutex_;
   // Writers of this process queue here rather than in SQLite's busy handler, which polls
   // with sleeps of up to 100 ms and so turns a short queue into long tail latencies.
-  std::timed_mutex writers_;
-  std::vector<std::unique_ptr<Connection>> idle_;
+  std::timed_mutex writeTurn_;
+  Pool readers_;
+  Pool writers_;
 };
 
 }  // namespace pelor::store
