@@ -191,3 +191,47 @@ TEST(SqlitePool, CallersWaitForAFreeConnectionThenHearBusy) {
   giveBack.join();
   EXPECT_TRUE(next->queryOne("SELECT 1 AS x").has_value());
 }
+
+// The step that re-keys the stock ledger by document carries every movement over unchanged,
+// and the new key still refuses a second movement with a record's number in one document.
+TEST(Store, ReKeyingTheStockLedgerKeepsEveryMovement) {
+  constexpr int kBeforeReKey = 22;
+  fixture::TempDir dir;
+  fixture::TestStore where{dir.path};
+  auto db = where.open();
+  store::migrate(*db, kBeforeReKey);
+  const std::string insert =
+      "INSERT INTO stock_flow (company_id, stock_id, n, stock_orders_id, stock_line_id, "
+      "goods_id, sku_id, warehouse_id, opt_type, qty, balance_after, cost_price, cost_amount, "
+      "orders_date, reverse_of, create_time) VALUES (?, ?, ?, ?, ?, 'g', '', 'w', ?, ?, ?, 7, "
+      "?, 5, ?, ?)";
+  const std::vector<store::Params> flows = {
+      {std::string("c1"), std::string("s1"), int64_t{1}, std::string("o1"), std::string("l1"),
+       int64_t{9}, int64_t{3000}, int64_t{3000}, int64_t{21}, nullptr, int64_t{100}},
+      {std::string("c1"), std::string("s2"), int64_t{1}, std::string("o1"), std::string("l2"),
+       int64_t{9}, int64_t{-1000}, int64_t{-1000}, int64_t{-7}, nullptr, int64_t{100}},
+      {std::string("c1"), std::string("s1"), int64_t{2}, std::string("o1"), std::string("l1"),
+       int64_t{9}, int64_t{-3000}, int64_t{0}, int64_t{-21}, int64_t{1}, int64_t{200}},
+      {std::string("c2"), std::string("s1"), int64_t{1}, std::string("o2"), std::string("l3"),
+       int64_t{-2}, int64_t{-500}, int64_t{-500}, int64_t{0}, nullptr, int64_t{300}}};
+  const std::string all = "SELECT * FROM stock_flow ORDER BY company_id, stock_id, n";
+  store::Rows before;
+  {
+    auto conn = db->acquire();
+    for (const auto& flow : flows) conn->execute(insert, flow);
+    before = conn->query(all);
+  }
+
+  store::migrate(*db);
+  auto conn = db->acquire();
+  auto after = conn->query(all);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i)
+    for (const char* column :
+         {"company_id", "stock_id", "n", "stock_orders_id", "stock_line_id", "goods_id", "sku_id",
+          "warehouse_id", "opt_type", "qty", "balance_after", "cost_price", "cost_amount",
+          "orders_date", "reverse_of", "create_time"})
+      EXPECT_EQ(after[i].text(column), before[i].text(column)) << i << " " << column;
+  EXPECT_TRUE(after[2].isNull("reverse_of"));
+  EXPECT_THROW(conn->execute(insert, flows[0]), std::runtime_error);
+}

@@ -16,16 +16,17 @@ void collect(store::Connection& conn, const std::string& sql, const store::Param
 
 std::vector<std::string> checkInvariants(store::Connection& conn, const std::string& companyId) {
   std::vector<std::string> out;
+  // A record's movements are found through the goods index: the ledger is keyed by document.
   store::Params c{companyId};
   collect(conn,
           "SELECT s._id AS k FROM stock s WHERE s.company_id = ? AND s.remain_count <> "
           "(SELECT COALESCE(SUM(f.qty), 0) FROM stock_flow f WHERE f.company_id = s.company_id "
-          "AND f.stock_id = s._id)",
+          "AND f.goods_id = s.goods_id AND f.stock_id = s._id)",
           c, "remain differs from the ledger sum", out);
   collect(conn,
           "SELECT s._id AS k FROM stock s WHERE s.company_id = ? AND s.flow_count > 0 AND "
           "s.remain_count <> (SELECT f.balance_after FROM stock_flow f WHERE f.company_id = "
-          "s.company_id AND f.stock_id = s._id AND f.n = s.flow_count)",
+          "s.company_id AND f.goods_id = s.goods_id AND f.stock_id = s._id AND f.n = s.flow_count)",
           c, "remain differs from the last balance", out);
   // Movements of cleared records (removed with remain 0) must net to zero per key.
   collect(conn,

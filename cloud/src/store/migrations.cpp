@@ -1182,6 +1182,46 @@ CREATE INDEX arrears_month_by_month ON arrears_month(company_id, side, month);
 DROP INDEX settle_apply_orders;
 CREATE INDEX settle_apply_orders ON settle_apply(company_id, orders_id, cash, discount, chargeoff);
 )SQL")}},
+      // The ledger keyed by document first: a posting's movements land side by side instead of
+      // one per record all over the key's pages (a 350-line document rewrote ~540 scattered
+      // pages of it), and the key also serves the reads by document, so that index goes. Two
+      // postings can still not give a record the same number: both update the record's row.
+      {23,
+       {Sql{.sqlite = R"SQL(
+CREATE TABLE stock_flow_by_document (
+  company_id TEXT NOT NULL,
+  stock_id TEXT NOT NULL,
+  n BIGINT NOT NULL,
+  stock_orders_id TEXT NOT NULL,
+  stock_line_id TEXT NOT NULL,
+  goods_id TEXT NOT NULL,
+  sku_id TEXT NOT NULL,
+  warehouse_id TEXT NOT NULL,
+  opt_type BIGINT NOT NULL,
+  qty BIGINT NOT NULL,
+  balance_after BIGINT NOT NULL,
+  cost_price BIGINT NOT NULL,
+  cost_amount BIGINT NOT NULL,
+  orders_date BIGINT NOT NULL,
+  reverse_of BIGINT,
+  create_time BIGINT NOT NULL,
+  PRIMARY KEY (company_id, stock_orders_id, stock_id, n)
+);
+INSERT INTO stock_flow_by_document (company_id, stock_id, n, stock_orders_id, stock_line_id,
+  goods_id, sku_id, warehouse_id, opt_type, qty, balance_after, cost_price, cost_amount,
+  orders_date, reverse_of, create_time)
+SELECT company_id, stock_id, n, stock_orders_id, stock_line_id, goods_id, sku_id, warehouse_id,
+  opt_type, qty, balance_after, cost_price, cost_amount, orders_date, reverse_of, create_time
+FROM stock_flow ORDER BY rowid;
+DROP TABLE stock_flow;
+ALTER TABLE stock_flow_by_document RENAME TO stock_flow;
+CREATE INDEX stock_flow_goods ON stock_flow(company_id, goods_id, create_time);
+)SQL",
+            .postgres = R"SQL(
+ALTER TABLE stock_flow DROP CONSTRAINT stock_flow_pkey;
+ALTER TABLE stock_flow ADD PRIMARY KEY (company_id, stock_orders_id, stock_id, n);
+DROP INDEX stock_flow_orders;
+)SQL"}}},
   };
   return all;
 }
@@ -1205,7 +1245,7 @@ int schemaVersion(Connection& conn) {
   return row ? static_cast<int>(row->integer("version")) : 0;
 }
 
-void migrate(Database& db) {
+void migrate(Database& db, int upTo) {
   auto conn = db.acquire();
   if (db.dialect() == Dialect::Postgres) {
     // Servers starting together: the lock makes the second wait and then find nothing to do.
@@ -1217,6 +1257,7 @@ void migrate(Database& db) {
     });
   }
   for (const auto& step : steps()) {
+    if (step.version > upTo) break;
     inTransaction(*conn, Connection::TxMode::Write, [&] {
       if (db.dialect() == Dialect::Postgres)
         conn->executeScript("SELECT pg_advisory_xact_lock(7240)");

@@ -10,11 +10,13 @@ inline const sql::SearchIndex kGoodsSearch{"goods", {"search_text"}};
 inline const sql::SearchIndex kStoreSearch{"store", {"search_text"}};
 inline const sql::SearchIndex kSupplierSearch{"supplier", {"search_text"}};
 
-// Brings the schema to the newest version; each step runs once, in order, in a transaction.
-// Servers starting together on one PostgreSQL database take turns.
-void migrate(Database& db);
 // The newest schema version this program knows.
 int latestSchemaVersion();
+
+// Brings the schema to the newest version; each step runs once, in order, in a transaction.
+// Servers starting together on one PostgreSQL database take turns. `upTo` stops at an older
+// version (tests fill an older schema to see a step carry its rows over).
+void migrate(Database& db, int upTo = latestSchemaVersion());
 // The version a database is at (0 when new).
 int schemaVersion(Connection& conn);
 
