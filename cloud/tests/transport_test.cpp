@@ -1,9 +1,12 @@
 // The transport's parsers and the page folder, on their own.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <fstream>
+#include <thread>
 
 #include "fixture.h"
+#include "transport/gzip.h"
 #include "transport/json_body.h"
 #include "transport/multipart.h"
 #include "transport/static_files.h"
@@ -97,6 +100,62 @@ TEST(StaticFiles, ServesOnlyInsideItsFolder) {
   EXPECT_EQ(packed->contentType, "text/javascript; charset=utf-8");
   EXPECT_EQ(files.find("/assets/app.js", true)->body, packed->body);  // made once
   EXPECT_THROW(StaticFiles(dir.path / "none"), std::runtime_error);
+}
+
+// What a deflate state made for this one text gives: the bytes a reused state must match.
+std::string freshGzip(const std::string& data, int level) {
+  z_stream stream{};
+  deflateInit2(&stream, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, data.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+std::string gunzip(const std::string& packed) {
+  z_stream stream{};
+  inflateInit2(&stream, 15 + 16);
+  std::string out(1 << 20, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  stream.avail_in = static_cast<uInt>(packed.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  int result = inflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  inflateEnd(&stream);
+  return result == Z_STREAM_END ? out : "<broken>";
+}
+
+TEST(Gzip, AReusedStateLeavesNothingOfTheTextBefore) {
+  std::string rows;
+  for (int i = 0; i < 4000; ++i)
+    rows += "{\"_id\":\"" + std::to_string(i * 7919) + "\",\"name\":\"品名\"}";
+  // Long then short, levels interleaved: a state left with the previous text or level shows.
+  struct Case {
+    std::string text;
+    int level;
+  } cases[] = {{rows, 6},
+               {"", 6},
+               {"{\"a\":1}", 9},
+               {rows, 9},
+               {rows.substr(0, 1500), 6},
+               {std::string(70000, 'x'), 1},
+               {rows.substr(3, 900), 6}};
+  auto check = [&] {
+    for (const auto& c : cases) {
+      auto packed = gzip(c.text, c.level);
+      EXPECT_EQ(packed, freshGzip(c.text, c.level)) << c.text.size() << " at " << c.level;
+      EXPECT_EQ(gunzip(packed), c.text);
+    }
+  };
+  check();
+  check();
+  std::thread(check).join();  // a thread's first use
 }
 
 }  // namespace
