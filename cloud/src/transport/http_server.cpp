@@ -3,12 +3,14 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <iostream>
+#include <latch>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -61,6 +63,25 @@ net::thread_pool startWorkers(std::size_t count) {
   return net::thread_pool(count);
 }
 
+// Password hashing keeps a core busy for tens of milliseconds at a time: the threads that
+// hash yield the processor to those answering everything else, which then never wait in
+// the scheduler's queue behind a hash. Below normal priority, not idle, so that a sign-in
+// still gets its share on a busy machine.
+constexpr int kHashingNice = 5;
+
+// Every thread of `pool` runs one of these tasks, as each holds its thread until all started;
+// returns when all are done, so none is left behind for a pool that stops early.
+void lowerPriorityOfEach(net::thread_pool& pool, std::size_t threads) {
+  // Shared: a task may still be inside the latch when this returns.
+  auto started = std::make_shared<std::latch>(static_cast<std::ptrdiff_t>(threads));
+  for (std::size_t i = 0; i < threads; ++i)
+    net::post(pool, [started] {
+      setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kHashingNice);
+      started->arrive_and_wait();
+    });
+  started->wait();
+}
+
 std::size_t orDefault(std::size_t chosen, std::size_t fallback) {
   return chosen ? chosen : fallback;
 }
@@ -107,6 +128,7 @@ struct HttpServer::Impl {
         workers(startWorkers(limits.workers)),
         hashingWorkers(startWorkers(limits.hashingWorkers)) {
     for (auto& context : io) busy.push_back(net::make_work_guard(*context));
+    lowerPriorityOfEach(hashingWorkers, limits.hashingWorkers);
     bind(options.host, options.port);
   }
 
