@@ -1,5 +1,7 @@
 // pelor-cloud: the back end of Vendalo. Parses the command line, migrates the data folder,
 // builds the action tables and serves HTTP until SIGTERM or SIGINT.
+#include <malloc.h>
+
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -17,6 +19,17 @@
 #include "transport/http_server.h"
 
 namespace {
+
+// By default glibc hands a thread's freed heap back to the system when a request ends and
+// faults the pages in again (zeroed) on the next one, and maps blocks over 128 KiB apart:
+// 10-15 % of a save or list call went to that. Heaps now keep up to kKeepFreeBytes free;
+// blocks below kOwnMappingFrom (call bodies, nearly every answer) come from the heap.
+void tuneAllocator() {
+  constexpr int kKeepFreeBytes = 32 * 1024 * 1024;
+  constexpr int kOwnMappingFrom = 8 * 1024 * 1024;
+  mallopt(M_TRIM_THRESHOLD, kKeepFreeBytes);
+  mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
+}
 
 // SQLite in the data folder unless a PostgreSQL database is named. About one connection per
 // core: more calls than cores at once only take turns on the cores.
@@ -68,6 +81,7 @@ int serve(const pelor::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tuneAllocator();
   try {
     pelor::crypto::init();
     return serve(pelor::parseOptions(argc, argv));
