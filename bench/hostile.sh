@@ -26,16 +26,25 @@ trap cleanup EXIT
 
 source bench/lib.sh
 
-# wrk_line NAME PATH BODY → "NAME rps p50 p99 non-2xx" (latencies in ms)
+# The server's processor time so far, in clock ticks (user + system).
+server_ticks() { awk '{ print $14 + $15 }' "/proc/$server/stat"; }
+
+# wrk_line NAME PATH BODY → "NAME rps p50 p99 non-2xx cpu" (latencies in ms; cpu: the server's
+# processor time per request in µs, which a busy machine changes less than requests/s)
 wrk_line() {
-  BENCH_BODY=$3 BENCH_TOKEN=$token wrk -t4 -c32 -d"${DURATION}s" --latency -s bench/call.lua \
-    "$url$2" | awk -v name="$1" '
+  local before out
+  before=$(server_ticks)
+  out=$(BENCH_BODY=$3 BENCH_TOKEN=$token wrk -t4 -c32 -d"${DURATION}s" --latency \
+    -s bench/call.lua "$url$2")
+  awk -v name="$1" -v ticks=$(($(server_ticks) - before)) -v hz="$(getconf CLK_TCK)" \
+    -v seconds="$DURATION" '
       function ms(v) {
         if (v ~ /us$/) return v / 1000; if (v ~ /ms$/) return v + 0; if (v ~ /s$/) return v * 1000
       }
       $1 == "50%" { p50 = ms($2) } $1 == "99%" { p99 = ms($2) }
       /Requests\/sec/ { rps = $2 } /Non-2xx/ { bad = $NF }
-      END { printf "%s %.0f %.3f %.3f %d\n", name, rps, p50, p99, bad }'
+      END { printf "%s %.0f %.3f %.3f %d %.1f\n", name, rps, p50, p99, bad,
+                   rps ? 1e6 * ticks / hz / (rps * seconds) : 0 }' <<<"$out"
 }
 
 start_server "$work/data" --sms-test-code "$sms_code"
@@ -56,13 +65,14 @@ calls >"$work/beside"
 wait "$slow"
 
 echo "32 clients, ${DURATION} s per call; latencies in ms"
+echo "cpu: the server's processor time per request (µs); load average $(cut -d' ' -f1 /proc/loadavg)"
 paste -d' ' "$work/alone" "$work/beside" | awk '
-  BEGIN { printf "%-14s | %8s %7s %7s | %8s %7s %7s | %7s %7s\n", "", "alone", "", "",
-          "+256 slow", "headers", "", "req/s", "non-2xx";
-          printf "%-14s | %8s %7s %7s | %8s %7s %7s | %7s %7s\n", "call", "req/s", "p50", "p99",
-          "req/s", "p50", "p99", "ratio", "" }
-  { printf "%-14s | %8d %7.3f %7.3f | %8d %7.3f %7.3f | %6.0f%% %7d\n", $1, $2, $3, $4, $7, $8,
-           $9, 100 * $7 / ($2 ? $2 : 1), $5 + $10 }'
+  BEGIN { printf "%-14s | %8s %7s %7s %6s | %8s %7s %7s %6s | %7s %7s\n", "", "alone", "", "", "",
+          "+256 slow", "headers", "", "", "req/s", "non-2xx";
+          printf "%-14s | %8s %7s %7s %6s | %8s %7s %7s %6s | %7s %7s\n", "call", "req/s", "p50",
+          "p99", "cpu", "req/s", "p50", "p99", "cpu", "ratio", "" }
+  { printf "%-14s | %8d %7.3f %7.3f %6.1f | %8d %7.3f %7.3f %6.1f | %6.0f%% %7d\n", $1, $2, $3,
+           $4, $6, $8, $9, $10, $12, 100 * $8 / ($2 ? $2 : 1), $5 + $11 }'
 cat "$work/slow"
 stop_server
 
