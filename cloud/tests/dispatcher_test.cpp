@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "accounts/user_store.h"
 #include "actions/params.h"
 #include "company/company_store.h"
 #include "core/errors.h"
 #include "fixture.h"
+#include "settings/numbering.h"
 #include "store/database.h"
 
 using namespace pelor;
@@ -226,6 +230,49 @@ TEST_F(DispatcherTest, ALockedDatabaseAnswersBusyAfterAShortWait) {
   holder->rollback();
   EXPECT_EQ(call("t/write", "", "")["code"], 0);
   EXPECT_EQ(failures(), 1);
+}
+
+// Saves that issue from one counter at the same time: every number is issued once and none is
+// skipped, also when a save fails after taking one. Declared counters queue the saves instead
+// of letting them collide, so none runs twice.
+TEST_F(DispatcherTest, ConcurrentSavesNumberWithoutGapsAndRunOnce) {
+  std::atomic<int> runs = 0;
+  table.add("t/number", anyMember(), Tx::Write,
+            [&](Call& call) -> json {
+              ++runs;
+              auto no = settings::nextOrdersNo(call.conn, call.member->companyId, "sales", "XS",
+                                               f.clock.now);
+              std::this_thread::sleep_for(std::chrono::milliseconds(2));  // saves overlap
+              if (call.data.value("fail", false))
+                throw std::runtime_error("failed after numbering");
+              return no;
+            },
+            {settings::ordersNoCounter("sales")});
+  constexpr int kThreads = 4, kEach = 6;
+  std::vector<std::vector<std::string>> issued(kThreads);
+  {
+    std::vector<std::jthread> savers;
+    for (int t = 0; t < kThreads; ++t)
+      savers.emplace_back([&, t] {
+        for (int i = 0; i < kEach; ++i) {
+          if (i == 2) {
+            EXPECT_THROW(call("t/number", ownerToken, shop, {{"fail", true}}), std::runtime_error);
+          }
+          auto answer = call("t/number", ownerToken, shop);
+          EXPECT_EQ(answer["code"], 0) << answer;
+          issued[t].push_back(answer["data"].get<std::string>());
+        }
+      });
+  }
+  std::vector<std::string> numbers;
+  for (const auto& each : issued) numbers.insert(numbers.end(), each.begin(), each.end());
+  std::sort(numbers.begin(), numbers.end());
+  std::vector<std::string> expected;
+  for (int n = 1; n <= kThreads * kEach; ++n)
+    expected.push_back("XS" + settings::companyDay(f.clock.now) + (n < 10 ? "00" : "0") +
+                       std::to_string(n));
+  EXPECT_EQ(numbers, expected);
+  EXPECT_EQ(runs, kThreads * (kEach + 1)) << "a save ran again after a collision";
 }
 
 TEST(Reply, SplicesPreparedJsonTextAsTheData) {

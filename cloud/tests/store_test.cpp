@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "fixture.h"
@@ -234,4 +235,68 @@ TEST(Store, ReKeyingTheStockLedgerKeepsEveryMovement) {
       EXPECT_EQ(after[i].text(column), before[i].text(column)) << i << " " << column;
   EXPECT_TRUE(after[2].isNull("reverse_of"));
   EXPECT_THROW(conn->execute(insert, flows[0]), std::runtime_error);
+}
+
+// A queue key must never outlive its holder, however the holder ends: otherwise every later
+// save of that company's counter would wait for nobody. SQLite takes no keys.
+TEST(Store, QueueKeysAreReleasedOnEveryPath) {
+  fixture::Fixture f;
+  if (f.db.dialect() != store::Dialect::Postgres) GTEST_SKIP() << "keys are PostgreSQL's";
+  const std::vector<int64_t> keys{store::lockKey("c\ncode:goods"), store::lockKey("c\norders:x")};
+  auto observer = f.db.acquire();
+  auto held = [&] {
+    return observer
+        ->queryOne("SELECT COUNT(*) AS n FROM pg_locks WHERE locktype = 'advisory' AND granted")
+        ->integer("n");
+  };
+  auto writeThenFail = [](Connection& conn) {
+    store::inTransaction(conn, Connection::TxMode::Write, [&] {
+      conn.execute("UPDATE company SET name = 'x'");
+      throw std::runtime_error("refused");
+    });
+  };
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"the work inside the transaction throws",
+       [&] {
+         auto conn = f.db.acquire();
+         EXPECT_THROW(
+             {
+               store::KeyLocks queue(*conn, keys);
+               EXPECT_EQ(held(), 2);
+               writeThenFail(*conn);
+             },
+             std::runtime_error);
+         EXPECT_EQ(held(), 0) << "released before the lease ends";
+       }},
+      {"the lease ends while the keys are held", [&] { f.db.acquire()->lockKeys(keys); }},
+      {"a later key stays taken by another",
+       [&] {
+         auto blocker = f.db.acquire();
+         blocker->lockKeys({keys[1]});
+         auto conn = f.db.acquire();
+         conn->executeScript("SET lock_timeout = '50ms'");
+         EXPECT_THROW(store::KeyLocks(*conn, keys), store::Busy);
+         EXPECT_EQ(held(), 1) << "only the blocker's";
+         conn->executeScript("SET lock_timeout = '3s'");
+       }},
+      {"the connection is lost",
+       [&] {
+         auto conn = f.db.acquire();
+         conn->lockKeys(keys);
+         auto pid = conn->queryOne("SELECT pg_backend_pid() AS pid")->integer("pid");
+         observer->queryOne("SELECT pg_terminate_backend(?) AS x", {pid});
+         for (int i = 0; i < 200 && held() > 0; ++i)
+           std::this_thread::sleep_for(std::chrono::milliseconds(10));
+         conn->unlockKeys();  // must not throw
+         EXPECT_FALSE(conn->healthy());
+       }},
+  };
+  for (const auto& [name, run] : cases) {
+    run();
+    EXPECT_EQ(held(), 0) << name;
+  }
+  auto conn = f.db.acquire();
+  EXPECT_TRUE(conn->healthy()) << "a lost connection is never lent again";
+  store::KeyLocks again(*conn, keys);
+  EXPECT_EQ(held(), 2);
 }

@@ -15,8 +15,13 @@ std::string Call::deviceId() const {
   return {};
 }
 
-void ActionTable::add(const std::string& name, Rule rule, Tx tx, Handler handler) {
-  if (!specs_.emplace(name, ActionSpec{std::move(rule), tx, std::move(handler)}).second)
+void ActionTable::add(const std::string& name, Rule rule, Tx tx, Handler handler,
+                      Counters counters) {
+  if (!counters.empty() && tx != Tx::Write)
+    throw std::logic_error("only a Tx::Write action queues on counters: " + name);
+  if (!specs_
+           .emplace(name, ActionSpec{std::move(rule), tx, std::move(handler), std::move(counters)})
+           .second)
     throw std::logic_error("action registered twice: " + name);
 }
 

@@ -111,15 +111,21 @@ auto writeStep(Call& call, Work&& work) {
 
 using Handler = std::function<nlohmann::json(Call&)>;
 
+// Counters of the call's company a Tx::Write action may bump (settings/numbering.h names them).
+// Calls naming one of the same counters run their transactions one after another instead of
+// colliding and running again; a counter bumped without being named stays correct, only slower.
+using Counters = std::vector<std::string>;
+
 struct ActionSpec {
   Rule rule;
   Tx tx;
   Handler handler;
+  Counters counters;
 };
 
 class ActionTable {
  public:
-  void add(const std::string& name, Rule rule, Tx tx, Handler handler);
+  void add(const std::string& name, Rule rule, Tx tx, Handler handler, Counters counters = {});
   const ActionSpec* find(const std::string& name) const;
   std::vector<std::string> names() const;
   // Names of code rules that are not in `known`; empty when the table is sound.

@@ -1,5 +1,7 @@
 #include "actions/dispatcher.h"
 
+#include <optional>
+
 #include "app/services.h"
 #include "core/errors.h"
 
@@ -64,6 +66,20 @@ Dispatcher::Outcome Dispatcher::run(const ActionTable& table, const Envelope& en
   }
 }
 
+// Calls that name counters queue for them before their transaction begins, on PostgreSQL (SQLite's
+// single writer queues them anyway). The caller is authorized first, in a read of its own, so a
+// stranger never holds a company's queue; the transaction checks again in its own snapshot.
+std::vector<int64_t> Dispatcher::queueKeys(const ActionSpec& spec, const Envelope& env,
+                                           Call& call) {
+  if (spec.counters.empty() || call.conn.dialect() != store::Dialect::Postgres) return {};
+  store::inTransaction(call.conn, store::Connection::TxMode::Read,
+                       [&] { authorize(spec.rule, env, call); });
+  std::vector<int64_t> keys;
+  for (const auto& counter : spec.counters)
+    keys.push_back(store::lockKey(env.companyId + '\n' + counter));
+  return keys;
+}
+
 Dispatcher::Outcome Dispatcher::attemptOnce(const ActionSpec& spec, const Envelope& env,
                                             store::Connection& conn) {
   Call call{env.data,      env.clientInfo,
@@ -84,6 +100,8 @@ Dispatcher::Outcome Dispatcher::attemptOnce(const ActionSpec& spec, const Envelo
       throw err::badParam("参数格式错误");
     }
   } else {
+    std::optional<store::KeyLocks> queue;
+    if (auto keys = queueKeys(spec, env, call); !keys.empty()) queue.emplace(conn, keys);
     conn.begin(mode);
     try {
       authorize(spec.rule, env, call);

@@ -3,6 +3,7 @@
 // one transaction, and shapes the answer of a cloud function or a cloud object.
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "actions/action_table.h"
 #include "store/database.h"
@@ -49,6 +50,7 @@ class Dispatcher {
   nlohmann::json renew(store::Connection& conn, const std::string& token,
                        const accounts::Session& session);
   void authorize(const Rule& rule, const Envelope& env, Call& call);
+  std::vector<int64_t> queueKeys(const ActionSpec& spec, const Envelope& env, Call& call);
   static void checkRule(const Rule& rule, const Call& call);
 
   store::Database& db_;

@@ -17,6 +17,7 @@
 #include "documents/order_rules.h"
 #include "documents/order_store.h"
 #include "finance/party_arrears.h"
+#include "settings/numbering.h"
 #include "stock/order_source.h"
 #include "stock/stock_engine.h"
 
@@ -366,7 +367,8 @@ void registerDocumentsActions(actions::ActionTable& table) {
     // A double-submitted new document (same key, or same body within the window) is created once.
     table.add(name("saveOrders"), member, Tx::Write,
               actions::idempotentCreate([k](Call& c) { return save(c, *k); },
-                                        actions::whenEmpty("ordersId")));
+                                        actions::whenEmpty("ordersId")),
+              {settings::ordersNoCounter(kind.type)});
     const std::pair<const char*, OrderAct> acts[] = {{"approvedOrders", OrderAct::Approve},
                                                      {"completeOrders", OrderAct::Complete},
                                                      {"cancelOrders", OrderAct::Cancel},

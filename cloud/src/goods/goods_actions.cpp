@@ -15,6 +15,7 @@
 #include "goods/goods_search.h"
 #include "goods/party_prices.h"
 #include "parties/customers.h"
+#include "settings/numbering.h"
 #include "stock/stock_engine.h"
 #include "stock/warehouse_rights.h"
 
@@ -318,11 +319,14 @@ void registerGoodsActions(actions::ActionTable& table) {
   table.add("goods/index/listGoods", actions::anyMember(), Tx::Read, listGoods);
   table.add("goods/index/getGoods", actions::anyMember(), Tx::Read, getGoods);
   table.add("goods/index/getGoodsByCode", actions::anyMember(), Tx::Read, getGoodsByCode);
+  // Codes are issued from the goods counter. An opening stock also numbers a stock document;
+  // that counter is not named, so saves of goods never queue behind a company's stock moves.
+  const actions::Counters codes{settings::masterCodeCounter("goods")};
   table.add("goods/index/saveGoods", actions::anyOf({"goods-edit"}), Tx::Write,
-            actions::idempotentCreate(saveGoods, actions::whenEmpty("goodsId")));
+            actions::idempotentCreate(saveGoods, actions::whenEmpty("goodsId")), codes);
   table.add("goods/index/deleteGoods", actions::anyOf({"goods-delete"}), Tx::Write, deleteGoods);
   table.add("goods/index/importGoods", actions::anyOf({"goods-import"}), Tx::Write,
-            actions::idempotentCreate(importGoods));
+            actions::idempotentCreate(importGoods), codes);
   table.add("goods/index/exportGoods", actions::anyOf({"goods-export"}), Tx::Read, exportGoods);
   registerCatalogListActions(table);
 }

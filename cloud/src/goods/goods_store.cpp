@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "files/file_storage.h"
 #include "settings/numbering.h"
+#include "store/bulk.h"
 
 namespace pelor::goods {
 namespace {
@@ -101,29 +102,40 @@ json docFor(const GoodsInput& input, const std::map<std::string, std::string>& s
           {"stock_datas", stock}};
 }
 
-void writeSkus(store::Connection& conn, const std::string& companyId, const std::string& goodsId,
-               const GoodsInput& input, const std::map<std::string, std::string>& skuIds,
-               int64_t now) {
-  // Price rows keep their ids by (unit, name), so lines that name a row still find it.
-  std::map<std::pair<std::string, std::string>, std::string> oldIds;
+// Price row ids by (unit, name).
+using PriceRowIds = std::map<std::pair<std::string, std::string>, std::string>;
+
+// Removes the price rows of a goods that is edited, answering their ids: rows written again
+// keep them, so lines that name a row still find it.
+PriceRowIds takePriceRows(store::Connection& conn, const std::string& companyId,
+                          const std::string& goodsId) {
+  PriceRowIds ids;
   for (const auto& r :
        conn.query("SELECT _id, unit, name FROM goods_sku WHERE company_id = ? AND goods_id = ?",
                   {companyId, goodsId}))
-    oldIds[{r.text("unit"), r.text("name")}] = r.text("_id");
+    ids[{r.text("unit"), r.text("name")}] = r.text("_id");
   conn.execute("DELETE FROM goods_sku WHERE company_id = ? AND goods_id = ?", {companyId, goodsId});
+  return ids;
+}
+
+void writeSkus(store::Connection& conn, const std::string& companyId, const std::string& goodsId,
+               const GoodsInput& input, const std::map<std::string, std::string>& skuIds,
+               const PriceRowIds& oldIds, int64_t now) {
   int64_t seq = 0;
+  std::vector<store::Params> rows;
+  rows.reserve(input.skus.size());
   for (const auto& row : input.skus) {
     auto old = oldIds.find({row.unit, row.name});
     auto skuId = skuIds.count(row.name) ? skuIds.at(row.name) : std::string();
     json doc = {{"skus", row.skus}, {"img", row.img}, {"zsort", row.zsort}};
-    conn.execute(
-        "INSERT INTO goods_sku (_id, company_id, goods_id, sku_id, name, unit, scale, price, "
-        "market_price, bid_price, min_price, code, seq, doc) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {old != oldIds.end() ? old->second : newId(now), companyId, goodsId, skuId, row.name,
-         row.unit, row.scale, row.prices.price, row.prices.marketPrice, row.prices.bidPrice,
-         row.prices.minPrice, row.code, seq++, doc.dump()});
+    rows.push_back({old != oldIds.end() ? old->second : newId(now), companyId, goodsId, skuId,
+                    row.name, row.unit, row.scale, row.prices.price, row.prices.marketPrice,
+                    row.prices.bidPrice, row.prices.minPrice, row.code, seq++, doc.dump()});
   }
+  store::bulk::insert(conn, "goods_sku",
+                      {"_id", "company_id", "goods_id", "sku_id", "name", "unit", "scale", "price",
+                       "market_price", "bid_price", "min_price", "code", "seq", "doc"},
+                      rows);
 }
 
 std::string fileUrl(const std::string& base, const std::string& path) {
@@ -242,7 +254,9 @@ Saved writeGoods(store::Connection& conn, const std::string& companyId, const st
         "WHERE company_id = ? AND _id = ?",
         values);
   }
-  writeSkus(conn, companyId, saved.id, input, saved.skuIds, now);
+  // A new goods has no price rows yet.
+  auto oldIds = goodsId.empty() ? PriceRowIds() : takePriceRows(conn, companyId, goodsId);
+  writeSkus(conn, companyId, saved.id, input, saved.skuIds, oldIds, now);
   return saved;
 }
 

@@ -70,9 +70,10 @@ std::optional<BillNoRule> storedRule(store::Connection& conn, const std::string&
   return ruleOf(*r);
 }
 
-std::string counterKind(const std::string& ordersType) { return "orders:" + ordersType; }
-
 }  // namespace
+
+std::string masterCodeCounter(const std::string& kind) { return "code:" + kind; }
+std::string ordersNoCounter(const std::string& ordersType) { return "orders:" + ordersType; }
 
 std::string companyDay(int64_t nowMs) { return formatByRule(nowMs, "YYYYMMDD"); }
 
@@ -106,7 +107,7 @@ std::string nextMasterCode(store::Connection& conn, const std::string& companyId
                            const std::string& kind, const std::string& prefix,
                            const std::function<bool(const std::string&)>& taken) {
   for (;;) {
-    auto code = prefix + padded(bump(conn, companyId, "code:" + kind, ""), 6);
+    auto code = prefix + padded(bump(conn, companyId, masterCodeCounter(kind), ""), 6);
     if (!taken(code)) return code;
   }
 }
@@ -116,8 +117,8 @@ std::string nextOrdersNo(store::Connection& conn, const std::string& companyId,
   auto rule = storedRule(conn, companyId, ordersType)
                   .value_or(BillNoRule{"", ordersType, "", prefix, "YYYYMMDD", 3, 1});
   auto key = rule.prefix + formatByRule(nowMs, rule.rule);
-  return key +
-         padded(bump(conn, companyId, counterKind(ordersType), key, rule.initSeqNo), rule.setNum);
+  return key + padded(bump(conn, companyId, ordersNoCounter(ordersType), key, rule.initSeqNo),
+                      rule.setNum);
 }
 
 void seedNumberingRules(store::Connection& conn, const std::string& companyId, int64_t nowMs) {
@@ -144,7 +145,7 @@ int64_t currentSequence(store::Connection& conn, const std::string& companyId,
                         const BillNoRule& rule, int64_t nowMs) {
   auto r = conn.queryOne(
       "SELECT last_seq FROM code_counter WHERE company_id = ? AND kind = ? AND period_key = ?",
-      {companyId, counterKind(rule.ordersType), rule.prefix + formatByRule(nowMs, rule.rule)});
+      {companyId, ordersNoCounter(rule.ordersType), rule.prefix + formatByRule(nowMs, rule.rule)});
   return r ? r->integer("last_seq") : 0;
 }
 

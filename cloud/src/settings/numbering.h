@@ -12,6 +12,12 @@
 
 namespace pelor::settings {
 
+// The counters master codes of a kind ("goods") and numbers of a document kind ("sales") are
+// issued from. Actions name those they may bump when they are registered, so that saves which
+// issue from the same counter queue instead of colliding (actions::ActionTable::add).
+std::string masterCodeCounter(const std::string& kind);
+std::string ordersNoCounter(const std::string& ordersType);
+
 // The next master code of a kind: prefix + 6 digits ("SP000001"), skipping codes `taken`.
 std::string nextMasterCode(store::Connection& conn, const std::string& companyId,
                            const std::string& kind, const std::string& prefix,

@@ -37,6 +37,13 @@ std::optional<Row> Connection::queryOne(const std::string& sql, const Params& pa
   return std::move(rows.front());
 }
 
+int64_t lockKey(std::string_view name) {
+  // FNV-1a: fixed by its definition, unlike std::hash.
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
+  return static_cast<int64_t>(hash);
+}
+
 void pauseBeforeRetry(int attempt) {
   thread_local std::minstd_rand random(std::random_device{}());
   std::uniform_int_distribution<int> jitter(1, 2 * attempt * attempt);

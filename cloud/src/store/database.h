@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -75,6 +76,31 @@ class Connection {
   virtual Dialect dialect() const = 0;
   // False once the connection is broken; the pool then drops it instead of lending it again.
   virtual bool healthy() const { return true; }
+
+  // Session locks that queue writers which would otherwise collide (one company's counter):
+  // taken outside a transaction, so the snapshot of the next one already holds what the
+  // previous holder committed. Waits like any lock, then Busy; on a failure nothing stays held.
+  // SQLite's single writer queues writers already: there they cost nothing.
+  virtual void lockKeys(const std::vector<int64_t>& keys) { (void)keys; }
+  // Releases every key this connection holds; never throws.
+  virtual void unlockKeys() {}
+};
+
+// The key of a lock name, the same in every process that uses the database.
+int64_t lockKey(std::string_view name);
+
+// Holds `keys` on `conn` for its lifetime; end the transaction before it goes.
+class KeyLocks {
+ public:
+  KeyLocks(Connection& conn, const std::vector<int64_t>& keys) : conn_(conn) {
+    conn_.lockKeys(keys);
+  }
+  KeyLocks(const KeyLocks&) = delete;
+  KeyLocks& operator=(const KeyLocks&) = delete;
+  ~KeyLocks() { conn_.unlockKeys(); }
+
+ private:
+  Connection& conn_;
 };
 
 // A connection lent to one request; it goes back to the pool when the lease ends.
@@ -84,10 +110,12 @@ class Lease {
       : conn_(std::move(conn)), back_(std::move(back)) {}
   Lease(Lease&&) = default;
   Lease& operator=(Lease&&) = delete;
-  // A connection goes back to the pool clean: whatever transaction is still open is rolled back.
+  // A connection goes back to the pool clean: whatever transaction is still open is rolled
+  // back and whatever key it still holds is released.
   ~Lease() {
     if (!conn_) return;
     conn_->rollback();
+    conn_->unlockKeys();
     back_(std::move(conn_));
   }
   Connection& operator*() const { return *conn_; }

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstring>
@@ -125,7 +126,32 @@ class PostgresConnection : public Connection {
     Result(PQexec(conn_, "ROLLBACK"));
   }
   Dialect dialect() const override { return Dialect::Postgres; }
-  bool healthy() const override { return PQstatus(conn_) == CONNECTION_OK; }
+  bool healthy() const override { return !broken_ && PQstatus(conn_) == CONNECTION_OK; }
+
+  // Ascending order: two sessions that share keys never hold one each and wait for the other.
+  void lockKeys(const std::vector<int64_t>& keys) override {
+    auto sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    holdsKeys_ = true;
+    try {
+      for (auto key : sorted) execute("SELECT pg_advisory_lock(?)", {key});
+    } catch (...) {
+      unlockKeys();
+      throw;
+    }
+  }
+  // A key that stayed held would stop its queue for good: a connection that cannot release
+  // is never lent again, and closing it releases what it held.
+  void unlockKeys() override {
+    if (!holdsKeys_) return;
+    holdsKeys_ = false;
+    try {
+      execute("SELECT pg_advisory_unlock_all()", {});
+    } catch (...) {
+      broken_ = true;
+    }
+  }
 
  private:
   Prepared& prepare(const std::string& sql) {
@@ -205,6 +231,8 @@ class PostgresConnection : public Connection {
 
   PGconn* conn_ = nullptr;
   std::unordered_map<std::string, Prepared> statements_;
+  bool holdsKeys_ = false;
+  bool broken_ = false;
 };
 
 constexpr auto kPoolWait = std::chrono::seconds(5);
