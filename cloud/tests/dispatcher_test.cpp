@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <any>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "accounts/user_store.h"
 #include "actions/params.h"
@@ -292,4 +294,37 @@ TEST(ActionTable, ReportsCodesTheCatalogueCannotGrant) {
   EXPECT_EQ(table.unknownCodes(catalog::permission_codes()),
             std::vector<std::string>{"b: sales-orders-creat"});
   EXPECT_THROW(table.add("a", publicAccess(), Tx::Read, ok), std::logic_error);
+}
+
+// A prepare step runs for an authorized caller on a read transaction, before the write lock is
+// taken; its answer reaches the handler, and a refusal from it is the call's answer.
+TEST_F(DispatcherTest, APrepareStepRunsBeforeTheWriteLockAndHandsItsResultOn) {
+  auto holder = f.db.acquire();
+  holder->begin(store::Connection::TxMode::Write);
+  holder->execute("INSERT INTO login_failure (account, device_id, time) VALUES ('h', 'd', 1)");
+  bool held = true;
+  int prepared = 0;
+  bool refuse = false;
+  table.add(
+      "t/prepared", anyOf({"goods-edit"}), Tx::Write,
+      [](Call& call) {
+        call.conn.execute(
+            "INSERT INTO login_failure (account, device_id, time) VALUES ('a', 'd', 1)");
+        return json(std::any_cast<std::string>(call.prepared));
+      },
+      {},
+      [&](Call& call) -> std::any {
+        ++prepared;
+        if (std::exchange(held, false)) holder->rollback();  // the other writer waited for this
+        if (refuse) throw BizError("refused", "no");
+        return call.member->memberName;
+      });
+  EXPECT_EQ(call("t/prepared", clerkToken, shop)["code"], 403);
+  EXPECT_EQ(call("t/prepared", outsiderToken, shop)["code"], "uni-id-company-member-failed");
+  EXPECT_EQ(prepared, 0);
+  EXPECT_EQ(call("t/prepared", ownerToken, shop)["data"], "Owner");
+  refuse = true;
+  EXPECT_EQ(call("t/prepared", ownerToken, shop)["code"], "refused");
+  EXPECT_EQ(prepared, 2);
+  EXPECT_EQ(failures(), 1);
 }

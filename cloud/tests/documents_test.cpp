@@ -650,4 +650,43 @@ TEST_F(DocumentsTest, ExportWritesTheQueriedDocumentsWithLinesAndCosts) {
   exported(json::object(), approverToken);
 }
 
+// The lines are read before the save takes the write lock; goods changed or deleted meanwhile
+// are read again under it, so the stored lines follow the goods as they are when written.
+TEST_F(DocumentsTest, GoodsChangedBeforeTheWriteLockAreReadAgainUnderIt) {
+  const auto& saveOrders = *tables.functions["pelor-app"].find("sales/orders/saveOrders");
+  struct Case {
+    const char* change;  // run on another connection while the save prepares
+    json code;
+    int64_t colaBaseCnt;  // 2 箱
+  } cases[] = {
+      {"", 0, 24000},
+      {R"(UPDATE goods SET doc = REPLACE(doc, '"scale":12', '"scale":24'))", 0, 48000},
+      {"UPDATE goods SET deleted = 1", "biz-refused", 0},
+  };
+  for (const auto& c : cases) {
+    actions::ActionTable table;
+    table.add("sales/orders/saveOrders", saveOrders.rule, saveOrders.tx, saveOrders.handler,
+              saveOrders.counters, [&](actions::Call& call) {
+                auto draft = saveOrders.prepare(call);
+                if (*c.change)
+                  f.db.acquire()->execute(
+                      std::string(c.change) + " WHERE company_id = ? AND _id = ?", {shop, cola});
+                return draft;
+              });
+    fixture::AreaCalls calls{dispatcher, table, shop, ownerToken};
+    auto data = order();
+    data["remark"] = c.change;  // not a repeat of the case before
+    auto answer = calls.call("sales/orders/saveOrders", {{"ordersId", ""}, {"data", data}});
+    EXPECT_EQ(answer["code"], c.code) << c.change << answer.dump();
+    if (c.code == 0) {
+      auto line = f.db.acquire()->queryOne(
+          "SELECT base_cnt FROM orders_goods WHERE company_id = ? AND orders_id = ? AND seq = 0",
+          {shop, answer["data"].get<std::string>()});
+      EXPECT_EQ(line->integer("base_cnt"), c.colaBaseCnt) << c.change;
+    } else {
+      EXPECT_EQ(answer["message"], "第1行商品不存在");
+    }
+  }
+}
+
 }  // namespace

@@ -15,12 +15,15 @@ std::string Call::deviceId() const {
   return {};
 }
 
-void ActionTable::add(const std::string& name, Rule rule, Tx tx, Handler handler,
-                      Counters counters) {
+void ActionTable::add(const std::string& name, Rule rule, Tx tx, Handler handler, Counters counters,
+                      Prepare prepare) {
   if (!counters.empty() && tx != Tx::Write)
     throw std::logic_error("only a Tx::Write action queues on counters: " + name);
+  if (prepare && tx != Tx::Write)
+    throw std::logic_error("only a Tx::Write action has a prepare step: " + name);
   if (!specs_
-           .emplace(name, ActionSpec{std::move(rule), tx, std::move(handler), std::move(counters)})
+           .emplace(name, ActionSpec{std::move(rule), tx, std::move(handler), std::move(counters),
+                                     std::move(prepare)})
            .second)
     throw std::logic_error("action registered twice: " + name);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // One table per cloud function (or cloud object): action name → who may call it, whether it
 // writes, and the handler. An action the table does not know is refused, never guessed.
+#include <any>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -70,6 +71,8 @@ struct Call {
   bool keepWritesOnRefusal = false;
   // JSON text answered instead of the handler's value: static data serialised once.
   std::shared_ptr<const std::string> dataText;
+  // What the action's Prepare step answered (empty when it has none).
+  std::any prepared;
 
   const std::string& userId() const { return session->userId; }
   std::string deviceId() const;
@@ -116,16 +119,25 @@ using Handler = std::function<nlohmann::json(Call&)>;
 // colliding and running again; a counter bumped without being named stays correct, only slower.
 using Counters = std::vector<std::string>;
 
+// Work a Tx::Write action does before its write transaction, in a read transaction of its own
+// after the caller is authorized: reading and computing what the writes need, so the write lock
+// is held for the writes. The answer reaches the handler as `call.prepared`; the handler checks
+// again, under the lock, whatever it relies on that another call may have changed since. A
+// refusal thrown here is the call's answer.
+using Prepare = std::function<std::any(Call&)>;
+
 struct ActionSpec {
   Rule rule;
   Tx tx;
   Handler handler;
   Counters counters;
+  Prepare prepare;
 };
 
 class ActionTable {
  public:
-  void add(const std::string& name, Rule rule, Tx tx, Handler handler, Counters counters = {});
+  void add(const std::string& name, Rule rule, Tx tx, Handler handler, Counters counters = {},
+           Prepare prepare = {});
   const ActionSpec* find(const std::string& name) const;
   std::vector<std::string> names() const;
   // Names of code rules that are not in `known`; empty when the table is sound.

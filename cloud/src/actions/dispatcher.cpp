@@ -72,8 +72,9 @@ Dispatcher::Outcome Dispatcher::run(const ActionTable& table, const Envelope& en
 std::vector<int64_t> Dispatcher::queueKeys(const ActionSpec& spec, const Envelope& env,
                                            Call& call) {
   if (spec.counters.empty() || call.conn.dialect() != store::Dialect::Postgres) return {};
-  store::inTransaction(call.conn, store::Connection::TxMode::Read,
-                       [&] { authorize(spec.rule, env, call); });
+  if (!spec.prepare)  // a prepare step has authorized the caller already
+    store::inTransaction(call.conn, store::Connection::TxMode::Read,
+                         [&] { authorize(spec.rule, env, call); });
   std::vector<int64_t> keys;
   for (const auto& counter : spec.counters)
     keys.push_back(store::lockKey(env.companyId + '\n' + counter));
@@ -82,13 +83,21 @@ std::vector<int64_t> Dispatcher::queueKeys(const ActionSpec& spec, const Envelop
 
 Dispatcher::Outcome Dispatcher::attemptOnce(const ActionSpec& spec, const Envelope& env,
                                             store::Connection& conn) {
-  Call call{env.data,      env.clientInfo,
-            env.companyId, env.token,
-            env.baseUrl,   env.clientAddress,
-            env.action,    env.idempotencyKey,
-            std::nullopt,  std::nullopt,
-            conn,          services_,
-            false,         nullptr};
+  Call call{env.data,
+            env.clientInfo,
+            env.companyId,
+            env.token,
+            env.baseUrl,
+            env.clientAddress,
+            env.action,
+            env.idempotencyKey,
+            std::nullopt,
+            std::nullopt,
+            conn,
+            services_,
+            false,
+            nullptr,
+            {}};
   auto mode =
       spec.tx == Tx::Write ? store::Connection::TxMode::Write : store::Connection::TxMode::Read;
   Outcome outcome;
@@ -100,6 +109,7 @@ Dispatcher::Outcome Dispatcher::attemptOnce(const ActionSpec& spec, const Envelo
       throw err::badParam("参数格式错误");
     }
   } else {
+    if (spec.prepare) prepare(spec, env, call);
     std::optional<store::KeyLocks> queue;
     if (auto keys = queueKeys(spec, env, call); !keys.empty()) queue.emplace(conn, keys);
     conn.begin(mode);
@@ -126,6 +136,19 @@ Dispatcher::Outcome Dispatcher::attemptOnce(const ActionSpec& spec, const Envelo
       services_.sessions.renewalDue(*call.session))
     outcome.newToken = renew(conn, env.token, *call.session);
   return outcome;
+}
+
+// The caller is authorized here too, so a stranger never makes the server do the work; the
+// write transaction authorizes again in its own snapshot.
+void Dispatcher::prepare(const ActionSpec& spec, const Envelope& env, Call& call) {
+  try {
+    call.prepared = store::inTransaction(call.conn, store::Connection::TxMode::Read, [&] {
+      authorize(spec.rule, env, call);
+      return spec.prepare(call);
+    });
+  } catch (const nlohmann::json::exception&) {
+    throw err::badParam("参数格式错误");
+  }
 }
 
 // Renewal is its own small write, so read-only actions never take the write lock; when the

@@ -51,6 +51,7 @@ class Dispatcher {
                        const accounts::Session& session);
   void authorize(const Rule& rule, const Envelope& env, Call& call);
   std::vector<int64_t> queueKeys(const ActionSpec& spec, const Envelope& env, Call& call);
+  void prepare(const ActionSpec& spec, const Envelope& env, Call& call);
   static void checkRule(const Rule& rule, const Call& call);
 
   store::Database& db_;

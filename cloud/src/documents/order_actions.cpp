@@ -1,7 +1,5 @@
 // K/saveOrders, getOrders and the state actions of the four trade-document kinds. Every
 // rule of who may do what in which state is decided by order_rules, whatever the page shows.
-#include <algorithm>
-#include <unordered_map>
 
 #include "actions/idempotency.h"
 #include "actions/params.h"
@@ -12,6 +10,7 @@
 #include "core/text.h"
 #include "documents/advance_orders.h"
 #include "documents/documents_actions.h"
+#include "documents/order_draft.h"
 #include "documents/order_prices.h"
 #include "documents/order_record.h"
 #include "documents/order_rules.h"
@@ -33,52 +32,6 @@ constexpr const char* kChanged = "单据状态已变更，请刷新";
 Actor actorOf(const Call& call, const std::string& createUid) {
   return {call.member->allRights(), createUid == call.userId(),
           [&call](const std::vector<std::string>& codes) { return call.member->holdsAny(codes); }};
-}
-
-GoodsFacts factsOf(const store::Row& r) {
-  GoodsFacts facts{r.text("unit"), {}, r.integer("trace_type")};
-  auto units = actions::docOf(r.text("doc")).value("unit_list", json::array());
-  for (const auto& u : units)
-    if (u.is_object() && u.value("unit", json()).is_string())
-      if (auto scale = money::qtyToStored(u.value("scale", json(1))); scale && *scale > 0)
-        facts.units.emplace_back(u["unit"].get<std::string>(), *scale);
-  if (facts.units.empty()) facts.units.emplace_back(facts.baseUnit, 1000);
-  return facts;
-}
-
-// The goods the lines name, read in a few queries instead of one per line; an id that is
-// not a live goods of this company stays unknown and the reader refuses its line.
-GoodsLookup goodsLookup(Call& call, const json& data) {
-  auto known = std::make_shared<std::unordered_map<std::string, GoodsFacts>>();
-  std::vector<std::string> ids;
-  auto lines = data.find("orders_goods");
-  if (lines != data.end() && lines->is_array())
-    for (const auto& l : *lines)
-      if (l.is_object() && l.value("goods_id", json()).is_string()) {
-        auto id = l["goods_id"].get<std::string>();
-        if (!id.empty() && ids.size() < kMaxLines) ids.push_back(std::move(id));
-      }
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  for (std::size_t from = 0; from < ids.size(); from += 100) {
-    store::Params params{call.member->companyId};
-    std::string marks;
-    for (std::size_t i = from; i < std::min(ids.size(), from + 100); ++i) {
-      marks += marks.empty() ? "?" : ", ?";
-      params.push_back(ids[i]);
-    }
-    // Deleted goods are skipped here, not in the WHERE: with `deleted = 0` there SQLite, lacking
-    // statistics, walks the (company_id, deleted) index over the whole catalogue.
-    for (const auto& r : call.conn.query("SELECT _id, unit, trace_type, deleted, doc FROM goods "
-                                         "WHERE company_id = ? AND _id IN (" +
-                                             marks + ")",
-                                         params))
-      if (r.integer("deleted") == 0) known->emplace(r.text("_id"), factsOf(r));
-  }
-  return [known](const std::string& id) -> std::optional<GoodsFacts> {
-    if (auto it = known->find(id); it != known->end()) return it->second;
-    return std::nullopt;
-  };
 }
 
 // The party's name, refusing one that is missing or deleted.
@@ -131,10 +84,7 @@ json save(Call& call, const OrderKind& kind) {
   } else if (!call.member->holdsAny({kind.code("create")})) {
     throw err::forbidden();
   }
-  static const json none;
-  auto found = call.data.find("data");  // end() when the body is not an object
-  const auto& data = found != call.data.end() ? *found : none;
-  auto in = readOrder(kind, data, goodsLookup(call, data), now);
+  auto in = orderInput(call, kind, now);
   auto party = partyName(call, kind, in.partyId);
   if (!row) {
     if (!in.prepareId.empty()) requireAdvanceOrder(call.conn, company, in.prepareId, "");
@@ -368,7 +318,7 @@ void registerDocumentsActions(actions::ActionTable& table) {
     table.add(name("saveOrders"), member, Tx::Write,
               actions::idempotentCreate([k](Call& c) { return save(c, *k); },
                                         actions::whenEmpty("ordersId")),
-              {settings::ordersNoCounter(kind.type)});
+              {settings::ordersNoCounter(kind.type)}, [k](Call& c) { return draftSave(c, *k); });
     const std::pair<const char*, OrderAct> acts[] = {{"approvedOrders", OrderAct::Approve},
                                                      {"completeOrders", OrderAct::Complete},
                                                      {"cancelOrders", OrderAct::Cancel},

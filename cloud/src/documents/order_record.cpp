@@ -168,15 +168,13 @@ json headerDoc(const OrderKind& kind, const json& data) {
 
 int64_t lineAmount(int64_t cnt, int64_t price) { return money::mulDiv(cnt, price, 1000); }
 
-OrderInput readOrder(const OrderKind& kind, const json& data, const GoodsLookup& goods,
-                     int64_t nowMs) {
+OrderInput readOrder(const OrderKind& kind, const json& data, const GoodsLookup& goods) {
   if (!data.is_object()) throw err::badParam("参数格式错误: data");
   OrderInput in;
   in.partyId = text(data, kind.partyColumn(), 64);
   if (in.partyId.empty())
     throw err::badParam(kind.party == Party::Customer ? "请选择客户" : "请选择供应商");
-  in.ordersDate = scaled(data, "orders_date", 0);
-  if (in.ordersDate <= 0) in.ordersDate = nowMs;
+  in.ordersDate = std::max<int64_t>(scaled(data, "orders_date", 0), 0);
   in.createMid = text(data, "create_mid", 64);
   in.createMname = text(data, "create_mname", 64);
   if (kind.isSales()) {

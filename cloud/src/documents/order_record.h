@@ -36,7 +36,7 @@ struct Totals {
 };
 
 struct OrderInput {
-  int64_t ordersDate = 0;
+  int64_t ordersDate = 0;  // 0 when the page sent none: the save dates it
   std::string partyId;
   std::string createMid, createMname;  // taken only from admins
   std::string prepareId;               // sales: the advance order it was made from
@@ -55,9 +55,9 @@ struct GoodsFacts {
 };
 using GoodsLookup = std::function<std::optional<GoodsFacts>(const std::string& goodsId)>;
 
-// Reads, recomputes and checks; refuses (BizError) on the first fault.
-OrderInput readOrder(const OrderKind& kind, const nlohmann::json& data, const GoodsLookup& goods,
-                     int64_t nowMs);
+// Reads, recomputes and checks; refuses (BizError) on the first fault. Depends on nothing but
+// its arguments, so it may run before the save's write transaction.
+OrderInput readOrder(const OrderKind& kind, const nlohmann::json& data, const GoodsLookup& goods);
 
 // Line amount: R1(quantity × unit price) in tenths of a fen.
 int64_t lineAmount(int64_t cnt, int64_t price);

@@ -8,55 +8,68 @@
 #include "core/money.h"
 #include "finance/settle_engine.h"
 #include "settings/numbering.h"
+#include "store/bulk.h"
 
 namespace pelor::documents {
 namespace {
 
 using nlohmann::json;
 
-const char* const kLineColumns =
-    "line_id, company_id, orders_type, orders_id, seq, goods_id, goods_sku_id, goods_name, "
-    "goods_unit, unit_scale, goods_cnt, base_cnt, goods_price, goods_ori_price, goods_rate, "
-    "total_money, total_ori_money, gift, reverse, biz_type, trace_type, doc";
-
 // Lines go in a few statements of many rows each, not one round trip per line. A line keeps
 // its id only when `keepIds` (an edit that checked the ids are this document's).
 void insertLines(store::Connection& conn, const OrderKind& kind, const std::string& companyId,
                  const std::string& ordersId, const std::vector<OrderLine>& lines, bool keepIds,
                  int64_t nowMs) {
-  constexpr std::size_t kRowsPerStatement = 50;
-  const std::string row = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-  for (std::size_t from = 0; from < lines.size(); from += kRowsPerStatement) {
-    std::string sql = std::string("INSERT INTO orders_goods (") + kLineColumns + ") VALUES ";
-    store::Params params;
-    for (std::size_t i = from; i < std::min(lines.size(), from + kRowsPerStatement); ++i) {
-      const auto& l = lines[i];
-      sql += (i == from ? "" : ", ") + row;
-      params.insert(params.end(), {keepIds && !l.lineId.empty() ? l.lineId : newId(nowMs),
-                                   companyId,
-                                   kind.type,
-                                   ordersId,
-                                   static_cast<int64_t>(i),
-                                   l.goodsId,
-                                   l.skuId,
-                                   l.goodsName,
-                                   l.unit,
-                                   l.unitScale,
-                                   l.cnt,
-                                   l.baseCnt,
-                                   l.price,
-                                   l.oriPrice,
-                                   l.rate,
-                                   l.totalMoney,
-                                   l.totalOriMoney,
-                                   int64_t{l.gift},
-                                   int64_t{l.reverse},
-                                   l.bizType,
-                                   l.traceType,
-                                   l.doc.dump()});
-    }
-    conn.execute(sql, params);
+  static const store::sql::Names columns = {"line_id",
+                                            "company_id",
+                                            "orders_type",
+                                            "orders_id",
+                                            "seq",
+                                            "goods_id",
+                                            "goods_sku_id",
+                                            "goods_name",
+                                            "goods_unit",
+                                            "unit_scale",
+                                            "goods_cnt",
+                                            "base_cnt",
+                                            "goods_price",
+                                            "goods_ori_price",
+                                            "goods_rate",
+                                            "total_money",
+                                            "total_ori_money",
+                                            "gift",
+                                            "reverse",
+                                            "biz_type",
+                                            "trace_type",
+                                            "doc"};
+  std::vector<store::Params> rows;
+  rows.reserve(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& l = lines[i];
+    rows.push_back({keepIds && !l.lineId.empty() ? l.lineId : newId(nowMs),
+                    companyId,
+                    kind.type,
+                    ordersId,
+                    static_cast<int64_t>(i),
+                    l.goodsId,
+                    l.skuId,
+                    l.goodsName,
+                    l.unit,
+                    l.unitScale,
+                    l.cnt,
+                    l.baseCnt,
+                    l.price,
+                    l.oriPrice,
+                    l.rate,
+                    l.totalMoney,
+                    l.totalOriMoney,
+                    int64_t{l.gift},
+                    int64_t{l.reverse},
+                    l.bizType,
+                    l.traceType,
+                    l.doc.dump()});
   }
+  store::bulk::insert(conn, "orders_goods", columns, rows);
 }
 
 bool hasTrace(const OrderInput& in) {
