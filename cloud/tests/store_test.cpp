@@ -238,7 +238,8 @@ TEST(Store, ReKeyingTheStockLedgerKeepsEveryMovement) {
 }
 
 // A queue key must never outlive its holder, however the holder ends: otherwise every later
-// save of that company's counter would wait for nobody. SQLite takes no keys.
+// save of that company's counter would wait for nobody. SQLite takes no keys. Only this test's
+// database is looked at: the other suites run beside it on the same cluster.
 TEST(Store, QueueKeysAreReleasedOnEveryPath) {
   fixture::Fixture f;
   if (f.db.dialect() != store::Dialect::Postgres) GTEST_SKIP() << "keys are PostgreSQL's";
@@ -246,7 +247,9 @@ TEST(Store, QueueKeysAreReleasedOnEveryPath) {
   auto observer = f.db.acquire();
   auto held = [&] {
     return observer
-        ->queryOne("SELECT COUNT(*) AS n FROM pg_locks WHERE locktype = 'advisory' AND granted")
+        ->queryOne(
+            "SELECT COUNT(*) AS n FROM pg_locks WHERE locktype = 'advisory' AND granted AND "
+            "database = (SELECT oid FROM pg_database WHERE datname = current_database())")
         ->integer("n");
   };
   auto writeThenFail = [](Connection& conn) {
