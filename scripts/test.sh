@@ -3,6 +3,10 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
+# What failed, with the end of each failed C++ test's output: CI keeps only the end of its log,
+# so .ci/run prints this file again after the sanitizer half.
+summary="$BUILD_DIR/test-failures.log"
+rm -f "$summary"
 failed=()
 
 run_suite() {
@@ -11,15 +15,32 @@ run_suite() {
   "$@" || failed+=("$name")
 }
 
+# failed_test_output <name>: the last lines of one test's output in CTest's log.
+failed_test_output() {
+  awk -v name="$1" '
+    $0 ~ "^[0-9]+/[0-9]+ Test: " && $3 == name { on = 1 }
+    on { print }
+    on && /^Test (Failed|Passed)|^"[^"]*" end time/ { exit }' \
+    "$BUILD_DIR/Testing/Temporary/LastTest.log" | tail -n 80
+}
+
 run_suite "C++ (CTest)" ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
 run_suite "front end (Vitest)" bash -c 'cd web && npx vitest run'
 run_suite "end to end (Playwright)" bash -c 'cd web && node --test --test-concurrency=1 e2e/*.test.js'
 
 if ((${#failed[@]})); then
-  # CI keeps only the end of the log: repeat which C++ tests failed here.
   failed_log="$BUILD_DIR/Testing/Temporary/LastTestsFailed.log"
-  [[ " ${failed[*]} " == *" C++ "* && -s $failed_log ]] && { echo "failed C++ tests:"; cat "$failed_log"; }
-  echo "failed suites: ${failed[*]}"
+  {
+    if [[ " ${failed[*]} " == *" C++ "* && -s $failed_log ]]; then
+      echo "failed C++ tests:"
+      cat "$failed_log"
+      while IFS=: read -r _ name; do
+        echo "--- end of $name"
+        failed_test_output "$name"
+      done < "$failed_log"
+    fi
+    echo "failed suites: ${failed[*]}"
+  } | tee "$summary"
   exit 1
 fi
 echo "all suites passed"
