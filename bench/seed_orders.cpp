@@ -66,7 +66,7 @@ documents::OrderInput sample(const Company& c, int i, int64_t now) {
     l.baseCnt = l.cnt;
     l.price = 12500;
     l.totalMoney = documents::lineAmount(l.cnt, l.price);
-    l.doc = {{"goods_id", goodsId}, {"goods_name", "商品"}, {"goods_unit", unit}};
+    l.doc = json{{"goods_id", goodsId}, {"goods_name", "商品"}, {"goods_unit", unit}}.dump();
     in.totals.count += l.cnt;
     in.totals.goods += l.totalMoney;
     in.lines.push_back(std::move(l));

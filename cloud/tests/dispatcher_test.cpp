@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "accounts/user_store.h"
+#include "actions/idempotency.h"
 #include "actions/params.h"
 #include "company/company_store.h"
 #include "core/errors.h"
@@ -327,4 +328,31 @@ TEST_F(DispatcherTest, APrepareStepRunsBeforeTheWriteLockAndHandsItsResultOn) {
   EXPECT_EQ(call("t/prepared", ownerToken, shop)["code"], "refused");
   EXPECT_EQ(prepared, 2);
   EXPECT_EQ(failures(), 1);
+}
+
+// A create whose repeat key is taken in its prepare step still runs once per repeat, edits run
+// every time, and the handler gets the step's own answer.
+TEST_F(DispatcherTest, APreparedCreateRunsOncePerRepeatAndGetsTheDraft) {
+  int runs = 0;
+  auto creating = idempotentCreate(
+      [&](Call& call) {
+        return json(std::any_cast<std::string>(call.prepared) + std::to_string(++runs));
+      },
+      whenEmpty("id"), [](Call& call) -> std::any { return textField(call.data, "n"); });
+  table.add("t/create", anyMember(), Tx::Write, creating.handler, {}, creating.prepare);
+  struct Case {
+    json data;
+    json answer;
+  } cases[] = {
+      {{{"n", "a"}}, "a1"},
+      {{{"n", "a"}}, "a1"},  // the repeat answers the first answer
+      {{{"n", "b"}}, "b2"},
+      {{{"n", "a"}, {"id", "x"}}, "a3"},
+      {{{"n", "a"}, {"id", "x"}}, "a4"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(call("t/create", ownerToken, shop, c.data)["data"], c.answer);
+  EXPECT_EQ(call("t/create", outsiderToken, shop, {{"n", "a"}})["code"],
+            "uni-id-company-member-failed");
+  EXPECT_EQ(runs, 4);
 }

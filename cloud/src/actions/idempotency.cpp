@@ -1,5 +1,7 @@
 #include "actions/idempotency.h"
 
+#include <any>
+
 #include "actions/params.h"
 #include "app/services.h"
 #include "core/crypto.h"
@@ -17,9 +19,8 @@ std::string keyOf(const Call& call, const std::string& action) {
   return crypto::sha256Hex(scope + "data\n" + call.data.dump());
 }
 
-json runOnce(Call& call, const Handler& handler) {
+json runOnce(Call& call, const Handler& handler, const std::string& key) {
   auto& conn = call.conn;
-  auto key = keyOf(call, call.action);
   auto now = call.services.clock.nowMs();
   conn.execute("DELETE FROM idem WHERE company_id = ? AND idem_key = ? AND create_time <= ?",
                {call.companyId, key, now - kIdempotencyWindowMs});
@@ -38,13 +39,41 @@ json runOnce(Call& call, const Handler& handler) {
   return answer;
 }
 
+// What a prepare step hands the handler: the repeat key ("" for an edit) and the action's own
+// prepared answer.
+struct KeyedDraft {
+  std::string key;
+  std::any prepared;
+};
+
+bool creates(const CreateTest& isCreate, const Call& call) { return !isCreate || isCreate(call); }
+
 }  // namespace
 
 Handler idempotentCreate(Handler handler, CreateTest isCreate) {
   return [handler = std::move(handler), isCreate = std::move(isCreate)](Call& call) -> json {
-    if (isCreate && !isCreate(call)) return handler(call);
-    return runOnce(call, handler);
+    if (!creates(isCreate, call)) return handler(call);
+    return runOnce(call, handler, keyOf(call, call.action));
   };
+}
+
+PreparedCreate idempotentCreate(Handler handler, CreateTest isCreate, Prepare prepare) {
+  auto keyed = [handler = std::move(handler), isCreate](Call& call) -> json {
+    std::string key;
+    if (auto* draft = std::any_cast<KeyedDraft>(&call.prepared)) {
+      key = std::move(draft->key);
+      auto prepared = std::move(draft->prepared);
+      call.prepared = std::move(prepared);
+    } else if (creates(isCreate, call)) {
+      key = keyOf(call, call.action);
+    }
+    return key.empty() ? handler(call) : runOnce(call, handler, key);
+  };
+  auto keying = [prepare = std::move(prepare), isCreate](Call& call) -> std::any {
+    auto key = creates(isCreate, call) ? keyOf(call, call.action) : std::string();
+    return KeyedDraft{std::move(key), prepare(call)};
+  };
+  return {std::move(keyed), std::move(keying)};
 }
 
 CreateTest whenEmpty(std::string field) {

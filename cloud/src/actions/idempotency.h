@@ -26,6 +26,15 @@ using CreateTest = std::function<bool(const Call&)>;
 // (edits) run as before.
 Handler idempotentCreate(Handler handler, CreateTest isCreate = {});
 
+// The same for an action with a prepare step: the repeat key, a digest of the call's whole data,
+// is computed in that step, before the write lock, and the handler sees the step's own answer
+// in `call.prepared`.
+struct PreparedCreate {
+  Handler handler;
+  Prepare prepare;
+};
+PreparedCreate idempotentCreate(Handler handler, CreateTest isCreate, Prepare prepare);
+
 // The call creates when `data[field]` is absent or empty ("" = new record).
 CreateTest whenEmpty(std::string field);
 

@@ -315,10 +315,11 @@ void registerDocumentsActions(actions::ActionTable& table) {
     // Who may save, and act on, which document in which state is decided per document.
     auto member = actions::anyMember();
     // A double-submitted new document (same key, or same body within the window) is created once.
-    table.add(name("saveOrders"), member, Tx::Write,
-              actions::idempotentCreate([k](Call& c) { return save(c, *k); },
-                                        actions::whenEmpty("ordersId")),
-              {settings::ordersNoCounter(kind.type)}, [k](Call& c) { return draftSave(c, *k); });
+    auto saving = actions::idempotentCreate([k](Call& c) { return save(c, *k); },
+                                            actions::whenEmpty("ordersId"),
+                                            [k](Call& c) { return draftSave(c, *k); });
+    table.add(name("saveOrders"), member, Tx::Write, std::move(saving.handler),
+              {settings::ordersNoCounter(kind.type)}, std::move(saving.prepare));
     const std::pair<const char*, OrderAct> acts[] = {{"approvedOrders", OrderAct::Approve},
                                                      {"completeOrders", OrderAct::Complete},
                                                      {"cancelOrders", OrderAct::Cancel},

@@ -119,10 +119,11 @@ OrderLine readLine(const json& raw, std::size_t n, const GoodsLookup& goods) {
   line.totalOriMoney = scaled(raw, "total_ori_money", 1, at);
   if (std::abs(line.totalMoney) > kMaxAmount || std::abs(line.totalOriMoney) > kMaxAmount)
     throw err::badParam(lineError(n, "金额或数量超出范围"));
-  line.doc = cleaned(raw);
+  auto doc = cleaned(raw);
   for (const char* key : {"line_id", "stock_cnt", "stock_base_cnt", "sales_goods_cnt", "_id",
                           "orders_id", "cost_price_snapshot"})
-    line.doc.erase(key);
+    doc.erase(key);
+  line.doc = doc.dump();
   return line;
 }
 

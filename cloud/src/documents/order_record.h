@@ -27,7 +27,9 @@ struct OrderLine {
   bool gift = false, reverse = false;
   int64_t traceType = 0;
   std::string bizType;
-  nlohmann::json doc;  // every other key the page sent, money keys normalised
+  // Every other key the page sent, money keys normalised, as the stored JSON text: written out
+  // where the line is read, before the save's write lock.
+  std::string doc;
 };
 
 struct Totals {

@@ -67,7 +67,7 @@ void insertLines(store::Connection& conn, const OrderKind& kind, const std::stri
                     int64_t{l.reverse},
                     l.bizType,
                     l.traceType,
-                    l.doc.dump()});
+                    l.doc});
   }
   store::bulk::insert(conn, "orders_goods", columns, rows);
 }
