@@ -85,13 +85,20 @@ shows_page() { (($(blue_pixels "$1") >= 40)); }
 # First start: window, page, notice, click.
 start_shell 1
 window=$(main_windows)
-geometry=$(xwininfo -id "$window")
-width=$(awk '/Width:/ {print $2}' <<< "$geometry")
-height=$(awk '/Height:/ {print $2}' <<< "$geometry")
-[[ $width == 1280 && $height == 800 ]] || fail "window is ${width}x${height}, not 1280x800"
-x=$(awk '/Absolute upper-left X:/ {print $4}' <<< "$geometry")
-y=$(awk '/Absolute upper-left Y:/ {print $4}' <<< "$geometry")
-((x >= 318 && x <= 322 && y >= 138 && y <= 142)) || fail "window at $x,$y is not centred"
+# The window manager places and frames the window after it is mapped: on a loaded machine the
+# first reading may come before that.
+read_geometry() {
+  local geometry
+  geometry=$(xwininfo -id "$window")
+  width=$(awk '/Width:/ {print $2}' <<< "$geometry")
+  height=$(awk '/Height:/ {print $2}' <<< "$geometry")
+  x=$(awk '/Absolute upper-left X:/ {print $4}' <<< "$geometry")
+  y=$(awk '/Absolute upper-left Y:/ {print $4}' <<< "$geometry")
+}
+sized() { read_geometry; [[ $width == 1280 && $height == 800 ]]; }
+centred() { read_geometry; ((x >= 318 && x <= 322 && y >= 138 && y <= 142)); }
+wait_for 30 sized || fail "window is ${width}x${height}, not 1280x800"
+wait_for 30 centred || fail "window at $x,$y is not centred"
 wait_for 30 shows_page "$window" || fail "the window does not show the embedded page"
 # The page paints on the CPU: neither the GL driver nor LLVM belongs in the shell process.
 gl=$(grep -oE '[^/ ]*(_dri\.so|libLLVM)[^ ]*$' "/proc/$shell_pid/maps" | sort -u | tr '\n' ' ')
@@ -149,7 +156,8 @@ timeout 15 tail --pid="$second_pid" -f /dev/null || fail "quit did not end the r
 # then ends the process with exit code 0.
 kill "$notifyd_pid"; wait "$notifyd_pid" 2>/dev/null
 start_shell 3
-grep -q "^failed to show the start-up notice" "$work/shell3.err" || fail "no notice failure line"
+wait_for 30 grep -q "^failed to show the start-up notice" "$work/shell3.err" ||
+  fail "no notice failure line"
 tray_choose 退出
 timeout 15 tail --pid="$shell_pid" -f /dev/null || fail "quit did not end the process"
 wait "$shell_pid"; code=$?
