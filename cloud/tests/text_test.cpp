@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "core/ids.h"
+
 using namespace pelor;
 
 TEST(Text, Utf8IsCheckedAndCutOnlyAtCharacterBoundaries) {
@@ -54,4 +58,19 @@ TEST(Text, NamesRefuseControlAndReorderingCharacters) {
       {std::string(100'000, 'a'), false},
   };
   for (const auto& c : cases) EXPECT_EQ(text::isCleanName(c.name, 2, 16), c.clean) << c.name;
+}
+
+// Ids drawn together are as ids drawn one by one: the moment's seconds, then 16 random hex digits.
+TEST(Ids, IdsDrawnTogetherAreDistinctAndShapedLikeOne) {
+  constexpr int64_t kNow = 1'800'000'123'456;
+  auto ids = pelor::newIds(300, kNow);
+  ids.push_back(pelor::newId(kNow));
+  std::set<std::string> distinct(ids.begin(), ids.end());
+  EXPECT_EQ(distinct.size(), 301u);
+  for (const auto& id : ids) {
+    EXPECT_EQ(id.size(), 24u) << id;
+    EXPECT_EQ(id.substr(0, 8), "6b49d27b") << id;
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+  }
+  EXPECT_TRUE(pelor::newIds(0, kNow).empty());
 }

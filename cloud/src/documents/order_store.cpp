@@ -42,11 +42,12 @@ void insertLines(store::Connection& conn, const OrderKind& kind, const std::stri
                                             "biz_type",
                                             "trace_type",
                                             "doc"};
+  auto fresh = newIds(lines.size(), nowMs);
   std::vector<store::Params> rows;
   rows.reserve(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto& l = lines[i];
-    rows.push_back({keepIds && !l.lineId.empty() ? l.lineId : newId(nowMs),
+    rows.push_back({keepIds && !l.lineId.empty() ? l.lineId : std::move(fresh[i]),
                     companyId,
                     kind.type,
                     ordersId,
