@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "actions/keyword_page.h"
 #include "fixture.h"
 #include "store/dialect.h"
 
@@ -103,6 +104,57 @@ TEST(Store, SubstringSearchFindsTermsLiterallyIgnoringCase) {
              params))
       found += row.text("_id");
     EXPECT_EQ(found, c.found) << c.term;
+  }
+}
+
+// A keyword page holds the same ids, in the same order, as the database's own ORDER BY and
+// LIMIT would give: ties on the time are broken by the id's bytes, other companies' and
+// unmatched rows never count, and past the bound of hits the database pages instead.
+TEST(Store, KeywordPagesMatchTheDatabasesOrder) {
+  fixture::Fixture f;
+  auto conn = f.db.acquire();
+  const store::sql::SearchIndex index{"probe", {"name"}};
+  conn->executeScript(
+      "CREATE TABLE probe (company_id TEXT NOT NULL, _id TEXT NOT NULL, name TEXT NOT NULL, "
+      "create_time BIGINT NOT NULL, PRIMARY KEY (company_id, _id))");
+  conn->executeScript(store::sql::createSearchIndex(index).in(conn->dialect()));
+  auto add = [&](const std::string& company, const std::string& id, const std::string& name,
+                 int64_t time) {
+    conn->execute("INSERT INTO probe (company_id, _id, name, create_time) VALUES (?, ?, ?, ?)",
+                  {company, id, name, time});
+  };
+  for (const auto* id : {"a1", "B1", "a10", "a2", "b", "A", "_z", "9"}) add("c1", id, "苹果汁", 7);
+  add("c1", "late", "苹果汁", 9);
+  add("c1", "early", "苹果汁", 1);
+  add("c1", "other", "梨", 8);
+  add("c2", "zz", "苹果汁", 8);
+  // Past the bound: 5,100 more hits with few distinct times.
+  conn->execute(
+      "INSERT INTO probe (company_id, _id, name, create_time) WITH RECURSIVE n(i) AS (SELECT 1 "
+      "UNION ALL SELECT i + 1 FROM n WHERE i < 5100) SELECT 'c3', 'id' || i, '苹果酱', i % 7 "
+      "FROM n");
+  struct Case {
+    std::string company, term;
+    actions::Paging page;
+  } cases[] = {{"c1", "苹果汁", {1, 4}},  {"c1", "苹果汁", {2, 4}},    {"c1", "苹果汁", {3, 4}},
+               {"c1", "苹果汁", {4, 4}},  {"c1", "果汁", {1, 50}},     {"c1", "西瓜", {1, 10}},
+               {"c3", "苹果酱", {1, 20}}, {"c3", "苹果酱", {200, 20}}, {"c3", "苹果酱", {300, 20}}};
+  for (const auto& c : cases) {
+    auto source = store::sql::searchFrom(conn->dialect(), index, "p", c.term);
+    auto from = " FROM " + source.from + " WHERE p.company_id = ?" + source.condition.sql;
+    store::Params params{c.company};
+    params.insert(params.end(), source.condition.params.begin(), source.condition.params.end());
+    auto page = actions::keywordPage(*conn, "p", from, params, c.page);
+    auto paged = params;
+    paged.insert(paged.end(), {c.page.pageSize, c.page.offset()});
+    std::vector<std::string> expected;
+    for (const auto& r : conn->query(
+             "SELECT p._id" + from + " ORDER BY p.create_time DESC, p._id DESC LIMIT ? OFFSET ?",
+             paged))
+      expected.push_back(r.text("_id"));
+    EXPECT_EQ(page.ids, expected) << c.company << " " << c.page.pageNo;
+    EXPECT_EQ(page.total, conn->queryOne("SELECT COUNT(*) AS n" + from, params)->integer("n"))
+        << c.company;
   }
 }
 

@@ -133,8 +133,7 @@ json listGoods(Call& call) {
   std::vector<std::string> ids;
   int64_t total = 0;
   if (!keyword.sql.empty()) {
-    auto hits = actions::keywordPage(call.conn, "g._id", " FROM " + source.from + where, order,
-                                     params, page);
+    auto hits = actions::keywordPage(call.conn, "g", " FROM " + source.from + where, params, page);
     ids = std::move(hits.ids);
     total = hits.total;
   } else {

@@ -217,7 +217,7 @@ ListPage listPage(store::Connection& conn, const std::string& table, const std::
     return out;
   }
   // Only the page's rows are read whole.
-  auto hits = actions::keywordPage(conn, "p._id", from, order, f.params, page);
+  auto hits = actions::keywordPage(conn, "p", from, f.params, page);
   out.total = hits.total;
   if (hits.ids.empty()) return out;
   store::Params ids{companyId};
