@@ -60,23 +60,37 @@ Book::Book(store::Connection& conn, std::string companyId, std::string warehouse
       warehouseId_(std::move(warehouseId)),
       nowMs_(nowMs) {}
 
-void Book::preload(const std::vector<std::string>& goodsIds) {
-  std::vector<std::string> fresh;
-  for (const auto& id : goodsIds)
-    if (loaded_.insert(id).second) fresh.push_back(id);
+void Book::preload(const std::vector<std::string>& goodsIds, const GoodsCosts& known) {
+  std::vector<std::string> fresh, unpriced;
+  for (const auto& id : goodsIds) {
+    if (!loaded_.insert(id).second) continue;
+    fresh.push_back(id);
+    if (auto cost = known.find(id); cost != known.end())
+      goodsCost_[id] = cost->second;
+    else
+      unpriced.push_back(id);
+  }
   if (fresh.empty()) return;
-  for (const auto& r :
-       store::bulk::queryIn(conn_, "SELECT _id, cost_price FROM goods WHERE company_id = ? AND _id",
-                            {companyId_}, fresh))
-    goodsCost_[r.text("_id")] = r.integer("cost_price");
+  if (!unpriced.empty())
+    for (const auto& r : store::bulk::queryIn(
+             conn_, "SELECT _id, cost_price FROM goods WHERE company_id = ? AND _id", {companyId_},
+             unpriced))
+      goodsCost_[r.text("_id")] = r.integer("cost_price");
   for (const auto& r : store::bulk::queryIn(
            conn_,
-           "SELECT _id, goods_id, sku_id, remain_count, cost_price, flow_count FROM stock "
-           "WHERE company_id = ? AND warehouse_id = ? AND goods_id",
-           {companyId_, warehouseId_}, fresh))
+           "SELECT _id, goods_id, sku_id, warehouse_id, remain_count, cost_price, flow_count "
+           "FROM stock WHERE company_id = ? AND goods_id",
+           {companyId_}, fresh)) {
+    if (r.text("warehouse_id") != warehouseId_) {
+      auto& [value, remain] = elsewhere_[r.text("goods_id")];
+      value += static_cast<money::Wide>(r.integer("remain_count")) * r.integer("cost_price");
+      remain += r.integer("remain_count");
+      continue;
+    }
     rows_[{r.text("goods_id"), r.text("sku_id")}] = {
         r.text("_id"),           r.integer("remain_count"), r.integer("cost_price"),
         r.integer("flow_count"), r.text("goods_id"),        r.text("sku_id")};
+  }
 }
 
 StockRow& Book::record(const std::string& goodsId, const std::string& skuId) {
@@ -126,19 +140,16 @@ void Book::flush() {
                        "cost_price", "flow_count", "create_time", "update_time"},
                       {"company_id", "goods_id", "sku_id", "warehouse_id"},
                       {"remain_count", "cost_price", "flow_count", "update_time"}, records);
-  // Goods cost over every warehouse; written only where it moved.
-  std::map<std::string, std::pair<money::Wide, money::Wide>> sums;  // goods → (value, remain)
-  for (const auto& r : store::bulk::queryIn(
-           conn_,
-           "SELECT goods_id, remain_count, cost_price FROM stock WHERE company_id = ? AND "
-           "goods_id",
-           {companyId_}, goods)) {
-    auto& [value, remain] = sums[r.text("goods_id")];
-    value += static_cast<money::Wide>(r.integer("remain_count")) * r.integer("cost_price");
-    remain += r.integer("remain_count");
-  }
-  for (const auto& [goodsId, sum] : sums) {
-    auto cost = weightedCost(sum.first, sum.second);
+  // Goods cost over every warehouse, from the records as they now stand; written only where it
+  // moved.
+  for (const auto& goodsId : goods) {
+    auto [value, remain] = elsewhere_[goodsId];
+    for (auto it = rows_.lower_bound({goodsId, ""});
+         it != rows_.end() && it->first.first == goodsId; ++it) {
+      value += static_cast<money::Wide>(it->second.remain) * it->second.cost;
+      remain += it->second.remain;
+    }
+    auto cost = weightedCost(value, remain);
     auto known = goodsCost_.find(goodsId);
     if (!cost || (known != goodsCost_.end() && known->second == *cost)) continue;
     setGoodsCost(conn_, companyId_, goodsId, *cost, nowMs_);

@@ -8,9 +8,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/money.h"
 #include "store/database.h"
 
 namespace pelor::stock::ledger {
@@ -31,6 +33,9 @@ struct Movement {
   std::optional<int64_t> reverseOf;
 };
 
+// Goods id → the goods' cost, as read in the caller's transaction.
+using GoodsCosts = std::unordered_map<std::string, int64_t>;
+
 // The movements of one document in one warehouse. The records they touch are read once per
 // goods, each movement moves its record in memory (so later lines see the balance earlier lines
 // left), and flush() writes every movement and record with a few statements, then refreshes the
@@ -38,8 +43,9 @@ struct Movement {
 class Book {
  public:
   Book(store::Connection& conn, std::string companyId, std::string warehouseId, int64_t nowMs);
-  // Reads the records of these goods in the warehouse, and their costs, in one go.
-  void preload(const std::vector<std::string>& goodsIds);
+  // Reads the records of these goods in one go, in every warehouse (flush() prices the goods
+  // from them), and the goods' costs unless `known` holds them.
+  void preload(const std::vector<std::string>& goodsIds, const GoodsCosts& known = {});
   // The record as booked so far; a missing one starts at the goods' cost.
   StockRow& record(const std::string& goodsId, const std::string& skuId);
   // Appends the movement, moves the record's balance by `qty` and sets its cost to `cost`.
@@ -50,9 +56,11 @@ class Book {
   store::Connection& conn_;
   std::string companyId_, warehouseId_;
   int64_t nowMs_;
-  std::set<std::string> loaded_;                                  // goods read
-  std::map<std::string, int64_t> goodsCost_;                      // goods id → cost
+  std::set<std::string> loaded_;  // goods read
+  GoodsCosts goodsCost_;
   std::map<std::pair<std::string, std::string>, StockRow> rows_;  // (goods, SKU) → record
+  // goods id → (Σ remain × cost, Σ remain) of its records in the other warehouses
+  std::map<std::string, std::pair<money::Wide, money::Wide>> elsewhere_;
   std::set<std::pair<std::string, std::string>> moved_;
   std::vector<store::Params> flows_;
 };

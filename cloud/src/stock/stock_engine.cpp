@@ -21,10 +21,20 @@ constexpr int64_t kMaxQty = 1'000'000'000'000;     // a billion units, in thousa
 constexpr int64_t kMaxPrice = 10'000'000'000'000;  // a billion yuan, in tenths of a fen
 
 struct GoodsInfo {
-  std::string name;
+  std::string name, unit;  // `unit` is the base unit
   int traceType = 0;
-  int64_t bidPrice = 0;
-  std::vector<std::pair<std::string, int64_t>> units;  // name → scale
+  int64_t bidPrice = 0, cost = 0;
+  std::vector<std::pair<std::string, int64_t>>
+      units;  // name → scale, read only when a line needs it
+
+  // Base units in one `sent` unit (thousandths); 0 when the goods has no such unit. The base unit
+  // (also what an empty unit means) is one base unit, whatever else the goods has.
+  int64_t scaleOf(const std::string& sent) const {
+    if (sent.empty() || sent == unit) return 1000;
+    for (const auto& [name, scale] : units)
+      if (name == sent) return scale;
+    return 0;
+  }
 };
 
 // What the lines need of their goods and SKUs, read for the whole document at once.
@@ -37,12 +47,21 @@ class GoodsCache {
       ids.push_back(line.goodsId);
       if (!line.skuId.empty()) withSku.push_back(line.goodsId);
     }
+    // By key alone: with `deleted` in the condition SQLite walks every goods of the company
+    // through the list index instead.
     for (const auto& r : store::bulk::queryIn(
              conn,
-             "SELECT _id, name, unit, trace_type, bid_price, doc FROM goods WHERE company_id = ? "
-             "AND deleted = 0 AND _id",
+             "SELECT _id, name, unit, trace_type, bid_price, cost_price, deleted FROM goods "
+             "WHERE company_id = ? AND _id",
              {doc.companyId}, ids))
-      known_.emplace(r.text("_id"), infoOf(r));
+      if (r.integer("deleted") == 0)
+        known_.emplace(r.text("_id"), GoodsInfo{r.text("name"),
+                                                r.text("unit"),
+                                                static_cast<int>(r.integer("trace_type")),
+                                                r.integer("bid_price"),
+                                                r.integer("cost_price"),
+                                                {}});
+    readUnitLists(conn, doc);
     for (const auto& r : store::bulk::queryIn(
              conn, "SELECT goods_id, _id, sku_id FROM goods_sku WHERE company_id = ? AND goods_id",
              {doc.companyId}, withSku))
@@ -65,18 +84,28 @@ class GoodsCache {
   }
 
  private:
-  static GoodsInfo infoOf(const store::Row& r) {
-    GoodsInfo g{
-        r.text("name"), static_cast<int>(r.integer("trace_type")), r.integer("bid_price"), {}};
-    auto doc = json::parse(r.text("doc"), nullptr, false);
+  // The unit lists live in the goods' page documents; only goods that a line counts in another
+  // unit than the base one have theirs read and parsed.
+  void readUnitLists(store::Connection& conn, const Document& doc) {
+    std::vector<std::string> ids;
+    for (const auto& line : doc.lines)
+      if (const auto* g = find(line.goodsId); g && g->scaleOf(line.unit) != 1000)
+        ids.push_back(line.goodsId);
+    for (const auto& r : store::bulk::queryIn(
+             conn, "SELECT _id, doc FROM goods WHERE company_id = ? AND _id", {doc.companyId}, ids))
+      known_.at(r.text("_id")).units = unitsOf(r.text("doc"));
+  }
+
+  static std::vector<std::pair<std::string, int64_t>> unitsOf(const std::string& text) {
+    std::vector<std::pair<std::string, int64_t>> units;
+    auto doc = json::parse(text, nullptr, false);
     auto list = doc.is_object() ? doc.value("unit_list", json::array()) : json::array();
     if (list.is_array())
       for (const auto& u : list)
         if (u.is_object() && u.value("unit", json()).is_string())
           if (auto scale = money::qtyToStored(u.value("scale", json(1))); scale && *scale > 0)
-            g.units.emplace_back(u["unit"].get<std::string>(), *scale);
-    g.units.emplace_back(r.text("unit"), 1000);
-    return g;
+            units.emplace_back(u["unit"].get<std::string>(), *scale);
+    return units;
   }
 
   std::unordered_map<std::string, GoodsInfo> known_;
@@ -89,7 +118,7 @@ struct Resolved {
   std::string skuId, name;
   int64_t scale = 1000, base = 0, effect = 0;
   int traceType = 0;
-  int64_t bidPrice = 0;
+  int64_t bidPrice = 0, goodsCost = 0;
 };
 
 std::vector<Resolved> resolveLines(store::Connection& conn, const Document& doc) {
@@ -105,18 +134,14 @@ std::vector<Resolved> resolveLines(store::Connection& conn, const Document& doc)
     const auto* g = goods.find(line.goodsId);
     if (!g) throw err::refused(label() + "商品不存在");
     if (r.name.empty()) r.name = g->name;
-    r.scale = 0;
-    for (const auto& [name, scale] : g->units)
-      if (line.unit.empty() ? scale == 1000 : name == line.unit) {
-        r.scale = scale;
-        break;
-      }
+    r.scale = g->scaleOf(line.unit);
     if (r.scale <= 0) throw err::refused(label() + "单位不存在：" + line.unit);
     auto sku = goods.skuKey(line.goodsId, line.skuId);
     if (!sku) throw err::refused(label() + "商品规格不存在");
     r.skuId = *sku;
     r.traceType = g->traceType;
     r.bidPrice = g->bidPrice;
+    r.goodsCost = g->cost;
     // Bounds keep every sum of balances and amounts far inside 64 bits.
     if (line.qty > kMaxQty || line.qty < -kMaxQty || line.price > kMaxPrice ||
         line.price < -kMaxPrice)
@@ -270,9 +295,13 @@ Booked post(store::Connection& conn, const Document& sent, int64_t nowMs) {
   insertHeader(conn, doc, booked, warehouseName, nowMs);
   ledger::Book book(conn, doc.companyId, doc.warehouseId, nowMs);
   std::vector<std::string> goodsIds;
-  for (const auto& line : doc.lines)
-    if (!line.goodsId.empty()) goodsIds.push_back(line.goodsId);
-  book.preload(goodsIds);
+  ledger::GoodsCosts costs;
+  for (std::size_t i = 0; i < doc.lines.size(); ++i)
+    if (!doc.lines[i].goodsId.empty()) {
+      goodsIds.push_back(doc.lines[i].goodsId);
+      costs.emplace(doc.lines[i].goodsId, resolved[i].goodsCost);
+    }
+  book.preload(goodsIds, costs);
   std::vector<store::Params> lines;
   for (std::size_t i = 0; i < doc.lines.size(); ++i) {
     const auto& line = doc.lines[i];

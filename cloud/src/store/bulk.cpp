@@ -59,8 +59,13 @@ void insertRows(Connection& conn, const std::string& head, std::size_t columns,
   }
 }
 
-std::string insertHead(std::string_view table, const sql::Names& columns) {
-  return "INSERT INTO " + std::string(table) + " (" + nameList(columns) + ") VALUES ";
+// On SQLite a multi-row INSERT that could abort halfway keeps a statement journal: a copy of
+// every page it touches, so that the statement alone can be undone. A failed statement always
+// ends its transaction here (as on PostgreSQL, where it cannot go on), so FAIL, which keeps the
+// rows before the failure, spares that copy.
+std::string insertHead(Connection& conn, std::string_view table, const sql::Names& columns) {
+  return std::string(conn.dialect() == Dialect::Sqlite ? "INSERT OR FAIL INTO " : "INSERT INTO ") +
+         std::string(table) + " (" + nameList(columns) + ") VALUES ";
 }
 
 }  // namespace
@@ -89,7 +94,7 @@ Rows queryIn(Connection& conn, const std::string& head, const Params& params,
 
 void insert(Connection& conn, std::string_view table, const sql::Names& columns,
             const std::vector<Params>& rows) {
-  insertRows(conn, insertHead(table, columns), columns.size(), rows, "");
+  insertRows(conn, insertHead(conn, table, columns), columns.size(), rows, "");
 }
 
 void upsert(Connection& conn, std::string_view table, const sql::Names& columns,
@@ -99,7 +104,7 @@ void upsert(Connection& conn, std::string_view table, const sql::Names& columns,
     set += (set.empty() ? "" : ", ") + std::string(c) + " = excluded." + std::string(c);
   auto tail = " ON CONFLICT (" + nameList(key) + ") DO " +
               (set.empty() ? std::string("NOTHING") : "UPDATE SET " + set);
-  insertRows(conn, insertHead(table, columns), columns.size(), rows, tail);
+  insertRows(conn, insertHead(conn, table, columns), columns.size(), rows, tail);
 }
 
 }  // namespace pelor::store::bulk
