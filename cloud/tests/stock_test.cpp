@@ -3,6 +3,7 @@
 // ends with the ledger invariants checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "fixture.h"
 #include "goods/goods_store.h"
 #include "settings/company_defaults.h"
+#include "settings/numbering.h"
 #include "stock/stock_engine.h"
 #include "stock/warehouses.h"
 
@@ -452,6 +454,22 @@ TEST_F(StockTest, ARepeatedCreateBooksOnceAndRightsAreCheckedPerCall) {
   auto list = area.ok("stock/orders/listOrders", {{"direction", "outstock"}, {"pageNo", 1}});
   EXPECT_EQ(list["total"], 1);
   EXPECT_EQ(list["data"][0]["stk_name"], "其他出库");
+}
+
+// Every action that books a stock document names the stock counter, so that on PostgreSQL such
+// calls queue for their numbers instead of colliding and running again.
+TEST_F(StockTest, ActionsThatBookStockDocumentsQueueForTheirNumbers) {
+  for (const char* name :
+       {"stock/orders/intoOrders", "stock/orders/outOrders", "stock/goods/updateGoodsStock",
+        "stock/goods/deleteGoods", "stock/transfer/processOrders", "stock/invetak/processOrders",
+        "sales/orders/applyStockOrders", "purchase/refund/applyStockOrders"}) {
+    const auto* spec = tables.functions["pelor-app"].find(name);
+    ASSERT_NE(spec, nullptr) << name;
+    EXPECT_EQ(std::count(spec->counters.begin(), spec->counters.end(),
+                         settings::ordersNoCounter("stock")),
+              1)
+        << name;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "actions/keyword_page.h"
 #include "fixture.h"
+#include "store/bulk.h"
 #include "store/dialect.h"
 
 using namespace pelor;
@@ -222,6 +223,31 @@ TEST(Store, ACommitAfterAFailedStatementNeverClaimsSuccess) {
     conn->rollback();
   }
   EXPECT_EQ(conn->queryOne("SELECT COUNT(*) AS n FROM company")->integer("n"), committed ? 1 : 0);
+}
+
+// Multi-row inserts go in fixed-size pieces; a key broken on a later row fails the call, and the
+// transaction around it, rolled back, keeps none of the rows before it.
+TEST(Store, BulkInsertsWriteEveryRowOrFailWithTheirTransaction) {
+  fixture::Fixture f;
+  auto conn = f.db.acquire();
+  auto companies = [](std::size_t n, std::size_t repeatAt) {
+    std::vector<store::Params> rows;
+    for (std::size_t i = 0; i < n; ++i)
+      rows.push_back({"c" + std::to_string(i == repeatAt ? 0 : i), std::string("n"),
+                      std::string("u"), int64_t{1}, int64_t{1}});
+    return rows;
+  };
+  const store::sql::Names columns = {"_id", "name", "creator_uid", "create_time", "update_time"};
+  auto count = [&] { return conn->queryOne("SELECT COUNT(*) AS n FROM company")->integer("n"); };
+  EXPECT_THROW(store::inTransaction(
+                   *conn, Connection::TxMode::Write,
+                   [&] { store::bulk::insert(*conn, "company", columns, companies(300, 290)); }),
+               std::runtime_error);
+  EXPECT_EQ(count(), 0);
+  store::inTransaction(*conn, Connection::TxMode::Write, [&] {
+    store::bulk::insert(*conn, "company", columns, companies(300, 300));
+  });
+  EXPECT_EQ(count(), 300);
 }
 
 // Each SQLite pool lends a bounded number of connections: a caller waits for one to come back

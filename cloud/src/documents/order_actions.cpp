@@ -327,7 +327,7 @@ void registerDocumentsActions(actions::ActionTable& table) {
     for (const auto& [action, what] : acts)
       table.add(name(action), member, Tx::Write, [k, w = what](Call& c) { return act(c, *k, w); });
     table.add(name("applyStockOrders"), member, Tx::Write,
-              [k](Call& c) { return applyStock(c, *k); });
+              [k](Call& c) { return applyStock(c, *k); }, {settings::ordersNoCounter("stock")});
     if (kind.isSales()) {
       table.add(name("deliverOrders"), member, Tx::Write,
                 [k](Call& c) { return act(c, *k, OrderAct::Deliver); });

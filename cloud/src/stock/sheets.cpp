@@ -519,12 +519,15 @@ void registerSheet(actions::ActionTable& table, const Kind& kind, actions::Handl
   table.add(at + "getOrders", actions::anyOf(kind.readCodes), Tx::Read,
             [kind](Call& call) { return answer(call, kind, require(call, kind)); });
   table.add(at + "saveOrders", actions::anyOf(kind.createCodes), Tx::Write,
-            actions::idempotentCreate(std::move(saveHandler), actions::whenEmpty("ordersId")));
+            actions::idempotentCreate(std::move(saveHandler), actions::whenEmpty("ordersId")),
+            {settings::ordersNoCounter(kind.type)});
   table.add(at + "approvedOrders", member, Tx::Write,
             act([kind](Call& call) { approve(call, kind); }));
+  // Executing books stock documents, which are numbered.
   table.add(at + "processOrders", member, Tx::Write, act([kind, execute](Call& call) {
               process(call, kind, [&](const store::Row& row) { execute(call, row); });
-            }));
+            }),
+            {settings::ordersNoCounter("stock")});
   table.add(at + "completeOrders", member, Tx::Write,
             act([kind](Call& call) { complete(call, kind); }));
   table.add(at + "deleteOrders", member, Tx::Write,

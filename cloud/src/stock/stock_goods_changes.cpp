@@ -5,6 +5,7 @@
 #include "actions/params.h"
 #include "app/services.h"
 #include "core/errors.h"
+#include "settings/numbering.h"
 #include "stock/stock_actions.h"
 #include "stock/stock_engine.h"
 #include "stock/stock_goods_actions.h"
@@ -126,12 +127,14 @@ json deleteGoods(Call& call) {
 
 void registerStockGoodsChanges(actions::ActionTable& table) {
   using actions::Tx;
+  // Both book their changes as stock documents, which are numbered.
+  const actions::Counters numbered = {settings::ordersNoCounter("stock")};
   table.add("stock/goods/updateGoodsStock", actions::anyOf({"stock-edit-count"}), Tx::Write,
-            updateGoodsStock);
+            updateGoodsStock, numbered);
   table.add("stock/goods/updateGoodsCostPrice", actions::anyOf({"stock-edit-cost"}), Tx::Write,
             updateGoodsCostPrice);
   table.add("stock/goods/deleteGoods", actions::anyOf({"stock-goods-delete", "stock-delete-goods"}),
-            Tx::Write, deleteGoods);
+            Tx::Write, deleteGoods, numbered);
 }
 
 }  // namespace pelor::stock

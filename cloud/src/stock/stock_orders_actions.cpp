@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/money.h"
 #include "core/text.h"
+#include "settings/numbering.h"
 #include "stock/order_source.h"
 #include "stock/stock_actions.h"
 #include "stock/stock_engine.h"
@@ -220,10 +221,11 @@ json remove(Call& call) {
 void registerStockOrdersActions(actions::ActionTable& table) {
   using actions::Tx;
   auto member = actions::anyMember();
+  const actions::Counters numbered = {settings::ordersNoCounter("stock")};
   table.add("stock/orders/intoOrders", member, Tx::Write,
-            actions::idempotentCreate([](Call& c) { return create(c, true); }));
+            actions::idempotentCreate([](Call& c) { return create(c, true); }), numbered);
   table.add("stock/orders/outOrders", member, Tx::Write,
-            actions::idempotentCreate([](Call& c) { return create(c, false); }));
+            actions::idempotentCreate([](Call& c) { return create(c, false); }), numbered);
   table.add("stock/orders/approvedOrders", member, Tx::Write, approve);
   table.add("stock/orders/deleteOrders", member, Tx::Write, remove);
   table.add("stock/orders/listOrders", member, Tx::Read, listStockOrders);
