@@ -424,6 +424,63 @@ TEST_F(SettlementTest, PaymentsSettlePurchasesAndCompleteAStockedOne) {
   invariants();
 }
 
+// The print view names the party's arrears before the document (over what was approved before
+// it, or everything approved while it waits) and after it, however many documents came later.
+TEST_F(SettlementTest, ThePrintViewShowsThePartysArrearsBeforeAndAfterTheDocument) {
+  auto later = [&](const json& doc) {
+    f.clock.now += 1000;
+    return approved(doc);
+  };
+  // Owed by the customer: 100 + 80 − 30 = 150; to the supplier: 200.
+  auto cash = later(receipt(10, {line(older, 10000)}, 9000, 1000));
+  auto advance = later(receipt(30, json::array(), 2000));
+  auto paidBack = later(receipt(11, {line(refund, 3000, "sales-refund")}, 3000));
+  std::string pending = create(receipt(10, {line(newer, 1000)}, 1000))["data"];
+  auto purchasePaid = later(receipt(20, {line(purchase, 15000, "purchase")}, 15000));
+  const struct {
+    const char* family;
+    std::string id;
+    int64_t prev, total;
+  } cases[] = {{"receipt", cash, 15000, 5000},
+               {"receipt", advance, 5000, 3000},
+               {"payment", paidBack, 3000, 6000},
+               {"receipt", pending, 6000, 5000},
+               {"payment", purchasePaid, 20000, 5000}};
+  for (const auto& c : cases) {
+    auto view = ok(std::string("finance/") + c.family + "/getOrdersView",
+                   {{"ordersId", c.id}, {"vtype", "print"}, {"vtplId", "d241x140mm"}});
+    EXPECT_EQ(view["orders"]["prev_unsettle_money"], c.prev) << c.id;
+    EXPECT_EQ(view["orders"]["total_unsettle_money"], c.total) << c.id;
+  }
+  auto view = ok("finance/receipt/getOrdersView", {{"ordersId", cash}});
+  EXPECT_EQ(view["company"]["name"], "Shop");
+  EXPECT_EQ(view["bizInfo"]["name"], "好客超市");
+  EXPECT_EQ(view["bizInfo"]["code"], "KH000001");
+  EXPECT_EQ(view["orders"]["orders_total_money"], 10000);
+  EXPECT_EQ(view["orders"]["actual_money"], 9000);
+  EXPECT_EQ(view["orders"]["approved_uname"], "Owner");
+  EXPECT_EQ(view["orders"]["orders_list"].size(), 1u);
+  EXPECT_EQ(view["themeSet"], json::object());
+
+  std::string printerToken;
+  {
+    auto conn = f.db.acquire();
+    auto printer = accounts::createUser(*conn, {"printer", "", "", "printer"}, f.clock.now);
+    company::addMember(*conn, {shop, printer, "Printer", "", {}, {"receipt-orders-print"}},
+                       f.clock.now);
+    printerToken = f.services.sessions.issue(*conn, printer).token;
+  }
+  EXPECT_EQ(call("finance/receipt/getOrdersView", {{"ordersId", cash}}, cashierToken)["code"], 403)
+      << "printing needs its own right";
+  EXPECT_EQ(call("finance/receipt/getOrdersView", {{"ordersId", cash}}, printerToken)["message"],
+            "单据不存在")
+      << "without query-orders-all a member prints only their own documents";
+  EXPECT_EQ(call("finance/payment/getOrdersView", {{"ordersId", cash}})["message"], "单据不存在");
+  EXPECT_NE(call("finance/chargeoff/getOrdersView", {{"ordersId", cash}})["code"], 0)
+      << "charge-offs have no print view";
+  invariants();
+}
+
 TEST_F(SettlementTest, RightsAreCheckedOnTheServer) {
   std::string id = create(receipt(10, {line(older, 1000)}, 1000), cashierToken)["data"];
   EXPECT_EQ(call("finance/receipt/listOrders", {}, pickerToken)["data"]["total"], 1);

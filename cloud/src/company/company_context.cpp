@@ -42,12 +42,17 @@ bool MemberContext::holdsAny(const std::vector<std::string>& codes) const {
                      [&](const std::string& code) { return permissions.count(code) > 0; });
 }
 
-nlohmann::json MemberContext::toJson() const {
+nlohmann::json MemberContext::profileJson() const {
   nlohmann::json out = companyDoc.is_object() ? companyDoc : nlohmann::json::object();
-  std::vector<std::string> codes(permissions.begin(), permissions.end());
-  std::sort(codes.begin(), codes.end());
   out["_id"] = companyId;
   out["name"] = companyName;
+  return out;
+}
+
+nlohmann::json MemberContext::toJson() const {
+  auto out = profileJson();
+  std::vector<std::string> codes(permissions.begin(), permissions.end());
+  std::sort(codes.begin(), codes.end());
   out["role"] = role;
   out["role_ids"] = roleIds;
   out["permissions"] = codes;

@@ -24,6 +24,8 @@ struct MemberContext {
   bool holdsAny(const std::vector<std::string>& codes) const;
   // The company record merged with the membership, as the page's `companyInfo`.
   nlohmann::json toJson() const;
+  // The company record as printed documents show it: its profile, `_id` and `name`.
+  nlohmann::json profileJson() const;
 };
 
 // The member's context in `companyId`; throws "uni-id-company-member-failed" when the user is

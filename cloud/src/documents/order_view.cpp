@@ -70,9 +70,7 @@ json ordersView(Call& call, const OrderKind& kind) {
   orders["total_unsettle_money"] = money::storedToFen(arrears.before + signedOpen(*row));
   orders["total_unsettle_count"] = arrears.openCount;
 
-  json company = call.member->companyDoc.is_object() ? call.member->companyDoc : json::object();
-  company["_id"] = call.member->companyId;
-  company["name"] = call.member->companyName;
+  auto company = call.member->profileJson();
   auto theme = call.conn.queryOne(
       "SELECT data FROM setting WHERE company_id = ? AND kind = 'theme' AND name = ?",
       {call.member->companyId, detailTheme(kind)});

@@ -370,6 +370,8 @@ void registerSettleActions(actions::ActionTable& table) {
               [family](Call& c) { return chargeOff(c, family); });
     table.add(name("exportOrders"), actions::anyOf({prefix + "export"}), Tx::Read,
               [family](Call& c) { return exportDocs(c, family); });
+    table.add(name("getOrdersView"), actions::anyOf({prefix + "print"}), Tx::Read,
+              [family](Call& c) { return settlementView(c, requireDoc(c, family)); });
   }
   table.add("finance/settle/listOrders", actions::anyMember(), Tx::Read, listByIds);
 }

@@ -12,5 +12,7 @@ void registerSettleReportActions(actions::ActionTable& table);
 
 // A stored money document in the page's shape; with its lines when `withLines`.
 nlohmann::json settlementJson(store::Connection& conn, const store::Row& row, bool withLines);
+// A receipt or payment as the print preview reads it (finance/settle_view.cpp).
+nlohmann::json settlementView(actions::Call& call, const store::Row& row);
 
 }  // namespace pelor::finance
