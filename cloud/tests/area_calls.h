@@ -25,7 +25,8 @@ struct AreaCalls {
     env.companyId = companyId;
     env.token = token.empty() ? defaultToken : token;
     env.baseUrl = "http://127.0.0.1:5180";
-    return dispatcher.callFunction(table, env).body;
+    // As the page reads it: some answers carry their data as prepared text.
+    return nlohmann::json::parse(dispatcher.callFunction(table, env).dump());
   }
 
   nlohmann::json ok(const std::string& action, const nlohmann::json& data,

@@ -279,11 +279,19 @@ TEST_F(DispatcherTest, ConcurrentSavesNumberWithoutGapsAndRunOnce) {
 }
 
 TEST(Reply, SplicesPreparedJsonTextAsTheData) {
-  Reply reply{{{"code", 0}, {"message", ""}}, std::make_shared<const std::string>("[1,{\"a\":2}]")};
-  EXPECT_EQ(json::parse(reply.dump()),
-            json::parse(R"({"code":0,"message":"","data":[1,{"a":2}]})"));
+  // Prepared text reads byte for byte as the same data dumped in place.
+  Reply reply{{{"code", 0}, {"message", ""}, {"newToken", {{"token", "t"}}}},
+              std::make_shared<const std::string>("[1,{\"a\":2}]")};
+  Reply tree{{{"code", 0},
+              {"message", ""},
+              {"newToken", {{"token", "t"}}},
+              {"data", json::array({1, {{"a", 2}}})}},
+             nullptr};
+  EXPECT_EQ(reply.dump(), tree.dump());
   Reply empty{json::object(), std::make_shared<const std::string>("3")};
   EXPECT_EQ(empty.dump(), R"({"data":3})");
+  Reply last{{{"a", 1}}, std::make_shared<const std::string>("3")};
+  EXPECT_EQ(last.dump(), R"({"a":1,"data":3})");
   EXPECT_EQ((Reply{{{"x", 1}}, nullptr}).dump(), R"({"x":1})");
 }
 

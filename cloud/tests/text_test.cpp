@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/ids.h"
+#include "core/json_text.h"
 
 using namespace pelor;
 
@@ -73,4 +74,29 @@ TEST(Ids, IdsDrawnTogetherAreDistinctAndShapedLikeOne) {
     EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
   }
   EXPECT_TRUE(pelor::newIds(0, kNow).empty());
+}
+
+// Text written straight as JSON must read byte for byte as the dumped value would.
+TEST(JsonText, PiecesMatchTheDumpOfTheSameValue) {
+  auto dumped = [](const nlohmann::json& v) {
+    return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  };
+  for (std::string s : {"", "abc", "结算客户12", "a\"b", "back\\slash", "tab\there", "\x01\x1f",
+                        "del\x7f", "bad\xff", "cut\xe4\xb8", "\xF0\x9F\x98\x80", "/slash"}) {
+    std::string out;
+    json_text::appendString(out, s);
+    EXPECT_EQ(out, dumped(s)) << s;
+  }
+  for (int64_t n : {INT64_MIN, int64_t{-1}, int64_t{0}, int64_t{42}, INT64_MAX}) {
+    std::string out;
+    json_text::appendInteger(out, n);
+    EXPECT_EQ(out, dumped(n)) << n;
+  }
+  std::string object = "{";
+  json_text::appendKey(object, "a");
+  json_text::appendInteger(object, 1);
+  json_text::appendKey(object, "b");
+  json_text::appendValue(object, nlohmann::json::array({1.5, nullptr}));
+  object += '}';
+  EXPECT_EQ(object, dumped({{"a", 1}, {"b", {1.5, nullptr}}}));
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "fixture.h"
+#include "transport/compressed_answers.h"
 #include "transport/gzip.h"
 #include "transport/json_body.h"
 #include "transport/multipart.h"
@@ -156,6 +157,20 @@ TEST(Gzip, AReusedStateLeavesNothingOfTheTextBefore) {
   check();
   check();
   std::thread(check).join();  // a thread's first use
+}
+
+// Only texts shared by many callers are kept compressed; a large answer of one call (the
+// arrears report) would otherwise stay in memory until thousands more had come.
+TEST(CompressedAnswers, KeepsOnlySharedTexts) {
+  CompressedAnswers answers;
+  auto text = std::make_shared<const std::string>("[1,2,3]");
+  actions::Reply own{{{"code", 0}, {"message", ""}}, text};
+  EXPECT_EQ(answers.find(own), nullptr);
+  auto shared = own;
+  shared.sharedText = true;
+  auto gzipped = answers.find(shared);
+  ASSERT_NE(gzipped, nullptr);
+  EXPECT_EQ(answers.find(shared), gzipped) << "made once";
 }
 
 }  // namespace

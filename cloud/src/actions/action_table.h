@@ -69,8 +69,11 @@ struct Call {
   // Set by handlers whose refusals must still be recorded (failed sign-ins, used captchas);
   // they write nothing else before such a refusal.
   bool keepWritesOnRefusal = false;
-  // JSON text answered instead of the handler's value: static data serialised once.
+  // JSON text answered instead of the handler's value: a large answer written straight as
+  // text, or static data serialised once and the same for many callers (`dataShared`: the
+  // transport keeps the compressed form of those).
   std::shared_ptr<const std::string> dataText;
+  bool dataShared = false;
   // What the action's Prepare step answered (empty when it has none).
   std::any prepared;
 

@@ -4,6 +4,7 @@
 
 #include "app/services.h"
 #include "core/errors.h"
+#include "core/json_text.h"
 
 namespace pelor::actions {
 
@@ -83,21 +84,10 @@ std::vector<int64_t> Dispatcher::queueKeys(const ActionSpec& spec, const Envelop
 
 Dispatcher::Outcome Dispatcher::attemptOnce(const ActionSpec& spec, const Envelope& env,
                                             store::Connection& conn) {
-  Call call{env.data,
-            env.clientInfo,
-            env.companyId,
-            env.token,
-            env.baseUrl,
-            env.clientAddress,
-            env.action,
-            env.idempotencyKey,
-            std::nullopt,
-            std::nullopt,
-            conn,
-            services_,
-            false,
-            nullptr,
-            {}};
+  Call call{env.data,     env.clientInfo,    env.companyId, env.token,
+            env.baseUrl,  env.clientAddress, env.action,    env.idempotencyKey,
+            std::nullopt, std::nullopt,      conn,          services_,
+            false,        nullptr,           false,         {}};
   auto mode =
       spec.tx == Tx::Write ? store::Connection::TxMode::Write : store::Connection::TxMode::Read;
   Outcome outcome;
@@ -132,6 +122,7 @@ Dispatcher::Outcome Dispatcher::attemptOnce(const ActionSpec& spec, const Envelo
     }
   }
   outcome.dataText = std::move(call.dataText);
+  outcome.dataShared = call.dataShared;
   if (call.session && spec.rule.access != Access::Public &&
       services_.sessions.renewalDue(*call.session))
     outcome.newToken = renew(conn, env.token, *call.session);
@@ -174,18 +165,23 @@ std::string Reply::dump() const {
 }
 
 void Reply::appendTo(std::string& out) const {
-  auto text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  if (!dataText) {
-    out += text;
-    return;
+  if (!dataText) return json_text::appendValue(out, body);
+  // The text stands where the value would in `body`, members in key order, so an answer
+  // reads the same whichever way it was made.
+  out.reserve(out.size() + dataText->size() + 256);
+  out += '{';
+  bool placed = false;
+  auto placeData = [&] {
+    json_text::appendKey(out, dataKey);
+    out += *dataText;
+    placed = true;
+  };
+  for (const auto& [key, value] : body.items()) {
+    if (!placed && dataKey < key) placeData();
+    json_text::appendKey(out, key);
+    json_text::appendValue(out, value);
   }
-  text.pop_back();  // the closing brace of the body object
-  if (text.size() > 1) text += ',';
-  out.reserve(out.size() + text.size() + dataText->size() + dataKey.size() + 8);
-  out += text;
-  out += nlohmann::json(dataKey).dump();
-  out += ':';
-  out += *dataText;
+  if (!placed) placeData();
   out += '}';
 }
 
@@ -193,6 +189,7 @@ Reply Dispatcher::callFunction(const ActionTable& table, const Envelope& env) {
   try {
     auto outcome = run(table, env);
     Reply reply{{{"code", 0}, {"message", ""}}, std::move(outcome.dataText)};
+    reply.sharedText = outcome.dataShared;
     if (!reply.dataText) reply.body["data"] = std::move(outcome.data);
     if (!outcome.newToken.is_null()) reply.body["newToken"] = std::move(outcome.newToken);
     return reply;

@@ -26,6 +26,7 @@ struct Reply {
   nlohmann::json body;
   std::shared_ptr<const std::string> dataText;
   std::string dataKey = "data";
+  bool sharedText = false;  // `dataText` is the same for many callers (see Call::dataShared)
   std::string dump() const;
   // Appends the same text to `out` (one buffer for large answers).
   void appendTo(std::string& out) const;
@@ -43,6 +44,7 @@ class Dispatcher {
   struct Outcome {
     nlohmann::json data;
     std::shared_ptr<const std::string> dataText;
+    bool dataShared = false;
     nlohmann::json newToken;  // null unless renewed
   };
   Outcome run(const ActionTable& table, const Envelope& call);

@@ -101,6 +101,7 @@ std::shared_ptr<const std::string> routesText(const company::MemberContext& memb
 
 nlohmann::json getUserRoutes(Call& call) {
   call.dataText = routesText(*call.member);
+  call.dataShared = true;
   return nullptr;
 }
 

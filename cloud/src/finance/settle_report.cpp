@@ -10,10 +10,12 @@
 #include "actions/params.h"
 #include "actions/records.h"
 #include "core/errors.h"
+#include "core/json_text.h"
 #include "core/money.h"
 #include "core/text.h"
 #include "finance/party_arrears.h"
 #include "finance/settle_actions.h"
+#include "store/dialect.h"
 
 namespace pelor::finance {
 namespace {
@@ -157,16 +159,33 @@ void addEdge(Call& call, const Side& side, const Cut& cut, bool upTo, Rows& rows
   }
 }
 
-// One party's answer row, its members placed straight into the object: an answer can hold
-// tens of thousands of rows, and a nested initializer list builds and copies each pair.
-json partyRow(std::string id, std::string name,
-              std::initializer_list<std::pair<const char*, int64_t>> amounts) {
-  json row(json::value_t::object);
-  auto& members = row.get_ref<json::object_t&>();
-  members.emplace("biz_id", std::move(id));
-  members.emplace("biz_name", std::move(name));
-  for (const auto& [key, tenths] : amounts) members.emplace(key, money::storedToFen(tenths));
-  return row;
+void appendFen(std::string& out, int64_t tenths) {
+  if (tenths % 10 == 0) return json_text::appendInteger(out, tenths / 10);
+  json_text::appendValue(out, money::storedToFen(tenths));
+}
+
+// One party's answer row as JSON text, members in key order as a dumped object has them. An
+// answer can hold tens of thousands of rows; as a value tree they cost more than the queries.
+void appendPartyRow(std::string& out, std::string_view id, std::string_view name, int64_t begin,
+                    const Figures& in, int64_t unsettle) {
+  auto settled = in.actual + in.discount;
+  out += '{';
+  json_text::appendKey(out, "begin_amount");
+  appendFen(out, begin);
+  json_text::appendKey(out, "biz_id");
+  json_text::appendString(out, id);
+  json_text::appendKey(out, "biz_name");
+  json_text::appendString(out, name);
+  const std::pair<const char*, int64_t> amounts[] = {{"net_actual_amount", in.actual},
+                                                     {"net_discount_amount", in.discount},
+                                                     {"net_settled_amount", settled},
+                                                     {"net_should_amount", in.should},
+                                                     {"net_unsettle_amount", unsettle}};
+  for (const auto& [key, tenths] : amounts) {
+    json_text::appendKey(out, key);
+    appendFen(out, tenths);
+  }
+  out += '}';
 }
 
 json report(Call& call, const Side& side) {
@@ -180,6 +199,7 @@ json report(Call& call, const Side& side) {
   end = std::max(end, start);
   auto startCut = cutAt(start), endCut = cutAt(end);
   Rows rows;
+  store::sql::preferSortedGroups(call.conn);
   addMonths(call, side, startCut, endCut, rows);
   addEdge(call, side, startCut, false, rows);
   addEdge(call, side, endCut, true, rows);
@@ -192,8 +212,10 @@ json report(Call& call, const Side& side) {
   auto parties = call.conn.query(std::string("SELECT _id, name, initial_arrears FROM ") +
                                      side.table + where + " ORDER BY code, _id",
                                  params);
-  json out = json::array();
-  out.get_ref<json::array_t&>().reserve(parties.size());
+  // { data: [rows], total }, the page's answer, written as text.
+  std::string out = "{\"data\":[";
+  out.reserve(parties.size() * 256);
+  int64_t total = 0;
   for (const auto& p : parties) {
     auto id = p.text("_id");
     auto it = rows.find(id);
@@ -203,20 +225,17 @@ json report(Call& call, const Side& side) {
     Figures in{row.upTo.should - row.before.should, row.upTo.actual - row.before.actual,
                row.upTo.discount - row.before.discount};
     auto begin = initial + row.before.should - row.before.actual - row.before.discount;
-    auto settled = in.actual + in.discount;
-    auto unsettle = begin + in.should - settled;
+    auto unsettle = begin + in.should - in.actual - in.discount;
     if (begin == 0 && in.should == 0 && in.actual == 0 && in.discount == 0 && unsettle == 0)
       continue;
-    out.push_back(partyRow(std::move(id), p.text("name"),
-                           {{"begin_amount", begin},
-                            {"net_should_amount", in.should},
-                            {"net_actual_amount", in.actual},
-                            {"net_discount_amount", in.discount},
-                            {"net_settled_amount", settled},
-                            {"net_unsettle_amount", unsettle}}));
+    if (total++ > 0) out += ',';
+    appendPartyRow(out, id, p.text("name"), begin, in, unsettle);
   }
-  auto total = static_cast<int64_t>(out.size());
-  return actions::pageAnswer(std::move(out), total);
+  out += "],\"total\":";
+  json_text::appendInteger(out, total);
+  out += '}';
+  call.dataText = std::make_shared<const std::string>(std::move(out));
+  return nullptr;
 }
 
 }  // namespace

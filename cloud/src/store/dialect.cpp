@@ -124,6 +124,10 @@ bool servedByIndex(Dialect dialect, std::string_view term) {
 }
 }  // namespace
 
+void preferSortedGroups(Connection& conn) {
+  if (conn.dialect() == Dialect::Postgres) conn.execute("SET LOCAL enable_hashagg = off");
+}
+
 Condition contains(Dialect dialect, const SearchIndex& index, std::string_view alias,
                    std::string_view term) {
   if (term.empty()) return {"1 = 1", {}};

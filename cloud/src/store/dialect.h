@@ -78,6 +78,11 @@ struct SearchSource {
 SearchSource searchFrom(Dialect dialect, const SearchIndex& index, std::string_view alias,
                         std::string_view term);
 
+// For the rest of the transaction grouped reads sort rather than hash (PostgreSQL; SQLite
+// groups in index order anyway). PostgreSQL's estimate misses what hashing thousands of groups
+// of BIGINT sums costs, a state allocated per group and sum: about twice the time of sorting.
+void preferSortedGroups(Connection& conn);
+
 // Rows whose JSON text `column` holds under `key` an array with any of `values` (texts).
 Condition jsonArrayHasAny(Dialect dialect, std::string_view column, std::string_view key,
                           const std::vector<std::string>& values);

@@ -13,8 +13,8 @@ std::string successBody(const actions::Reply& reply) {
 
 std::shared_ptr<const std::string> CompressedAnswers::find(const actions::Reply& reply) {
   // Only the shared text with nothing caller-specific beside it (no renewed token).
-  bool shared = reply.dataText && reply.body.size() == 2 && reply.body.value("code", -1) == 0 &&
-                reply.body.contains("message");
+  bool shared = reply.sharedText && reply.dataText && reply.body.size() == 2 &&
+                reply.body.value("code", -1) == 0 && reply.body.contains("message");
   if (!shared) return nullptr;
   const std::string* key = reply.dataText.get();
   {

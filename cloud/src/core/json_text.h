@@ -1,0 +1,19 @@
+#pragma once
+// Appending JSON text straight to a buffer, for answers too large to build as a value tree
+// first. Every piece reads byte for byte as nlohmann's dump() of the same value would (no
+// indent, UTF-8 kept, invalid bytes replaced), so a hand-written answer and a dumped one agree.
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace pelor::json_text {
+
+void appendString(std::string& out, std::string_view text);
+void appendInteger(std::string& out, int64_t value);
+// Any value, through nlohmann's own serialiser.
+void appendValue(std::string& out, const nlohmann::json& value);
+// A member "key": the key with its colon, preceded by a comma unless it opens its object.
+void appendKey(std::string& out, std::string_view key);
+
+}  // namespace pelor::json_text
