@@ -70,7 +70,8 @@ constexpr int kWriteWaitMs = 5000;
 
 class SqliteConnection : public Connection {
  public:
-  SqliteConnection(const std::filesystem::path& file, std::timed_mutex& writers)
+  SqliteConnection(const std::filesystem::path& file, std::timed_mutex& writers,
+                   WalCheckpointer& checkpointer)
       : writers_(writers) {
     if (sqlite3_open_v2(file.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -83,6 +84,7 @@ class SqliteConnection : public Connection {
     sqlite3_busy_timeout(db_, kWriteWaitMs);
     statements_ = std::make_unique<StatementCache>(db_);
     exec("PRAGMA journal_mode=WAL");
+    checkpointer.watch(db_);
     exec("PRAGMA foreign_keys=ON");
     exec("PRAGMA synchronous=NORMAL");
     // Reads map the file instead of copying pages through a small per-connection cache; the
@@ -209,8 +211,9 @@ class SqliteConnection : public Connection {
 }  // namespace
 
 SqliteDatabase::SqliteDatabase(std::filesystem::path file, std::size_t connections,
-                               std::chrono::milliseconds wait)
-    : file_(std::move(file)),
+                               std::chrono::milliseconds wait, WalLimits wal)
+    : file_(file),
+      checkpointer_(std::move(file), writeTurn_, wal),
       readers_(*this, std::max<std::size_t>(1, connections), wait),
       writers_(*this, std::max<std::size_t>(1, connections), wait) {
   // A pooled connection is used by one thread at a time, so SQLite's own per-call locking and
@@ -223,7 +226,7 @@ SqliteDatabase::SqliteDatabase(std::filesystem::path file, std::size_t connectio
 }
 
 std::unique_ptr<Connection> SqliteDatabase::open() {
-  return std::make_unique<SqliteConnection>(file_, writeTurn_);
+  return std::make_unique<SqliteConnection>(file_, writeTurn_, checkpointer_);
 }
 
 Dialect SqliteDatabase::dialect() const { return Dialect::Sqlite; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/database.h"
+#include "store/wal_checkpointer.h"
 
 namespace pelor::store {
 
@@ -16,11 +17,12 @@ namespace pelor::store {
 // never hold the connections readers need; write transactions of this process take turns on
 // an in-process lock. Every connection maps the file and keeps its own page cache and parsed
 // schema, so a few warm connections serve better than one fresh connection per request.
+// Checkpoints of the log run on a thread of their own, never inside a commit.
 class SqliteDatabase : public Database {
  public:
   // `connections` per pool (at least one each); a call waits up to `wait` for one of them.
   SqliteDatabase(std::filesystem::path file, std::size_t connections,
-                 std::chrono::milliseconds wait = std::chrono::seconds(5));
+                 std::chrono::milliseconds wait = std::chrono::seconds(5), WalLimits wal = {});
   // Waits for a free connection when all are lent, then throws Busy.
   Lease acquire() override;
   Lease acquireReader() override;
@@ -51,6 +53,8 @@ class SqliteDatabase : public Database {
   // Writers of this process queue here rather than in SQLite's busy handler, which polls
   // with sleeps of up to 100 ms and so turns a short queue into long tail latencies.
   std::timed_mutex writeTurn_;
+  // Before the pools: their connections call it on every commit until they are closed.
+  WalCheckpointer checkpointer_;
   Pool readers_;
   Pool writers_;
 };
