@@ -184,6 +184,9 @@ class Mixed {
   void client(int c, Clock::time_point until, std::map<std::string, Tally>& tallies) {
     httplib::Client http("127.0.0.1", args_.port);
     http.set_keep_alive(true);
+    // A request goes out as two writes (header, body): with Nagle's algorithm the body waits
+    // for the server's delayed ACK of the header, ~40 ms that are the client's, not the server's.
+    http.set_tcp_nodelay(true);
     http.set_read_timeout(30, 0);
     // The clients that hash go as fast as they are answered; the others at a busy user's pace,
     // so that their latency is the server's, not their own queue's.

@@ -32,11 +32,15 @@ SmsSender logSmsSender() {
   };
 }
 
-void SmsService::send(store::Connection& conn, const SmsRequest& request) const {
-  if (!isMobile(request.mobile)) throw err::badParam("手机号码格式不正确");
-  if (!kScenes.count(request.scene)) throw BizError("uni-id-invalid-sms-scene", "短信场景错误");
+void SmsService::check(const std::string& mobile, const std::string& scene) const {
+  if (!isMobile(mobile)) throw err::badParam("手机号码格式不正确");
+  if (!kScenes.count(scene)) throw BizError("uni-id-invalid-sms-scene", "短信场景错误");
   // Test mode sends nothing, so there is nothing to ration: the page just uses the test code.
   if (testCode_) throw BizError("uni-id-invalid-sms-template-id", "短信模板无效，已启用测试验证码");
+}
+
+void SmsService::send(store::Connection& conn, const SmsRequest& request) const {
+  check(request.mobile, request.scene);
   auto now = clock_.nowMs();
   if (captchaDue(conn, request, now)) {
     if (request.captcha.empty()) throw err::captchaRequired();

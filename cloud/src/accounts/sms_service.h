@@ -41,6 +41,9 @@ class SmsService {
         sender_(std::move(sender)),
         testCode_(std::move(testCode)) {}
 
+  // Refuses, before any database work, a malformed mobile or scene and every send in test
+  // mode; send() checks the same first.
+  void check(const std::string& mobile, const std::string& scene) const;
   // Sends a code; in test mode nothing is sent, nothing is rationed, and the refusal
   // "uni-id-invalid-sms-template-id" tells the page to use the test code.
   void send(store::Connection& conn, const SmsRequest& request) const;

@@ -5,6 +5,7 @@
 #include "app/services.h"
 #include "core/errors.h"
 #include "core/json_text.h"
+#include "store/on_demand_connection.h"
 
 namespace pelor::actions {
 
@@ -47,14 +48,18 @@ Dispatcher::Outcome Dispatcher::run(const ActionTable& table, const Envelope& en
   const ActionSpec* spec = table.find(env.action);
   if (!spec) throw BizError("action-not-found", "未实现的操作: " + env.action);
   try {
+    if (spec->tx == Tx::Own) {
+      // Its slow work between steps (hashing) holds no connection; each step retries itself.
+      store::OnDemandConnection conn(db_);
+      return attemptOnce(*spec, env, conn);
+    }
     auto conn = spec->tx == Tx::Read ? db_.acquireReader() : db_.acquire();
-    // An action that collided with another runs again from the start, never half of it; one
-    // that runs its own transactions retries each of them (store::inTransaction).
+    // An action that collided with another runs again from the start, never half of it.
     for (int attempt = 1;; ++attempt) {
       try {
         return attemptOnce(*spec, env, *conn);
       } catch (const store::Conflict&) {
-        if (spec->tx == Tx::Own || attempt >= store::kConflictRetries) throw;
+        if (attempt >= store::kConflictRetries) throw;
       }
       store::pauseBeforeRetry(attempt);
     }

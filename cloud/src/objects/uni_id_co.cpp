@@ -41,12 +41,15 @@ nlohmann::json login(actions::Call& call) {
                                   call.deviceId(), call.clientAddress};
   // Spent captchas and counted failures must survive the refusal they cause.
   call.keepWritesOnRefusal = true;
-  bool captchaChecked = actions::writeStep(call, [&] {
-    if (!call.services.loginLimits.captchaDue(call.conn, attempt)) return false;
-    if (captcha.empty()) throw err::captchaRequired();
-    call.services.captcha.verify(call.conn, call.deviceId(), "login-by-pwd", captcha);
-    return true;
+  // Most sign-ins owe no captcha, and finding that out takes no write lock.
+  bool captchaChecked = store::inTransaction(call.conn, store::Connection::TxMode::Read, [&] {
+    return call.services.loginLimits.captchaDue(call.conn, attempt);
   });
+  if (captchaChecked)
+    actions::writeStep(call, [&] {
+      if (captcha.empty()) throw err::captchaRequired();
+      call.services.captcha.verify(call.conn, call.deviceId(), "login-by-pwd", captcha);
+    });
   // The slow hash runs with no transaction open, so sign-ins never stall other writers; a
   // missing account is checked against a stand-in hash and takes as long.
   auto user = accounts::findForLogin(call.conn, credential.field, credential.value);
@@ -69,14 +72,24 @@ nlohmann::json logout(actions::Call& call) {
   return nlohmann::json::object();
 }
 
+std::string smsMobile(const actions::Call& call) {
+  return text::trim(actions::textField(call.data, "mobile"));
+}
+
+// Sends that need no write to be refused (a malformed number, test mode) are refused before
+// the write lock, so they never queue behind other writers.
+std::any checkSmsRequest(actions::Call& call) {
+  call.services.sms.check(smsMobile(call), actions::textField(call.data, "scene"));
+  return {};
+}
+
 nlohmann::json sendSmsCode(actions::Call& call) {
   call.keepWritesOnRefusal = true;  // the send log rate-limits refused sends too
   std::string companyId;
   if (call.session)
     companyId = accounts::defaultCompanyOf(call.conn, call.userId()).value_or(call.userId());
   call.services.sms.send(call.conn, {call.deviceId(), call.clientAddress, companyId,
-                                     text::trim(actions::textField(call.data, "mobile")),
-                                     actions::textField(call.data, "scene"),
+                                     smsMobile(call), actions::textField(call.data, "scene"),
                                      actions::textField(call.data, "captcha")});
   return nlohmann::json::object();
 }
@@ -87,7 +100,7 @@ void registerUniIdCo(actions::ActionTable& table) {
   using actions::Tx;
   table.add("login", actions::publicAccess(), Tx::Own, login);
   table.add("logout", actions::publicAccess(), Tx::Write, logout);
-  table.add("sendSmsCode", actions::publicAccess(), Tx::Write, sendSmsCode);
+  table.add("sendSmsCode", actions::publicAccess(), Tx::Write, sendSmsCode, {}, checkSmsRequest);
 }
 
 }  // namespace pelor::objects
