@@ -3,12 +3,13 @@
 #  1. the no-op call (usage statistics) and sign-in info with wrk, alone and again while 256
 #     connections trickle request headers they never finish: requests/s and p50/p99 both ways;
 #  2. 64 keep-alive clients of mixed load (sign-in, registration, sign-in info, routes, SMS) for
-#     60 s: per call HTTP 5xx, other failures, p50/p99, and the server's peak RSS.
+#     30 s: per call HTTP 5xx, other failures, p50/p99, the server's peak RSS, and the machine's
+#     load average before and after (other work on the machine shows in the latencies).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 DURATION=${BENCH_DURATION:-10}
-MIXED_SECONDS=${BENCH_MIXED_SECONDS:-60}
+MIXED_SECONDS=${BENCH_MIXED_SECONDS:-30}
 exe="$BUILD_DIR/cloud/pelor-cloud"
 load="$BUILD_DIR/cloud/pelor-bench-load"
 [[ -x $exe && -x $load ]] || { echo "build first: $exe or $load is missing" >&2; exit 1; }
@@ -78,6 +79,8 @@ stop_server
 
 echo
 start_server "$work/mixed" --sms-test-code "$sms_code"
+echo "load average before the mixed load: $(cut -d' ' -f1-3 /proc/loadavg)"
 "$load" mixed --port "$port" --pid "$server" --clients 64 --seconds "$MIXED_SECONDS" \
   --sms-code "$sms_code"
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 stop_server

@@ -2,6 +2,8 @@
 // password change does to the account's other sessions.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
 #include "app/tables.h"
@@ -43,21 +45,23 @@ class AccountFlows : public ::testing::Test {
   }
 };
 
-TEST_F(AccountFlows, PasswordsAreHashedWithNoWriteLockHeld) {
+TEST_F(AccountFlows, PasswordsAreHashedWithNoWriteLockNorConnectionHeld) {
   int hashes = 0;
   std::vector<std::string> blocked;
   f.services.hasher.setWhileHashing([&] {
     ++hashes;
-    // Another writer must get through at once while a hash runs.
+    // Every pooled connection is free while a hash runs, and another writer gets through.
     try {
-      auto other = f.db.acquire();
-      store::inTransaction(*other, store::Connection::TxMode::Write, [] {});
+      for (auto lend : {&store::Database::acquire, &store::Database::acquireReader}) {
+        std::vector<store::Lease> all;
+        for (std::size_t i = 0; i < fixture::TestStore::kPooled; ++i) all.push_back((f.db.*lend)());
+        store::inTransaction(*all.front(), store::Connection::TxMode::Write, [] {});
+      }
     } catch (const std::exception& e) {
       blocked.push_back(e.what());
     }
   });
-  auto conn = f.db.acquire();
-  f.services.sms.send(*conn, {"d", "ip", "", "13700000001", "reg-mobile-by-sms", ""});
+  f.services.sms.send(*f.db.acquire(), {"d", "ip", "", "13700000001", "reg-mobile-by-sms", ""});
   struct Case {
     const char* what;
     std::function<json()> call;
@@ -91,6 +95,24 @@ TEST_F(AccountFlows, PasswordsAreHashedWithNoWriteLockHeld) {
     EXPECT_GE(hashes, 1) << c.what;
   }
   EXPECT_TRUE(blocked.empty()) << blocked.front();
+}
+
+// An SMS send refused for its number or scene is answered while another writer holds the lock.
+TEST_F(AccountFlows, SmsSendsRefusedBeforeAnyWriteWaitForNoWriter) {
+  auto send = [&](const std::string& mobile, const std::string& scene) {
+    actions::Envelope env;
+    env.action = "sendSmsCode";
+    env.data = {{"mobile", mobile}, {"scene", scene}};
+    return dispatcher.callObject(tables.objects.at("uni-id-co"), env).body["errCode"];
+  };
+  auto holder = f.db.acquire();
+  holder->begin(store::Connection::TxMode::Write);
+  holder->execute("INSERT INTO login_failure (account, device_id, time) VALUES ('h', 'd', 1)");
+  EXPECT_EQ(send("1370000", "login-by-sms"), "invalid-param");
+  EXPECT_EQ(send("13700000003", "no-such-scene"), "uni-id-invalid-sms-scene");
+  holder->rollback();
+  EXPECT_EQ(send("13700000003", "login-by-sms"), 0);
+  EXPECT_EQ(f.db.acquire()->queryOne("SELECT COUNT(*) AS n FROM sms_send")->integer("n"), 1);
 }
 
 TEST_F(AccountFlows, AChangedPasswordEndsTheOtherSessions) {

@@ -62,9 +62,11 @@ struct TestStore {
       conn->executeScript("CREATE DATABASE " + name);
     postgres = url(name);
   }
+  static constexpr std::size_t kPooled = 8;  // connections per pool
   std::unique_ptr<store::Database> open() const {
-    if (postgres.empty()) return std::make_unique<store::SqliteDatabase>(dir / "vendalo.db", 8);
-    return std::make_unique<store::PostgresDatabase>(postgres, 8);
+    if (postgres.empty())
+      return std::make_unique<store::SqliteDatabase>(dir / "vendalo.db", kPooled);
+    return std::make_unique<store::PostgresDatabase>(postgres, kPooled);
   }
   // What pelor-cloud needs on its command line to use the same database.
   std::vector<std::string> flags() const {

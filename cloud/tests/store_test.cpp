@@ -9,6 +9,7 @@
 #include "fixture.h"
 #include "store/bulk.h"
 #include "store/dialect.h"
+#include "store/on_demand_connection.h"
 
 using namespace pelor;
 using store::Connection;
@@ -269,6 +270,43 @@ TEST(SqlitePool, CallersWaitForAFreeConnectionThenHearBusy) {
   auto next = db.acquire();  // handed the connection the thread gives back
   giveBack.join();
   EXPECT_TRUE(next->queryOne("SELECT 1 AS x").has_value());
+}
+
+// Slow work between the steps of a call holds no connection: one is borrowed per statement and
+// held only for a transaction, and given back however the transaction ends.
+TEST(SqlitePool, AnOnDemandConnectionHoldsOneOnlyInATransaction) {
+  fixture::TempDir dir;
+  store::SqliteDatabase db(dir.path / "vendalo.db", 1, std::chrono::milliseconds(100));
+  store::migrate(db);
+  auto bothFree = [&] { return db.acquire()->healthy() && db.acquireReader()->healthy(); };
+  auto companies = [&] {
+    return db.acquireReader()->queryOne("SELECT COUNT(*) AS n FROM company")->integer("n");
+  };
+  auto insert = [](Connection& conn, const char* id) {
+    conn.execute(
+        "INSERT INTO company (_id, name, creator_uid, create_time, update_time) "
+        "VALUES (?, 'n', 'u', 1, 1)",
+        {std::string(id)});
+  };
+  store::OnDemandConnection conn(db);
+  insert(conn, "a");
+  EXPECT_TRUE(conn.queryOne("SELECT 1 AS x").has_value());
+  EXPECT_TRUE(bothFree());
+
+  conn.begin(Connection::TxMode::Write);
+  insert(conn, "b");
+  EXPECT_THROW(db.acquire(), store::Busy);
+  EXPECT_EQ(companies(), 1);  // readers are not held, and do not see the open transaction
+  conn.commit();
+  EXPECT_TRUE(bothFree());
+  EXPECT_EQ(companies(), 2);
+
+  conn.begin(Connection::TxMode::Write);
+  insert(conn, "c");
+  EXPECT_THROW(insert(conn, "c"), std::runtime_error);
+  conn.rollback();
+  EXPECT_TRUE(bothFree());
+  EXPECT_EQ(companies(), 2);
 }
 
 // The step that re-keys the stock ledger by document carries every movement over unchanged,

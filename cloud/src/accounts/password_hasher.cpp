@@ -3,6 +3,8 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -19,6 +21,33 @@ std::size_t defaultSlots(const HashCost& cost) {
 
 }  // namespace
 
+// The slots. A waiter is woken the moment a slot frees: the library's timed semaphore wait
+// polls with sleeps of up to 64 ms, which left slots idle while calls queued for them.
+class PasswordHasher::Gate {
+ public:
+  explicit Gate(std::size_t slots) : free_(slots) {}
+
+  bool enter(std::chrono::milliseconds wait) {
+    std::unique_lock lock(mutex_);
+    if (!freed_.wait_for(lock, wait, [&] { return free_ > 0; })) return false;
+    --free_;
+    return true;
+  }
+
+  void leave() {
+    {
+      std::lock_guard lock(mutex_);
+      ++free_;
+    }
+    freed_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  std::size_t free_;
+};
+
 HashCost HashCost::interactive() {
   return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
 }
@@ -30,16 +59,18 @@ PasswordHasher::PasswordHasher(HashCost cost, std::optional<std::size_t> slots,
     : cost_(cost),
       slots_(std::clamp<std::size_t>(slots.value_or(defaultSlots(cost)), 1, 1024)),
       queueWait_(queueWait),
-      gate_(std::make_unique<std::counting_semaphore<1024>>(static_cast<std::ptrdiff_t>(slots_))),
+      gate_(std::make_unique<Gate>(slots_)),
       // Same cost as real hashes, of a random password nobody knows.
       dummyHash_(rawHash(std::to_string(randombytes_random()) + "-no-account")) {}
 
+PasswordHasher::~PasswordHasher() = default;
+
 template <typename Work>
 auto PasswordHasher::inSlot(Work&& work) const {
-  if (!gate_->try_acquire_for(queueWait_)) throw err::busy();
+  if (!gate_->enter(queueWait_)) throw err::busy();
   struct Release {
-    std::counting_semaphore<1024>& gate;
-    ~Release() { gate.release(); }
+    Gate& gate;
+    ~Release() { gate.leave(); }
   } release{*gate_};
   if (whileHashing_) whileHashing_();
   return work();

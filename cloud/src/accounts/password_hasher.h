@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <semaphore>
 #include <string>
 #include <string_view>
 
@@ -28,6 +27,7 @@ class PasswordHasher {
 
   explicit PasswordHasher(HashCost cost, std::optional<std::size_t> slots = std::nullopt,
                           std::chrono::milliseconds queueWait = kQueueWait);
+  ~PasswordHasher();
   // Both throw the "busy, retry" business error when no slot frees up in time.
   std::string hash(std::string_view password) const;
   // A missing or empty stored hash costs the same as a real one and never matches, so the
@@ -45,7 +45,8 @@ class PasswordHasher {
   HashCost cost_;
   std::size_t slots_;
   std::chrono::milliseconds queueWait_;
-  std::unique_ptr<std::counting_semaphore<1024>> gate_;
+  class Gate;
+  std::unique_ptr<Gate> gate_;
   std::string dummyHash_;
   std::function<void()> whileHashing_;
 };
