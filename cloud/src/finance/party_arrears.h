@@ -17,6 +17,20 @@ namespace pelor::finance {
 
 enum class ArrearsSide : int64_t { Customer = 1, Supplier = 2 };
 
+// Where a side's parties and trade orders are: the party table, the orders' party column and
+// the trade type with its refund.
+struct PartySide {
+  ArrearsSide side;
+  const char* table;
+  const char* column;
+  const char* trade;
+  const char* refund;
+};
+constexpr PartySide kCustomerSide{ArrearsSide::Customer, "store", "store_id", "sales",
+                                  "sales-refund"};
+constexpr PartySide kSupplierSide{ArrearsSide::Supplier, "supplier", "supplier_id", "purchase",
+                                  "purchase-refund"};
+
 // What one document adds to its party's month (signed; tenths of a fen).
 struct ArrearsEntry {
   ArrearsSide side = ArrearsSide::Customer;

@@ -33,18 +33,6 @@ struct Row {
 };
 using Rows = std::unordered_map<std::string, Row>;
 
-struct Side {
-  ArrearsSide side;
-  const char* table;
-  const char* column;
-  const char* trade;
-  const char* refund;
-};
-
-constexpr Side kCustomer{ArrearsSide::Customer, "store", "store_id", "sales", "sales-refund"};
-constexpr Side kSupplier{ArrearsSide::Supplier, "supplier", "supplier_id", "purchase",
-                         "purchase-refund"};
-
 // Everything dated before `at`, as whole months below `months` from the totals plus (or minus,
 // `sign` −1) the documents dated in [from, to). The nearer month boundary is taken, so at most
 // half a month of documents is read at each edge.
@@ -74,7 +62,7 @@ struct Span {
 
 constexpr const char* kSumColumns[] = {"should_money", "actual_money", "discount_money"};
 
-void addPeriods(Call& call, const Side& side, const char* table, const char* period,
+void addPeriods(Call& call, const PartySide& side, const char* table, const char* period,
                 const Span& start, const Span& end, Rows& rows) {
   bool any = false;
   int64_t lo = INT64_MAX, hi = INT64_MIN;
@@ -124,13 +112,13 @@ Span monthsBelow(const Cut& c) {
   return {c.months / 100 * 100, c.months};
 }
 
-void addMonths(Call& call, const Side& side, const Cut& start, const Cut& end, Rows& rows) {
+void addMonths(Call& call, const PartySide& side, const Cut& start, const Cut& end, Rows& rows) {
   addPeriods(call, side, "arrears_year", "year", yearsBelow(start), yearsBelow(end), rows);
   addPeriods(call, side, "arrears_month", "month", monthsBelow(start), monthsBelow(end), rows);
 }
 
 // The documents of one edge, added to the sums before the start or before the end.
-void addEdge(Call& call, const Side& side, const Cut& cut, bool upTo, Rows& rows) {
+void addEdge(Call& call, const PartySide& side, const Cut& cut, bool upTo, Rows& rows) {
   if (cut.sign == 0) return;
   std::string column = side.column;
   for (const auto& r : call.conn.query(
@@ -188,7 +176,7 @@ void appendPartyRow(std::string& out, std::string_view id, std::string_view name
   out += '}';
 }
 
-json report(Call& call, const Side& side) {
+json report(Call& call, const PartySide& side) {
   static const json none = json::object();
   const auto& d = call.data.is_object() ? call.data : none;
   auto startDay = actions::textField(d, "startDay");
@@ -245,10 +233,10 @@ void registerSettleReportActions(actions::ActionTable& table) {
   // The pages call finance/settle/…; finance/report/… names the same report.
   for (const char* folder : {"finance/settle/", "finance/report/"}) {
     table.add(std::string(folder) + "listStoreSettleStats", actions::anyOf({"settle-store-stats"}),
-              Tx::Read, [](Call& c) { return report(c, kCustomer); });
+              Tx::Read, [](Call& c) { return report(c, kCustomerSide); });
     table.add(std::string(folder) + "listSupplierSettleStats",
               actions::anyOf({"settle-supplier-stats"}), Tx::Read,
-              [](Call& c) { return report(c, kSupplier); });
+              [](Call& c) { return report(c, kSupplierSide); });
   }
 }
 

@@ -14,16 +14,8 @@ namespace {
 using actions::Call;
 using nlohmann::json;
 
-struct PartySide {
-  const char* table;
-  const char* column;
-  const char* trade;
-  const char* refund;
-};
-
-PartySide sideOf(ArrearsSide side) {
-  if (side == ArrearsSide::Customer) return {"store", "store_id", "sales", "sales-refund"};
-  return {"supplier", "supplier_id", "purchase", "purchase-refund"};
+const PartySide& sideOf(ArrearsSide side) {
+  return side == ArrearsSide::Customer ? kCustomerSide : kSupplierSide;
 }
 
 // What a money document takes off its party's arrears (negative when it adds to them).
@@ -96,7 +88,7 @@ json settlementView(Call& call, const store::Row& doc) {
   orders["orders_total_money"] = money::storedToFen(actual + discount);
   json bizInfo = json::object();
   if (auto how = moneyCounting(doc.integer("settle_type"))) {
-    auto side = sideOf(how->side);
+    const auto& side = sideOf(how->side);
     auto before = tradeBefore(call, doc, side) - settledBefore(call, doc, how->side);
     orders["prev_unsettle_money"] = money::storedToFen(before);
     orders["total_unsettle_money"] = money::storedToFen(before - settledBy(*how, actual, discount));
