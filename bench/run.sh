@@ -6,12 +6,16 @@
 # the demo company, 4 clients save a goods of 3 units and 20 SKUs, 32 clients list sales orders of
 # one customer over 30 days among 100,000 orders and 4 clients save a new sales order of 350 lines,
 # beside a no-op call (usage statistics, accepted and dropped) measured
-# in the same run. Prints requests/s and p50/p99 latency of both stores side by side.
+# in the same run. Every call that runs with 32 clients is measured a second time with 4 clients:
+# 32 busy clients saturate the machine and measure throughput (their latency is mostly the wait for
+# a core), 4 measure the latency of a call on a busy but unsaturated server. Prints requests/s and
+# p50/p99 latency of both stores side by side.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 DURATION=${BENCH_DURATION:-10s}
 CLIENTS=${BENCH_CLIENTS:-32}
+LIGHT_CLIENTS=${BENCH_LIGHT_CLIENTS:-4}
 THREADS=${BENCH_THREADS:-4}
 exe="$BUILD_DIR/cloud/pelor-cloud"
 [[ -x $exe ]] || { echo "build first: $exe is missing" >&2; exit 1; }
@@ -40,21 +44,32 @@ goods="{\"name\":\"压测商品{seq}\",\"unit\":\"个\",\"unit_list\":[{\"unit\"
 \"spec_list\":[{\"name\":\"颜色\",\"values\":[\"红\",\"橙\",\"黄\",\"绿\",\"蓝\"]},\
 {\"name\":\"尺码\",\"values\":[\"S\",\"M\",\"L\",\"XL\"]}],\"sku_datas\":[$rows]}"
 
-# run NAME PATH BODY [CLIENTS] → "NAME rps p50 p99 non-2xx" (latencies in ms). BENCH_ONLY, a
-# regular expression, measures only the calls whose name it matches (the no-op always runs).
-run() {
-  [[ -z ${BENCH_ONLY:-} || $1 == no-op* || $1 =~ $BENCH_ONLY ]] || return 0
-  curl -s "$url$2" -H "token: $token" -d "$3" | grep -q -E '"(code|errCode)":0[,}]' ||
-    { echo "$1 is refused; not measured" >&2; exit 1; }
-  local clients=${4:-$CLIENTS}
-  BENCH_BODY=$3 BENCH_TOKEN=$token wrk -t"$THREADS" -c"$clients" -d"$DURATION" --latency \
-    -s bench/call.lua "$url$2" | awk -v name="$1" '
+# wrk_call PATH BODY CLIENTS → "rps p50 p99 non-2xx" (latencies in ms)
+wrk_call() {
+  BENCH_BODY=$2 BENCH_TOKEN=$token wrk -t"$THREADS" -c"$3" -d"$DURATION" --latency \
+    -s bench/call.lua "$url$1" | awk '
       function ms(v) {
         if (v ~ /us$/) return v / 1000; if (v ~ /ms$/) return v + 0; if (v ~ /s$/) return v * 1000
       }
       $1 == "50%" { p50 = ms($2) } $1 == "99%" { p99 = ms($2) }
       /Requests\/sec/ { rps = $2 } /Non-2xx/ { bad = $NF }
-      END { printf "%s %.0f %.3f %.3f %d\n", name, rps, p50, p99, bad }'
+      END { printf "%.0f %.3f %.3f %d\n", rps, p50, p99, bad }'
+}
+
+# run NAME PATH BODY [CLIENTS] → "NAME rps p50 p99 non-2xx light-p50 light-p99". Without CLIENTS
+# the call runs with $CLIENTS and again with $LIGHT_CLIENTS; with CLIENTS, once (both columns
+# show that run). BENCH_ONLY, a regular expression, measures only the calls whose name it matches
+# (the no-op always runs).
+run() {
+  [[ -z ${BENCH_ONLY:-} || $1 == no-op* || $1 =~ $BENCH_ONLY ]] || return 0
+  curl -s "$url$2" -H "token: $token" -d "$3" | grep -q -E '"(code|errCode)":0[,}]' ||
+    { echo "$1 is refused; not measured" >&2; exit 1; }
+  local heavy light
+  heavy=$(wrk_call "$2" "$3" "${4:-$CLIENTS}")
+  if [[ -n ${4:-} ]]; then light=$heavy; else light=$(wrk_call "$2" "$3" "$LIGHT_CLIENTS"); fi
+  read -r _ lp50 lp99 lbad <<<"$light"
+  read -r rps p50 p99 bad <<<"$heavy"
+  echo "$1 $rps $p50 $p99 $((bad + lbad)) $lp50 $lp99"
 }
 
 # measure STORE DATA_DIR [FLAGS...] → the three calls' lines, each prefixed with STORE
@@ -110,21 +125,22 @@ if [[ $stores == *postgresql* ]]; then
   cloud/tests/pg_cluster.sh start "$work/pg-cluster"
   measure postgresql "$work/pg" --database "postgresql://postgres@/postgres?host=$(cat "$work/pg-cluster")"
 fi
-awk -v clients="$CLIENTS" -v duration="$DURATION" '
+awk -v clients="$CLIENTS" -v light="$LIGHT_CLIENTS" -v duration="$DURATION" '
   { key = $2; if (!(key in seen)) { seen[key] = 1; order[++n] = key }
-    rps[$1, key] = $3; p50[$1, key] = $4; p99[$1, key] = $5; bad[$1, key] = $6 }
+    rps[$1, key] = $3; p50[$1, key] = $4; p99[$1, key] = $5; bad[$1, key] = $6
+    lp50[$1, key] = $7; lp99[$1, key] = $8 }
   END {
-    printf "%s clients, %s per call; latencies in ms\n", clients, duration
-    printf "%-32s | %8s %7s %7s | %8s %7s %7s | %9s %7s\n", "", "SQLite", "", "", \
-           "PostgreSQL", "", "", "PG p99", "non-2xx"
-    printf "%-32s | %8s %7s %7s | %8s %7s %7s | %9s %7s\n", "call", "req/s", "p50", "p99", \
-           "req/s", "p50", "p99", "/ SQLite", ""
+    printf "%s clients (the saves: as named), %s per call; latencies in ms;\n", clients, duration
+    printf "the last two columns of each store: the same call with %s clients\n", light
+    printf "%-40s | %7s %7s %7s %7s %7s | %7s %7s %7s %7s %7s | %7s\n", "", "SQLite", "", "", \
+           "", "", "PG", "", "", "", "", ""
+    printf "%-40s | %7s %7s %7s %7s %7s | %7s %7s %7s %7s %7s | %7s\n", "call", "req/s", "p50", \
+           "p99", "p50@" light, "p99@" light, "req/s", "p50", "p99", "p50@" light, "p99@" light, "non-2xx"
     for (i = 1; i <= n; ++i) {
       k = order[i]
-      printf "%-32s | %8d %7.3f %7.3f | %8d %7.3f %7.3f | %8.2fx %7d\n", k, \
-             rps["sqlite", k], p50["sqlite", k], p99["sqlite", k], \
-             rps["postgresql", k], p50["postgresql", k], p99["postgresql", k], \
-             p99["postgresql", k] / (p99["sqlite", k] ? p99["sqlite", k] : 1), \
-             bad["sqlite", k] + bad["postgresql", k]
+      printf "%-40s | %7d %7.3f %7.3f %7.3f %7.3f | %7d %7.3f %7.3f %7.3f %7.3f | %7d\n", k, \
+             rps["sqlite", k], p50["sqlite", k], p99["sqlite", k], lp50["sqlite", k], \
+             lp99["sqlite", k], rps["postgresql", k], p50["postgresql", k], p99["postgresql", k], \
+             lp50["postgresql", k], lp99["postgresql", k], bad["sqlite", k] + bad["postgresql", k]
     }
   }' "$work/results"
