@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "core/ids.h"
 #include "core/json_text.h"
+#include "core/pinyin.h"
 
 using namespace pelor;
 
@@ -77,6 +79,28 @@ TEST(Ids, IdsDrawnTogetherAreDistinctAndShapedLikeOne) {
 }
 
 // Text written straight as JSON must read byte for byte as the dumped value would.
+// Initials come from one table the threads share; a character asked again, or by several
+// threads at once, answers as the first time.
+TEST(Pinyin, InitialsOfMixedTextAreTheSameOnEveryThread) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"可口可乐", "kkkl"},
+      {"A4纸 Box-2", "a4zbox2"},
+      {"康师傅方便面", "ksffbm"},
+      {"\xF0\xA0\x80\x80可", "hk"},  // a Han character outside the basic plane
+      {"重庆长沙", "zqzs"},
+      {"，。！", ""},
+      {"", ""},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const auto& [text, initials] : cases) EXPECT_EQ(pinyin::initials(text), initials) << text;
+  std::vector<std::string> answers(8);
+  std::vector<std::thread> threads;
+  for (auto& answer : answers)
+    threads.emplace_back([&answer] { answer = pinyin::initials("橙汁饮料批发商城"); });
+  for (auto& t : threads) t.join();
+  for (const auto& answer : answers) EXPECT_EQ(answer, "czylpfsc");
+}
+
 TEST(JsonText, PiecesMatchTheDumpOfTheSameValue) {
   auto dumped = [](const nlohmann::json& v) {
     return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -6,19 +6,52 @@
 #include <unicode/uscript.h>
 
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace pelor::pinyin {
 namespace {
 
-// Making a transliterator parses rule tables, so each thread makes one and keeps it.
-icu::Transliterator* hanToLatin() {
-  thread_local std::unique_ptr<icu::Transliterator> instance = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Transliterator> t(
-        icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
-    return U_SUCCESS(status) ? std::move(t) : nullptr;
-  }();
-  return instance.get();
+// The initial of each Han character, shared by every thread. Making a transliterator parses
+// rule tables (tens of millions of instructions) and running it costs far more than a lookup,
+// so the process makes one, and asks it once per character; a character's initial never
+// changes. The table holds at most one entry per Han code point.
+class HanInitials {
+ public:
+  // The lower-case initial of `c`, or 0 when its reading does not start with a letter.
+  char of(UChar32 c) {
+    std::lock_guard lock(mutex_);
+    if (auto it = known_.find(c); it != known_.end()) return it->second;
+    char initial = transliterated(c);
+    known_.emplace(c, initial);
+    return initial;
+  }
+
+ private:
+  char transliterated(UChar32 c) {
+    if (!made_) {
+      made_ = true;
+      UErrorCode status = U_ZERO_ERROR;
+      translit_.reset(
+          icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+      if (U_FAILURE(status)) translit_.reset();
+    }
+    if (!translit_) return 0;
+    icu::UnicodeString one(c);
+    translit_->transliterate(one);
+    if (one.length() == 0 || !u_isalpha(one.char32At(0))) return 0;
+    return static_cast<char>(u_tolower(one.char32At(0)));
+  }
+
+  std::mutex mutex_;
+  bool made_ = false;
+  std::unique_ptr<icu::Transliterator> translit_;
+  std::unordered_map<UChar32, char> known_;
+};
+
+HanInitials& hanInitials() {
+  static HanInitials table;
+  return table;
 }
 
 }  // namespace
@@ -34,12 +67,7 @@ std::string initials(std::string_view text) {
       continue;
     }
     if (u_getIntPropertyValue(c, UCHAR_SCRIPT) != USCRIPT_HAN) continue;
-    auto* t = hanToLatin();
-    if (!t) continue;
-    icu::UnicodeString one(c);
-    t->transliterate(one);
-    if (one.length() > 0 && u_isalpha(one.char32At(0)))
-      out.push_back(static_cast<char>(u_tolower(one.char32At(0))));
+    if (char initial = hanInitials().of(c)) out.push_back(initial);
   }
   return out;
 }
