@@ -309,6 +309,46 @@ TEST(SqlitePool, AnOnDemandConnectionHoldsOneOnlyInATransaction) {
   EXPECT_EQ(companies(), 2);
 }
 
+// Write transactions of every pooled connection share one handle: each starts clean however the
+// one before it ended, and sees what other connections and other processes committed since.
+TEST(SqlitePool, WriteTransactionsStartCleanAndSeeEveryCommit) {
+  fixture::TempDir dir;
+  store::SqliteDatabase db(dir.path / "vendalo.db", 4);
+  store::migrate(db);
+  auto insert = [](Connection& conn, const std::string& id) {
+    conn.execute(
+        "INSERT INTO company (_id, name, creator_uid, create_time, update_time) "
+        "VALUES (?, 'n', 'u', 1, 1)",
+        {id});
+  };
+  auto names = [](Connection& conn) {
+    std::string out;
+    for (const auto& r : conn.query("SELECT _id FROM company ORDER BY _id")) out += r.text("_id");
+    return out;
+  };
+  auto a = db.acquire();
+  auto b = db.acquire();
+  store::inTransaction(*a, Connection::TxMode::Write, [&] { insert(*a, "a"); });
+  {
+    auto left = db.acquire();  // given back mid-transaction
+    left->begin(Connection::TxMode::Write);
+    insert(*left, "x");
+  }
+  b->begin(Connection::TxMode::Write);
+  insert(*b, "b");
+  b->rollback();
+  store::SqliteDatabase other(dir.path / "vendalo.db", 1);  // as another process would
+  auto elsewhere = other.acquire();
+  store::inTransaction(*elsewhere, Connection::TxMode::Write, [&] { insert(*elsewhere, "o"); });
+  EXPECT_EQ(store::inTransaction(*b, Connection::TxMode::Write,
+                                 [&] {
+                                   insert(*b, "c");
+                                   return names(*b);
+                                 }),
+            "aco");
+  EXPECT_EQ(names(*db.acquireReader()), "aco");
+}
+
 // The step that re-keys the stock ledger by document carries every movement over unchanged,
 // and the new key still refuses a second movement with a record's number in one document.
 TEST(Store, ReKeyingTheStockLedgerKeepsEveryMovement) {

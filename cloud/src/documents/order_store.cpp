@@ -70,7 +70,7 @@ void insertLines(store::Connection& conn, const OrderKind& kind, const std::stri
                     l.traceType,
                     l.doc});
   }
-  store::bulk::insert(conn, "orders_goods", columns, rows);
+  store::bulk::insert(conn, "orders_goods", columns, std::move(rows));
 }
 
 bool hasTrace(const OrderInput& in) {

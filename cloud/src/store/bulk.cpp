@@ -42,7 +42,7 @@ std::string nameList(const sql::Names& names) {
 
 // Runs `head + "(…), (…)" + tail` over the rows in pieces of the fixed sizes.
 void insertRows(Connection& conn, const std::string& head, std::size_t columns,
-                const std::vector<Params>& rows, const std::string& tail) {
+                std::vector<Params>& rows, const std::string& tail) {
   auto row = "(" + marks(columns) + ")";
   for (std::size_t at = 0; at < rows.size();) {
     auto size = sizeWithin(rows.size() - at);
@@ -51,7 +51,8 @@ void insertRows(Connection& conn, const std::string& head, std::size_t columns,
     std::string values;
     for (std::size_t i = at; i < at + size; ++i) {
       if (rows[i].size() != columns) throw std::logic_error("bulk insert: row of the wrong width");
-      params.insert(params.end(), rows[i].begin(), rows[i].end());
+      params.insert(params.end(), std::make_move_iterator(rows[i].begin()),
+                    std::make_move_iterator(rows[i].end()));
       values += (i == at ? "" : ", ") + row;
     }
     conn.execute(head + values + tail, params);
@@ -93,12 +94,12 @@ Rows queryIn(Connection& conn, const std::string& head, const Params& params,
 }
 
 void insert(Connection& conn, std::string_view table, const sql::Names& columns,
-            const std::vector<Params>& rows) {
+            std::vector<Params> rows) {
   insertRows(conn, insertHead(conn, table, columns), columns.size(), rows, "");
 }
 
 void upsert(Connection& conn, std::string_view table, const sql::Names& columns,
-            const sql::Names& key, const sql::Names& updated, const std::vector<Params>& rows) {
+            const sql::Names& key, const sql::Names& updated, std::vector<Params> rows) {
   std::string set;
   for (auto c : updated)
     set += (set.empty() ? "" : ", ") + std::string(c) + " = excluded." + std::string(c);

@@ -22,13 +22,14 @@ Rows queryIn(Connection& conn, const std::string& head, const Params& params,
              std::vector<std::string> keys, const std::string& tail = "",
              const Params& tailParams = {});
 
-// INSERT INTO table (columns) VALUES (…), (…): each row gives one value per column.
+// INSERT INTO table (columns) VALUES (…), (…): each row gives one value per column. The rows'
+// values are moved into the statements: pass them with std::move where the caller is done.
 void insert(Connection& conn, std::string_view table, const sql::Names& columns,
-            const std::vector<Params>& rows);
+            std::vector<Params> rows);
 
 // The same, where a row whose `key` already exists takes the row's `updated` columns instead
 // (its other columns stay). No two rows may share a key.
 void upsert(Connection& conn, std::string_view table, const sql::Names& columns,
-            const sql::Names& key, const sql::Names& updated, const std::vector<Params>& rows);
+            const sql::Names& key, const sql::Names& updated, std::vector<Params> rows);
 
 }  // namespace pelor::store::bulk

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -68,11 +69,12 @@ class StatementCache {
 // call answers "busy".
 constexpr int kWriteWaitMs = 5000;
 
-class SqliteConnection : public Connection {
+}  // namespace
+
+// One open handle of the database file with its prepared statements.
+class SqliteHandle {
  public:
-  SqliteConnection(const std::filesystem::path& file, std::timed_mutex& writers,
-                   WalCheckpointer& checkpointer)
-      : writers_(writers) {
+  SqliteHandle(const std::filesystem::path& file, WalCheckpointer& checkpointer) {
     if (sqlite3_open_v2(file.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -92,12 +94,14 @@ class SqliteConnection : public Connection {
     exec("PRAGMA mmap_size=1073741824");
     exec("PRAGMA cache_size=-16384");
   }
-  ~SqliteConnection() override {
+  SqliteHandle(const SqliteHandle&) = delete;
+  SqliteHandle& operator=(const SqliteHandle&) = delete;
+  ~SqliteHandle() {
     statements_.reset();
     sqlite3_close(db_);
   }
 
-  Rows query(const std::string& sql, const Params& params) override {
+  Rows query(const std::string& sql, const Params& params) {
     const auto& prepared = prepare(sql, params);
     auto* stmt = prepared.stmt;
     const auto& columns = prepared.columns;
@@ -109,7 +113,7 @@ class SqliteConnection : public Connection {
     return rows;
   }
 
-  int64_t execute(const std::string& sql, const Params& params) override {
+  int64_t execute(const std::string& sql, const Params& params) {
     auto* stmt = prepare(sql, params).stmt;
     ResetOnExit reset{stmt};
     int rc;
@@ -119,29 +123,6 @@ class SqliteConnection : public Connection {
     return sqlite3_changes(db_);
   }
 
-  void executeScript(const std::string& script) override { exec(script.c_str()); }
-  Dialect dialect() const override { return Dialect::Sqlite; }
-
-  void begin(TxMode mode) override {
-    if (mode == TxMode::Read) {
-      execute("BEGIN", {});
-      return;
-    }
-    std::unique_lock turn(writers_, std::chrono::milliseconds(kWriteWaitMs));
-    if (!turn) throw Busy("database is busy: waited for the write lock");
-    execute("BEGIN IMMEDIATE", {});
-    turn_ = std::move(turn);
-  }
-  void commit() override {
-    execute("COMMIT", {});
-    if (turn_) turn_.unlock();
-  }
-  void rollback() override {
-    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (turn_) turn_.unlock();
-  }
-
- private:
   void exec(const char* sql) {
     char* error = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
@@ -151,6 +132,14 @@ class SqliteConnection : public Connection {
     }
   }
 
+  // Ends whatever transaction is open; nothing when none is.
+  void rollback() {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+
+ private:
+  // Texts are bound without a copy: `params` outlive the statement's run, and the next use of
+  // the statement clears its bindings before anything reads them again.
   const Prepared& prepare(const std::string& sql, const Params& params) {
     const auto& prepared = statements_->get(sql);
     auto* stmt = prepared.stmt;
@@ -164,8 +153,7 @@ class SqliteConnection : public Connection {
             else if constexpr (std::is_same_v<T, int64_t>)
               sqlite3_bind_int64(stmt, index, v);
             else
-              sqlite3_bind_text(stmt, index, v.data(), static_cast<int>(v.size()),
-                                SQLITE_TRANSIENT);
+              sqlite3_bind_text(stmt, index, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
           },
           params[i]);
     }
@@ -204,8 +192,76 @@ class SqliteConnection : public Connection {
 
   sqlite3* db_ = nullptr;
   std::unique_ptr<StatementCache> statements_;
-  std::timed_mutex& writers_;
-  std::unique_lock<std::timed_mutex> turn_;  // held from BEGIN IMMEDIATE to its end
+};
+
+namespace {
+
+// What a connection needs to write: the process's write turn and the handle that writes.
+struct WriteSide {
+  const std::filesystem::path& file;
+  std::timed_mutex& turn;
+  std::unique_ptr<SqliteHandle>& handle;  // guarded by `turn`; opened by the first writer
+  WalCheckpointer& checkpointer;
+};
+
+// The write turn, held from BEGIN IMMEDIATE to the end of the transaction, with the shared
+// writing handle; ending it without a commit rolls back whatever the transaction left.
+class WriteTurn {
+ public:
+  explicit WriteTurn(const WriteSide& side)
+      : lock_(side.turn, std::chrono::milliseconds(kWriteWaitMs)) {
+    if (!lock_) throw Busy("database is busy: waited for the write lock");
+    if (!side.handle) side.handle = std::make_unique<SqliteHandle>(side.file, side.checkpointer);
+    handle_ = side.handle.get();
+    handle_->execute("BEGIN IMMEDIATE", {});
+  }
+  WriteTurn(const WriteTurn&) = delete;
+  WriteTurn& operator=(const WriteTurn&) = delete;
+  ~WriteTurn() { handle_->rollback(); }
+  SqliteHandle& handle() { return *handle_; }
+
+ private:
+  std::unique_lock<std::timed_mutex> lock_;
+  SqliteHandle* handle_ = nullptr;
+};
+
+// A pooled connection: reads on a handle of its own; write transactions on the shared writing
+// handle while it holds the write turn.
+class SqliteConnection : public Connection {
+ public:
+  explicit SqliteConnection(const WriteSide& writes)
+      : own_(writes.file, writes.checkpointer), writes_(writes) {}
+
+  Rows query(const std::string& sql, const Params& params) override {
+    return active().query(sql, params);
+  }
+  int64_t execute(const std::string& sql, const Params& params) override {
+    return active().execute(sql, params);
+  }
+  void executeScript(const std::string& script) override { active().exec(script.c_str()); }
+  Dialect dialect() const override { return Dialect::Sqlite; }
+
+  void begin(TxMode mode) override {
+    if (mode == TxMode::Read)
+      own_.execute("BEGIN", {});
+    else
+      turn_.emplace(writes_);
+  }
+  void commit() override {
+    active().execute("COMMIT", {});
+    turn_.reset();
+  }
+  void rollback() override {
+    turn_.reset();
+    own_.rollback();
+  }
+
+ private:
+  SqliteHandle& active() { return turn_ ? turn_->handle() : own_; }
+
+  SqliteHandle own_;
+  WriteSide writes_;
+  std::optional<WriteTurn> turn_;
 };
 
 }  // namespace
@@ -225,8 +281,11 @@ SqliteDatabase::SqliteDatabase(std::filesystem::path file, std::size_t connectio
   });
 }
 
+SqliteDatabase::~SqliteDatabase() = default;
+
 std::unique_ptr<Connection> SqliteDatabase::open() {
-  return std::make_unique<SqliteConnection>(file_, writeTurn_, checkpointer_);
+  return std::make_unique<SqliteConnection>(
+      WriteSide{file_, writeTurn_, writeHandle_, checkpointer_});
 }
 
 Dialect SqliteDatabase::dialect() const { return Dialect::Sqlite; }

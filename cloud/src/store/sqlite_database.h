@@ -12,17 +12,23 @@
 
 namespace pelor::store {
 
+class SqliteHandle;
+
 // SQLite in WAL mode with foreign keys on. Connections come from two bounded pools, one for
 // calls that only read and one for calls that may write, so writers queued for the write lock
-// never hold the connections readers need; write transactions of this process take turns on
-// an in-process lock. Every connection maps the file and keeps its own page cache and parsed
-// schema, so a few warm connections serve better than one fresh connection per request.
+// never hold the connections readers need. Write transactions of this process take turns on
+// an in-process lock and all run on one handle: SQLite drops a handle's page cache whenever
+// another handle committed, so a single writing handle keeps the pages that writes touch warm
+// from one transaction to the next. Every connection maps the file and keeps its own page
+// cache and parsed schema, so a few warm connections serve better than one fresh connection
+// per request.
 // Checkpoints of the log run on a thread of their own, never inside a commit.
 class SqliteDatabase : public Database {
  public:
   // `connections` per pool (at least one each); a call waits up to `wait` for one of them.
   SqliteDatabase(std::filesystem::path file, std::size_t connections,
                  std::chrono::milliseconds wait = std::chrono::seconds(5), WalLimits wal = {});
+  ~SqliteDatabase() override;
   // Waits for a free connection when all are lent, then throws Busy.
   Lease acquire() override;
   Lease acquireReader() override;
@@ -55,6 +61,8 @@ class SqliteDatabase : public Database {
   std::timed_mutex writeTurn_;
   // Before the pools: their connections call it on every commit until they are closed.
   WalCheckpointer checkpointer_;
+  // The handle every write transaction runs on, opened by the first; used only under the turn.
+  std::unique_ptr<SqliteHandle> writeHandle_;
   Pool readers_;
   Pool writers_;
 };

@@ -117,6 +117,9 @@ void WalCheckpointer::copy() {
 // Copies the whole log and waits, briefly, for the readers still in it, so the next writer
 // starts the log over.
 void WalCheckpointer::reset(int frames) {
+  // The bulk of the log is copied while writers go on, so under their turn only what they
+  // added meanwhile is left to copy and sync.
+  copy();
   std::unique_lock<std::timed_mutex> turn(writeTurn_, std::defer_lock);
   if (!takeWriteTurn(turn)) return;
   auto* db = connection();
