@@ -1,3 +1,4 @@
+import LoginView from '@/views/login/index.vue'
 import { Layout, lazyView } from './views'
 
 export const HOME_PATH = '/home'
@@ -12,7 +13,9 @@ export const staticRoutes = [
     meta: { hidden: true },
     children: [{ path: '/redirect/:path(.*)', component: lazyView('redirect/index') }],
   },
-  { path: '/login', component: lazyView('login/index'), meta: { hidden: true } },
+  // Part of the entry: the sign-in form is the first screen, and a lazy chunk would cost a
+  // round of requests after the boot script has run.
+  { path: '/login', component: LoginView, meta: { hidden: true } },
   { path: '/:pathMatch(.*)*', component: lazyView('result/error/404'), meta: { hidden: true } },
   { path: '/403', component: lazyView('result/error/403'), meta: { hidden: true } },
   {

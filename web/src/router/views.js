@@ -1,7 +1,8 @@
 import ParentView from './ParentView.vue'
 
 // Every view file is a lazy chunk; route records name them by their path below views/.
-const viewModules = import.meta.glob('../views/**/*.vue')
+// The sign-in page is not: it is part of the entry (see routes.js).
+const viewModules = import.meta.glob(['../views/**/*.vue', '!../views/login/**'])
 
 export const Layout = () => import('@/layout/index.vue')
 const MissingView = () => import('./MissingView.vue')
