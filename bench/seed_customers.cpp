@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "parties/customers.h"
+#include "store/migrations.h"
 #include "store/postgres_database.h"
 #include "store/sqlite_database.h"
 
@@ -72,5 +73,8 @@ int main(int argc, char** argv) {
         pelor::parties::writeCustomer(*conn, companyId, "", sample(i, owner->text("_id")),
                                       clock.nowMs());
     });
+  // Each batch stands for an import of 1,000 rows, which merges the search index after it
+  // writes; merging once at the end leaves the same single-segment index.
+  pelor::store::sql::mergeSearchIndex(*conn, pelor::store::kStoreSearch);
   return 0;
 }

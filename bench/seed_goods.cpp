@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "goods/goods_store.h"
+#include "store/migrations.h"
 #include "store/postgres_database.h"
 #include "store/sqlite_database.h"
 
@@ -68,5 +69,8 @@ int main(int argc, char** argv) {
       for (int i = from; i < std::min(count, from + 1000); ++i)
         pelor::goods::writeGoods(*conn, company->text("_id"), "", sample(i), clock.nowMs());
     });
+  // Each batch stands for an import of 1,000 rows, which merges the search index after it
+  // writes; merging once at the end leaves the same single-segment index.
+  pelor::store::sql::mergeSearchIndex(*conn, pelor::store::kGoodsSearch);
   return 0;
 }

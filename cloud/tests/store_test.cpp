@@ -109,6 +109,48 @@ TEST(Store, SubstringSearchFindsTermsLiterallyIgnoringCase) {
   }
 }
 
+// An import merges the search index: the rows of several transactions, some since renamed or
+// deleted, are found by the same terms before and after (SQLite then holds one segment).
+TEST(Store, MergingTheSearchIndexKeepsEveryHit) {
+  fixture::Fixture f;
+  auto conn = f.db.acquire();
+  const store::sql::SearchIndex index{"probe", {"name"}};
+  conn->executeScript(
+      "CREATE TABLE probe (company_id TEXT NOT NULL, _id TEXT NOT NULL, name TEXT NOT NULL, "
+      "PRIMARY KEY (company_id, _id))");
+  conn->executeScript(store::sql::createSearchIndex(index).in(conn->dialect()));
+  for (int batch = 0; batch < 6; ++batch)
+    store::inTransaction(*conn, Connection::TxMode::Write, [&] {
+      for (int i = 0; i < 50; ++i)
+        conn->execute("INSERT INTO probe (company_id, _id, name) VALUES ('c1', ?, ?)",
+                      {"p" + std::to_string(batch * 50 + i),
+                       std::string(batch % 2 ? "康师傅方便面 " : "统一绿茶 ") + std::to_string(i)});
+    });
+  conn->execute("UPDATE probe SET name = 'renamed' WHERE _id IN ('p3', 'p60')");
+  conn->execute("DELETE FROM probe WHERE _id IN ('p4', 'p61')");
+  auto hits = [&](const std::string& term) {
+    auto hit = store::sql::contains(conn->dialect(), index, "p", term);
+    store::Params params{std::string("c1")};
+    params.insert(params.end(), hit.params.begin(), hit.params.end());
+    std::vector<std::string> ids;
+    for (const auto& row : conn->query(
+             "SELECT p._id FROM probe p WHERE p.company_id = ? AND " + hit.sql + " ORDER BY p._id",
+             params))
+      ids.push_back(row.text("_id"));
+    return ids;
+  };
+  const std::vector<std::string> terms = {"方便面", "绿茶 1", "renamed", "师傅方便面 4", "乌龙"};
+  std::vector<std::vector<std::string>> before;
+  for (const auto& term : terms) before.push_back(hits(term));
+  EXPECT_EQ(before[0].size(), 148u);
+  store::sql::mergeSearchIndex(*conn, index);
+  for (std::size_t i = 0; i < terms.size(); ++i) EXPECT_EQ(hits(terms[i]), before[i]) << terms[i];
+  if (conn->dialect() == store::Dialect::Sqlite) {
+    auto segments = conn->queryOne("SELECT COUNT(DISTINCT segid) AS n FROM probe_search_idx");
+    EXPECT_EQ(segments->integer("n"), 1);
+  }
+}
+
 // A keyword page holds the same ids, in the same order, as the database's own ORDER BY and
 // LIMIT would give: ties on the time are broken by the id's bytes, other companies' and
 // unmatched rows never count, and past the bound of hits the database pages instead.

@@ -14,6 +14,7 @@
 #include "goods/goods_actions.h"
 #include "stock/warehouse_rights.h"
 #include "stock/warehouses.h"
+#include "store/migrations.h"
 
 namespace pelor::goods {
 namespace {
@@ -249,6 +250,7 @@ json importGoods(Call& call) {
     }
   }
   if (!errors.empty()) throw err::badParam(describe(errors));
+  store::sql::mergeSearchIndex(call.conn, store::kGoodsSearch);
   return {{"count", imported}};
 }
 

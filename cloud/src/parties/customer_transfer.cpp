@@ -17,6 +17,7 @@
 #include "parties/customers.h"
 #include "parties/parties_actions.h"
 #include "parties/party_groups.h"
+#include "store/migrations.h"
 
 namespace pelor::parties {
 namespace {
@@ -149,6 +150,7 @@ json importStore(Call& call) {
     }
   }
   if (!errors.empty()) message = "以下数据未导入：" + message;
+  if (imported > 0) store::sql::mergeSearchIndex(call.conn, store::kStoreSearch);
   return {{"count", imported}, {"errors", errors}, {"message", message}};
 }
 

@@ -124,6 +124,12 @@ bool servedByIndex(Dialect dialect, std::string_view term) {
 }
 }  // namespace
 
+void mergeSearchIndex(Connection& conn, const SearchIndex& index) {
+  if (conn.dialect() != Dialect::Sqlite) return;
+  const auto name = index.name();
+  conn.execute("INSERT INTO " + name + " (" + name + ") VALUES ('optimize')");
+}
+
 void preferSortedGroups(Connection& conn) {
   if (conn.dialect() == Dialect::Postgres) conn.execute("SET LOCAL enable_hashagg = off");
 }

@@ -54,6 +54,11 @@ struct SearchIndex {
 // The schema for a search index, for a migration step (also fills it from existing rows).
 Sql createSearchIndex(const SearchIndex& index);
 
+// After a bulk write (an import): SQLite's index of the table then holds one segment per
+// transaction that wrote it, and a search reads every segment; this merges them into one.
+// PostgreSQL's trigram indexes need nothing.
+void mergeSearchIndex(Connection& conn, const SearchIndex& index);
+
 // A condition with its parameters, to be ANDed into a WHERE clause.
 struct Condition {
   std::string sql;
