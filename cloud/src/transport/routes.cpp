@@ -18,7 +18,9 @@ namespace {
 
 const char* const kJson = "application/json; charset=utf-8";
 constexpr std::size_t kCompressFrom = 1024;  // smaller answers gain nothing from gzip
-constexpr int kAnswerGzipLevel = 6;          // answers are made per call: speed over size
+// Answers are made per call: speed over size. Level 1 costs less than half of level 6's
+// instructions on a list answer and makes it ~17 % larger (30 KB of JSON: 2.3 KB, not 2.0).
+constexpr int kAnswerGzipLevel = 1;
 
 Response answer(const RequestHeader& request, http::status status, std::string body,
                 const char* contentType = kJson) {
