@@ -1,6 +1,7 @@
 #include "goods/goods_store.h"
 
 #include <algorithm>
+#include <set>
 #include <unordered_map>
 
 #include "actions/records.h"
@@ -177,6 +178,34 @@ std::string placeholders(std::size_t n) {
   return out;
 }
 
+// Category names follow renames: they are read from the tree, not from the record; only the
+// categories the goods name are read.
+void addCategoryNames(store::Connection& conn, const std::string& companyId,
+                      std::unordered_map<std::string, json>& goods) {
+  std::set<std::string> cids;
+  for (const auto& [id, g] : goods)
+    for (const auto& cid : g.value("cids", json::array()))
+      if (cid.is_string()) cids.insert(cid.get<std::string>());
+  std::unordered_map<std::string, std::string> names;
+  if (!cids.empty()) {
+    store::Params params{companyId};
+    params.insert(params.end(), cids.begin(), cids.end());
+    for (const auto& r :
+         conn.query("SELECT _id, name FROM goods_category WHERE company_id = ? AND _id IN (" +
+                        placeholders(cids.size()) + ")",
+                    params))
+      names[r.text("_id")] = r.text("name");
+  }
+  for (auto& [id, g] : goods) {
+    json list = json::array();
+    for (const auto& cid : g.value("cids", json::array()))
+      if (cid.is_string())
+        if (auto it = names.find(cid.get<std::string>()); it != names.end())
+          list.push_back(it->second);
+    g["cid_names"] = std::move(list);
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> liveGoodsByCode(store::Connection& conn, const std::string& companyId,
@@ -267,11 +296,6 @@ std::vector<json> readGoods(store::Connection& conn, const ReadContext& ctx,
   params.insert(params.end(), ids.begin(), ids.end());
   auto in = " IN (" + placeholders(ids.size()) + ")";
 
-  std::unordered_map<std::string, std::string> categoryNames, brandNames;
-  for (const auto& r :
-       conn.query("SELECT _id, name FROM goods_category WHERE company_id = ?", {ctx.companyId}))
-    categoryNames[r.text("_id")] = r.text("name");
-
   std::unordered_map<std::string, json> skus;
   for (const auto& r : conn.query(
            "SELECT _id, goods_id, sku_id, name, unit, scale, price, market_price, bid_price, "
@@ -336,12 +360,6 @@ std::vector<json> readGoods(store::Connection& conn, const ReadContext& ctx,
     out["sku_diff_price"] = r.integer("sku_diff_price") == 1;
     out["create_time"] = r.integer("create_time");
     out["update_time"] = r.integer("update_time");
-    // Category names follow renames: they are read from the tree, not from the record.
-    json names = json::array();
-    for (const auto& cid : out.value("cids", json::array()))
-      if (cid.is_string() && categoryNames.count(cid.get<std::string>()))
-        names.push_back(categoryNames[cid.get<std::string>()]);
-    out["cid_names"] = names;
     json imgs = json::array();
     for (const auto& img : out.value("imgs", json::array()))
       imgs.push_back(fileUrl(ctx.fileBase, img.get<std::string>()));
@@ -351,6 +369,7 @@ std::vector<json> readGoods(store::Connection& conn, const ReadContext& ctx,
     out["stock_num"] = money::storedToQty(stock.count(id) ? stock[id] : 0);
     byId[id] = std::move(out);
   }
+  addCategoryNames(conn, ctx.companyId, byId);
   std::vector<json> out;
   for (const auto& id : ids)
     if (auto it = byId.find(id); it != byId.end()) out.push_back(std::move(it->second));
