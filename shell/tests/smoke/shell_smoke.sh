@@ -111,7 +111,8 @@ menu=$(awk '$1 == "entry" {printf "%s ", $3}' "$work/tray")
 # The tray shows the application's icon, which is also every window's icon.
 read -r _ tray_icon < <(grep "^icon " "$work/tray")
 cmp -s "$tray_icon" "$(dirname "$0")/../../icons/icon.png" || fail "tray icon is not the app icon"
-xprop -id "$window" _NET_WM_ICON | grep -q "Icon (128 x 128)" || fail "window has no application icon"
+has_icon() { xprop -id "$window" _NET_WM_ICON | grep -q "Icon (128 x 128)"; }
+wait_for 30 has_icon || fail "window has no application icon"
 
 xdotool windowsize "$window" 600 400
 too_small() { xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {exit !(w < 700 || h < 500)}'; }
