@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # with_xvfb.sh <command...>: runs the command on a private Xvfb server. The server picks a free
 # display itself (-displayfd), so tests running in parallel never race for a display number.
+# -noreset: by default the server resets when its last client leaves and refuses connections
+# meanwhile, so a program started right after another one quit could find no display.
 set -uo pipefail
 dir=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3> "$dir/display" 2> "$dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3> "$dir/display" 2> "$dir/xvfb.log" &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
 # The number arrives as one whole line once the server is ready.
