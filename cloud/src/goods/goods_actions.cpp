@@ -1,6 +1,7 @@
 // goods/index/*: goods list with keyword search, read, save (with initial stock), delete.
 #include "goods/goods_actions.h"
 
+#include <any>
 #include <map>
 
 #include "actions/idempotency.h"
@@ -227,14 +228,55 @@ void checkSupplier(Call& call, GoodsInput& input) {
   input.supplierName = row->text("name");
 }
 
+Saved saveDraft(Call& call, const std::string& goodsId, GoodsDraft draft) {
+  auto saved =
+      writeDraft(call.conn, call.member->companyId, goodsId, draft, call.services.clock.nowMs());
+  bookInitialStock(call, draft.input, saved);
+  return saved;
+}
+
+json goodsData(const Call& call) { return call.data.value("data", json()); }
+
+// A save's record read, checked and drafted before the write lock, with the picture addresses
+// it named.
+struct PreparedSave {
+  GoodsDraft draft;
+  std::vector<std::string> pictures;
+};
+
+std::any prepareSave(Call& call) {
+  try {
+    PreparedSave out;
+    auto input = readGoods(goodsData(call), [&](const std::string& address) {
+      out.pictures.push_back(address);
+      return ownPicture(call, address);
+    });
+    out.draft = draftGoods(std::move(input));
+    return out;
+  } catch (const BizError&) {
+  } catch (const json::exception&) {
+  }
+  // Read again under the lock, so the refusal comes where it always did.
+  return {};
+}
+
+GoodsDraft draftOf(Call& call) {
+  if (auto* prepared = std::any_cast<PreparedSave>(&call.prepared)) {
+    // A picture file removed since the prepare step is refused as it would have been then.
+    for (const auto& address : prepared->pictures) ownPicture(call, address);
+    return std::move(prepared->draft);
+  }
+  return draftGoods(readGoods(
+      goodsData(call), [&](const std::string& address) { return ownPicture(call, address); }));
+}
+
 json saveGoods(Call& call) {
   auto goodsId = actions::textField(call.data, "goodsId");
-  auto input = readGoods(call.data.value("data", json()),
-                         [&](const std::string& address) { return ownPicture(call, address); });
-  keepHiddenPrices(call, goodsId, input);
-  checkSupplier(call, input);
-  keepHiddenStock(call, goodsId, input);
-  return saveChecked(call, goodsId, std::move(input)).id;
+  auto draft = draftOf(call);
+  keepHiddenPrices(call, goodsId, draft.input);
+  checkSupplier(call, draft.input);
+  keepHiddenStock(call, goodsId, draft.input);
+  return saveDraft(call, goodsId, std::move(draft)).id;
 }
 
 json deleteGoods(Call& call) {
@@ -307,10 +349,7 @@ std::string ownPicture(const Call& call, const std::string& address) {
 }
 
 Saved saveChecked(Call& call, const std::string& goodsId, GoodsInput input) {
-  auto saved =
-      writeGoods(call.conn, call.member->companyId, goodsId, input, call.services.clock.nowMs());
-  bookInitialStock(call, input, saved);
-  return saved;
+  return saveDraft(call, goodsId, draftGoods(std::move(input)));
 }
 
 void registerGoodsActions(actions::ActionTable& table) {
@@ -321,8 +360,9 @@ void registerGoodsActions(actions::ActionTable& table) {
   // Codes are issued from the goods counter. An opening stock also numbers a stock document;
   // that counter is not named, so saves of goods never queue behind a company's stock moves.
   const actions::Counters codes{settings::masterCodeCounter("goods")};
+  auto saving = actions::idempotentCreate(saveGoods, actions::whenEmpty("goodsId"), prepareSave);
   table.add("goods/index/saveGoods", actions::anyOf({"goods-edit"}), Tx::Write,
-            actions::idempotentCreate(saveGoods, actions::whenEmpty("goodsId")), codes);
+            std::move(saving.handler), codes, std::move(saving.prepare));
   table.add("goods/index/deleteGoods", actions::anyOf({"goods-delete"}), Tx::Write, deleteGoods);
   table.add("goods/index/importGoods", actions::anyOf({"goods-import"}), Tx::Write,
             actions::idempotentCreate(importGoods), codes);

@@ -51,10 +51,16 @@ std::map<std::string, std::string> skuIdsFor(const GoodsInput& input, const json
                                              int64_t now) {
   std::map<std::string, std::string> ids;
   auto old = oldDoc.value("sku_keys", json::object());
+  std::vector<std::string> fresh;
   for (const auto& name : combinationNames(input.specs)) {
     auto it = old.find(name);
-    ids[name] = it != old.end() && it->is_string() ? it->get<std::string>() : newId(now);
+    if (it != old.end() && it->is_string())
+      ids[name] = it->get<std::string>();
+    else
+      fresh.push_back(name);
   }
+  auto drawn = newIds(fresh.size(), now);
+  for (std::size_t i = 0; i < fresh.size(); ++i) ids[fresh[i]] = std::move(drawn[i]);
   return ids;
 }
 
@@ -67,7 +73,32 @@ std::string searchText(const GoodsInput& input, const std::string& code,
   return text::lower(out);
 }
 
-json docFor(const GoodsInput& input, const std::map<std::string, std::string>& skuIds) {
+// The doc's parts that follow from the record alone.
+json recordDoc(const GoodsInput& input) {
+  return {{"imgs", input.imgs},
+          {"cids", input.cids},
+          {"cid_names", input.cidNames},
+          {"remark", input.remark},
+          {"desc", input.desc},
+          {"unit_list", unitListJson(input.units)},
+          {"unit_desc", unitListDesc(input.units)},
+          {"spec", input.spec},
+          {"spec_list", specListJson(input.specs)},
+          {"brand_name", input.brandName},
+          {"producer", input.producer},
+          {"weight", input.weight},
+          {"volume", input.volume},
+          {"warranty", input.warranty},
+          {"sales_unit", input.salesUnit},
+          {"purchase_unit", input.purchaseUnit},
+          {"stock_unit", input.stockUnit},
+          {"sku_count", input.skus.size()}};
+}
+
+// The parts the store and the member's rights decide: kept prices and stock rows, the
+// supplier's name, the sku ids.
+void completeDoc(json& doc, const GoodsInput& input,
+                 const std::map<std::string, std::string>& skuIds) {
   json stock = json::array();
   for (const auto& s : input.stock)
     // The amount is the server's own product; the page's figure (in yuan) is never read.
@@ -79,28 +110,10 @@ json docFor(const GoodsInput& input, const std::map<std::string, std::string>& s
                      {"cost_amount", money::mulDiv(s.qty, s.costPrice, 1000)}});
   json keys = json::object();
   for (const auto& [name, id] : skuIds) keys[name] = id;
-  return {{"imgs", input.imgs},
-          {"cids", input.cids},
-          {"cid_names", input.cidNames},
-          {"remark", input.remark},
-          {"desc", input.desc},
-          {"unit_list", unitListJson(input.units)},
-          {"unit_desc", unitListDesc(input.units)},
-          {"spec", input.spec},
-          {"spec_list", specListJson(input.specs)},
-          {"brand_name", input.brandName},
-          {"supplier_name", input.supplierName},
-          {"producer", input.producer},
-          {"weight", input.weight},
-          {"volume", input.volume},
-          {"warranty", input.warranty},
-          {"sales_unit", input.salesUnit},
-          {"purchase_unit", input.purchaseUnit},
-          {"stock_unit", input.stockUnit},
-          {"price_range_text", priceRangeText(input.skus, input.unit)},
-          {"sku_count", input.skus.size()},
-          {"sku_keys", keys},
-          {"stock_datas", stock}};
+  doc["supplier_name"] = input.supplierName;
+  doc["price_range_text"] = priceRangeText(input.skus, input.unit);
+  doc["sku_keys"] = std::move(keys);
+  doc["stock_datas"] = std::move(stock);
 }
 
 // Price row ids by (unit, name).
@@ -120,18 +133,26 @@ PriceRowIds takePriceRows(store::Connection& conn, const std::string& companyId,
 }
 
 void writeSkus(store::Connection& conn, const std::string& companyId, const std::string& goodsId,
-               const GoodsInput& input, const std::map<std::string, std::string>& skuIds,
+               const GoodsDraft& draft, const std::map<std::string, std::string>& skuIds,
                const PriceRowIds& oldIds, int64_t now) {
-  int64_t seq = 0;
-  std::vector<store::Params> rows;
-  rows.reserve(input.skus.size());
-  for (const auto& row : input.skus) {
+  const auto& skus = draft.input.skus;
+  std::vector<std::string> rowIds;
+  std::size_t fresh = 0;
+  for (const auto& row : skus) {
     auto old = oldIds.find({row.unit, row.name});
+    rowIds.push_back(old != oldIds.end() ? old->second : std::string());
+    fresh += old == oldIds.end();
+  }
+  auto drawn = newIds(fresh, now);
+  std::vector<store::Params> rows;
+  rows.reserve(skus.size());
+  for (std::size_t i = 0, next = 0; i < skus.size(); ++i) {
+    const auto& row = skus[i];
     auto skuId = skuIds.count(row.name) ? skuIds.at(row.name) : std::string();
-    json doc = {{"skus", row.skus}, {"img", row.img}, {"zsort", row.zsort}};
-    rows.push_back({old != oldIds.end() ? old->second : newId(now), companyId, goodsId, skuId,
-                    row.name, row.unit, row.scale, row.prices.price, row.prices.marketPrice,
-                    row.prices.bidPrice, row.prices.minPrice, row.code, seq++, doc.dump()});
+    auto id = rowIds[i].empty() ? std::move(drawn[next++]) : std::move(rowIds[i]);
+    rows.push_back({std::move(id), companyId, goodsId, skuId, row.name, row.unit, row.scale,
+                    row.prices.price, row.prices.marketPrice, row.prices.bidPrice,
+                    row.prices.minPrice, row.code, static_cast<int64_t>(i), draft.skuDocs[i]});
   }
   store::bulk::insert(conn, "goods_sku",
                       {"_id", "company_id", "goods_id", "sku_id", "name", "unit", "scale", "price",
@@ -216,8 +237,22 @@ std::optional<std::string> liveGoodsByCode(store::Connection& conn, const std::s
   return row->text("_id");
 }
 
-Saved writeGoods(store::Connection& conn, const std::string& companyId, const std::string& goodsId,
-                 const GoodsInput& input, int64_t now) {
+GoodsDraft draftGoods(GoodsInput input) {
+  GoodsDraft draft;
+  // Pinyin initials go through ICU character by character: made once per save.
+  draft.initials = pinyin::initials(input.name);
+  draft.doc = recordDoc(input);
+  draft.skuDocs.reserve(input.skus.size());
+  for (const auto& row : input.skus)
+    draft.skuDocs.push_back(
+        json{{"skus", row.skus}, {"img", row.img}, {"zsort", row.zsort}}.dump());
+  draft.input = std::move(input);
+  return draft;
+}
+
+Saved writeDraft(store::Connection& conn, const std::string& companyId, const std::string& goodsId,
+                 GoodsDraft& draft, int64_t now) {
+  const auto& input = draft.input;
   json oldDoc = json::object();
   std::string oldCode;
   if (!goodsId.empty()) {
@@ -240,15 +275,13 @@ Saved writeGoods(store::Connection& conn, const std::string& companyId, const st
 
   Saved saved{goodsId.empty() ? newId(now) : goodsId, skuIdsFor(input, oldDoc, now)};
   const auto& first = input.skus.front().prices;
-  auto doc = docFor(input, saved.skuIds).dump();
-  // Pinyin initials go through ICU character by character: made once per save.
-  auto initials = pinyin::initials(input.name);
+  completeDoc(draft.doc, input, saved.skuIds);
   // The combinations the stock overview unfolds the goods into (one without option attributes).
   auto combinations = static_cast<int64_t>(std::max<std::size_t>(1, saved.skuIds.size()));
   store::Params values{code,
                        input.name,
-                       initials,
-                       searchText(input, code, initials),
+                       draft.initials,
+                       searchText(input, code, draft.initials),
                        input.cids.empty() ? std::string() : input.cids.back(),
                        input.brandId,
                        input.supplierId,
@@ -261,7 +294,7 @@ Saved writeGoods(store::Connection& conn, const std::string& companyId, const st
                        first.minPrice,
                        int64_t{input.skuDiffPrice},
                        combinations,
-                       doc,
+                       draft.doc.dump(),
                        now};
   if (goodsId.empty()) {
     values.insert(values.begin(), {saved.id, companyId});
@@ -285,8 +318,14 @@ Saved writeGoods(store::Connection& conn, const std::string& companyId, const st
   }
   // A new goods has no price rows yet.
   auto oldIds = goodsId.empty() ? PriceRowIds() : takePriceRows(conn, companyId, goodsId);
-  writeSkus(conn, companyId, saved.id, input, saved.skuIds, oldIds, now);
+  writeSkus(conn, companyId, saved.id, draft, saved.skuIds, oldIds, now);
   return saved;
+}
+
+Saved writeGoods(store::Connection& conn, const std::string& companyId, const std::string& goodsId,
+                 GoodsInput input, int64_t now) {
+  auto draft = draftGoods(std::move(input));
+  return writeDraft(conn, companyId, goodsId, draft, now);
 }
 
 std::vector<json> readGoods(store::Connection& conn, const ReadContext& ctx,

@@ -19,10 +19,25 @@ struct Saved {
   std::map<std::string, std::string> skuIds;  // combination name → stable sku id
 };
 
-// Creates (empty `goodsId`) or replaces a goods record. Issues "SP" + 6 digits for an empty
-// code and refuses a code another live goods holds.
+// What a record alone decides of its rows, built before the write lock. Under the lock only the
+// prices, the supplier and the stock rows of `input` may still change (the member's hidden
+// prices and warehouses, the supplier's stored name); the doc parts that follow from them are
+// added by writeGoods.
+struct GoodsDraft {
+  GoodsInput input;
+  std::string initials;              // pinyin initials of the name
+  nlohmann::json doc;                // the stored doc's parts that follow from the record
+  std::vector<std::string> skuDocs;  // each price row's stored doc, in row order
+};
+GoodsDraft draftGoods(GoodsInput input);
+
+// Creates (empty `goodsId`) or replaces a goods record, completing the draft's doc. Issues
+// "SP" + 6 digits for an empty code and refuses a code another live goods holds.
+Saved writeDraft(store::Connection& conn, const std::string& companyId, const std::string& goodsId,
+                 GoodsDraft& draft, int64_t nowMs);
+// The same for a record drafted here.
 Saved writeGoods(store::Connection& conn, const std::string& companyId, const std::string& goodsId,
-                 const GoodsInput& input, int64_t nowMs);
+                 GoodsInput input, int64_t nowMs);
 
 // Records of the given ids, in that order, with their price rows. `fileUrl` turns a storage
 // path into the address answered to the page.
