@@ -157,7 +157,7 @@ void writeSkus(store::Connection& conn, const std::string& companyId, const std:
   store::bulk::insert(conn, "goods_sku",
                       {"_id", "company_id", "goods_id", "sku_id", "name", "unit", "scale", "price",
                        "market_price", "bid_price", "min_price", "code", "seq", "doc"},
-                      rows);
+                      std::move(rows));
 }
 
 std::string fileUrl(const std::string& base, const std::string& path) {
