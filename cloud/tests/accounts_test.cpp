@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <future>
 #include <thread>
@@ -8,6 +12,7 @@
 #include "accounts/login_limits.h"
 #include "accounts/user_store.h"
 #include "core/errors.h"
+#include "core/idle_pool.h"
 #include "fixture.h"
 
 using namespace pelor;
@@ -75,6 +80,47 @@ TEST(PasswordHasher, OnlyAFewRunAtOnceAndTheRestAreRefusedAsBusy) {
   EXPECT_LE(defaults, std::max(1u, std::thread::hardware_concurrency()));
   EXPECT_LE(defaults * accounts::HashCost::interactive().memLimit,
             accounts::PasswordHasher::kMemoryBudget);
+}
+
+TEST(PasswordHasher, HashesOffTheCallersThreadAtTheLowestPriorityAndDeafToSignals) {
+  crypto::init();
+  accounts::PasswordHasher hasher(accounts::HashCost::minimal());
+  std::thread::id hashedOn;
+  int policy = -1, nice = 0;
+  sigset_t mask;
+  hasher.setWhileHashing([&] {
+    hashedOn = std::this_thread::get_id();
+    policy = sched_getscheduler(0);
+    nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+  });
+  EXPECT_TRUE(hasher.verify(hasher.hash("Secret123"), "Secret123"));
+  EXPECT_NE(hashedOn, std::this_thread::get_id());
+  EXPECT_TRUE(policy == SCHED_IDLE || nice == 19) << "policy " << policy << ", nice " << nice;
+  // A stop signal must reach the server's own signal thread, never a hashing one.
+  EXPECT_TRUE(sigismember(&mask, SIGTERM) && sigismember(&mask, SIGINT));
+}
+
+TEST(IdlePool, RunsWhatIsStillQueuedWhenItStops) {
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::future<int> first, second;
+  // Lets the pool start stopping while the first task holds its one thread and the second waits.
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    release.set_value();
+  });
+  {
+    IdlePool pool(1);
+    first = pool.submit([released] {
+      released.wait();
+      return 1;
+    });
+    second = pool.submit([]() -> int { throw std::runtime_error("second failed"); });
+  }
+  releaser.join();
+  EXPECT_EQ(first.get(), 1);
+  EXPECT_THROW(second.get(), std::runtime_error);
 }
 
 TEST(Sessions, TokenIsStoredOnlyAsDigestAndExpires) {

@@ -9,12 +9,15 @@
 #include <thread>
 
 #include "core/errors.h"
+#include "core/idle_pool.h"
 
 namespace pelor::accounts {
 namespace {
 
+// The hash is bound by memory traffic more than by the core: past one per two cores, more
+// at once add little speed and slow every other call on the machine.
 std::size_t defaultSlots(const HashCost& cost) {
-  std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  std::size_t cores = std::max(1u, std::thread::hardware_concurrency() / 2);
   std::size_t byMemory = PasswordHasher::kMemoryBudget / std::max<std::size_t>(cost.memLimit, 1);
   return std::clamp<std::size_t>(std::min(cores, byMemory), 1, 1024);
 }
@@ -60,6 +63,7 @@ PasswordHasher::PasswordHasher(HashCost cost, std::optional<std::size_t> slots,
       slots_(std::clamp<std::size_t>(slots.value_or(defaultSlots(cost)), 1, 1024)),
       queueWait_(queueWait),
       gate_(std::make_unique<Gate>(slots_)),
+      threads_(std::make_unique<IdlePool>(slots_)),
       // Same cost as real hashes, of a random password nobody knows.
       dummyHash_(rawHash(std::to_string(randombytes_random()) + "-no-account")) {}
 
@@ -72,8 +76,12 @@ auto PasswordHasher::inSlot(Work&& work) const {
     Gate& gate;
     ~Release() { gate.leave(); }
   } release{*gate_};
-  if (whileHashing_) whileHashing_();
-  return work();
+  return threads_
+      ->submit([&] {
+        if (whileHashing_) whileHashing_();
+        return work();
+      })
+      .get();
 }
 
 std::string PasswordHasher::rawHash(std::string_view password) const {

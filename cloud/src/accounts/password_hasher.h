@@ -1,8 +1,9 @@
 #pragma once
 // Argon2id through libsodium; the cost is a setting so tests can use the cheapest one.
-// Hashing is slow and takes the cost's memory, so only a few run at once (at most one per
-// core and a bounded total of memory); the rest wait briefly and are then refused as busy.
-// Callers hash with no database transaction open.
+// Hashing is slow and takes the cost's memory, so only a few run at once (at most one per two
+// cores and a bounded total of memory); the rest wait their turn and are then refused as busy.
+// The hashes run on threads of the lowest priority, so the calls that do not hash keep their
+// cores; the caller waits for the answer. Callers hash with no database transaction open.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -10,6 +11,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace pelor {
+class IdlePool;
+}
 
 namespace pelor::accounts {
 
@@ -23,7 +28,8 @@ struct HashCost {
 class PasswordHasher {
  public:
   static constexpr std::size_t kMemoryBudget = 384u * 1024 * 1024;
-  static constexpr std::chrono::milliseconds kQueueWait{2000};
+  // Long enough that a burst of sign-ins is answered slower rather than refused.
+  static constexpr std::chrono::milliseconds kQueueWait{5000};
 
   explicit PasswordHasher(HashCost cost, std::optional<std::size_t> slots = std::nullopt,
                           std::chrono::milliseconds queueWait = kQueueWait);
@@ -34,7 +40,7 @@ class PasswordHasher {
   // time of an answer does not tell whether an account exists.
   bool verify(const std::string& storedHash, std::string_view password) const;
   std::size_t slots() const { return slots_; }
-  // Called inside each slot, before the work: lets tests look at the world while hashing.
+  // Called on the hashing thread, before the work: lets tests look at the world while hashing.
   void setWhileHashing(std::function<void()> observer) { whileHashing_ = std::move(observer); }
 
  private:
@@ -47,6 +53,8 @@ class PasswordHasher {
   std::chrono::milliseconds queueWait_;
   class Gate;
   std::unique_ptr<Gate> gate_;
+  // One thread per slot: a call that has its slot never waits for a thread.
+  std::unique_ptr<IdlePool> threads_;
   std::string dummyHash_;
   std::function<void()> whileHashing_;
 };

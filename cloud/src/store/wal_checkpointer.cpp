@@ -1,6 +1,5 @@
 #include "store/wal_checkpointer.h"
 
-#include <signal.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -8,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+
+#include "core/signals_blocked.h"
 
 namespace pelor::store {
 namespace {
@@ -25,12 +26,8 @@ constexpr auto kTurnPoll = std::chrono::milliseconds(10);
 // before it blocks them must not inherit a mask that lets them land here.
 template <typename Body>
 std::thread startWithoutSignals(Body body) {
-  sigset_t all, previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
-  std::thread thread(std::move(body));
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  return thread;
+  SignalsBlocked blocked;
+  return std::thread(std::move(body));
 }
 
 void log(const std::string& what) { std::cerr << "[wal] " << what << std::endl; }

@@ -1,20 +1,17 @@
 #include "transport/http_server.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <iostream>
-#include <latch>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "core/signals_blocked.h"
 #include "transport/connection.h"
 
 namespace pelor::transport {
@@ -41,45 +38,9 @@ std::size_t connectionCap(std::size_t wanted) {
   return std::min<std::size_t>(wanted, usable);
 }
 
-// Threads started in its scope take no process signals: those are for the program's own
-// signal thread, and a worker must never be the one a SIGTERM kills.
-class SignalsBlocked {
- public:
-  SignalsBlocked() {
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &saved_);
-  }
-  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-  SignalsBlocked(const SignalsBlocked&) = delete;
-  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
 net::thread_pool startWorkers(std::size_t count) {
   SignalsBlocked blocked;
   return net::thread_pool(count);
-}
-
-// Password hashing keeps a core busy for tens of milliseconds at a time: the threads that
-// hash yield the processor to those answering everything else, which then never wait in
-// the scheduler's queue behind a hash. Below normal priority, not idle, so that a sign-in
-// still gets its share on a busy machine.
-constexpr int kHashingNice = 5;
-
-// Every thread of `pool` runs one of these tasks, as each holds its thread until all started;
-// returns when all are done, so none is left behind for a pool that stops early.
-void lowerPriorityOfEach(net::thread_pool& pool, std::size_t threads) {
-  // Shared: a task may still be inside the latch when this returns.
-  auto started = std::make_shared<std::latch>(static_cast<std::ptrdiff_t>(threads));
-  for (std::size_t i = 0; i < threads; ++i)
-    net::post(pool, [started] {
-      setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kHashingNice);
-      started->arrive_and_wait();
-    });
-  started->wait();
 }
 
 std::size_t orDefault(std::size_t chosen, std::size_t fallback) {
@@ -128,7 +89,6 @@ struct HttpServer::Impl {
         workers(startWorkers(limits.workers)),
         hashingWorkers(startWorkers(limits.hashingWorkers)) {
     for (auto& context : io) busy.push_back(net::make_work_guard(*context));
-    lowerPriorityOfEach(hashingWorkers, limits.hashingWorkers);
     bind(options.host, options.port);
   }
 
