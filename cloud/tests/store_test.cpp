@@ -67,14 +67,37 @@ TEST(Store, PooledConnectionsSeeEachOthersCommits) {
   EXPECT_EQ(reader->queryOne("SELECT COUNT(*) AS n FROM company")->integer("n"), 1);
 }
 
+namespace {
+
+// A table "probe" keyed by company and id, with `columns` besides, searched through `index`.
+void createSearchProbe(store::Connection& conn, const store::sql::SearchIndex& index,
+                       const std::string& columns) {
+  conn.executeScript("CREATE TABLE probe (company_id TEXT NOT NULL, _id TEXT NOT NULL, " + columns +
+                     ", PRIMARY KEY (company_id, _id))");
+  conn.executeScript(store::sql::createSearchIndex(index).in(conn.dialect()));
+}
+
+// The ids of company c1's probe rows that `term` finds, in id order.
+std::vector<std::string> searchHits(store::Connection& conn, const store::sql::SearchIndex& index,
+                                    const std::string& term) {
+  auto hit = store::sql::contains(conn.dialect(), index, "p", term);
+  store::Params params{std::string("c1")};
+  params.insert(params.end(), hit.params.begin(), hit.params.end());
+  std::vector<std::string> ids;
+  for (const auto& row : conn.query(
+           "SELECT p._id FROM probe p WHERE p.company_id = ? AND " + hit.sql + " ORDER BY p._id",
+           params))
+    ids.push_back(row.text("_id"));
+  return ids;
+}
+
+}  // namespace
+
 TEST(Store, SubstringSearchFindsTermsLiterallyIgnoringCase) {
   fixture::Fixture f;
   auto conn = f.db.acquire();
   const store::sql::SearchIndex index{"probe", {"name", "code"}};
-  conn->executeScript(
-      "CREATE TABLE probe (company_id TEXT NOT NULL, _id TEXT NOT NULL, name TEXT NOT NULL, "
-      "code TEXT NOT NULL, PRIMARY KEY (company_id, _id))");
-  conn->executeScript(store::sql::createSearchIndex(index).in(conn->dialect()));
+  createSearchProbe(*conn, index, "name TEXT NOT NULL, code TEXT NOT NULL");
   const std::vector<std::array<const char*, 3>> rows = {{"a", "Red Apple 苹果", "X-100"},
                                                         {"b", "50% off_pear", "Y_200"},
                                                         {"c", "Say \"hi\"", "z"},
@@ -97,14 +120,8 @@ TEST(Store, SubstringSearchFindsTermsLiterallyIgnoringCase) {
       {"", "abcd"},    {"' OR 1", ""}, {"Apple 苹", "a"},
   };
   for (const auto& c : cases) {
-    auto hit = store::sql::contains(conn->dialect(), index, "p", c.term);
-    store::Params params{std::string("c1")};
-    params.insert(params.end(), hit.params.begin(), hit.params.end());
     std::string found;
-    for (const auto& row : conn->query(
-             "SELECT p._id FROM probe p WHERE p.company_id = ? AND " + hit.sql + " ORDER BY p._id",
-             params))
-      found += row.text("_id");
+    for (const auto& id : searchHits(*conn, index, c.term)) found += id;
     EXPECT_EQ(found, c.found) << c.term;
   }
 }
@@ -115,10 +132,7 @@ TEST(Store, MergingTheSearchIndexKeepsEveryHit) {
   fixture::Fixture f;
   auto conn = f.db.acquire();
   const store::sql::SearchIndex index{"probe", {"name"}};
-  conn->executeScript(
-      "CREATE TABLE probe (company_id TEXT NOT NULL, _id TEXT NOT NULL, name TEXT NOT NULL, "
-      "PRIMARY KEY (company_id, _id))");
-  conn->executeScript(store::sql::createSearchIndex(index).in(conn->dialect()));
+  createSearchProbe(*conn, index, "name TEXT NOT NULL");
   for (int batch = 0; batch < 6; ++batch)
     store::inTransaction(*conn, Connection::TxMode::Write, [&] {
       for (int i = 0; i < 50; ++i)
@@ -128,17 +142,7 @@ TEST(Store, MergingTheSearchIndexKeepsEveryHit) {
     });
   conn->execute("UPDATE probe SET name = 'renamed' WHERE _id IN ('p3', 'p60')");
   conn->execute("DELETE FROM probe WHERE _id IN ('p4', 'p61')");
-  auto hits = [&](const std::string& term) {
-    auto hit = store::sql::contains(conn->dialect(), index, "p", term);
-    store::Params params{std::string("c1")};
-    params.insert(params.end(), hit.params.begin(), hit.params.end());
-    std::vector<std::string> ids;
-    for (const auto& row : conn->query(
-             "SELECT p._id FROM probe p WHERE p.company_id = ? AND " + hit.sql + " ORDER BY p._id",
-             params))
-      ids.push_back(row.text("_id"));
-    return ids;
-  };
+  auto hits = [&](const std::string& term) { return searchHits(*conn, index, term); };
   const std::vector<std::string> terms = {"方便面", "绿茶 1", "renamed", "师傅方便面 4", "乌龙"};
   std::vector<std::vector<std::string>> before;
   for (const auto& term : terms) before.push_back(hits(term));
@@ -158,10 +162,7 @@ TEST(Store, KeywordPagesMatchTheDatabasesOrder) {
   fixture::Fixture f;
   auto conn = f.db.acquire();
   const store::sql::SearchIndex index{"probe", {"name"}};
-  conn->executeScript(
-      "CREATE TABLE probe (company_id TEXT NOT NULL, _id TEXT NOT NULL, name TEXT NOT NULL, "
-      "create_time BIGINT NOT NULL, PRIMARY KEY (company_id, _id))");
-  conn->executeScript(store::sql::createSearchIndex(index).in(conn->dialect()));
+  createSearchProbe(*conn, index, "name TEXT NOT NULL, create_time BIGINT NOT NULL");
   auto add = [&](const std::string& company, const std::string& id, const std::string& name,
                  int64_t time) {
     conn->execute("INSERT INTO probe (company_id, _id, name, create_time) VALUES (?, ?, ?, ?)",
