@@ -250,7 +250,7 @@ json importGoods(Call& call) {
     }
   }
   if (!errors.empty()) throw err::badParam(describe(errors));
-  store::sql::mergeSearchIndex(call.conn, store::kGoodsSearch);
+  if (imported > 0) store::sql::mergeSearchIndex(call.conn, store::kGoodsSearch);
   return {{"count", imported}};
 }
 
