@@ -4,7 +4,7 @@
 #include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +39,23 @@ inline const std::vector<std::string> kTestFlags = {
     "--dev",         "--sms-test-code",      "480297", "--pwhash-ops", "1", "--pwhash-mem", "8192",
     "--cors-origin", "http://127.0.0.1:5173"};
 
+// The server is killed when the test process ends, crash included: a test that dies leaves no
+// server holding its output pipe (and so CTest) open until CTest's timeout.
+inline pid_t spawnTiedToThisProcess(std::vector<char*>& argv,
+                                    const std::optional<std::filesystem::path>& errorLog) {
+  pid_t parent = getpid();
+  pid_t child = fork();
+  if (child != 0) return child;
+  // Only async-signal-safe calls between fork and exec: the test process has threads.
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+  if (errorLog) {
+    int fd = open(errorLog->c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd < 0 || dup2(fd, 2) < 0) _exit(127);
+  }
+  execve(PELOR_CLOUD_EXE, argv.data(), environ);
+  _exit(127);
+}
+
 class Server {
  public:
   std::optional<TempDir> ownDir;
@@ -61,14 +78,8 @@ class Server {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (errorLog)
-      posix_spawn_file_actions_addopen(&actions, 2, errorLog->c_str(),
-                                       O_WRONLY | O_CREAT | O_APPEND, 0644);
-    int spawned = posix_spawn(&pid, PELOR_CLOUD_EXE, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) throw std::runtime_error("cannot start pelor-cloud");
+    pid = spawnTiedToThisProcess(argv, errorLog);
+    if (pid < 0) throw std::runtime_error("cannot start pelor-cloud");
     httplib::Client probe("127.0.0.1", port);
     for (int i = 0; i < 400; ++i) {
       if (probe.Get("/")) return;
