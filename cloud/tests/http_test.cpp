@@ -76,7 +76,8 @@ class CloudHttp : public ::testing::Test {
                                      {"captcha", ""},
                                      {"code", "480297"},
                                      {"checked", true}});
-    EXPECT_EQ(reg["code"], 0) << reg.dump();
+    // Everything below reads the new account: stop here, not on an empty row.
+    if (reg["code"] != 0) throw std::runtime_error("registration refused: " + reg.dump());
     Account account{reg["data"]["username"], reg["data"]["password"], mobile, "", ""};
     account.token = login(
         {{"username", account.username}, {"password", account.password}})["newToken"]["token"];
