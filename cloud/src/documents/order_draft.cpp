@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/money.h"
+#include "documents/unit_list.h"
 #include "store/bulk.h"
 
 namespace pelor::documents {
@@ -25,77 +26,9 @@ struct GoodsSource {
 };
 using GoodsSources = std::unordered_map<std::string, GoodsSource>;
 
-// The top-level "unit_list" of a goods doc, built alone while the rest is only lexed: a doc
-// carries far more (pictures, SKU keys, stock), and building all of it for 350 goods was most of
-// a save's preparation. Answers what reading the whole doc would: the last "unit_list" of an
-// object, else an empty array (also for text that is not JSON).
-class UnitListReader : public json::json_sax_t {
- public:
-  static json read(const std::string& doc) {
-    UnitListReader reader;
-    if (!json::sax_parse(doc, &reader) || !reader.found_) return json::array();
-    return std::move(reader.list_);
-  }
-
-  bool null() override { return put(nullptr); }
-  bool boolean(bool v) override { return put(v); }
-  bool number_integer(number_integer_t v) override { return put(v); }
-  bool number_unsigned(number_unsigned_t v) override { return put(v); }
-  bool number_float(number_float_t v, const string_t&) override { return put(v); }
-  bool string(string_t& v) override { return put(std::move(v)); }
-  bool binary(binary_t&) override { return true; }  // JSON text has none
-  bool start_object(std::size_t) override { return start(json::object()); }
-  bool start_array(std::size_t) override { return start(json::array()); }
-  bool end_object() override { return end(); }
-  bool end_array() override { return end(); }
-  bool key(string_t& k) override {
-    if (open_.size() == 1)
-      listNext_ = k == "unit_list";
-    else
-      key_ = std::move(k);
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const json::exception&) override {
-    return false;
-  }
-
- private:
-  // Stores a value read inside the list, or the list itself; nullptr when it is not kept.
-  json* place(json v) {
-    json* into = open_.empty() ? nullptr : open_.back();
-    if (into && into->is_object()) return &((*into)[key_] = std::move(v));
-    if (into) {
-      into->push_back(std::move(v));
-      return &into->back();
-    }
-    if (open_.size() != 1 || !listNext_) return nullptr;
-    found_ = true;
-    return &(list_ = std::move(v));
-  }
-  bool put(json v) {
-    place(std::move(v));
-    return true;
-  }
-  bool start(json container) {
-    open_.push_back(open_.empty() ? nullptr : place(std::move(container)));
-    return true;
-  }
-  bool end() {
-    open_.pop_back();
-    return true;
-  }
-
-  std::vector<json*> open_;  // per open container of the doc: where it is kept, or nullptr
-  std::string key_;          // the key of the next value inside the list
-  bool listNext_ = false;    // the doc's next value is its "unit_list"
-  bool found_ = false;
-  json list_;
-};
-
-GoodsFacts factsOf(const GoodsSource& g) {
+GoodsFacts factsOf(const GoodsSource& g, UnitListReader& lists) {
   GoodsFacts facts{g.unit, {}, g.traceType};
-  auto units = UnitListReader::read(g.doc);
-  for (const auto& u : units)
+  for (const auto& u : lists.read(g.doc))
     if (u.is_object() && u.value("unit", json()).is_string())
       if (auto scale = money::qtyToStored(u.value("scale", json(1))); scale && *scale > 0)
         facts.units.emplace_back(u["unit"].get<std::string>(), *scale);
@@ -136,7 +69,8 @@ GoodsSources goodsSources(Call& call, const json& data) {
 
 GoodsLookup lookupOf(const GoodsSources& goods) {
   auto known = std::make_shared<std::unordered_map<std::string, GoodsFacts>>();
-  for (const auto& [id, source] : goods) known->emplace(id, factsOf(source));
+  UnitListReader lists;
+  for (const auto& [id, source] : goods) known->emplace(id, factsOf(source, lists));
   return [known](const std::string& id) -> std::optional<GoodsFacts> {
     if (auto it = known->find(id); it != known->end()) return it->second;
     return std::nullopt;
