@@ -11,7 +11,7 @@ NODE_PIN=22.24.0
 DEBIAN_PACKAGES=(
   build-essential cmake pkg-config clang-format libgtest-dev libgmock-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev
-  libcurl4-openssl-dev libbrotli-dev libsodium-dev libsqlite3-dev libcpp-httplib-dev
+  libcurl4-openssl-dev libbrotli-dev libsodium-dev libargon2-dev libsqlite3-dev libcpp-httplib-dev
   libboost1.81-dev nlohmann-json3-dev libqrencode-dev libpng-dev libxlsxwriter-dev libicu-dev libpq-dev postgresql
   nodejs npm chromium xvfb xauth dbus dbus-x11 xdotool x11-utils imagemagick minisign wrk curl
   openbox

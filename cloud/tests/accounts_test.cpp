@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sodium.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 
 #include "accounts/captcha_image.h"
 #include "accounts/credential_rules.h"
+#include "accounts/hash_memory.h"
 #include "accounts/login_limits.h"
 #include "accounts/user_store.h"
 #include "core/errors.h"
@@ -46,17 +48,86 @@ TEST(PasswordHasher, SaltedAndVerified) {
   EXPECT_FALSE(hasher.verify("", ""));  // no password set: nobody signs in by password
 }
 
-TEST(PasswordHasher, AMissingHashCostsARealVerification) {
+TEST(PasswordHasher, AMissingOrUnreadableHashCostsARealVerification) {
   crypto::init();
   accounts::PasswordHasher hasher(accounts::HashCost::minimal());
   int hashes = 0;
   hasher.setWhileHashing([&] { ++hashes; });
   auto stored = hasher.hash("Secret123");
-  for (const std::string& against : {stored, std::string()}) {
+  auto digestAt = stored.rfind('$'), saltAt = stored.rfind('$', digestAt - 1);
+  auto salt = stored.substr(saltAt + 1, digestAt - saltAt - 1),
+       digest = stored.substr(digestAt + 1);
+  auto text = [](const std::string& head, const std::string& salt, const std::string& digest) {
+    return head + "$" + salt + "$" + digest;
+  };
+  const std::string head = "$argon2id$v=19$m=8,t=1,p=1";
+  ASSERT_EQ(text(head, salt, digest), stored);
+  hashes = 0;
+  EXPECT_FALSE(hasher.verify(stored, "Wrong123"));
+  EXPECT_EQ(hashes, 1);
+  // Each is the stored hash spoiled in one place, checked with the right password.
+  for (const std::string& against : {
+           std::string(),
+           std::string("garbage"),
+           text("$argon2d$v=19$m=8,t=1,p=1", salt, digest),
+           text("$argon2id$v=16$m=8,t=1,p=1", salt, digest),
+           text("$argon2id$m=8,t=1,p=1", salt, digest),
+           text("$argon2id$v=19$m=8,t=1,p=2", salt, digest),
+           text("$argon2id$v=19$m=+8,t=1,p=1", salt, digest),
+           text("$argon2id$v=19$m=4294967295,t=1,p=1", salt, digest),  // past every budget
+           text(head, salt + "=", digest),
+           text(head, "c2FsdA", digest),  // 4 bytes of salt
+           text(head, salt, digest.substr(0, 4)),
+           text(head, salt, digest + "!"),
+           text(head, salt, digest) + "$",
+       }) {
     hashes = 0;
-    EXPECT_FALSE(hasher.verify(against, "Wrong123"));
+    EXPECT_FALSE(hasher.verify(against, "Secret123")) << against;
+    EXPECT_NE(crypto_pwhash_str_verify(against.c_str(), "Secret123", 9), 0) << against;
     EXPECT_EQ(hashes, 1) << "stored hash: '" << against << "'";
   }
+}
+
+// Hashes stored before (by libsodium) stay valid and the other way round, whatever their cost.
+TEST(PasswordHasher, ReadsAndWritesTheStoredFormOfLibsodium) {
+  crypto::init();
+  accounts::PasswordHasher hasher(accounts::HashCost::minimal());
+  struct Case {
+    int algorithm;
+    unsigned long long ops;
+    std::size_t mem;
+  };
+  for (auto [algorithm, ops, mem] : {Case{crypto_pwhash_ALG_ARGON2ID13, 1, 8192},
+                                     Case{crypto_pwhash_ALG_ARGON2ID13, 2, 64 * 1024},
+                                     Case{crypto_pwhash_ALG_ARGON2I13, 3, 32 * 1024}}) {
+    char theirs[crypto_pwhash_STRBYTES];
+    ASSERT_EQ(crypto_pwhash_str_alg(theirs, "Secret123", 9, ops, mem, algorithm), 0);
+    EXPECT_TRUE(hasher.verify(theirs, "Secret123")) << theirs;
+    EXPECT_FALSE(hasher.verify(theirs, "Secret124")) << theirs;
+  }
+  auto ours = hasher.hash("Secret123");
+  EXPECT_EQ(crypto_pwhash_str_verify(ours.c_str(), "Secret123", 9), 0) << ours;
+  EXPECT_NE(crypto_pwhash_str_verify(ours.c_str(), "Secret124", 9), 0) << ours;
+  EXPECT_EQ(crypto_pwhash_str_needs_rehash(ours.c_str(), crypto_pwhash_OPSLIMIT_MIN,
+                                           crypto_pwhash_MEMLIMIT_MIN),
+            0);
+}
+
+TEST(HashMemory, KeepsBlocksForTheNextHashOfTheSameSize) {
+  accounts::HashMemory memory;
+  auto first = memory.take(8192);
+  auto* address = first.bytes().data();
+  memory.keep(std::move(first));
+  auto again = memory.take(8192);
+  EXPECT_EQ(again.bytes().data(), address);
+  EXPECT_EQ(memory.kept(), 0u);
+  memory.keep(std::move(again));
+  auto other = memory.take(16384);  // drops the block of the other size
+  EXPECT_EQ(other.bytes().size(), 16384u);
+  EXPECT_EQ(memory.kept(), 0u);
+  memory.keep(std::move(other));
+  memory.clear();
+  EXPECT_EQ(memory.kept(), 0u);
 }
 
 TEST(PasswordHasher, OnlyAFewRunAtOnceAndTheRestAreRefusedAsBusy) {

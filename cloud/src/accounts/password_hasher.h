@@ -1,5 +1,6 @@
 #pragma once
-// Argon2id through libsodium; the cost is a setting so tests can use the cheapest one.
+// Argon2id (libargon2), stored as libsodium stores it; the cost is a setting so tests can use
+// the cheapest one.
 // Hashing is slow and takes the cost's memory, so only a few run at once (at most one per two
 // cores and a bounded total of memory); the rest wait their turn and are then refused as busy.
 // The hashes run on threads of the lowest priority, so the calls that do not hash keep their
@@ -12,11 +13,15 @@
 #include <string>
 #include <string_view>
 
+#include "accounts/hash_text.h"
+
 namespace pelor {
 class IdlePool;
 }
 
 namespace pelor::accounts {
+
+class HashMemory;
 
 struct HashCost {
   unsigned long long opsLimit;
@@ -36,7 +41,7 @@ class PasswordHasher {
   ~PasswordHasher();
   // Both throw the "busy, retry" business error when no slot frees up in time.
   std::string hash(std::string_view password) const;
-  // A missing or empty stored hash costs the same as a real one and never matches, so the
+  // A missing or unreadable stored hash costs the same as a real one and never matches, so the
   // time of an answer does not tell whether an account exists.
   bool verify(const std::string& storedHash, std::string_view password) const;
   std::size_t slots() const { return slots_; }
@@ -45,17 +50,17 @@ class PasswordHasher {
 
  private:
   template <typename Work>
-  auto inSlot(Work&& work) const;
-  std::string rawHash(std::string_view password) const;
+  auto inSlot(std::size_t bytes, Work&& work) const;
 
-  HashCost cost_;
+  HashText own_;  // the type and cost of new hashes
+  HashText dummy_;
   std::size_t slots_;
   std::chrono::milliseconds queueWait_;
   class Gate;
   std::unique_ptr<Gate> gate_;
+  std::unique_ptr<HashMemory> memory_;
   // One thread per slot: a call that has its slot never waits for a thread.
   std::unique_ptr<IdlePool> threads_;
-  std::string dummyHash_;
   std::function<void()> whileHashing_;
 };
 
