@@ -75,6 +75,7 @@ void createSearchProbe(store::Connection& conn, const store::sql::SearchIndex& i
   conn.executeScript("CREATE TABLE probe (company_id TEXT NOT NULL, _id TEXT NOT NULL, " + columns +
                      ", PRIMARY KEY (company_id, _id))");
   conn.executeScript(store::sql::createSearchIndex(index).in(conn.dialect()));
+  conn.executeScript(store::sql::foldSearchIndex(index).in(conn.dialect()));
 }
 
 // The ids of company c1's probe rows that `term` finds, in id order.
@@ -124,6 +125,41 @@ TEST(Store, SubstringSearchFindsTermsLiterallyIgnoringCase) {
     for (const auto& id : searchHits(*conn, index, c.term)) found += id;
     EXPECT_EQ(found, c.found) << c.term;
   }
+}
+
+// PostgreSQL compares a stored lower-cased copy with LIKE; it finds what ILIKE over the text
+// itself finds, also where lower-casing is more than ASCII.
+TEST(Store, FoldedSearchFindsWhatIlikeFinds) {
+  fixture::Fixture f;
+  auto conn = f.db.acquire();
+  if (conn->dialect() != store::Dialect::Postgres) GTEST_SKIP() << "PostgreSQL's fold only";
+  const store::sql::SearchIndex index{"probe", {"name"}};
+  createSearchProbe(*conn, index, "name TEXT NOT NULL");
+  const std::vector<std::string> names = {
+      "Äpfel GRÜN", "äpfel grün", "ÉCOLE Été", "ΣΟΦΙΑ σοφία", "Straße STRASSE", "İstanbul ıi",
+      "ＡＢＣ全角", "ДОМ дом",    "Ǆemal ǅ",   "康师傅 KSF",  "50% Off_x",      "mixedCase"};
+  for (std::size_t i = 0; i < names.size(); ++i)
+    conn->execute("INSERT INTO probe (company_id, _id, name) VALUES ('c1', ?, ?)",
+                  {"p" + std::to_string(i), names[i]});
+  const std::vector<std::string> terms = {
+      "äpf", "ÄPF",    "grün",  "GRÜN", "écol",   "ÉTÉ",  "σοφ",    "ΣΟΦΙΑ", "ßE",
+      "SS",  "straße", "istan", "İst",  "ıi",     "ＡＢ", "ａｂｃ", "дом",   "ДОМ",
+      "ǆem", "ǅ",      "ksf",   "KSF",  "康师傅", "0% o", "f_X",    "dCas",  "zzz"};
+  for (const auto& term : terms) {
+    std::string like = "%";
+    for (char c : term) {
+      if (c == '%' || c == '_' || c == '\\') like += '\\';
+      like += c;
+    }
+    std::vector<std::string> expected;
+    for (const auto& row :
+         conn->query("SELECT p._id FROM probe p WHERE p.company_id = 'c1' AND p.name ILIKE ? "
+                     "ESCAPE '\\' ORDER BY p._id",
+                     {like + "%"}))
+      expected.push_back(row.text("_id"));
+    EXPECT_EQ(searchHits(*conn, index, term), expected) << term;
+  }
+  EXPECT_EQ(searchHits(*conn, index, "ÄPF"), (std::vector<std::string>{"p0", "p1"}));
 }
 
 // An import merges the search index: the rows of several transactions, some since renamed or

@@ -57,12 +57,18 @@ std::string ftsPhrase(std::string_view term) {
   return out + "\"";
 }
 
-Condition likeAnyColumn(const SearchIndex& index, std::string_view alias, std::string_view term,
-                        std::string_view like) {
+// The lower-cased copy of a search column (PostgreSQL).
+std::string folded(const std::string& column) { return column + "_lower"; }
+
+// `column` LIKE `pattern`, or on PostgreSQL its folded copy LIKE the lower-cased pattern.
+Condition likeAnyColumn(Dialect dialect, const SearchIndex& index, std::string_view alias,
+                        std::string_view term) {
+  bool fold = dialect == Dialect::Postgres;
   Condition condition;
   std::vector<std::string> parts;
   for (const auto& column : index.columns) {
-    parts.push_back(std::string(alias) + "." + column + " " + std::string(like) + " ? ESCAPE '\\'");
+    parts.push_back(std::string(alias) + "." + (fold ? folded(column) : column) +
+                    (fold ? " LIKE lower(?)" : " LIKE ?") + " ESCAPE '\\'");
     condition.params.emplace_back(likeAnywhere(term));
   }
   condition.sql = "(" + joined(parts, " OR ") + ")";
@@ -117,6 +123,18 @@ Sql createSearchIndex(const SearchIndex& index) {
   return out;
 }
 
+Sql foldSearchIndex(const SearchIndex& index) {
+  Sql out;
+  for (const auto& c : index.columns) {
+    auto copy = folded(c);
+    out.postgres += "ALTER TABLE " + index.table + " ADD COLUMN " + copy +
+                    " TEXT GENERATED ALWAYS AS (lower(" + c + ")) STORED;\n" + "DROP INDEX " +
+                    index.name() + "_" + c + ";\n" + "CREATE INDEX " + index.name() + "_" + copy +
+                    " ON " + index.table + " USING gin (" + copy + " gin_trgm_ops);\n";
+  }
+  return out;
+}
+
 namespace {
 // The trigram index answers terms of three characters or more; shorter ones scan.
 bool servedByIndex(Dialect dialect, std::string_view term) {
@@ -137,8 +155,7 @@ void preferSortedGroups(Connection& conn) {
 Condition contains(Dialect dialect, const SearchIndex& index, std::string_view alias,
                    std::string_view term) {
   if (term.empty()) return {"1 = 1", {}};
-  if (dialect == Dialect::Postgres) return likeAnyColumn(index, alias, term, "ILIKE");
-  if (!servedByIndex(dialect, term)) return likeAnyColumn(index, alias, term, "LIKE");
+  if (!servedByIndex(dialect, term)) return likeAnyColumn(dialect, index, alias, term);
   return {std::string(alias) + ".rowid IN (SELECT rowid FROM " + index.name() + " WHERE " +
               index.name() + " MATCH ?)",
           {ftsPhrase(term)}};

@@ -10,9 +10,9 @@
 //
 // Substring search ("contains", case-insensitive) over a few text columns of one table:
 // FTS5 with the trigram tokenizer on SQLite, pg_trgm GIN indexes on PostgreSQL. Declare the
-// index once, create it in a migration step, and ask for the condition when querying:
+// index once, create and fold it in a migration step, and ask for the condition when querying:
 //   const sql::SearchIndex kGoodsSearch{"goods", {"name", "code"}};
-//   migration step:  sql::createSearchIndex(kGoodsSearch)
+//   migration step:  sql::createSearchIndex(kGoodsSearch), sql::foldSearchIndex(kGoodsSearch)
 //   query:           auto hit = sql::contains(conn.dialect(), kGoodsSearch, "g", term);
 //                    params.insert(params.end(), hit.params.begin(), hit.params.end());
 //                    "SELECT ... FROM goods g WHERE g.company_id = ? AND " + hit.sql
@@ -53,6 +53,11 @@ struct SearchIndex {
 
 // The schema for a search index, for a migration step (also fills it from existing rows).
 Sql createSearchIndex(const SearchIndex& index);
+// Its second half, for the same or a later step: on PostgreSQL each column gets a stored
+// lower-cased copy that carries the trigram index, so a search compares it with LIKE instead of
+// lower-casing every hit again for ILIKE (the same rows: ILIKE is LIKE over both sides
+// lower-cased). SQLite's index already ignores case.
+Sql foldSearchIndex(const SearchIndex& index);
 
 // After a bulk write (an import): SQLite's index of the table then holds one segment per
 // transaction that wrote it, and a search reads every segment; this merges them into one.

@@ -10,7 +10,8 @@ namespace {
 
 // One step of the schema's history. Write each part once where both databases accept the text
 // (BIGINT, TEXT, JSONB, ON CONFLICT ...) and give each dialect's text side by side where they
-// differ (Sql{.sqlite = ..., .postgres = ...}); search indexes come from sql::createSearchIndex.
+// differ (Sql{.sqlite = ..., .postgres = ...}); search indexes come from sql::createSearchIndex
+// and sql::foldSearchIndex.
 // Per-company tables carry company_id first in their primary and unique keys.
 struct Step {
   int version;
@@ -1222,6 +1223,11 @@ ALTER TABLE stock_flow DROP CONSTRAINT stock_flow_pkey;
 ALTER TABLE stock_flow ADD PRIMARY KEY (company_id, stock_orders_id, stock_id, n);
 DROP INDEX stock_flow_orders;
 )SQL"}}},
+      // Keyword searches on PostgreSQL compare a stored lower-cased copy of the search text
+      // (ILIKE lower-cased every hit of every search again).
+      {24,
+       {sql::foldSearchIndex(kGoodsSearch), sql::foldSearchIndex(kStoreSearch),
+        sql::foldSearchIndex(kSupplierSearch)}},
   };
   return all;
 }
