@@ -1,5 +1,6 @@
 #include "settings/numbering.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -33,20 +34,19 @@ constexpr std::array<Kind, 13> kKinds{{{"sales", "销售单", "XS"},
                                        {"deliver", "发货单", "FH"}}};
 constexpr std::array<const char*, 5> kTokens{"YYYY", "MM", "DD", "HH", "mm"};
 
-// Issues the next sequence under `key`: one more than the last, never below `floor`. The
-// update locks the counter row until the caller's transaction ends.
+// Issues the next sequence under `key`: one more than the last, never below `floor` (a new
+// counter starts there). One statement, since a save that numbers waits on the counter row
+// from here until it ends.
 int64_t bump(store::Connection& conn, const std::string& companyId, const std::string& kind,
              const std::string& key, int64_t floor = 1) {
-  conn.execute(
-      store::sql::insertIfAbsent("code_counter", {"company_id", "kind", "period_key", "last_seq"},
-                                 {"company_id", "kind", "period_key"}),
-      {companyId, kind, key, int64_t{0}});
   return conn
       .queryOne(store::sql::returning(
-                    "UPDATE code_counter SET last_seq = CASE WHEN last_seq + 1 < ? THEN ? "
-                    "ELSE last_seq + 1 END WHERE company_id = ? AND kind = ? AND period_key = ?",
+                    "INSERT INTO code_counter (company_id, kind, period_key, last_seq) VALUES (?, "
+                    "?, ?, ?) ON CONFLICT (company_id, kind, period_key) DO UPDATE SET last_seq "
+                    "= CASE WHEN code_counter.last_seq + 1 < ? THEN ? ELSE code_counter.last_seq "
+                    "+ 1 END",
                     {"last_seq"}),
-                {floor, floor, companyId, kind, key})
+                {companyId, kind, key, std::max<int64_t>(1, floor), floor, floor})
       ->integer("last_seq");
 }
 
