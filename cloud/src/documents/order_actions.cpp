@@ -87,9 +87,11 @@ json save(Call& call, const OrderKind& kind) {
   auto in = orderInput(call, kind, now);
   auto party = partyName(call, kind, in.partyId);
   if (!row) {
-    if (!in.prepareId.empty()) requireAdvanceOrder(call.conn, company, in.prepareId, "");
-    auto made = insertOrder(call.conn, kind, company, in, party, makerOf(call, in), now);
-    if (!in.prepareId.empty()) syncAdvanceOrder(call.conn, company, in.prepareId);
+    auto prepareId = in.prepareId;
+    if (!prepareId.empty()) requireAdvanceOrder(call.conn, company, prepareId, "");
+    auto maker = makerOf(call, in);
+    auto made = insertOrder(call.conn, kind, company, std::move(in), party, maker, now);
+    if (!prepareId.empty()) syncAdvanceOrder(call.conn, company, prepareId);
     return made;
   }
   Kept kept{id,

@@ -42,9 +42,8 @@ const json& orderData(const Call& call) {
   return found != call.data.end() ? *found : none;
 }
 
-// The live goods the lines name, read in a few statements instead of one per line; an id that
-// is not a live goods of this company is left out and the reader refuses its line.
-GoodsSources goodsSources(Call& call, const json& data) {
+// The goods ids the lines name, as far as a document may have lines.
+std::vector<std::string> goodsIds(const json& data) {
   std::vector<std::string> ids;
   auto lines = data.find("orders_goods");
   if (lines != data.end() && lines->is_array())
@@ -53,18 +52,42 @@ GoodsSources goodsSources(Call& call, const json& data) {
         auto id = l["goods_id"].get<std::string>();
         if (!id.empty() && ids.size() < kMaxLines) ids.push_back(std::move(id));
       }
+  return ids;
+}
+
+// The goods of these ids, read in a few statements instead of one per line. Deleted goods are
+// skipped by the reader, not in the WHERE: with `deleted = 0` there SQLite, lacking statistics,
+// walks the (company_id, deleted) index over the whole catalogue.
+store::Rows goodsRows(Call& call, std::vector<std::string> ids) {
+  return store::bulk::queryIn(call.conn,
+                              "SELECT _id, unit, trace_type, deleted, doc FROM goods WHERE "
+                              "company_id = ? AND _id",
+                              {call.member->companyId}, std::move(ids));
+}
+
+GoodsSource sourceOf(const store::Row& r) {
+  return {r.text("unit"), r.integer("trace_type"), r.text("doc")};
+}
+
+// The live goods among the rows; an id that is not a live goods of this company is left out
+// and the reader refuses its line.
+GoodsSources sourcesOf(const store::Rows& rows) {
   GoodsSources out;
-  // Deleted goods are skipped here, not in the WHERE: with `deleted = 0` there SQLite, lacking
-  // statistics, walks the (company_id, deleted) index over the whole catalogue.
-  for (const auto& r : store::bulk::queryIn(
-           call.conn,
-           "SELECT _id, unit, trace_type, deleted, doc FROM goods WHERE company_id = ? "
-           "AND _id",
-           {call.member->companyId}, std::move(ids)))
-    if (r.integer("deleted") == 0)
-      out.emplace(r.text("_id"),
-                  GoodsSource{r.text("unit"), r.integer("trace_type"), r.text("doc")});
+  for (const auto& r : rows)
+    if (r.integer("deleted") == 0) out.emplace(r.text("_id"), sourceOf(r));
   return out;
+}
+
+// Whether the rows hold exactly the live goods a draft was read against (ids are unique).
+bool unchanged(const store::Rows& rows, const GoodsSources& drafted) {
+  std::size_t live = 0;
+  for (const auto& r : rows) {
+    if (r.integer("deleted") != 0) continue;
+    auto it = drafted.find(r.text("_id"));
+    if (it == drafted.end() || it->second != sourceOf(r)) return false;
+    ++live;
+  }
+  return live == drafted.size();
 }
 
 GoodsLookup lookupOf(const GoodsSources& goods) {
@@ -80,6 +103,7 @@ GoodsLookup lookupOf(const GoodsSources& goods) {
 // A save's document read before the write lock, with the goods it was read against.
 struct Draft {
   OrderInput in;
+  std::vector<std::string> ids;  // of the goods its lines name
   GoodsSources goods;
 };
 
@@ -87,9 +111,10 @@ struct Draft {
 
 std::any draftSave(Call& call, const OrderKind& kind) {
   const auto& data = orderData(call);
-  auto goods = goodsSources(call, data);
+  auto ids = goodsIds(data);
+  auto goods = sourcesOf(goodsRows(call, ids));
   try {
-    return Draft{readOrder(kind, data, lookupOf(goods)), std::move(goods)};
+    return Draft{readOrder(kind, data, lookupOf(goods)), std::move(ids), std::move(goods)};
   } catch (const BizError&) {
   } catch (const json::exception&) {
   }
@@ -98,10 +123,11 @@ std::any draftSave(Call& call, const OrderKind& kind) {
 
 OrderInput orderInput(Call& call, const OrderKind& kind, int64_t now) {
   const auto& data = orderData(call);
-  auto goods = goodsSources(call, data);
   auto* draft = std::any_cast<Draft>(&call.prepared);
-  auto in = draft && draft->goods == goods ? std::move(draft->in)
-                                           : readOrder(kind, data, lookupOf(goods));
+  auto rows = goodsRows(call, draft ? std::move(draft->ids) : goodsIds(data));
+  auto in = draft && unchanged(rows, draft->goods)
+                ? std::move(draft->in)
+                : readOrder(kind, data, lookupOf(sourcesOf(rows)));
   if (in.ordersDate <= 0) in.ordersDate = now;
   return in;
 }

@@ -16,9 +16,10 @@ namespace {
 using nlohmann::json;
 
 // Lines go in a few statements of many rows each, not one round trip per line. A line keeps
-// its id only when `keepIds` (an edit that checked the ids are this document's).
+// its id only when `keepIds` (an edit that checked the ids are this document's). The lines'
+// texts are moved into the statement: this runs under the write lock.
 void insertLines(store::Connection& conn, const OrderKind& kind, const std::string& companyId,
-                 const std::string& ordersId, const std::vector<OrderLine>& lines, bool keepIds,
+                 const std::string& ordersId, std::vector<OrderLine> lines, bool keepIds,
                  int64_t nowMs) {
   static const store::sql::Names columns = {"line_id",
                                             "company_id",
@@ -46,16 +47,16 @@ void insertLines(store::Connection& conn, const OrderKind& kind, const std::stri
   std::vector<store::Params> rows;
   rows.reserve(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto& l = lines[i];
-    rows.push_back({keepIds && !l.lineId.empty() ? l.lineId : std::move(fresh[i]),
+    auto& l = lines[i];
+    rows.push_back({keepIds && !l.lineId.empty() ? std::move(l.lineId) : std::move(fresh[i]),
                     companyId,
                     kind.type,
                     ordersId,
                     static_cast<int64_t>(i),
-                    l.goodsId,
-                    l.skuId,
-                    l.goodsName,
-                    l.unit,
+                    std::move(l.goodsId),
+                    std::move(l.skuId),
+                    std::move(l.goodsName),
+                    std::move(l.unit),
                     l.unitScale,
                     l.cnt,
                     l.baseCnt,
@@ -66,9 +67,9 @@ void insertLines(store::Connection& conn, const OrderKind& kind, const std::stri
                     l.totalOriMoney,
                     int64_t{l.gift},
                     int64_t{l.reverse},
-                    l.bizType,
+                    std::move(l.bizType),
                     l.traceType,
-                    l.doc});
+                    std::move(l.doc)});
   }
   store::bulk::insert(conn, "orders_goods", columns, std::move(rows));
 }
@@ -160,8 +161,8 @@ std::optional<store::Row> findOrder(store::Connection& conn, const std::string& 
 }
 
 std::string insertOrder(store::Connection& conn, const OrderKind& kind,
-                        const std::string& companyId, const OrderInput& in,
-                        const std::string& partyName, const Maker& maker, int64_t nowMs) {
+                        const std::string& companyId, OrderInput in, const std::string& partyName,
+                        const Maker& maker, int64_t nowMs) {
   auto id = newId(nowMs);
   store::Params values{id,        companyId,   kind.type, issueNumber(conn, kind, companyId, nowMs),
                        maker.uid, maker.uname, nowMs};
@@ -173,7 +174,8 @@ std::string insertOrder(store::Connection& conn, const OrderKind& kind,
                    ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                    "?, ?, ?, ?, ?)",
                values);
-  insertLines(conn, kind, companyId, id, in.lines, false, nowMs);  // a new document's are all new
+  // A new document's lines are all new.
+  insertLines(conn, kind, companyId, id, std::move(in.lines), false, nowMs);
   finance::recomputeOrderSettle(conn, companyId, id, nowMs);
   return id;
 }
@@ -208,7 +210,7 @@ void replaceOrder(store::Connection& conn, const OrderKind& kind, const std::str
   conn.execute("UPDATE orders SET " + sets + " WHERE company_id = ? AND _id = ?", values);
   conn.execute("DELETE FROM orders_goods WHERE company_id = ? AND orders_id = ?",
                {companyId, kept.id});
-  insertLines(conn, kind, companyId, kept.id, in.lines, true, nowMs);
+  insertLines(conn, kind, companyId, kept.id, std::move(in.lines), true, nowMs);
   // A changed total changes what is open and whether the order is settled.
   finance::recomputeOrderSettle(conn, companyId, kept.id, nowMs);
 }

@@ -33,8 +33,8 @@ std::optional<store::Row> findOrder(store::Connection& conn, const std::string& 
 
 // Stores a new document at state 0 with a number from the company's rule; answers the id.
 std::string insertOrder(store::Connection& conn, const OrderKind& kind,
-                        const std::string& companyId, const OrderInput& in,
-                        const std::string& partyName, const Maker& maker, int64_t nowMs);
+                        const std::string& companyId, OrderInput in, const std::string& partyName,
+                        const Maker& maker, int64_t nowMs);
 
 // Replaces the header and lines of a stored document, keeping what `kept` holds.
 void replaceOrder(store::Connection& conn, const OrderKind& kind, const std::string& companyId,
