@@ -364,3 +364,28 @@ TEST_F(DispatcherTest, APreparedCreateRunsOncePerRepeatAndGetsTheDraft) {
             "uni-id-company-member-failed");
   EXPECT_EQ(runs, 4);
 }
+
+// A repeat whose prepare step ran before the first call committed answers the first call's
+// answer, though its own work would now be refused (a double click on a create that spends
+// stock or takes a code).
+TEST_F(DispatcherTest, ARepeatPreparedBeforeTheFirstCommittedAnswersTheFirstAnswer) {
+  bool interleave = true;
+  auto creating = idempotentCreate(
+      [](Call& call) -> json {
+        if (call.conn.queryOne("SELECT 1 FROM login_failure WHERE account = 'once'"))
+          throw BizError("exists", "already made");
+        call.conn.execute(
+            "INSERT INTO login_failure (account, device_id, time) VALUES ('once', 'd', 1)");
+        return "made";
+      },
+      {},
+      [&](Call&) -> std::any {
+        if (std::exchange(interleave, false)) {  // the first click completes meanwhile
+          EXPECT_EQ(call("t/once", ownerToken, shop)["data"], "made");
+        }
+        return {};
+      });
+  table.add("t/once", anyMember(), Tx::Write, creating.handler, {}, creating.prepare);
+  EXPECT_EQ(call("t/once", ownerToken, shop)["data"], "made");
+  EXPECT_EQ(failures(), 1);
+}

@@ -29,23 +29,29 @@ std::optional<json> storedAnswer(Call& call, const std::string& key) {
   return json::parse(live->text("answer"));
 }
 
-// Keeps the answer under the key in the create's own transaction, replacing a key past its
-// window. A live key means a repeat committed first (on PostgreSQL the insert waits for a
-// repeat still running): this call's work is undone and the call runs again from the start,
-// which answers what the repeat answered.
-void keepAnswer(Call& call, const std::string& key, const json& answer) {
+// Claims the key for this call inside its own write transaction, replacing a key past its
+// window; false while a live key holds (on PostgreSQL the claim first waits for a repeat still
+// running, then finds its key).
+bool claim(Call& call, const std::string& key) {
   auto now = call.services.clock.nowMs();
-  if (call.conn.execute(
-          "INSERT INTO idem (company_id, idem_key, answer, create_time) VALUES (?, ?, ?, ?) "
-          "ON CONFLICT (company_id, idem_key) DO UPDATE SET answer = excluded.answer, "
-          "create_time = excluded.create_time WHERE idem.create_time <= ?",
-          {call.companyId, key, answer.dump(), now, now - kIdempotencyWindowMs}) == 0)
-    throw store::Conflict("the same create ran meanwhile");
+  return call.conn.execute(
+             "INSERT INTO idem (company_id, idem_key, answer, create_time) VALUES (?, ?, 'null', "
+             "?) ON CONFLICT (company_id, idem_key) DO UPDATE SET answer = excluded.answer, "
+             "create_time = excluded.create_time WHERE idem.create_time <= ?",
+             {call.companyId, key, now, now - kIdempotencyWindowMs}) != 0;
 }
 
+// Claimed before the work: a repeat that committed first, or commits while this call waits for
+// its claim, is answered with its answer instead of running into what it already did (a code
+// now taken, stock already spent).
 json runOnce(Call& call, const Handler& handler, const std::string& key) {
+  if (!claim(call, key)) {
+    if (auto repeated = storedAnswer(call, key)) return *repeated;
+    throw store::Conflict("the same create is running");
+  }
   auto answer = handler(call);
-  keepAnswer(call, key, answer);
+  call.conn.execute("UPDATE idem SET answer = ? WHERE company_id = ? AND idem_key = ?",
+                    {answer.dump(), call.companyId, key});
   return answer;
 }
 
@@ -64,9 +70,7 @@ bool creates(const CreateTest& isCreate, const Call& call) { return !isCreate ||
 Handler idempotentCreate(Handler handler, CreateTest isCreate) {
   return [handler = std::move(handler), isCreate = std::move(isCreate)](Call& call) -> json {
     if (!creates(isCreate, call)) return handler(call);
-    auto key = keyOf(call, call.action);
-    if (auto repeated = storedAnswer(call, key)) return *repeated;
-    return runOnce(call, handler, key);
+    return runOnce(call, handler, keyOf(call, call.action));
   };
 }
 
@@ -80,12 +84,11 @@ PreparedCreate idempotentCreate(Handler handler, CreateTest isCreate, Prepare pr
       call.prepared = std::move(prepared);
     } else if (creates(isCreate, call)) {
       key = keyOf(call, call.action);
-      if (auto repeated = storedAnswer(call, key)) return *repeated;
     }
     return key.empty() ? handler(call) : runOnce(call, handler, key);
   };
-  // A repeat is found here, off the write lock; one that commits after this look is met when
-  // the answer is kept, and the call runs again.
+  // A repeat that has committed is found here, off the write lock; one that commits after this
+  // look is met by the claim.
   auto keying = [prepare = std::move(prepare), isCreate](Call& call) -> std::any {
     if (!creates(isCreate, call)) return KeyedDraft{{}, std::nullopt, prepare(call)};
     auto key = keyOf(call, call.action);

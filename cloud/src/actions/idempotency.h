@@ -2,10 +2,9 @@
 // Creates that run once. A create repeated within ten minutes (a double click, a resend after a
 // lost answer) answers the first call's answer instead of creating a second record. The repeat
 // is recognised by the client's `Idempotency-Key` header when it sends one, else by the
-// company, user, action and canonical data of the call. The answer is kept under the key in the
-// action's own write transaction: a refused or rolled-back first call leaves no key, and of
-// repeats running at once the one that would keep its answer second is undone and answers what
-// the first committed.
+// company, user, action and canonical data of the call. The key is claimed inside the action's
+// own write transaction: a refused or rolled-back first call leaves no key, and a concurrent
+// repeat waits on the key's unique index, then answers what the first committed.
 //
 //   table.add("goods/index/saveGoods", anyOf({"goods-edit"}), Tx::Write,
 //             idempotentCreate(saveGoods, whenEmpty("goodsId")));
