@@ -16,6 +16,7 @@ BUILD_DIR=${BUILD_DIR:-build}
 DURATION=${BENCH_DURATION:-10s}
 CLIENTS=${BENCH_CLIENTS:-32}
 LIGHT_CLIENTS=${BENCH_LIGHT_CLIENTS:-4}
+WARMUP=${BENCH_WARMUP:-2s}
 THREADS=${BENCH_THREADS:-4}
 exe="$BUILD_DIR/cloud/pelor-cloud"
 [[ -x $exe ]] || { echo "build first: $exe is missing" >&2; exit 1; }
@@ -65,6 +66,9 @@ run() {
   curl -s "$url$2" -H "token: $token" -d "$3" | grep -q -E '"(code|errCode)":0[,}]' ||
     { echo "$1 is refused; not measured" >&2; exit 1; }
   local heavy light
+  # Unmeasured first: one-time work (a table built on first use, the seed's log checkpoint) is
+  # start-up, not the latency of a call.
+  [[ $WARMUP == 0 ]] || DURATION=$WARMUP wrk_call "$2" "$3" "${4:-$CLIENTS}" >/dev/null
   heavy=$(wrk_call "$2" "$3" "${4:-$CLIENTS}")
   if [[ -n ${4:-} ]]; then light=$heavy; else light=$(wrk_call "$2" "$3" "$LIGHT_CLIENTS"); fi
   read -r _ lp50 lp99 lbad <<<"$light"
