@@ -63,8 +63,9 @@ TEST(Text, NamesRefuseControlAndReorderingCharacters) {
   for (const auto& c : cases) EXPECT_EQ(text::isCleanName(c.name, 2, 16), c.clean) << c.name;
 }
 
-// Ids drawn together are as ids drawn one by one: the moment's seconds, then 16 random hex digits.
-TEST(Ids, IdsDrawnTogetherAreDistinctAndShapedLikeOne) {
+// Ids drawn together are shaped like one drawn alone (the moment's seconds, then 16 hex digits)
+// and are consecutive numbers, so a batch's rows are neighbours in an index by id.
+TEST(Ids, IdsDrawnTogetherAreConsecutiveAndShapedLikeOne) {
   constexpr int64_t kNow = 1'800'000'123'456;
   auto ids = pelor::newIds(300, kNow);
   ids.push_back(pelor::newId(kNow));
@@ -75,6 +76,8 @@ TEST(Ids, IdsDrawnTogetherAreDistinctAndShapedLikeOne) {
     EXPECT_EQ(id.substr(0, 8), "6b49d27b") << id;
     EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
   }
+  auto number = [](const std::string& id) { return std::stoull(id.substr(8), nullptr, 16); };
+  for (std::size_t i = 1; i < 300; ++i) EXPECT_EQ(number(ids[i]), number(ids[i - 1]) + 1) << i;
   EXPECT_TRUE(pelor::newIds(0, kNow).empty());
 }
 
