@@ -20,12 +20,16 @@ struct Hit {
   std::string id;
 };
 
+// The hit query's columns: the id, then (sorted here) the creation time.
+constexpr std::size_t kIdColumn = 0;
+constexpr std::size_t kTimeColumn = 1;
+
 // SQLite orders texts by their bytes, as std::string compares them; so the page comes out the
 // same as from its ORDER BY, without the temporary b-tree it builds for one.
-IdPage pageInMemory(const store::Rows& rows, const Paging& page) {
+IdPage pageInMemory(store::Rows& rows, const Paging& page) {
   std::vector<Hit> hits;
   hits.reserve(rows.size());
-  for (const auto& r : rows) hits.push_back({r.integer("hit_time"), r.text("hit_id")});
+  for (auto& r : rows) hits.push_back({r.integerAt(kTimeColumn), r.takeText(kIdColumn)});
   auto [first, last] = window(page, hits.size());
   if (first < last)
     std::partial_sort(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(last), hits.end(),
@@ -37,10 +41,10 @@ IdPage pageInMemory(const store::Rows& rows, const Paging& page) {
   return out;
 }
 
-IdPage pageOf(const store::Rows& rows, const Paging& page) {
+IdPage pageOf(store::Rows& rows, const Paging& page) {
   auto [first, last] = window(page, rows.size());
   IdPage out{{}, static_cast<int64_t>(rows.size())};
-  for (auto i = first; i < last; ++i) out.ids.push_back(rows[i].text("hit_id"));
+  for (auto i = first; i < last; ++i) out.ids.push_back(rows[i].takeText(kIdColumn));
   return out;
 }
 
@@ -64,8 +68,8 @@ IdPage keywordPage(store::Connection& conn, const std::string& alias, const std:
   out.total = conn.queryOne("SELECT COUNT(*) AS n" + from, params)->integer("n");
   auto paged = params;
   paged.insert(paged.end(), {page.pageSize, page.offset()});
-  for (const auto& r : conn.query(select + from + order + " LIMIT ? OFFSET ?", paged))
-    out.ids.push_back(r.text("hit_id"));
+  for (auto& r : conn.query(select + from + order + " LIMIT ? OFFSET ?", paged))
+    out.ids.push_back(r.takeText(kIdColumn));
   return out;
 }
 

@@ -171,10 +171,13 @@ void Filter::add(std::string sql, store::Params more) {
 }
 
 std::string Filter::from(const std::string& table) const {
-  // With a keyword the few search hits should drive the query; an expression on company_id
-  // keeps SQLite from walking the company's whole time index instead.
-  const char* company = byKeyword ? "p.company_id || '' = ?" : "p.company_id = ?";
-  return " FROM " + table + " p WHERE " + company + " AND p.deleted = 0" + where;
+  // With a keyword the few search hits should drive the query. A search index that leads the
+  // join fixes that; without one, an expression on company_id keeps the planner from walking
+  // the company's whole time index instead.
+  bool tableAlone = source.empty();
+  const char* company = byKeyword && tableAlone ? "p.company_id || '' = ?" : "p.company_id = ?";
+  return " FROM " + (tableAlone ? table + " p" : source) + " WHERE " + company +
+         " AND p.deleted = 0" + where;
 }
 
 Filter baseFilter(const actions::Call& call, const PartyKind& kind) {
@@ -183,8 +186,13 @@ Filter baseFilter(const actions::Call& call, const PartyKind& kind) {
   auto keyword = text::lower(text::trim(actions::textField(call.data, "keyword")));
   if (text::utf8Length(keyword) > 50) throw err::badParam("关键词过长");
   if (!keyword.empty()) {
-    auto hit = store::sql::contains(call.conn.dialect(), *kind.search, "p", keyword);
-    f.add(hit.sql, hit.params);
+    // Where the index serves the term it is the outer loop of a join: each hit is looked up
+    // once by rowid, with no temporary table of hits as `rowid IN (…)` builds.
+    auto hit = store::sql::searchFrom(call.conn.dialect(), *kind.search, "p", keyword);
+    bool indexLeads = hit.from != kind.search->table + " p";
+    if (indexLeads) f.source = std::move(hit.from);
+    f.where += hit.condition.sql;
+    f.params.insert(f.params.end(), hit.condition.params.begin(), hit.condition.params.end());
     f.byKeyword = true;
   }
   if (auto state = actions::integerField(call.data, "state", -1); state >= 0)

@@ -58,6 +58,8 @@ struct Filter {
   std::string where;
   store::Params params;  // the company id first
   bool byKeyword = false;
+  // What the rows are read from when the search index leads the join; "" for the table alone.
+  std::string source;
   void add(std::string sql, store::Params more = {});
   // " FROM table p WHERE <live rows of the company> <where>".
   std::string from(const std::string& table) const;

@@ -4,8 +4,24 @@
 #include <random>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace pelor::store {
+namespace {
+
+std::string textOf(const Value& v) {
+  if (auto s = std::get_if<std::string>(&v)) return *s;
+  if (auto i = std::get_if<int64_t>(&v)) return std::to_string(*i);
+  return {};
+}
+
+int64_t integerOf(const Value& v) {
+  if (auto i = std::get_if<int64_t>(&v)) return *i;
+  if (auto s = std::get_if<std::string>(&v)) return std::stoll(*s);
+  return 0;
+}
+
+}  // namespace
 
 const Value& Row::at(const std::string& column) const {
   auto it = columns_->find(column);
@@ -13,18 +29,16 @@ const Value& Row::at(const std::string& column) const {
   return values_[it->second];
 }
 
-std::string Row::text(const std::string& column) const {
-  const auto& v = at(column);
-  if (auto s = std::get_if<std::string>(&v)) return *s;
-  if (auto i = std::get_if<int64_t>(&v)) return std::to_string(*i);
-  return {};
-}
+std::string Row::text(const std::string& column) const { return textOf(at(column)); }
 
-int64_t Row::integer(const std::string& column) const {
-  const auto& v = at(column);
-  if (auto i = std::get_if<int64_t>(&v)) return *i;
-  if (auto s = std::get_if<std::string>(&v)) return std::stoll(*s);
-  return 0;
+int64_t Row::integer(const std::string& column) const { return integerOf(at(column)); }
+
+int64_t Row::integerAt(std::size_t index) const { return integerOf(values_.at(index)); }
+
+std::string Row::takeText(std::size_t index) {
+  auto& v = values_.at(index);
+  if (auto s = std::get_if<std::string>(&v)) return std::exchange(*s, {});
+  return textOf(v);
 }
 
 bool Row::isNull(const std::string& column) const {

@@ -29,6 +29,10 @@ class Row {
   std::string text(const std::string& column) const;  // NULL → ""
   int64_t integer(const std::string& column) const;   // NULL → 0
   bool isNull(const std::string& column) const;
+  // By position in the SELECT list, for loops over many rows: no lookup by name, and a text
+  // moved out rather than copied (the row answers "" for it afterwards).
+  int64_t integerAt(std::size_t index) const;  // NULL → 0
+  std::string takeText(std::size_t index);     // NULL → ""
 
  private:
   const Value& at(const std::string& column) const;
