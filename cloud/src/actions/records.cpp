@@ -4,7 +4,9 @@ namespace pelor::actions {
 
 nlohmann::json docOf(const std::string& text) {
   auto parsed = nlohmann::json::parse(text, nullptr, false);
-  return parsed.is_object() ? parsed : nlohmann::json::object();
+  // Returned by name, so it moves: a conditional expression would copy the whole tree.
+  if (!parsed.is_object()) return nlohmann::json::object();
+  return parsed;
 }
 
 nlohmann::json pageAnswer(nlohmann::json rows, int64_t total) {

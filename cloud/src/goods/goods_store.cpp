@@ -178,11 +178,9 @@ void moneyToFen(json& value) {
   }
 }
 
-json pricesJson(const store::Row& r) {
-  return {{"price", money::storedToFen(r.integer("price"))},
-          {"market_price", money::storedToFen(r.integer("market_price"))},
-          {"bid_price", money::storedToFen(r.integer("bid_price"))},
-          {"min_price", money::storedToFen(r.integer("min_price"))}};
+void putPrices(json& out, const store::Row& r) {
+  for (const char* key : {"price", "market_price", "bid_price", "min_price"})
+    out[key] = money::storedToFen(r.integer(key));
 }
 
 void dropUnpermittedStock(json& doc, const stock::WarehouseRights& rights) {
@@ -342,7 +340,7 @@ std::vector<json> readGoods(store::Connection& conn, const ReadContext& ctx,
                in + " ORDER BY goods_id, seq",
            params)) {
     auto row = actions::docOf(r.text("doc"));
-    row.update(pricesJson(r));
+    putPrices(row, r);
     row["_id"] = r.text("_id");
     row["sku_id"] = r.text("sku_id");
     row["name"] = r.text("name");
@@ -383,7 +381,7 @@ std::vector<json> readGoods(store::Connection& conn, const ReadContext& ctx,
     out.erase("sku_keys");
     dropUnpermittedStock(out, ctx.rights);
     moneyToFen(out);
-    out.update(pricesJson(r));
+    putPrices(out, r);
     auto id = r.text("_id");
     out["_id"] = id;
     out["code"] = r.text("code");
@@ -404,7 +402,8 @@ std::vector<json> readGoods(store::Connection& conn, const ReadContext& ctx,
       imgs.push_back(fileUrl(ctx.fileBase, img.get<std::string>()));
     out["img"] = imgs.empty() ? json("") : imgs[0];
     out["imgs"] = imgs;
-    out["sku_datas"] = skus.count(id) ? skus[id] : json::array();
+    auto rowsOfGoods = skus.find(id);
+    out["sku_datas"] = rowsOfGoods == skus.end() ? json::array() : std::move(rowsOfGoods->second);
     out["stock_num"] = money::storedToQty(stock.count(id) ? stock[id] : 0);
     byId[id] = std::move(out);
   }
