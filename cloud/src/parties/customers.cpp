@@ -72,7 +72,7 @@ json list(Call& call) {
   auto listed = listPage(call.conn, "store", call.member->companyId, customerFilter(call),
                          actions::pagingOf(call.data));
   auto records = readCustomers(call, listed.rows, actions::flagField(call.data, "hasAccount"));
-  return actions::pageAnswer(json(records), listed.total);
+  return actions::pageAnswer(json(std::move(records)), listed.total);
 }
 
 json get(Call& call) {

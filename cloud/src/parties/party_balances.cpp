@@ -49,16 +49,19 @@ std::map<std::string, Figures> figuresOf(store::Connection& conn, const std::str
 
 nlohmann::json accountJson(const Figures& f) {
   using money::storedToFen;
-  return {{"initial_arrears", storedToFen(f.initialArrears)},
-          {"current_arrears", storedToFen(f.currentArrears)},
-          {"arrears_balance", storedToFen(f.initialArrears + f.currentArrears)},
-          {"stored_balance", storedToFen(f.stored)},
-          {"gift_balance", storedToFen(f.gift)},
-          {"available_balance", storedToFen(f.stored + f.gift)},
-          {"points_balance", f.points},
-          {"total_opend", storedToFen(f.totalOpend)},
-          {"total_settled", storedToFen(f.totalSettled)},
-          {"total_recharge", storedToFen(f.totalRecharge)}};
+  // Set key by key: a braced list would copy every value once more.
+  nlohmann::json out;
+  out["initial_arrears"] = storedToFen(f.initialArrears);
+  out["current_arrears"] = storedToFen(f.currentArrears);
+  out["arrears_balance"] = storedToFen(f.initialArrears + f.currentArrears);
+  out["stored_balance"] = storedToFen(f.stored);
+  out["gift_balance"] = storedToFen(f.gift);
+  out["available_balance"] = storedToFen(f.stored + f.gift);
+  out["points_balance"] = f.points;
+  out["total_opend"] = storedToFen(f.totalOpend);
+  out["total_settled"] = storedToFen(f.totalSettled);
+  out["total_recharge"] = storedToFen(f.totalRecharge);
+  return out;
 }
 
 }  // namespace pelor::parties

@@ -95,7 +95,7 @@ json list(Call& call, const GroupKind& kind) {
     rows.push_back(std::move(row));
   }
   if (actions::flagField(call.data, "tree")) return nested(std::move(rows));
-  return json(rows);
+  return json(std::move(rows));
 }
 
 std::optional<store::Row> find(Call& call, const GroupKind& kind, const std::string& id) {
