@@ -83,6 +83,19 @@ TEST(SqliteWal, TheLogComesBackWithinItsLimitAfterManyCommits) {
   }
 }
 
+// A log reset at about its usual length keeps its file for the next writer to overwrite; only
+// a log that grew well past it (while readers held it) is trimmed back.
+TEST(SqliteWal, TheLogFileIsTrimmedOnlyWellPastTheResetLength) {
+  for (int resetFrom : {100, 16384}) {
+    fixture::TempDir dir;
+    store::SqliteDatabase db(dir.path / "vendalo.db", 1, 5s, {.resetFrom = resetFrom});
+    auto limit =
+        db.acquireReader()->queryOne("PRAGMA journal_size_limit")->integer("journal_size_limit");
+    EXPECT_GT(limit, 32 + int64_t{resetFrom} * (4096 + 24)) << resetFrom;
+    EXPECT_LE(limit, 2 * int64_t{resetFrom} * (4096 + 24)) << resetFrom;
+  }
+}
+
 // A reset waiting for a reader of another process holds the write lock; stopping the
 // database cuts that wait short instead of sitting it out, and leaves the lock free.
 TEST(SqliteWal, TheCheckpointerStopsWithTheDatabaseWhileAResetWaits) {

@@ -17,8 +17,13 @@ using Clock = std::chrono::steady_clock;
 
 // The page size of our databases (SQLite's default).
 constexpr long long kPageBytes = 4096;
+
+// The length of a log file of `frames` pages: its header, then each page after a header of its
+// own.
+constexpr long long logBytes(long long frames) { return 32 + frames * (24 + kPageBytes); }
+
 // How long one wait of a reset for readers lasts before it looks again (and at a stop).
-constexpr auto kReaderPoll = std::chrono::milliseconds(2);
+constexpr auto kReaderPoll = std::chrono::microseconds(500);
 // How long the thread waits for this process's write turn in one go before it looks at a stop.
 constexpr auto kTurnPoll = std::chrono::milliseconds(10);
 
@@ -56,8 +61,9 @@ void WalCheckpointer::watch(sqlite3* db) {
   // The hook takes the place of SQLite's own autocheckpoint, which is one too.
   sqlite3_wal_hook(db, &WalCheckpointer::committed, this);
   // A log that was reset is trimmed to this size on the next commit, so a burst that grew it
-  // does not keep the file large.
-  auto limit = "PRAGMA journal_size_limit=" + std::to_string(limits_.resetFrom * kPageBytes);
+  // does not keep the file large; a log reset at about its usual length keeps its file, which
+  // the next writer overwrites instead of truncating and growing it again under its turn.
+  auto limit = "PRAGMA journal_size_limit=" + std::to_string(logBytes(limits_.resetFrom * 3 / 2));
   if (sqlite3_exec(db, limit.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
     throw std::runtime_error(std::string("journal_size_limit: ") + sqlite3_errmsg(db));
 }
@@ -123,8 +129,13 @@ void WalCheckpointer::reset(int frames) {
   resetDeadline_ = Clock::now() + limits_.resetWait;
   int logged = -1, copied = -1;
   int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, &logged, &copied);
+  bool done = rc == SQLITE_OK && copied == logged;
+  // The lengths commits reported so far are of the log just reset: another reset for them
+  // would only make writers wait. Commits report while they hold the turn, so none of the
+  // new log is dropped here.
+  if (done) forgetReports();
   turn.unlock();
-  if (rc == SQLITE_OK && copied == logged) return;
+  if (done) return;
   nextReset_ = Clock::now() + limits_.resetPause;
   if (stopping()) return;
   if (rc != SQLITE_OK && rc != SQLITE_BUSY)
@@ -137,6 +148,11 @@ bool WalCheckpointer::takeWriteTurn(std::unique_lock<std::timed_mutex>& turn) {
   while (!turn.try_lock_for(kTurnPoll))
     if (stopping()) return false;
   return true;
+}
+
+void WalCheckpointer::forgetReports() {
+  std::lock_guard lock(mutex_);
+  frames_ = 0;
 }
 
 bool WalCheckpointer::stopping() {

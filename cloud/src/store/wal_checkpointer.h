@@ -19,7 +19,8 @@ struct WalLimits {
   int copyFrom = 1000;
   // A log this long is reset even if that makes writers wait, so it never grows without limit
   // while overlapping readers keep it in use; no reset waits longer than `resetWait`, and a
-  // failed one is not tried again for `resetPause`. Also the size the log file is trimmed to.
+  // failed one is not tried again for `resetPause`. A log file longer than half as much again
+  // is trimmed back to that length once it starts over.
   int resetFrom = 16384;
   std::chrono::milliseconds resetWait{250};
   std::chrono::milliseconds resetPause{2000};
@@ -51,6 +52,7 @@ class WalCheckpointer {
   void copy();
   void reset(int frames);
   bool takeWriteTurn(std::unique_lock<std::timed_mutex>& turn);
+  void forgetReports();
   bool stopping();
   sqlite3* connection();
 
