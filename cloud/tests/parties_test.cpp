@@ -8,6 +8,7 @@
 #include "area_calls.h"
 #include "company/company_store.h"
 #include "fixture.h"
+#include "parties/customers.h"
 #include "parties/parties_actions.h"
 #include "settings/company_defaults.h"
 
@@ -209,6 +210,43 @@ TEST_F(PartiesTest, KeywordListsPageTheirHitsInListOrder) {
     for (const auto& r : listed["data"]) paged.push_back(r["_id"]);
   }
   EXPECT_EQ(paged, whole);
+}
+
+// The search index spans every company and deleted rows: its hits keep the list's other
+// conditions, whether the index serves the keyword (three characters or more) or not.
+TEST_F(PartiesTest, KeywordHitsKeepTheListsOtherConditions) {
+  newStore({{"name", "甲乙超市"}});
+  newStore({{"name", "甲乙停用"}, {"state", 0}});
+  newStore({{"name", "甲乙店员"}}, clerkToken);
+  ok("store/index/deleteStore", {{"storeId", newStore({{"name", "甲乙删除"}})}});
+  {
+    auto conn = f.db.acquire();
+    auto someone = accounts::createUser(*conn, {"someone", "", "", "Someone"}, f.clock.now);
+    auto other = company::createCompany(*conn, "Other", someone, f.clock.now);
+    parties::CustomerInput stranger;
+    stranger.form.name = "甲乙别家";
+    parties::writeCustomer(*conn, other, "", stranger, f.clock.now);
+  }
+  struct Case {
+    json query;
+    std::string token;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {{{"keyword", "甲乙"}}, "", {"甲乙停用", "甲乙店员", "甲乙超市"}},
+      {{{"keyword", "甲乙超市"}}, "", {"甲乙超市"}},
+      {{{"keyword", "甲乙停"}, {"state", 1}}, "", {}},
+      {{{"keyword", "甲乙停"}, {"state", 0}}, "", {"甲乙停用"}},
+      {{{"keyword", "甲乙"}}, clerkToken, {"甲乙店员"}},
+      {{{"keyword", "甲乙店员"}}, clerkToken, {"甲乙店员"}},
+      {{{"keyword", "甲乙删除"}}, "", {}},
+      {{{"keyword", "甲乙别家"}}, "", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(listedNames(c.query, c.token), c.names) << c.query.dump();
+    EXPECT_EQ(ok("store/index/listStore", c.query, c.token)["total"], c.names.size())
+        << c.query.dump();
+  }
 }
 
 TEST_F(PartiesTest, TagsCountTheirCustomersAndFilterTheList) {
