@@ -20,8 +20,10 @@ struct WalLimits {
   // A log this long is reset even if that makes writers wait, so it never grows without limit
   // while overlapping readers keep it in use; no reset waits longer than `resetWait`, and a
   // failed one is not tried again for `resetPause`. A log file longer than half as much again
-  // is trimmed back to that length once it starts over.
-  int resetFrom = 16384;
+  // is trimmed back to that length once it starts over. Each reset holds up the writers
+  // queued meanwhile, so it is long enough that those are well under 1 in 100 of saves even
+  // of large orders (~70 pages each); the cost is a log file of about 135 MB.
+  int resetFrom = 32768;
   std::chrono::milliseconds resetWait{250};
   std::chrono::milliseconds resetPause{2000};
 };
