@@ -189,8 +189,7 @@ Filter baseFilter(const actions::Call& call, const PartyKind& kind) {
     // Where the index serves the term it is the outer loop of a join: each hit is looked up
     // once by rowid, with no temporary table of hits as `rowid IN (…)` builds.
     auto hit = store::sql::searchFrom(call.conn.dialect(), *kind.search, "p", keyword);
-    bool indexLeads = hit.from != kind.search->table + " p";
-    if (indexLeads) f.source = std::move(hit.from);
+    if (hit.indexLeads) f.source = std::move(hit.from);
     f.where += hit.condition.sql;
     f.params.insert(f.params.end(), hit.condition.params.begin(), hit.condition.params.end());
     f.byKeyword = true;

@@ -172,7 +172,8 @@ SearchSource searchFrom(Dialect dialect, const SearchIndex& index, std::string_v
   const auto name = index.name();
   return {
       name + " CROSS JOIN " + table + " ON " + std::string(alias) + ".rowid = " + name + ".rowid",
-      {" AND " + name + " MATCH ?", {ftsPhrase(term)}}};
+      {" AND " + name + " MATCH ?", {ftsPhrase(term)}},
+      true};
 }
 
 Condition jsonArrayHasAny(Dialect dialect, std::string_view column, std::string_view key,

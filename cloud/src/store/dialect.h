@@ -84,6 +84,7 @@ Condition contains(Dialect dialect, const SearchIndex& index, std::string_view a
 struct SearchSource {
   std::string from;
   Condition condition;
+  bool indexLeads = false;  // `from` joins the index as the outer loop
 };
 SearchSource searchFrom(Dialect dialect, const SearchIndex& index, std::string_view alias,
                         std::string_view term);
