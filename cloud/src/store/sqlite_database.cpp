@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "store/wal_write_batching.h"
+
 namespace pelor::store {
 namespace {
 
@@ -77,7 +79,7 @@ class SqliteHandle {
   SqliteHandle(const std::filesystem::path& file, WalCheckpointer& checkpointer) {
     if (sqlite3_open_v2(file.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
+                        walWriteBatchingVfs()) != SQLITE_OK) {
       std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
       throw std::runtime_error("cannot open database " + file.string() + ": " + why);

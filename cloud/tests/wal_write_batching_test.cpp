@@ -1,0 +1,100 @@
+// Appends to the SQLite log are held back until a commit's last page: every committed
+// transaction must still be in the log file, readable by other connections, the moment its
+// commit returns, and a copy of the files taken then (what a crash would leave) must recover it.
+#include "store/wal_write_batching.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "fixture.h"
+
+using namespace pelor;
+
+namespace {
+
+struct Closer {
+  void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using Handle = std::unique_ptr<sqlite3, Closer>;
+
+Handle open(const std::filesystem::path& file, const char* vfs = nullptr) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs);
+  Handle handle(db);
+  EXPECT_EQ(rc, SQLITE_OK);
+  return handle;
+}
+
+void exec(const Handle& db, const std::string& sql) {
+  char* error = nullptr;
+  int rc = sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &error);
+  EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (error ? error : "");
+  sqlite3_free(error);
+}
+
+std::string text(const Handle& db, const std::string& sql) {
+  sqlite3_stmt* stmt = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
+  std::string out;
+  if (sqlite3_step(stmt) == SQLITE_ROW)
+    out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  sqlite3_finalize(stmt);
+  return out;
+}
+
+// What every row holds, summed: rows that were lost or read back wrong change it.
+const char* kContent = "SELECT COUNT(*) || '/' || TOTAL(length(t)) || '/' || TOTAL(k) FROM probe";
+
+struct Case {
+  const char* name;
+  int commits;
+  int rowsPerCommit;
+  int cachePages;  // a small cache spills pages to the log before the commit
+  bool rewriteRows;
+};
+
+}  // namespace
+
+TEST(WalWriteBatching, EveryCommitIsInTheLogWhenItReturns) {
+  const Case cases[] = {
+      {"one-page commits", 40, 1, 2000, false},
+      {"commits of many pages", 4, 100, 2000, false},
+      {"a commit longer than what is held back", 1, 600, 2000, false},
+      {"a commit that spills and rewrites its own pages", 2, 400, 10, true},
+  };
+  for (const auto& c : cases) {
+    fixture::TempDir dir;
+    const auto file = dir.path / "probe.db";
+    auto writer = open(file, store::walWriteBatchingVfs());
+    exec(writer, "PRAGMA journal_mode=WAL");
+    exec(writer, "PRAGMA synchronous=NORMAL");
+    exec(writer, "PRAGMA wal_autocheckpoint=0");
+    exec(writer, "PRAGMA cache_size=" + std::to_string(c.cachePages));
+    exec(writer, "CREATE TABLE probe (n INTEGER PRIMARY KEY, k INTEGER, t TEXT)");
+    auto reader = open(file);
+    for (int i = 0; i < c.commits; ++i) {
+      exec(writer, "BEGIN");
+      exec(writer, "WITH RECURSIVE s(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM s WHERE v < " +
+                       std::to_string(c.rowsPerCommit) +
+                       ") INSERT INTO probe (k, t) SELECT v, printf('%.3000c', 'x') FROM s");
+      if (c.rewriteRows) exec(writer, "UPDATE probe SET k = k + 1, t = t || 'y'");
+      exec(writer, "COMMIT");
+    }
+    // Copied before the writer touches the log again, which would write out anything held.
+    fixture::TempDir copy;
+    for (const char* suffix : {"", "-wal"})
+      std::filesystem::copy_file(file.string() + suffix,
+                                 (copy.path / "probe.db").string() + suffix);
+    const auto expected = text(reader, kContent);
+    EXPECT_EQ(expected.substr(0, expected.find('/')), std::to_string(c.commits * c.rowsPerCommit))
+        << c.name;
+    EXPECT_EQ(text(writer, kContent), expected) << c.name;
+    auto recovered = open(copy.path / "probe.db");
+    EXPECT_EQ(text(recovered, kContent), expected) << c.name;
+    EXPECT_EQ(text(recovered, "PRAGMA integrity_check"), "ok") << c.name;
+  }
+}
