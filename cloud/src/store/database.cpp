@@ -1,6 +1,7 @@
 #include "store/database.h"
 
 #include <chrono>
+#include <deque>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -20,6 +21,23 @@ int64_t integerOf(const Value& v) {
   if (auto s = std::get_if<std::string>(&v)) return std::stoll(*s);
   return 0;
 }
+
+// A materialised row seen through RowView; integers read as text are kept until it goes.
+class RowOfRows : public RowView {
+ public:
+  explicit RowOfRows(const Row& row) : row_(row) {}
+  int64_t integerAt(std::size_t index) const override { return row_.integerAt(index); }
+  std::string_view textAt(std::size_t index) const override {
+    const auto& v = row_.valueAt(index);
+    if (auto s = std::get_if<std::string>(&v)) return *s;
+    if (auto i = std::get_if<int64_t>(&v)) return converted_.emplace_back(std::to_string(*i));
+    return {};
+  }
+
+ private:
+  const Row& row_;
+  mutable std::deque<std::string> converted_;
+};
 
 }  // namespace
 
@@ -43,6 +61,11 @@ std::string Row::takeText(std::size_t index) {
 
 bool Row::isNull(const std::string& column) const {
   return std::holds_alternative<std::nullptr_t>(at(column));
+}
+
+void Connection::forEach(const std::string& sql, const Params& params,
+                         const std::function<void(const RowView&)>& each) {
+  for (const auto& row : query(sql, params)) each(RowOfRows(row));
 }
 
 std::optional<Row> Connection::queryOne(const std::string& sql, const Params& params) {

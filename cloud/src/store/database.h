@@ -33,6 +33,7 @@ class Row {
   // moved out rather than copied (the row answers "" for it afterwards).
   int64_t integerAt(std::size_t index) const;  // NULL → 0
   std::string takeText(std::size_t index);     // NULL → ""
+  const Value& valueAt(std::size_t index) const { return values_.at(index); }
 
  private:
   const Value& at(const std::string& column) const;
@@ -41,6 +42,17 @@ class Row {
 };
 
 using Rows = std::vector<Row>;
+
+// A row handed to Connection::forEach, by position in the SELECT list; what it answers is valid
+// until the next row.
+class RowView {
+ public:
+  virtual int64_t integerAt(std::size_t index) const = 0;        // NULL → 0
+  virtual std::string_view textAt(std::size_t index) const = 0;  // NULL → ""
+
+ protected:
+  ~RowView() = default;
+};
 
 enum class Dialect { Sqlite, Postgres };
 
@@ -66,6 +78,11 @@ class Connection {
  public:
   virtual ~Connection() = default;
   virtual Rows query(const std::string& sql, const Params& params = {}) = 0;
+  // Hands each row to `each` as it is read and keeps none: for long results read once. `each`
+  // runs no statement on this connection. A store without a way of its own hands on the rows
+  // of query().
+  virtual void forEach(const std::string& sql, const Params& params,
+                       const std::function<void(const RowView&)>& each);
   // Runs a statement; answers the number of rows it changed.
   virtual int64_t execute(const std::string& sql, const Params& params = {}) = 0;
   std::optional<Row> queryOne(const std::string& sql, const Params& params = {});

@@ -67,6 +67,23 @@ class StatementCache {
   std::unordered_map<std::string, Prepared> cache_;
 };
 
+// The statement's current row, read in place.
+class StatementRow : public RowView {
+ public:
+  explicit StatementRow(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  int64_t integerAt(std::size_t index) const override {
+    return sqlite3_column_int64(stmt_, static_cast<int>(index));
+  }
+  std::string_view textAt(std::size_t index) const override {
+    auto column = static_cast<int>(index);
+    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return text ? std::string_view(text, sqlite3_column_bytes(stmt_, column)) : std::string_view();
+  }
+
+ private:
+  sqlite3_stmt* stmt_;
+};
+
 // How long a writer waits for its turn, in this process and then in SQLite's lock, before the
 // call answers "busy".
 constexpr int kWriteWaitMs = 5000;
@@ -113,6 +130,16 @@ class SqliteHandle {
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) rows.emplace_back(columns, valuesOf(stmt));
     check(rc, sql);
     return rows;
+  }
+
+  void forEach(const std::string& sql, const Params& params,
+               const std::function<void(const RowView&)>& each) {
+    auto* stmt = prepare(sql, params).stmt;
+    ResetOnExit reset{stmt};
+    StatementRow row{stmt};
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) each(row);
+    check(rc, sql);
   }
 
   int64_t execute(const std::string& sql, const Params& params) {
@@ -236,6 +263,10 @@ class SqliteConnection : public Connection {
 
   Rows query(const std::string& sql, const Params& params) override {
     return active().query(sql, params);
+  }
+  void forEach(const std::string& sql, const Params& params,
+               const std::function<void(const RowView&)>& each) override {
+    active().forEach(sql, params, each);
   }
   int64_t execute(const std::string& sql, const Params& params) override {
     return active().execute(sql, params);
