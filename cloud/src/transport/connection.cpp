@@ -106,7 +106,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (body_->content_length() && *body_->content_length() > plan_.limit) return refuseTooLarge();
     body_->body_limit(plan_.limit);  // also binds chunked bodies, chunk by chunk
     if (!plan_.sessionFirst) return continueBody();
-    net::post(shared_.workers, [self = shared_from_this(), header = RequestHeader(header)] {
+    shared_.workers.post([self = shared_from_this(), header = RequestHeader(header)] {
       auto refusal = self->shared_.router.refuseWithoutSession(header);
       if (refusal) return self->deliver(std::move(*refusal), false);
       net::post(self->stream_.get_executor(), [self] { self->continueBody(); });
@@ -166,8 +166,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void answerOn(Lane lane, Request request, BodyLease lease) {
     auto& workers = lane == Lane::Common ? shared_.workers : shared_.hashingWorkers;
-    net::post(workers, [self = shared_from_this(), lane, request = std::move(request),
-                        lease = std::move(lease)]() mutable {
+    workers.post([self = shared_from_this(), lane, request = std::move(request),
+                  lease = std::move(lease)]() mutable {
       auto response = self->shared_.router.handle(request, self->peer_, lane);
       if (!response) return self->answerOn(Lane::Hashing, std::move(request), std::move(lease));
       lease.release();

@@ -4,12 +4,12 @@
 // requests. Nothing a peer sends or withholds holds a worker or grows memory past the limits.
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <cstddef>
 
 #include "transport/body_budget.h"
 #include "transport/http_server.h"
 #include "transport/routes.h"
+#include "transport/worker_pool.h"
 
 namespace pelor::transport {
 
@@ -17,8 +17,8 @@ namespace pelor::transport {
 struct ConnectionShared {
   Router& router;
   const Limits& limits;
-  boost::asio::thread_pool& workers;
-  boost::asio::thread_pool& hashingWorkers;  // for calls that hash a password
+  WorkerPool& workers;
+  WorkerPool& hashingWorkers;  // for calls that hash a password
   BodyBudget bodies;
   std::atomic<std::size_t> open{0};      // connections being served
   std::atomic<std::size_t> refusing{0};  // connections being told the server is busy

@@ -38,11 +38,6 @@ std::size_t connectionCap(std::size_t wanted) {
   return std::min<std::size_t>(wanted, usable);
 }
 
-net::thread_pool startWorkers(std::size_t count) {
-  SignalsBlocked blocked;
-  return net::thread_pool(count);
-}
-
 std::size_t orDefault(std::size_t chosen, std::size_t fallback) {
   return chosen ? chosen : fallback;
 }
@@ -75,8 +70,8 @@ struct HttpServer::Impl {
   std::size_t nextIo = 0;
   tcp::acceptor acceptor;
   net::steady_timer pause;
-  net::thread_pool workers;
-  net::thread_pool hashingWorkers;
+  WorkerPool workers;
+  WorkerPool hashingWorkers;
 
   Impl(const Options& options, const Tables& tables, actions::Dispatcher& dispatcher,
        store::Database& db, Services& services, Limits wanted)
@@ -86,8 +81,8 @@ struct HttpServer::Impl {
         io(contexts(limits.ioThreads)),
         acceptor(*io.front()),
         pause(*io.front()),
-        workers(startWorkers(limits.workers)),
-        hashingWorkers(startWorkers(limits.hashingWorkers)) {
+        workers(limits.workers),
+        hashingWorkers(limits.hashingWorkers) {
     for (auto& context : io) busy.push_back(net::make_work_guard(*context));
     bind(options.host, options.port);
   }
