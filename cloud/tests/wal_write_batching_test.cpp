@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -49,6 +51,49 @@ std::string text(const Handle& db, const std::string& sql) {
 // What every row holds, summed: rows that were lost or read back wrong change it.
 const char* kContent = "SELECT COUNT(*) || '/' || TOTAL(length(t)) || '/' || TOTAL(k) FROM probe";
 
+Handle openWriter(const std::filesystem::path& file, int cachePages = 2000) {
+  auto writer = open(file, store::walWriteBatchingVfs());
+  exec(writer, "PRAGMA journal_mode=WAL");
+  exec(writer, "PRAGMA synchronous=NORMAL");
+  exec(writer, "PRAGMA wal_autocheckpoint=0");
+  exec(writer, "PRAGMA cache_size=" + std::to_string(cachePages));
+  exec(writer, "CREATE TABLE IF NOT EXISTS probe (n INTEGER PRIMARY KEY, k INTEGER, t TEXT)");
+  return writer;
+}
+
+// Rows of about 3 kB each: about a page apiece.
+std::string insertRows(int count) {
+  return "WITH RECURSIVE s(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM s WHERE v < " +
+         std::to_string(count) +
+         ") INSERT INTO probe (k, t) SELECT v, printf('%.3000c', 'x') FROM s";
+}
+
+// What a crash right now would leave: the database and its log, without the shared index.
+void copyFiles(const std::filesystem::path& file, const std::filesystem::path& to) {
+  for (const char* suffix : {"", "-wal"})
+    std::filesystem::copy_file(file.string() + suffix, to.string() + suffix);
+}
+
+// Writes to files past this size fail, as on a full disk, while it lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : previous_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limited{bytes, old_.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  void (*previous_)(int);
+  rlimit old_{};
+};
+
 struct Case {
   const char* name;
   int commits;
@@ -69,26 +114,17 @@ TEST(WalWriteBatching, EveryCommitIsInTheLogWhenItReturns) {
   for (const auto& c : cases) {
     fixture::TempDir dir;
     const auto file = dir.path / "probe.db";
-    auto writer = open(file, store::walWriteBatchingVfs());
-    exec(writer, "PRAGMA journal_mode=WAL");
-    exec(writer, "PRAGMA synchronous=NORMAL");
-    exec(writer, "PRAGMA wal_autocheckpoint=0");
-    exec(writer, "PRAGMA cache_size=" + std::to_string(c.cachePages));
-    exec(writer, "CREATE TABLE probe (n INTEGER PRIMARY KEY, k INTEGER, t TEXT)");
+    auto writer = openWriter(file, c.cachePages);
     auto reader = open(file);
     for (int i = 0; i < c.commits; ++i) {
       exec(writer, "BEGIN");
-      exec(writer, "WITH RECURSIVE s(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM s WHERE v < " +
-                       std::to_string(c.rowsPerCommit) +
-                       ") INSERT INTO probe (k, t) SELECT v, printf('%.3000c', 'x') FROM s");
+      exec(writer, insertRows(c.rowsPerCommit));
       if (c.rewriteRows) exec(writer, "UPDATE probe SET k = k + 1, t = t || 'y'");
       exec(writer, "COMMIT");
     }
     // Copied before the writer touches the log again, which would write out anything held.
     fixture::TempDir copy;
-    for (const char* suffix : {"", "-wal"})
-      std::filesystem::copy_file(file.string() + suffix,
-                                 (copy.path / "probe.db").string() + suffix);
+    copyFiles(file, copy.path / "probe.db");
     const auto expected = text(reader, kContent);
     EXPECT_EQ(expected.substr(0, expected.find('/')), std::to_string(c.commits * c.rowsPerCommit))
         << c.name;
@@ -97,4 +133,29 @@ TEST(WalWriteBatching, EveryCommitIsInTheLogWhenItReturns) {
     EXPECT_EQ(text(recovered, kContent), expected) << c.name;
     EXPECT_EQ(text(recovered, "PRAGMA integrity_check"), "ok") << c.name;
   }
+}
+
+// A commit whose log write fails answers the failure, and none of it is seen then or after a
+// crash, even once later commits succeed.
+TEST(WalWriteBatching, ACommitWhoseWriteFailsFailsAndLeavesNoTrace) {
+  fixture::TempDir dir;
+  const auto file = dir.path / "probe.db";
+  auto writer = openWriter(file);
+  exec(writer, insertRows(1));
+  auto reader = open(file);
+  {
+    FileSizeLimit full(std::filesystem::file_size(file.string() + "-wal") + 64 * 1024);
+    exec(writer, "BEGIN");
+    exec(writer, insertRows(100));
+    EXPECT_NE(sqlite3_exec(writer.get(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  if (!sqlite3_get_autocommit(writer.get())) exec(writer, "ROLLBACK");
+  exec(writer, insertRows(1));
+  fixture::TempDir copy;
+  copyFiles(file, copy.path / "probe.db");
+  const std::string expected = "2/6000.0/2.0";
+  EXPECT_EQ(text(reader, kContent), expected);
+  auto recovered = open(copy.path / "probe.db");
+  EXPECT_EQ(text(recovered, kContent), expected);
+  EXPECT_EQ(text(recovered, "PRAGMA integrity_check"), "ok");
 }
