@@ -347,6 +347,67 @@ TEST(Store, BulkInsertsWriteEveryRowOrFailWithTheirTransaction) {
   EXPECT_EQ(count(), 300);
 }
 
+// The transaction's first statement carries its start on PostgreSQL. Whichever way that
+// statement fails, the transaction ends on rollback and the connection goes on as new.
+TEST(Store, ATransactionWhoseFirstStatementFailsEndsCleanly) {
+  fixture::Fixture f;
+  auto conn = f.db.acquire();
+  const std::string duplicate =
+      "INSERT INTO company (_id, name, creator_uid, create_time, update_time) "
+      "VALUES ('c', 'n', 'u', 1, 1)";
+  conn->execute(duplicate);
+  const std::pair<const char*, std::function<void()>> firstStatements[] = {
+      {"query", [&] { conn->query("SELECT no_such_column FROM company"); }},
+      {"execute", [&] { conn->execute(duplicate); }},
+      {"batch",
+       [&] {
+         conn->executeAll({{"UPDATE company SET name = 'gone'", {}}, {duplicate, {}}});
+       }},
+  };
+  for (const auto& [name, fail] : firstStatements) {
+    conn->begin(Connection::TxMode::Write);
+    EXPECT_THROW(fail(), std::runtime_error) << name;
+    conn->rollback();
+    EXPECT_EQ(
+        conn->queryOne("SELECT COUNT(*) AS n FROM company WHERE name <> 'gone'")->integer("n"), 1)
+        << name;
+    store::inTransaction(*conn, Connection::TxMode::Write, [&] {
+      conn->execute("UPDATE company SET name = ?", {std::string(name)});
+    });
+    auto other = f.db.acquire();
+    EXPECT_EQ(other->queryOne("SELECT name FROM company")->text("name"), name);
+  }
+}
+
+// A connection lost between statements sent together must say so, and is never lent again:
+// answers left unread on it would otherwise answer the next caller's statements.
+TEST(Store, ABatchOnALostConnectionIsUnavailable) {
+  fixture::Fixture f;
+  if (f.db.dialect() != store::Dialect::Postgres) GTEST_SKIP() << "SQLite has no connection";
+  auto observer = f.db.acquire();
+  {
+    auto conn = f.db.acquire();
+    auto pid = conn->queryOne("SELECT pg_backend_pid() AS pid")->integer("pid");
+    observer->queryOne("SELECT pg_terminate_backend(?) AS x", {pid});
+    auto alive = [&] {
+      return observer->queryOne("SELECT COUNT(*) AS n FROM pg_stat_activity WHERE pid = ?", {pid})
+                 ->integer("n") > 0;
+    };
+    for (int i = 0; i < 200 && alive(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    conn->begin(Connection::TxMode::Write);
+    const std::string insert =
+        "INSERT INTO company (_id, name, creator_uid, create_time, update_time) "
+        "VALUES (?, 'n', 'u', 1, 1)";
+    EXPECT_THROW(conn->executeAll({{insert, {std::string("a")}}, {insert, {std::string("b")}}}),
+                 store::Unavailable);
+    EXPECT_FALSE(conn->healthy());
+  }
+  auto conn = f.db.acquire();
+  EXPECT_TRUE(conn->healthy());
+  EXPECT_EQ(conn->queryOne("SELECT COUNT(*) AS n FROM company")->integer("n"), 0);
+}
+
 // Each SQLite pool lends a bounded number of connections: a caller waits for one to come back
 // and hears "busy" when none does in time; readers never wait for writers' connections.
 TEST(SqlitePool, CallersWaitForAFreeConnectionThenHearBusy) {

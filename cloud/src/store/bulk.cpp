@@ -40,10 +40,11 @@ std::string nameList(const sql::Names& names) {
   return out;
 }
 
-// Runs `head + "(…), (…)" + tail` over the rows in pieces of the fixed sizes.
+// Runs `head + "(…), (…)" + tail` over the rows in pieces of the fixed sizes, sent together.
 void insertRows(Connection& conn, const std::string& head, std::size_t columns,
                 std::vector<Params>& rows, const std::string& tail) {
   auto row = "(" + marks(columns) + ")";
+  std::vector<Statement> pieces;
   for (std::size_t at = 0; at < rows.size();) {
     auto size = sizeWithin(rows.size() - at);
     Params params;
@@ -55,9 +56,10 @@ void insertRows(Connection& conn, const std::string& head, std::size_t columns,
                     std::make_move_iterator(rows[i].end()));
       values += (i == at ? "" : ", ") + row;
     }
-    conn.execute(head + values + tail, params);
+    pieces.push_back({head + values + tail, std::move(params)});
     at += size;
   }
+  conn.executeAll(std::move(pieces));
 }
 
 // On SQLite a multi-row INSERT that could abort halfway keeps a statement journal: a copy of

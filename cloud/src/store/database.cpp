@@ -74,6 +74,10 @@ std::optional<Row> Connection::queryOne(const std::string& sql, const Params& pa
   return std::move(rows.front());
 }
 
+void Connection::executeAll(std::vector<Statement> statements) {
+  for (const auto& statement : statements) execute(statement.sql, statement.params);
+}
+
 int64_t lockKey(std::string_view name) {
   // FNV-1a: fixed by its definition, unlike std::hash.
   uint64_t hash = 14695981039346656037ull;

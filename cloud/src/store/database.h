@@ -54,6 +54,11 @@ class RowView {
   ~RowView() = default;
 };
 
+struct Statement {
+  std::string sql;
+  Params params;
+};
+
 enum class Dialect { Sqlite, Postgres };
 
 // The transaction collided with another (a serialisation failure, a deadlock, a concurrent
@@ -86,6 +91,10 @@ class Connection {
   // Runs a statement; answers the number of rows it changed.
   virtual int64_t execute(const std::string& sql, const Params& params = {}) = 0;
   std::optional<Row> queryOne(const std::string& sql, const Params& params = {});
+  // Runs statements that answer no rows, in order, as execute() would, but where the driver
+  // can without waiting for each one's answer: one round trip instead of one per statement.
+  // The first failure throws as execute() would; the statements after it do not run.
+  virtual void executeAll(std::vector<Statement> statements);
   // Runs several statements of our own fixed text (migrations); no parameters.
   virtual void executeScript(const std::string& script) = 0;
 

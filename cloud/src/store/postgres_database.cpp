@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 namespace pelor::store {
 namespace {
@@ -49,6 +50,38 @@ struct ResultDeleter {
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
+// Parameters as libpq takes them: texts as they are, integers written out, NULL as no text.
+class TextParams {
+ public:
+  explicit TextParams(const Params& params) {
+    integers_.reserve(params.size());  // never moved: values_ points into them
+    values_.reserve(params.size());
+    lengths_.reserve(params.size());
+    for (const auto& param : params) {
+      if (auto i = std::get_if<int64_t>(&param)) {
+        integers_.push_back(std::to_string(*i));
+        add(integers_.back().c_str(), integers_.back().size());
+      } else if (auto s = std::get_if<std::string>(&param)) {
+        add(s->c_str(), s->size());
+      } else {
+        add(nullptr, 0);
+      }
+    }
+  }
+  int count() const { return static_cast<int>(values_.size()); }
+  const char* const* values() const { return values_.data(); }
+  const int* lengths() const { return lengths_.data(); }
+
+ private:
+  void add(const char* value, std::size_t length) {
+    values_.push_back(value);
+    lengths_.push_back(static_cast<int>(length));
+  }
+  std::vector<std::string> integers_;
+  std::vector<const char*> values_;
+  std::vector<int> lengths_;
+};
+
 struct Prepared {
   std::string name;
   ColumnIndex columns;  // made from the first result
@@ -88,7 +121,7 @@ class PostgresConnection : public Connection {
 
   Rows query(const std::string& sql, const Params& params) override {
     auto& prepared = prepare(sql);
-    auto result = execPrepared(prepared, params, sql);
+    auto result = runOne({prepared, sql, params});
     if (!prepared.columns) prepared.columns = columnsOf(result.get());
     int n = PQntuples(result.get()), width = PQnfields(result.get());
     Rows rows;
@@ -103,24 +136,40 @@ class PostgresConnection : public Connection {
   }
 
   int64_t execute(const std::string& sql, const Params& params) override {
-    auto result = execPrepared(prepare(sql), params, sql);
+    auto result = runOne({prepare(sql), sql, params});
     const char* changed = PQcmdTuples(result.get());
     return *changed ? std::strtoll(changed, nullptr, 10) : 0;
   }
 
-  void executeScript(const std::string& script) override { run(script.c_str()); }
+  void executeAll(std::vector<Statement> statements) override {
+    if (statements.size() < 2 && !pendingBegin_)
+      return Connection::executeAll(std::move(statements));
+    std::vector<Borrowed> batch;
+    batch.reserve(statements.size());
+    for (const auto& s : statements) batch.push_back({prepare(s.sql), s.sql, s.params});
+    pipelined(batch);
+  }
 
+  void executeScript(const std::string& script) override {
+    if (auto begin = std::exchange(pendingBegin_, nullptr)) run(begin);
+    run(script.c_str());
+  }
+
+  // Sent with the transaction's first statement, which takes its snapshot anyway: a round trip
+  // less for every transaction.
   void begin(TxMode mode) override {
-    run(mode == TxMode::Write ? "BEGIN ISOLATION LEVEL SERIALIZABLE"
-                              : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    pendingBegin_ = mode == TxMode::Write ? "BEGIN ISOLATION LEVEL SERIALIZABLE"
+                                          : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
   }
   void commit() override {
+    if (std::exchange(pendingBegin_, nullptr)) return;  // nothing ran
     // COMMIT of a transaction in which a statement failed answers ROLLBACK, not an error.
     auto result = run("COMMIT");
     if (std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0)
       throw std::runtime_error("transaction was rolled back after a failed statement");
   }
   void rollback() override {
+    pendingBegin_ = nullptr;
     auto status = PQtransactionStatus(conn_);
     if (status == PQTRANS_IDLE || status == PQTRANS_UNKNOWN) return;
     Result(PQexec(conn_, "ROLLBACK"));
@@ -163,29 +212,70 @@ class PostgresConnection : public Connection {
   }
 
   Result execPrepared(const Prepared& prepared, const Params& params, const std::string& sql) {
-    std::vector<std::string> integers;
-    integers.reserve(params.size());
-    std::vector<const char*> values;
-    std::vector<int> lengths;
-    values.reserve(params.size());
-    lengths.reserve(params.size());
-    for (const auto& param : params) {
-      if (auto i = std::get_if<int64_t>(&param)) {
-        integers.push_back(std::to_string(*i));
-        values.push_back(integers.back().c_str());
-        lengths.push_back(static_cast<int>(integers.back().size()));
-      } else if (auto s = std::get_if<std::string>(&param)) {
-        values.push_back(s->c_str());
-        lengths.push_back(static_cast<int>(s->size()));
-      } else {
-        values.push_back(nullptr);
-        lengths.push_back(0);
+    TextParams text(params);
+    return check(Result(PQexecPrepared(conn_, prepared.name.c_str(), text.count(), text.values(),
+                                       text.lengths(), nullptr, 0)),
+                 sql);
+  }
+
+  // A statement of the caller's, with its prepared shape.
+  struct Borrowed {
+    const Prepared& shape;
+    const std::string& sql;
+    const Params& params;
+  };
+
+  Result runOne(const Borrowed& statement) {
+    if (!pendingBegin_) return execPrepared(statement.shape, statement.params, statement.sql);
+    return std::move(pipelined({statement}).front());
+  }
+
+  // Sends the statements, after the BEGIN a transaction still owes, then reads their answers:
+  // one round trip for all. The first failure is thrown once the connection is out of pipeline
+  // mode again; the server skips the statements after it. No answer is read before everything
+  // is sent, so the server holds the answers of all but the last statement while this side
+  // writes: only the last may answer with many rows.
+  std::vector<Result> pipelined(const std::vector<Borrowed>& statements) {
+    const char* begin = std::exchange(pendingBegin_, nullptr);
+    std::vector<Result> results;
+    try {
+      if (!PQenterPipelineMode(conn_)) throw lost();
+      if (begin && !PQsendQueryParams(conn_, begin, 0, nullptr, nullptr, nullptr, nullptr, 0))
+        throw lost();
+      for (const auto& statement : statements) {
+        TextParams text(statement.params);
+        if (!PQsendQueryPrepared(conn_, statement.shape.name.c_str(), text.count(), text.values(),
+                                 text.lengths(), nullptr, 0))
+          throw lost();
       }
+      if (!PQpipelineSync(conn_)) throw lost();
+      for (std::size_t i = 0; i < statements.size() + (begin ? 1 : 0); ++i) {
+        results.push_back(nextResult());
+        if (Result(PQgetResult(conn_))) throw lost();  // each answer ends with a null result
+      }
+      if (PQresultStatus(nextResult().get()) != PGRES_PIPELINE_SYNC || !PQexitPipelineMode(conn_))
+        throw lost();
+    } catch (...) {
+      // Answers may be left unread: the connection cannot be lent again.
+      broken_ = true;
+      throw;
     }
-    return check(
-        Result(PQexecPrepared(conn_, prepared.name.c_str(), static_cast<int>(values.size()),
-                              values.data(), lengths.data(), nullptr, 0)),
-        sql);
+    if (begin) results.front() = check(std::move(results.front()), begin);
+    auto answers = results.begin() + (begin ? 1 : 0);
+    for (std::size_t i = 0; i < statements.size(); ++i)
+      answers[i] = check(std::move(answers[i]), statements[i].sql);
+    results.erase(results.begin(), answers);
+    return results;
+  }
+
+  Result nextResult() {
+    Result result(PQgetResult(conn_));
+    if (!result || PQstatus(conn_) != CONNECTION_OK) throw lost();
+    return result;
+  }
+
+  Unavailable lost() const {
+    return Unavailable("PostgreSQL connection lost: " + oneLine(PQerrorMessage(conn_)));
   }
 
   Result run(const char* sql) { return check(Result(PQexec(conn_, sql)), sql); }
@@ -231,6 +321,7 @@ class PostgresConnection : public Connection {
 
   PGconn* conn_ = nullptr;
   std::unordered_map<std::string, Prepared> statements_;
+  const char* pendingBegin_ = nullptr;  // begin() was called; no statement has run since
   bool holdsKeys_ = false;
   bool broken_ = false;
 };
