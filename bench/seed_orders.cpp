@@ -164,5 +164,8 @@ int main(int argc, char** argv) {
       {"storeId", c.customers.front()},
       {"pageNo", 1},
       {"pageSize", 20}}.dump();
+  // PostgreSQL plans by the statistics autovacuum gathers a minute or so after a load; the
+  // calls are measured right after this seed, so gather them now (SQLite keeps none).
+  if (!database.empty()) conn->executeScript("ANALYZE");
   return 0;
 }
