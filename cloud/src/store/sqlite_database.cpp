@@ -93,7 +93,8 @@ constexpr int kWriteWaitMs = 5000;
 // One open handle of the database file with its prepared statements.
 class SqliteHandle {
  public:
-  SqliteHandle(const std::filesystem::path& file, WalCheckpointer& checkpointer) {
+  SqliteHandle(const std::filesystem::path& file, WalCheckpointer& checkpointer,
+               FileMapping mapping) {
     if (sqlite3_open_v2(file.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         walWriteBatchingVfs()) != SQLITE_OK) {
@@ -108,9 +109,10 @@ class SqliteHandle {
     checkpointer.watch(db_);
     exec("PRAGMA foreign_keys=ON");
     exec("PRAGMA synchronous=NORMAL");
-    // Reads map the file instead of copying pages through a small per-connection cache; the
-    // mapping is address space, shared with the OS page cache, not memory of each connection.
-    exec("PRAGMA mmap_size=1073741824");
+    // A mapping is address space shared with the OS page cache, not memory of each connection,
+    // but SQLite unmaps all of it whenever it finds the database changed since its last
+    // transaction; tearing down and faulting in the mapping again costs more than the copies.
+    if (mapping == FileMapping::Mapped) exec("PRAGMA mmap_size=1073741824");
     exec("PRAGMA cache_size=-16384");
   }
   SqliteHandle(const SqliteHandle&) = delete;
@@ -228,7 +230,7 @@ namespace {
 // What a connection needs to write: the process's write turn and the handle that writes.
 struct WriteSide {
   const std::filesystem::path& file;
-  std::timed_mutex& turn;
+  FairTurn& turn;
   std::unique_ptr<SqliteHandle>& handle;  // guarded by `turn`; opened by the first writer
   WalCheckpointer& checkpointer;
 };
@@ -240,7 +242,9 @@ class WriteTurn {
   explicit WriteTurn(const WriteSide& side)
       : lock_(side.turn, std::chrono::milliseconds(kWriteWaitMs)) {
     if (!lock_) throw Busy("database is busy: waited for the write lock");
-    if (!side.handle) side.handle = std::make_unique<SqliteHandle>(side.file, side.checkpointer);
+    if (!side.handle)
+      side.handle =
+          std::make_unique<SqliteHandle>(side.file, side.checkpointer, FileMapping::Unmapped);
     handle_ = side.handle.get();
     handle_->execute("BEGIN IMMEDIATE", {});
   }
@@ -250,7 +254,7 @@ class WriteTurn {
   SqliteHandle& handle() { return *handle_; }
 
  private:
-  std::unique_lock<std::timed_mutex> lock_;
+  std::unique_lock<FairTurn> lock_;
   SqliteHandle* handle_ = nullptr;
 };
 
@@ -258,8 +262,8 @@ class WriteTurn {
 // handle while it holds the write turn.
 class SqliteConnection : public Connection {
  public:
-  explicit SqliteConnection(const WriteSide& writes)
-      : own_(writes.file, writes.checkpointer), writes_(writes) {}
+  SqliteConnection(const WriteSide& writes, FileMapping mapping)
+      : own_(writes.file, writes.checkpointer, mapping), writes_(writes) {}
 
   Rows query(const std::string& sql, const Params& params) override {
     return active().query(sql, params);
@@ -303,8 +307,8 @@ SqliteDatabase::SqliteDatabase(std::filesystem::path file, std::size_t connectio
                                std::chrono::milliseconds wait, WalLimits wal)
     : file_(file),
       checkpointer_(std::move(file), writeTurn_, wal),
-      readers_(*this, std::max<std::size_t>(1, connections), wait),
-      writers_(*this, std::max<std::size_t>(1, connections), wait) {
+      readers_(*this, FileMapping::Mapped, std::max<std::size_t>(1, connections), wait),
+      writers_(*this, FileMapping::Unmapped, std::max<std::size_t>(1, connections), wait) {
   // A pooled connection is used by one thread at a time, so SQLite's own per-call locking and
   // its global allocation statistics are pure contention under load.
   static std::once_flag configured;
@@ -316,9 +320,9 @@ SqliteDatabase::SqliteDatabase(std::filesystem::path file, std::size_t connectio
 
 SqliteDatabase::~SqliteDatabase() = default;
 
-std::unique_ptr<Connection> SqliteDatabase::open() {
+std::unique_ptr<Connection> SqliteDatabase::open(FileMapping mapping) {
   return std::make_unique<SqliteConnection>(
-      WriteSide{file_, writeTurn_, writeHandle_, checkpointer_});
+      WriteSide{file_, writeTurn_, writeHandle_, checkpointer_}, mapping);
 }
 
 Dialect SqliteDatabase::dialect() const { return Dialect::Sqlite; }
@@ -344,7 +348,7 @@ Lease SqliteDatabase::Pool::lend() {
     ++open_;
     lock.unlock();
     try {
-      conn = owner_.open();
+      conn = owner_.open(mapping_);
     } catch (...) {
       lock.lock();
       --open_;

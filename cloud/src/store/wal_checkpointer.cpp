@@ -41,8 +41,7 @@ void log(const std::string& what) { std::cerr << "[wal] " << what << std::endl; 
 
 void WalCheckpointer::Closer::operator()(sqlite3* db) const { sqlite3_close(db); }
 
-WalCheckpointer::WalCheckpointer(std::filesystem::path file, std::timed_mutex& writeTurn,
-                                 WalLimits limits)
+WalCheckpointer::WalCheckpointer(std::filesystem::path file, FairTurn& writeTurn, WalLimits limits)
     : file_(std::move(file)),
       writeTurn_(writeTurn),
       limits_(limits),
@@ -123,7 +122,7 @@ void WalCheckpointer::reset(int frames) {
   // The bulk of the log is copied while writers go on, so under their turn only what they
   // added meanwhile is left to copy and sync.
   copy();
-  std::unique_lock<std::timed_mutex> turn(writeTurn_, std::defer_lock);
+  std::unique_lock<FairTurn> turn(writeTurn_, std::defer_lock);
   if (!takeWriteTurn(turn)) return;
   auto* db = connection();
   resetDeadline_ = Clock::now() + limits_.resetWait;
@@ -144,7 +143,7 @@ void WalCheckpointer::reset(int frames) {
       " pages: a long read or another process still uses it");
 }
 
-bool WalCheckpointer::takeWriteTurn(std::unique_lock<std::timed_mutex>& turn) {
+bool WalCheckpointer::takeWriteTurn(std::unique_lock<FairTurn>& turn) {
   while (!turn.try_lock_for(kTurnPoll))
     if (stopping()) return false;
   return true;

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "store/fair_turn.h"
+
 struct sqlite3;
 
 namespace pelor::store {
@@ -32,7 +34,7 @@ class WalCheckpointer {
  public:
   // `writeTurn` is the lock this process's writers take turns on: a reset holds it, so they
   // queue there instead of polling SQLite's lock.
-  WalCheckpointer(std::filesystem::path file, std::timed_mutex& writeTurn, WalLimits limits);
+  WalCheckpointer(std::filesystem::path file, FairTurn& writeTurn, WalLimits limits);
   WalCheckpointer(const WalCheckpointer&) = delete;
   WalCheckpointer& operator=(const WalCheckpointer&) = delete;
   // Stops the thread, cutting short a reset that waits for readers, and joins it.
@@ -53,13 +55,13 @@ class WalCheckpointer {
   void checkpoint(int frames);
   void copy();
   void reset(int frames);
-  bool takeWriteTurn(std::unique_lock<std::timed_mutex>& turn);
+  bool takeWriteTurn(std::unique_lock<FairTurn>& turn);
   void forgetReports();
   bool stopping();
   sqlite3* connection();
 
   const std::filesystem::path file_;
-  std::timed_mutex& writeTurn_;
+  FairTurn& writeTurn_;
   const WalLimits limits_;
   std::unique_ptr<sqlite3, Closer> db_;  // the thread's own, opened on first use
   std::chrono::steady_clock::time_point resetDeadline_;
