@@ -307,6 +307,38 @@ TEST_F(GoodsTest, KeywordSearchFindsNamesCodesBarcodesAndInitials) {
   EXPECT_TRUE(beyond["data"].empty());
 }
 
+// A scanned code finds an enabled, live goods by its own code or by a price row's barcode.
+TEST_F(GoodsTest, GoodsByCodeFindsCodesAndBarcodesOfEnabledGoodsOnly) {
+  auto coded = bottles();
+  coded["stock_datas"] = json::array();
+  coded["code"] = "COLA";
+  coded["sku_datas"][1]["code"] = "6901";
+  auto cola = save(coded);
+  auto off = bottles();
+  off["stock_datas"] = json::array();
+  off["name"] = "停售可乐";
+  off["state"] = 0;
+  off["sku_datas"][0]["code"] = "6902";
+  save(off);
+  auto gone = bottles();
+  gone["stock_datas"] = json::array();
+  gone["name"] = "已删可乐";
+  gone["code"] = "GONE";
+  ok("goods/index/deleteGoods", {{"goodsId", save(gone)}});
+  struct Case {
+    const char* code;
+    std::string found;  // "" for none
+  };
+  for (const auto& c : std::vector<Case>{
+           {"COLA", cola}, {"6901", cola}, {"6902", ""}, {"GONE", ""}, {"", ""}, {"7777", ""}}) {
+    auto answer = ok("goods/index/getGoodsByCode", {{"code", c.code}});
+    if (c.found.empty())
+      EXPECT_TRUE(answer.is_null()) << c.code;
+    else
+      EXPECT_EQ(answer.value("_id", ""), c.found) << c.code;
+  }
+}
+
 // Keyword hits come page by page in the order of the whole list, each page with the number of
 // all hits; the state filter narrows the hits too.
 TEST_F(GoodsTest, KeywordHitsPageInListOrder) {

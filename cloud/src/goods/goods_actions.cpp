@@ -170,11 +170,15 @@ json getGoods(Call& call) {
 json getGoodsByCode(Call& call) {
   auto code = actions::textField(call.data, "code");
   if (code.empty()) return nullptr;
+  // Two lookups, one per index: an OR across the goods and its price rows read every goods.
+  // `s.code <> ''` lets the planner use the price rows' index, which holds coded rows only.
+  const auto& company = call.member->companyId;
   auto row = call.conn.queryOne(
-      "SELECT g._id FROM goods g WHERE g.company_id = ? AND g.deleted = 0 AND g.state = 1 AND "
-      "(g.code = ? OR EXISTS (SELECT 1 FROM goods_sku s WHERE s.company_id = g.company_id AND "
-      "s.goods_id = g._id AND s.code = ?)) ORDER BY g.create_time LIMIT 1",
-      {call.member->companyId, code, code});
+      "SELECT _id, create_time FROM goods WHERE company_id = ? AND code = ? AND deleted = 0 AND "
+      "state = 1 UNION ALL SELECT g._id, g.create_time FROM goods_sku s JOIN goods g ON "
+      "g.company_id = s.company_id AND g._id = s.goods_id WHERE s.company_id = ? AND s.code = ? "
+      "AND s.code <> '' AND g.deleted = 0 AND g.state = 1 ORDER BY create_time LIMIT 1",
+      {company, code, company, code});
   if (!row) return nullptr;
   auto rows = read(call, {row->text("_id")});
   return rows.empty() ? json(nullptr) : rows[0];

@@ -1228,6 +1228,12 @@ DROP INDEX stock_flow_orders;
       {24,
        {sql::foldSearchIndex(kGoodsSearch), sql::foldSearchIndex(kStoreSearch),
         sql::foldSearchIndex(kSupplierSearch)}},
+      // Price rows are looked up by code only when they have one; most have none, and each
+      // goods saved wrote all of its code-less rows into one spot of the index.
+      {25, {Sql::both(R"SQL(
+DROP INDEX goods_sku_code;
+CREATE INDEX goods_sku_code ON goods_sku(company_id, code) WHERE code <> '';
+)SQL")}},
   };
   return all;
 }
