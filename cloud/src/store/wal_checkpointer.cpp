@@ -24,8 +24,11 @@ constexpr long long logBytes(long long frames) { return 32 + frames * (24 + kPag
 
 // How long one wait of a reset for readers lasts before it looks again (and at a stop).
 constexpr auto kReaderPoll = std::chrono::microseconds(500);
-// How long the thread waits for this process's write turn in one go before it looks at a stop.
-constexpr auto kTurnPoll = std::chrono::milliseconds(10);
+// How long a reset waits for this process's write turn. It waits in line, so it comes after
+// the writers that were first, each of them a transaction long; giving up and queueing again
+// would put it behind every writer that came meanwhile, and under a steady stream of writes
+// it might never come first.
+constexpr auto kTurnWait = std::chrono::seconds(5);
 
 // The server takes its stop signals on one thread that waits for them; a thread started
 // before it blocks them must not inherit a mask that lets them land here.
@@ -122,8 +125,8 @@ void WalCheckpointer::reset(int frames) {
   // The bulk of the log is copied while writers go on, so under their turn only what they
   // added meanwhile is left to copy and sync.
   copy();
-  std::unique_lock<FairTurn> turn(writeTurn_, std::defer_lock);
-  if (!takeWriteTurn(turn)) return;
+  std::unique_lock<FairTurn> turn(writeTurn_, kTurnWait);
+  if (!turn || stopping()) return;
   auto* db = connection();
   resetDeadline_ = Clock::now() + limits_.resetWait;
   int logged = -1, copied = -1;
@@ -141,12 +144,6 @@ void WalCheckpointer::reset(int frames) {
     throw std::runtime_error(std::string("checkpoint failed: ") + sqlite3_errmsg(db));
   log("the log stays at " + std::to_string(frames) +
       " pages: a long read or another process still uses it");
-}
-
-bool WalCheckpointer::takeWriteTurn(std::unique_lock<FairTurn>& turn) {
-  while (!turn.try_lock_for(kTurnPoll))
-    if (stopping()) return false;
-  return true;
 }
 
 void WalCheckpointer::forgetReports() {

@@ -55,7 +55,6 @@ class WalCheckpointer {
   void checkpoint(int frames);
   void copy();
   void reset(int frames);
-  bool takeWriteTurn(std::unique_lock<FairTurn>& turn);
   void forgetReports();
   bool stopping();
   sqlite3* connection();
