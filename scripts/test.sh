@@ -26,7 +26,15 @@ failed_test_output() {
 
 run_suite "C++ (CTest)" ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
 run_suite "front end (Vitest)" bash -c 'cd web && npx vitest run'
+# Flows that must hold on both stores also run on a throwaway PostgreSQL cluster.
+e2e_pg_state="$BUILD_DIR/e2e-pg-cluster"
+if cloud/tests/pg_cluster.sh start "$e2e_pg_state"; then
+  export VENDALO_E2E_PG=$(realpath "$e2e_pg_state")
+else
+  failed+=("PostgreSQL for end to end")
+fi
 run_suite "end to end (Playwright)" bash -c 'cd web && node --test --test-concurrency=1 e2e/*.test.js'
+cloud/tests/pg_cluster.sh stop "$e2e_pg_state"
 
 if ((${#failed[@]})); then
   failed_log="$BUILD_DIR/Testing/Temporary/LastTestsFailed.log"

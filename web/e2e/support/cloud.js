@@ -1,7 +1,8 @@
 // Starts the real back end on a fresh data folder and a free port, serving
 // the built page; stops it and removes the folder afterwards.
-import { spawn } from 'node:child_process'
-import { mkdtemp, rm } from 'node:fs/promises'
+import { execFile, spawn } from 'node:child_process'
+import { randomBytes } from 'node:crypto'
+import { mkdtemp, readFile, rm } from 'node:fs/promises'
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
@@ -11,6 +12,34 @@ export const REPO = fileURLToPath(new URL('../../../', import.meta.url))
 export const SMS_TEST_CODE = '480297'
 const BINARY = process.env.PELOR_CLOUD_BIN || join(REPO, 'build/cloud/pelor-cloud')
 const START_TIMEOUT_MS = 20000
+// The state file of a throwaway PostgreSQL cluster (cloud/tests/pg_cluster.sh), set by the test
+// script; without it only SQLite is available.
+const PG_STATE = process.env.VENDALO_E2E_PG
+
+// The stores a flow that must hold on both runs against: PostgreSQL only when a cluster is up.
+export function stores() {
+  return PG_STATE ? ['sqlite', 'postgres'] : ['sqlite']
+}
+
+function psql(socketDir, sql) {
+  return new Promise((resolve, reject) => {
+    execFile('psql', ['-h', socketDir, '-U', 'postgres', '-d', 'postgres', '-qAtc', sql], (error, stdout, stderr) =>
+      error ? reject(new Error(`psql: ${stderr || error.message}`)) : resolve(stdout),
+    )
+  })
+}
+
+// A fresh database in the cluster for one back end; dropped again when it stops.
+async function createPostgresDatabase() {
+  if (!PG_STATE) throw new Error('no PostgreSQL cluster: set VENDALO_E2E_PG (make test does)')
+  const socketDir = (await readFile(PG_STATE, 'utf8')).trim()
+  const name = `e2e_${randomBytes(6).toString('hex')}`
+  await psql(socketDir, `CREATE DATABASE ${name}`)
+  return {
+    url: `postgresql://postgres@/${name}?host=${socketDir}`,
+    drop: () => psql(socketDir, `DROP DATABASE IF EXISTS ${name} WITH (FORCE)`),
+  }
+}
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -38,10 +67,14 @@ async function waitUntilAnswering(baseUrl, child, output) {
   throw new Error(`pelor-cloud did not answer within ${START_TIMEOUT_MS} ms:\n${output.join('')}`)
 }
 
-export async function startCloud() {
+// `store` is 'sqlite' (a database file in the data folder) or 'postgres' (a fresh database in the
+// test cluster).
+export async function startCloud({ store = 'sqlite' } = {}) {
   const port = await freePort()
   const dataDir = await mkdtemp(join(tmpdir(), 'vendalo-e2e-data-'))
+  const database = store === 'postgres' ? await createPostgresDatabase() : null
   const args = [
+    ...(database ? ['--database', database.url] : []),
     '--data', dataDir,
     '--listen', `127.0.0.1:${port}`,
     '--web', join(REPO, 'web/dist'),
@@ -60,7 +93,9 @@ export async function startCloud() {
     await waitUntilAnswering(baseUrl, child, output)
   } catch (error) {
     child.kill('SIGKILL')
+    await exited
     await rm(dataDir, { recursive: true, force: true })
+    await database?.drop()
     throw error
   }
 
@@ -70,8 +105,9 @@ export async function startCloud() {
     const result = await exited
     clearTimeout(timer)
     await rm(dataDir, { recursive: true, force: true })
+    await database?.drop()
     return result
   }
 
-  return { baseUrl, dataDir, output, stop }
+  return { baseUrl, dataDir, store, output, stop }
 }

@@ -5,8 +5,9 @@ import { startCloud } from './cloud.js'
 import { openBrowser } from './browser.js'
 
 // Registers the hooks in the calling describe block; `prepare` runs once both
-// are up. The getters are read inside tests, after the hooks have run. `browserOptions` go to openBrowser.
-export function setUpStage(prepare, browserOptions = {}) {
+// are up. The getters are read inside tests, after the hooks have run. `browserOptions` go to openBrowser;
+// `store` picks the back end's database ('sqlite' or 'postgres', see stores()).
+export function setUpStage(prepare, browserOptions = {}, { store = 'sqlite' } = {}) {
   let cloud
   let browser
   const stage = {
@@ -20,10 +21,13 @@ export function setUpStage(prepare, browserOptions = {}) {
     get dataDir() {
       return cloud.dataDir
     },
+    get store() {
+      return cloud.store
+    },
   }
 
   before(async () => {
-    cloud = await startCloud()
+    cloud = await startCloud({ store })
     browser = await openBrowser(browserOptions)
     await prepare?.(stage)
   })
