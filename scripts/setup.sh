@@ -14,7 +14,7 @@ DEBIAN_PACKAGES=(
   libcurl4-openssl-dev libbrotli-dev libsodium-dev libargon2-dev libsqlite3-dev libcpp-httplib-dev
   libboost1.81-dev nlohmann-json3-dev libqrencode-dev libpng-dev libxlsxwriter-dev libicu-dev libpq-dev postgresql
   nodejs npm chromium xvfb xauth dbus dbus-x11 xdotool x11-utils imagemagick minisign wrk curl
-  openbox
+  openbox poppler-utils
   fonts-wqy-microhei
 )
 
