@@ -315,6 +315,29 @@ TEST_F(DocumentsTest, RightsAndStatesAreEnforcedWhateverThePageOffers) {
   EXPECT_EQ(ok("sales/orders/listOrders", {})["total"], 0);
 }
 
+// Two clerks on one stale page: the same button means another step in another state, so an act
+// naming the state the page showed is refused once the document moved on, and changes nothing.
+TEST_F(DocumentsTest, AnActOnAStateSeenBeforeIsRefusedOnceItMovedOn) {
+  auto id = save(order());
+  auto act = [&](const char* action, int seen) {
+    return call(std::string("sales/orders/") + action, {{"ordersId", id}, {"state", seen}});
+  };
+  EXPECT_EQ(act("approvedOrders", 0)["code"], 0);
+  const std::pair<const char*, int> stale[] = {
+      {"approvedOrders", 0}, {"deleteOrders", 0}, {"cancelOrders", 2}, {"completeOrders", 3}};
+  for (const auto& [action, seen] : stale) {
+    auto answer = act(action, seen);
+    EXPECT_EQ(answer["message"], "单据状态已变更，请刷新") << action;
+  }
+  EXPECT_EQ(call("sales/orders/applyStockOrders",
+                 {{"ordersId", id}, {"state", 0}, {"warehouseId", "w1"}})["message"],
+            "单据状态已变更，请刷新");
+  auto doc = get(id);
+  EXPECT_EQ(doc["state"], 1);
+  EXPECT_EQ(doc["void"], 0);
+  EXPECT_EQ(act("deleteOrders", 1)["code"], 0) << "the state it shows now";
+}
+
 TEST_F(DocumentsTest, ApprovedDocumentsAreOwedUntilVoided) {
   auto arrears = [&] {
     return ok("store/index/getStore", {{"storeId", store}})["account"]["current_arrears"];

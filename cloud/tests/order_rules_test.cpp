@@ -19,6 +19,8 @@ enum Who {
   Completer,
   Canceller,
   CancelStock,
+  CancelStockIn,
+  CancelStockOut,
   Deliverer,
   Stranger,
   AllApprover
@@ -48,6 +50,12 @@ Actor actor(const OrderKind& kind, Who who) {
       break;
     case CancelStock:
       codes = {kind.code("cancel"), kind.applyCode};
+      break;
+    case CancelStockIn:
+      codes = {kind.code("cancel"), "stock-into"};
+      break;
+    case CancelStockOut:
+      codes = {kind.code("cancel"), "stock-out"};
       break;
     case Deliverer:
       codes = {"sales-orders-deliver"};
@@ -108,6 +116,15 @@ TEST(OrderRules, StateTable) {
       {"sales", OrderAct::Cancel, 2, Canceller, -1, kNoRight},
       {"sales", OrderAct::Cancel, 2, CancelStock, 1},
       {"purchase", OrderAct::Cancel, 3, CancelStock, 1},
+      // ... by the right of the stock's direction: a sale's also by the stock-in right.
+      {"sales", OrderAct::Cancel, 2, CancelStockIn, 1},
+      {"sales", OrderAct::Cancel, 2, CancelStockOut, 1},
+      {"sales-refund", OrderAct::Cancel, 2, CancelStockIn, 1},
+      {"sales-refund", OrderAct::Cancel, 2, CancelStockOut, -1, kNoRight},
+      {"purchase", OrderAct::Cancel, 2, CancelStockIn, 1},
+      {"purchase", OrderAct::Cancel, 2, CancelStockOut, -1, kNoRight},
+      {"purchase-refund", OrderAct::Cancel, 2, CancelStockOut, 1},
+      {"purchase-refund", OrderAct::Cancel, 2, CancelStockIn, -1, kNoRight},
       {"purchase", OrderAct::Cancel, 1, CancelStock, -1, kWrongState},
       {"sales", OrderAct::Cancel, 9, Canceller, -1, kNoRight},
       {"sales", OrderAct::Cancel, 9, Admin, 3, "", false, 3},

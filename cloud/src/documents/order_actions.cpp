@@ -64,6 +64,15 @@ store::Row requireOrder(Call& call, const OrderKind& kind) {
   return *row;
 }
 
+// The page sends the state it showed: the same button is another step in another state, so a
+// document that moved on since is not acted on.
+void checkSeen(const Call& call, const store::Row& row) {
+  if (!call.data.is_object() || !call.data.contains("state") || call.data["state"].is_null())
+    return;
+  if (actions::integerField(call.data, "state", -1) != row.integer("state"))
+    throw err::refused(kChanged);
+}
+
 void enforce(const Decision& d) {
   if (d.allowed()) return;
   if (d.refusal == kNoRight) throw err::forbidden();
@@ -146,6 +155,7 @@ DocState stateOf(Call& call, const store::Row& row) {
 
 json act(Call& call, const OrderKind& kind, OrderAct what) {
   auto row = requireOrder(call, kind);
+  checkSeen(call, row);
   auto d = decide(kind, what, stateOf(call, row), actorOf(call, row.text("create_uid")));
   enforce(d);
   switch (what) {
@@ -223,6 +233,7 @@ json applyStock(Call& call, const OrderKind& kind) {
   int stkType = stock::source::stkTypeFor(kind.type);
   if (!call.member->holdsAny({kind.applyCode, stkType < 0 ? "stock-out" : "stock-into"}))
     throw err::forbidden();
+  checkSeen(call, row);
   if (row.integer("state") != 1) throw err::refused(kWrongState);
   auto warehouseId = actions::textField(call.data, "warehouseId");
   if (warehouseId.empty()) throw err::refused("请选择仓库");

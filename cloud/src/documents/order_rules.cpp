@@ -15,6 +15,15 @@ Decision edit(const OrderKind& kind, const DocState& d, const Actor& who) {
   return to(d.state);
 }
 
+// Undoing a stock step is for whoever may apply that stock; a sale's also for the stock-in right,
+// since undoing a stock-out brings the goods back in.
+std::vector<std::string> undoStockCodes(const OrderKind& kind) {
+  bool out = kind.isSales() || kind.type == "purchase-refund";
+  std::vector<std::string> codes{kind.applyCode, out ? "stock-out" : "stock-into"};
+  if (kind.isSales()) codes.push_back("stock-into");
+  return codes;
+}
+
 Decision cancel(const OrderKind& kind, const DocState& d, const Actor& who) {
   if (!who.holds({kind.code("cancel")})) return refuse(kNoRight);
   if (d.state == 9) return who.admin ? to(d.prevState) : refuse(kNoRight);
@@ -23,7 +32,7 @@ Decision cancel(const OrderKind& kind, const DocState& d, const Actor& who) {
   if (kind.isSales() && (d.state == 3 || d.state == 4)) return to(2);
   bool stockStep = kind.isSales() ? d.state == 2 : (d.state == 2 || d.state == 3);
   if (!stockStep) return refuse(kWrongState);
-  if (!who.holds({"stock-into", "stock-out", kind.applyCode})) return refuse(kNoRight);
+  if (!who.holds(undoStockCodes(kind))) return refuse(kNoRight);
   return to(1);
 }
 
