@@ -179,12 +179,12 @@ describe('sales order form', () => {
     await enterMoney(page, '整单优惠', 10)
 
     // Level price 85 %: 3 × 8.5 + 17 + gift 0 − 25.5 (return) − 17 + 17 (exchange) = 17; + 5 − 10 = 12.
-    const totals = form(page).locator('.sales-orders-create__sums')
+    const totals = form(page).locator('.orders-fees__sums')
     await totals.getByText('总计金额：12.00').waitFor()
     await screenshot(page, 'sales-order-form')
 
     const id = await saveAndOpen(page)
-    await page.getByText('正在建设中').waitFor()
+    await page.locator('.orders-detail__header').getByText('待审核').waitFor()
     const first = storedOrder(dataDir, id)
     // Tenths of a fen; the quantity in thousandths.
     assert.deepEqual(
@@ -242,7 +242,7 @@ describe('sales order form', () => {
     await waitForLines(page, 1)
     await form(page).getByText('该客户享受会员折扣：8.5折').waitFor()
     assert.equal(await form(page).getByPlaceholder('请输入内容').nth(1).inputValue(), 'E2E挂单内部备注')
-    await form(page).locator('.sales-orders-create__sums').getByText('总计金额：22.00').waitFor()
+    await form(page).locator('.orders-fees__sums').getByText('总计金额：22.00').waitFor()
     await page.keyboard.press('Escape')
 
     const id = await saveAndOpen(page)
@@ -290,6 +290,6 @@ describe('sales order form', () => {
       [line.goods_name, line.goods_cnt, line.goods_ori_price, line.goods_rate, line.goods_price, line.total_money],
       [GOODS[1].name, 1, 20, 85, 17, 17],
     )
-    await form(page).locator('.sales-orders-create__sums').getByText('总计金额：17.00').waitFor()
+    await form(page).locator('.orders-fees__sums').getByText('总计金额：17.00').waitFor()
   })
 })

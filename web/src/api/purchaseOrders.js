@@ -1,4 +1,14 @@
-// Purchase order actions.
-import { http } from '@/utils/request'
+// Purchase order actions: the trade-document set.
+import { tradeOrdersActions } from './tradeActions'
 
-export const listOrders = (query) => http.get('purchase/orders/listOrders', query)
+export const {
+  listOrders,
+  getOrders,
+  saveOrders,
+  exportOrders,
+  deleteOrders,
+  approvedOrders,
+  completeOrders,
+  cancelOrders,
+  applyStockOrders,
+} = tradeOrdersActions('purchase/orders')

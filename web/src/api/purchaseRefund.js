@@ -1,4 +1,14 @@
-// Purchase refund actions.
-import { http } from '@/utils/request'
+// Purchase refund actions: the trade-document set.
+import { tradeOrdersActions } from './tradeActions'
 
-export const listOrders = (query) => http.get('purchase/refund/listOrders', query)
+export const {
+  listOrders,
+  getOrders,
+  saveOrders,
+  exportOrders,
+  deleteOrders,
+  approvedOrders,
+  completeOrders,
+  cancelOrders,
+  applyStockOrders,
+} = tradeOrdersActions('purchase/refund')

@@ -1,4 +1,14 @@
-// Sales refund actions.
-import { http } from '@/utils/request'
+// Sales refund actions: the trade-document set.
+import { tradeOrdersActions } from './tradeActions'
 
-export const listOrders = (query) => http.get('sales/refund/listOrders', query)
+export const {
+  listOrders,
+  getOrders,
+  saveOrders,
+  exportOrders,
+  deleteOrders,
+  approvedOrders,
+  completeOrders,
+  cancelOrders,
+  applyStockOrders,
+} = tradeOrdersActions('sales/refund')

@@ -1,16 +1,25 @@
-// Reading one trade document of any kind (sales, sales refund, purchase, purchase refund) by its type.
-import { http } from '@/utils/request'
+// The action module of each trade document kind by its type, and reading one document of any kind.
+import * as salesOrders from './salesOrders'
+import * as salesRefund from './salesRefund'
+import * as purchaseOrders from './purchaseOrders'
+import * as purchaseRefund from './purchaseRefund'
 
-const PREFIX = {
-  sales: 'sales/orders',
-  'sales-refund': 'sales/refund',
-  purchase: 'purchase/orders',
-  'purchase-refund': 'purchase/refund',
+const BY_TYPE = {
+  sales: salesOrders,
+  'sales-refund': salesRefund,
+  purchase: purchaseOrders,
+  'purchase-refund': purchaseRefund,
 }
 
-export const isTradeOrdersType = (ordersType) => Object.hasOwn(PREFIX, ordersType)
+export const isTradeOrdersType = (ordersType) => Object.hasOwn(BY_TYPE, ordersType)
+
+/** The action module of a document type. */
+export function tradeApi(ordersType) {
+  if (!isTradeOrdersType(ordersType)) throw new Error('单据类型错误')
+  return BY_TYPE[ordersType]
+}
 
 export function getTradeOrders(ordersType, ordersId) {
   if (!isTradeOrdersType(ordersType)) return Promise.reject(new Error('单据类型错误'))
-  return http.get(`${PREFIX[ordersType]}/getOrders`, { ordersId })
+  return BY_TYPE[ordersType].getOrders(ordersId)
 }

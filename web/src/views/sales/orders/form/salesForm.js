@@ -4,12 +4,6 @@
 import Decimal from 'decimal.js'
 import { HEADER_MONEY_FIELDS, headerTotals, makeBizInfo, ordersFromFen, ordersToSave, partyDiscountRate } from '@/utils/orders'
 
-export const DELIVER_TYPES = [
-  { label: '商家配送', value: 1 },
-  { label: '物流快递', value: 2 },
-  { label: '客户自提', value: 3 },
-]
-
 // Set by the back end per line; a copy or a converted advance order is a new document without them.
 const SERVER_LINE_KEYS = ['_id', 'line_id', 'stock_cnt', 'sales_goods_cnt']
 
@@ -82,7 +76,8 @@ export function remainingLines(lines = []) {
     .filter((line) => Number(line.goods_cnt) > 0)
 }
 
-const withoutServerKeys = (line) => {
+/** A stored line as a line of a new document: without what the back end set on it. */
+export const withoutServerKeys = (line) => {
   const copy = { ...line }
   SERVER_LINE_KEYS.forEach((key) => delete copy[key])
   return copy
@@ -143,29 +138,4 @@ export function toPayload(form, lines, prepareId = '') {
   if (!Array.isArray(data.orders_extend_fees)) data.orders_extend_fees = []
   if (prepareId) data.prepare_id = prepareId
   return data
-}
-
-/**
- * Fills the snapshot's delivery fields from the address parser's result. Parts the parser did not
- * find leave what the clerk had typed.
- */
-export function applyParsedAddress(store, result = {}) {
-  const telephone = result.mobile || result.phone
-  const address = result.address || result.details
-  if (result.name) store.contact = result.name
-  if (telephone) store.telephone = telephone
-  if (address) store.address = address
-  if (result.province) store.regions = [result.province, result.city, result.area].filter(Boolean)
-  if (result.code) store.regioncode = result.code
-}
-
-/** A position scanned on the phone: the map position, and its address when the phone sent one. */
-export function applyLocation(store, result = {}) {
-  if (result.address) store.address = result.address
-  store.localtion = {
-    latitude: result.latitude,
-    longitude: result.longitude,
-    address: result.address ?? '',
-    name: result.name ?? '',
-  }
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
+import { applyParsedAddress } from '@/components/QzDeliverModal/deliverInfo'
 import {
-  applyParsedAddress,
   applyTotals,
   bizInfoOf,
   defaultSalesForm,

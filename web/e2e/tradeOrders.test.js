@@ -1,0 +1,138 @@
+import assert from 'node:assert/strict'
+import { before, describe, it } from 'node:test'
+import { callAction, rowsOf } from './support/actions.js'
+import { screenshot } from './support/browser.js'
+import { stores } from './support/cloud.js'
+import { expectMessage, signIn } from './support/pages.js'
+import { setUpStage } from './support/stage.js'
+
+const DEMO = { username: 'demo', password: 'vendalo2026' }
+const CUSTOMER = 'E2E单据客户'
+// Prices in fen.
+const GOODS = [
+  { name: 'E2E单据可乐', code: 'E2ETO001', price: 1000 },
+  { name: 'E2E单据雪碧', code: 'E2ETO002', price: 2000 },
+  { name: 'E2E单据橙汁', code: 'E2ETO003', price: 3000 },
+]
+
+async function seed(page) {
+  const goods = []
+  for (const item of GOODS) {
+    const prices = { price: item.price, bid_price: item.price / 2, market_price: item.price, min_price: 0 }
+    const data = { name: item.name, code: item.code, unit: '瓶', unit_list: [{ unit: '瓶', scale: 1 }], sku_datas: [{ name: '', unit: '瓶', scale: 1, ...prices }], state: 1, ...prices }
+    await callAction(page, 'goods/index/saveGoods', { goodsId: '', data, version: 'v2' })
+    const [row] = rowsOf(await callAction(page, 'goods/index/listGoods', { keyword: item.code, pageNo: 1, pageSize: 5 }))
+    assert.ok(row, `seeded goods ${item.name}`)
+    goods.push(row)
+  }
+  const customerId = (await callAction(page, 'store/index/saveStore', { storeId: '', data: { name: CUSTOMER, contact: '王一', telephone: '13800000001', state: 1 } }))?.data?._id
+  assert.ok(customerId, 'seeded customer')
+  return { goods, customerId }
+}
+
+// A sales order saved through the back end as the form would save it: `counts` bottles of each goods.
+async function saveSale(page, { goods, customerId }, counts) {
+  const lines = counts.map((count, index) => {
+    const money = count * GOODS[index].price
+    return { goods_id: goods[index]._id, goods_name: goods[index].name, goods_unit: '瓶', goods_cnt: count, goods_price: GOODS[index].price, total_money: money }
+  })
+  const total = lines.reduce((sum, line) => sum + line.total_money, 0)
+  const data = {
+    store_id: customerId,
+    store: { _id: customerId, name: CUSTOMER, contact: '王一', telephone: '13800000001' },
+    orders_date: Date.now(),
+    orders_goods: lines,
+    goods_total_money: total,
+    orders_total_money: total,
+  }
+  const saved = await callAction(page, 'sales/orders/saveOrders', { ordersId: '', data })
+  assert.ok(typeof saved?.data === 'string', `sale saved: ${JSON.stringify(saved)}`)
+  return saved.data
+}
+
+const detail = (page) => page.locator('.orders-detail')
+const stateTag = (page, text) => detail(page).locator('.orders-detail__header .arco-tag').getByText(text)
+
+async function openDetail(page, baseUrl, path) {
+  await page.goto(`${baseUrl}/index.html?t=${Date.now()}#${path}`)
+  await detail(page).locator('.orders-detail__header').waitFor()
+}
+
+async function clickHeader(page, name) {
+  await detail(page).locator('.orders-detail__header').getByRole('button', { name, exact: true }).click()
+}
+
+// Confirms the question of a Modal.confirm that carries `text`.
+async function confirm(page, text) {
+  const modal = page.locator('.arco-modal').filter({ hasText: text })
+  await modal.getByRole('button', { name: '确定' }).click()
+  await modal.waitFor({ state: 'detached' })
+}
+
+async function openTab(page, title) {
+  await detail(page).locator('.arco-tabs-tab').filter({ hasText: title }).click()
+}
+
+for (const store of stores()) {
+  describe(`trade documents followed through (${store})`, () => {
+    let seeded
+    const stage = setUpStage(
+      async ({ page, baseUrl }) => {
+        await signIn(page, baseUrl, DEMO.username, DEMO.password)
+      },
+      { timezoneId: 'Asia/Shanghai' },
+      { store },
+    )
+    before(async () => {
+      seeded = await seed(stage.page)
+    })
+
+    it('a sale of 3 lines is approved, stocked out, received in full, delivered and completed from its detail', async () => {
+      const { page, baseUrl } = stage
+      const id = await saveSale(page, seeded, [3, 2, 1])
+      await openDetail(page, baseUrl, `/sales/orders/ordersDetail/${id}`)
+      await stateTag(page, '待审核').waitFor()
+      await detail(page).getByText('总计金额：100.00').waitFor()
+
+      await clickHeader(page, '审核通过')
+      await expectMessage(page, '已审核通过')
+      await stateTag(page, '待出库').waitFor()
+
+      await clickHeader(page, '出库')
+      await page.locator('.arco-dropdown-option').filter({ hasText: '全部出库' }).click()
+      const warehouses = page.locator('.arco-modal').filter({ hasText: '选择出库仓库' })
+      await warehouses.getByText('默认仓库').waitFor()
+      await warehouses.getByRole('button', { name: '确定' }).click()
+      await stateTag(page, '待发货').waitFor()
+      await openTab(page, '出库记录')
+      await detail(page).locator('.stock-orders-table .arco-table-tr').filter({ hasText: '默认仓库' }).waitFor()
+      await screenshot(page, 'sales-order-detail-stocked')
+
+      // 收款 opens the receipt form on this order for its whole amount.
+      await clickHeader(page, '收款')
+      await page.waitForURL((url) => url.hash.startsWith('#/finance/receipt/create'))
+      const settleForm = page.locator('.settle-form')
+      const order = (await callAction(page, 'sales/orders/getOrders', { ordersId: id })).data
+      await settleForm.locator('.unsettle-orders-table').getByText(order.orders_no).waitFor()
+      await page.getByRole('button', { name: '保存 (Ctrl+S)' }).click()
+      await expectMessage(page, '保存成功')
+      await page.waitForURL((url) => url.hash.startsWith('#/finance/receipt/detail/'))
+      await page.locator('.settle-detail').getByRole('button', { name: '审核通过' }).click()
+      await expectMessage(page, '已审核通过')
+
+      await openDetail(page, baseUrl, `/sales/orders/ordersDetail/${id}`)
+      await detail(page).getByText('已结金额：100.00').waitFor()
+      await clickHeader(page, '发货')
+      await confirm(page, '确定标记为发货完成吗?')
+      await stateTag(page, '待完成').waitFor()
+      await clickHeader(page, '标记完成')
+      await stateTag(page, '已完成').waitFor()
+      await openTab(page, '结算记录')
+      await detail(page).locator('.settle-orders-table').getByText('合计').waitFor()
+      const settled = (await callAction(page, 'sales/orders/getOrders', { ordersId: id })).data
+      assert.deepEqual([settled.state, settled.settle_state, settled.settle_orders_ids.length, settled.stock_orders_ids.length], [9, 9, 1, 1])
+      await detail(page).locator('.settle-orders-table .arco-table-tr').filter({ hasText: '100.00' }).first().waitFor()
+      await screenshot(page, 'sales-order-detail-completed')
+    })
+  })
+}

@@ -1,0 +1,147 @@
+import '../../../../tests/helpers/arcoDom'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises, mount } from '@vue/test-utils'
+import { createPinia, setActivePinia } from 'pinia'
+import { reactive } from 'vue'
+import ArcoVue, { Message, Modal } from '@arco-design/web-vue'
+import ArcoVueIcon from '@arco-design/web-vue/es/icon'
+import { useUserStore } from '@/stores/user'
+import OrdersForm from './OrdersForm.vue'
+
+// The line table and the pickers have suites of their own; here they are stand-ins the test drives.
+const { stub } = vi.hoisted(() => ({
+  stub: (name, setup) => async () => {
+    const vue = await import('vue')
+    return {
+      default: vue.defineComponent({
+        name,
+        inheritAttrs: false,
+        props: { modelValue: null, type: null },
+        emits: ['change', 'update:modelValue'],
+        setup(_props, context) {
+          setup?.(context)
+          return () => vue.h('div')
+        },
+      }),
+    }
+  },
+}))
+const fake = vi.hoisted(() => ({ lines: [], table: null, api: null, nav: { route: null, router: { push: null }, closeCurrent: null } }))
+
+vi.mock(
+  '@/components/QzOrdersGoodsTable/index.vue',
+  stub('QzOrdersGoodsTable', ({ expose }) => {
+    fake.table = {
+      clearData: vi.fn(),
+      initData: vi.fn(),
+      getListData: vi.fn(() => fake.lines),
+      getResultData: vi.fn(() => fake.lines.map((line) => ({ ...line, goods_price: line.goods_price * 100, total_money: line.total_money * 100 }))),
+      getSummaryData: vi.fn(() => ({ goodsTotalCount: 2, goodsTotalMoney: 16, goodsOriginalMoney: 16 })),
+    }
+    expose(fake.table)
+  }),
+)
+vi.mock('@/components/QzBizSelecter/index.vue', stub('QzBizSelecter'))
+vi.mock('@/components/QzPeningOrdersButton/index.vue', stub('QzPeningOrdersButton'))
+vi.mock('@/components/QzTableSetDrawer/index.vue', stub('QzTableSetDrawer'))
+vi.mock('@/hooks/useOrdersTheme', () => ({ useOrdersTheme: () => ({ showTableSet: vi.fn() }) }))
+vi.mock('@/hooks/useRoute', () => ({ useRoute: () => fake.nav }))
+vi.mock('@/api/tradeOrders', () => ({ tradeApi: () => fake.api }))
+vi.mock('@/api/supplier', () => ({ getSupplier: vi.fn(async (id) => ({ data: { _id: id, name: '饮料厂', contact: '赵', state: 1 } })) }))
+vi.mock('@/api/store', () => ({ getStore: vi.fn() }))
+
+const REFUND = {
+  _id: 'r1',
+  orders_no: 'XT001',
+  orders_date: 1767225600000,
+  store_id: 's1',
+  store: { _id: 's1', name: '好客超市', contact: '王', telephone: '1', address: '路', sale_grade: 2 },
+  reason_type: 99,
+  reason_content: '包装破损',
+  remark: '',
+  orders_remark: '尽快退',
+  goods_total_money: 1600,
+  orders_total_money: 1600,
+  orders_goods: [{ _id: 'x', line_id: 'l1', stock_cnt: 2, goods_id: 'g1', goods_cnt: 2, goods_price: 800, total_money: 1600 }],
+}
+
+let wrapper
+beforeEach(() => {
+  setActivePinia(createPinia())
+  useUserStore().companyInfo = { _id: 'c1', name: '公司', role: 'creator', member_name: '张三' }
+  fake.lines = [{ goods_id: 'g1', goods_name: '可乐', goods_cnt: 2, goods_price: 8, total_money: 16 }]
+  fake.api = { getOrders: vi.fn(async () => ({ data: REFUND })), saveOrders: vi.fn(async () => ({ data: 'n1' })) }
+  fake.nav.router.push = vi.fn()
+  fake.nav.closeCurrent = vi.fn()
+  fake.nav.route = reactive({ name: 'Form', fullPath: '', path: '/form', query: {}, params: {} })
+})
+afterEach(() => {
+  wrapper?.unmount()
+  document.body.innerHTML = ''
+  vi.restoreAllMocks()
+})
+
+async function open(type, query = {}) {
+  Object.assign(fake.nav.route, { query, fullPath: `/form?${new URLSearchParams(query)}` })
+  wrapper = mount(OrdersForm, { props: { type }, global: { plugins: [ArcoVue, ArcoVueIcon] }, attachTo: document.body })
+  await flushPromises()
+}
+
+const save = async () => {
+  await wrapper.findAll('button').find((node) => node.text() === '保存 (Ctrl+S)').trigger('click')
+  await flushPromises()
+}
+const sent = () => fake.api.saveOrders.mock.calls.at(-1)
+
+describe('refund and purchase forms', () => {
+  it('an edit of a refund keeps its reason, date and number; a copy starts a new document', async () => {
+    await open('sales-refund', { type: 'edit', id: 'r1' })
+    expect(wrapper.text()).toContain('编辑订单')
+    fake.api.saveOrders.mockResolvedValueOnce({ data: 'r1' })
+    await save()
+    const [id, data] = sent()
+    expect(id).toBe('r1')
+    expect(data).toMatchObject({ reason_type: 99, reason_content: '包装破损', orders_date: REFUND.orders_date, orders_no: 'XT001', remark: '尽快退', orders_remark: '尽快退' })
+    expect(data.store).toEqual({ _id: 's1', name: '好客超市', contact: '王', telephone: '1', address: '路', sale_grade: 0 })
+    expect(fake.nav.router.push).toHaveBeenCalledWith({ path: '/sales/orders/refundDetail/r1', query: { t: expect.any(Number) } })
+
+    wrapper.unmount()
+    await open('sales-refund', { type: 'copyAdd', id: 'r1' })
+    const [lines] = fake.table.initData.mock.calls.at(-1)
+    expect(lines[0]).not.toHaveProperty('line_id')
+    expect(lines[0]).not.toHaveProperty('stock_cnt')
+    await save()
+    expect(sent()[0]).toBe('')
+    expect(sent()[1]).toMatchObject({ reason_type: 10, reason_content: '' })
+  })
+
+  it('a purchase preselected by the route saves in fen and opens its detail; without a supplier it is refused', async () => {
+    await open('purchase', { supplierId: 'p1' })
+    await save()
+    const [, data] = sent()
+    expect(data).toMatchObject({ supplier_id: 'p1', supplier: { name: '饮料厂', contact: '赵' }, goods_total_money: 1600, orders_total_money: 1600 })
+    expect(data.orders_goods).toEqual([expect.objectContaining({ goods_price: 800, total_money: 1600 })])
+    expect(fake.nav.router.push).toHaveBeenCalledWith({ path: '/purchase/orders/ordersDetail/n1', query: { t: expect.any(Number) } })
+
+    wrapper.unmount()
+    const error = vi.spyOn(Message, 'error')
+    fake.api.saveOrders.mockClear()
+    await open('purchase-refund')
+    expect(wrapper.text()).toContain('进货退单')
+    await save()
+    expect(fake.api.saveOrders).not.toHaveBeenCalled()
+    expect(wrapper.text() + error.mock.calls.flat().join()).toContain('请选择供应商')
+  })
+
+  it('another supplier replaces the snapshot without a question and keeps the lines', async () => {
+    const confirm = vi.spyOn(Modal, 'confirm')
+    await open('purchase', { supplierId: 'p1' })
+    const picker = wrapper.findAllComponents({ name: 'QzBizSelecter' })[0]
+    picker.vm.$emit('change', 'p2', { _id: 'p2', name: '糖厂', telephone: '9' })
+    await flushPromises()
+    await save()
+    expect(confirm).not.toHaveBeenCalled()
+    expect(fake.table.clearData).toHaveBeenCalledTimes(1)
+    expect(sent()[1]).toMatchObject({ supplier_id: 'p2', supplier: { _id: 'p2', name: '糖厂', telephone: '9', contact: '' } })
+  })
+})

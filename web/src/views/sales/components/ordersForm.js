@@ -1,0 +1,65 @@
+// The model of the refund and purchase forms: defaults, the party snapshot, loading a stored document
+// and the save payload. Money is yuan while the form is open and fen on the wire.
+import { HEADER_MONEY_FIELDS, ordersFromFen, ordersToSave } from '@/utils/orders'
+import { orderKind } from '@/utils/orders/kinds'
+import { withoutServerKeys } from '../orders/form/salesForm'
+
+const SNAPSHOT_KEYS = ['_id', 'name', 'contact', 'telephone', 'address']
+
+/** The party snapshot a document keeps: id, name, contact, telephone and address. */
+export function partySnapshot(party = {}) {
+  return Object.fromEntries(SNAPSHOT_KEYS.map((key) => [key, party?.[key] ?? '']))
+}
+
+export function defaultForm(type, memberName = '', now = Date.now()) {
+  const { party, refund } = orderKind(type)
+  const form = {
+    orders_date: now,
+    orders_no: '',
+    [party.idKey]: '',
+    [party.key]: { ...partySnapshot(), sale_grade: 0 },
+    create_uname: memberName,
+    remark: '',
+    orders_goods: [],
+    goods_total_count: 0,
+    goods_original_money: 0,
+    goods_discount_money: 0,
+    goods_total_money: 0,
+    orders_extend_fee: 0,
+    orders_extend_fees: [],
+    orders_discount_money: 0,
+    orders_total_money: 0,
+  }
+  if (type === 'sales-refund') Object.assign(form, { create_mid: '', create_mname: '' })
+  if (refund) Object.assign(form, { reason_type: 10, reason_content: '' })
+  return form
+}
+
+/**
+ * Loads a stored document (fen) over the form (yuan) and answers its lines, still in fen, for the line
+ * table's `initData` with conversion. An edit keeps the refund's reason; a copy is a new document, its
+ * lines without what the back end set on them.
+ */
+export function loadRecord(type, form, stored, { copy = false } = {}) {
+  const { party, refund } = orderKind(type)
+  const record = ordersFromFen(stored)
+  form[party.idKey] = record[party.idKey] ?? ''
+  form[party.key] = { ...form[party.key], ...partySnapshot(record[party.key]) }
+  form.orders_date = record.orders_date || form.orders_date
+  form.orders_no = record.orders_no ?? ''
+  form.remark = record.remark ?? ''
+  form.create_uname = record.create_uname ?? ''
+  form.goods_total_count = record.goods_total_count ?? 0
+  for (const key of HEADER_MONEY_FIELDS) form[key] = record[key] ?? 0
+  if (type === 'sales-refund') Object.assign(form, { create_mid: record.create_mid ?? '', create_mname: record.create_mname ?? '' })
+  if (refund && !copy) Object.assign(form, { reason_type: record.reason_type ?? 10, reason_content: record.reason_content ?? '' })
+  return copy ? record.orders_goods.map(withoutServerKeys) : record.orders_goods
+}
+
+/** The save body: the form with the table's lines, header money in fen, the remark also as `orders_remark`. */
+export function toPayload(form, lines) {
+  const data = ordersToSave(form, lines)
+  data.orders_remark = data.remark
+  if (!Array.isArray(data.orders_extend_fees)) data.orders_extend_fees = []
+  return data
+}

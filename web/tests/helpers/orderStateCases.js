@@ -1,0 +1,50 @@
+// Which state actions a trade document offers: (kind, state, who) → the actions offered, and the undo
+// question's label where undo is offered. Shared by the rule's own test and the detail page's test.
+// `maker`: the user made the document; `admin`: a creator or administrator; `codes`: permission codes.
+export const ORDER_STATE_CASES = [
+  // A maker without approval rights edits a new order, not an approved one; an approver up to state 1.
+  { type: 'sales', state: 0, maker: true, codes: ['sales-orders-create'], offered: ['edit', 'copy', 'delete', 'update'] },
+  { type: 'sales', state: 1, maker: true, codes: ['sales-orders-create'], offered: ['copy', 'update'] },
+  { type: 'sales', state: 0, codes: ['sales-orders-approve'], offered: ['approve', 'edit', 'update'] },
+  { type: 'sales', state: 1, codes: ['sales-orders-approve'], offered: ['edit', 'update'] },
+  { type: 'sales', state: 1, codes: ['stock-out'], offered: ['applyStock'] },
+  { type: 'sales', state: 1, codes: ['sales-orders-outstock'], offered: ['applyStock'] },
+  { type: 'sales', state: 1, settleState: 1, codes: ['receipt-orders-create'], offered: ['settle'] },
+  { type: 'sales', state: 2, settleState: 9, codes: ['receipt-orders-create'], offered: [] },
+  { type: 'sales', state: 2, codes: ['sales-orders-deliver'], offered: ['deliver'] },
+  // Undoing a stock-out needs the cancel right and a right to move that stock.
+  { type: 'sales', state: 2, codes: ['sales-orders-cancel'], offered: [] },
+  { type: 'sales', state: 2, codes: ['sales-orders-cancel', 'stock-into'], offered: ['cancel'], cancelLabel: '撤销出库' },
+  { type: 'sales', state: 2, codes: ['sales-orders-cancel', 'stock-out'], offered: ['cancel'], cancelLabel: '撤销出库' },
+  { type: 'sales', state: 3, codes: ['sales-orders-cancel'], offered: ['cancel'], cancelLabel: '撤销发货' },
+  { type: 'sales', state: 3, codes: ['sales-orders-complete'], offered: ['complete'] },
+  { type: 'sales', state: 9, settleState: 9, codes: ['sales-orders-cancel', 'sales-orders-create'], offered: ['copy'] },
+  { type: 'sales', state: 9, settleState: 9, admin: true, offered: ['cancel', 'copy', 'delete'], cancelLabel: '撤销完成' },
+  { type: 'sales-refund', state: 0, maker: true, codes: ['sales-refund-create'], offered: ['edit', 'copy', 'delete'] },
+  { type: 'sales-refund', state: 1, codes: ['stock-into'], offered: ['applyStock'] },
+  { type: 'sales-refund', state: 1, codes: ['payment-orders-create'], offered: ['settle'] },
+  { type: 'sales-refund', state: 2, codes: ['sales-refund-cancel'], offered: [] },
+  { type: 'sales-refund', state: 2, codes: ['sales-refund-cancel', 'stock-into'], offered: ['cancel'], cancelLabel: '撤销入库' },
+  { type: 'sales-refund', state: 2, codes: ['sales-refund-complete'], offered: [] },
+  { type: 'sales-refund', state: 3, codes: ['sales-refund-complete'], offered: ['complete'] },
+  { type: 'purchase', state: 0, maker: true, codes: ['purchase-orders-create'], offered: ['edit', 'copy', 'delete'] },
+  { type: 'purchase', state: 1, codes: ['stock-into'], offered: ['applyStock'] },
+  { type: 'purchase', state: 1, codes: ['stock-out'], offered: [] },
+  { type: 'purchase', state: 1, codes: ['payment-orders-create'], offered: ['settle'] },
+  { type: 'purchase', state: 2, codes: ['purchase-orders-cancel', 'stock-into'], offered: ['cancel'], cancelLabel: '撤销入库' },
+  { type: 'purchase', state: 3, codes: ['purchase-orders-cancel', 'purchase-orders-intostock'], offered: ['cancel'], cancelLabel: '撤销入库' },
+  { type: 'purchase-refund', state: 1, codes: ['stock-out'], offered: ['applyStock'] },
+  { type: 'purchase-refund', state: 1, codes: ['receipt-orders-create'], offered: ['settle'] },
+  // Undoing a purchase refund's stock-out is for whoever may take stock out, not in.
+  { type: 'purchase-refund', state: 2, codes: ['purchase-refund-cancel', 'stock-into'], offered: [] },
+  { type: 'purchase-refund', state: 2, codes: ['purchase-refund-cancel', 'stock-out'], offered: ['cancel'], cancelLabel: '撤销出库' },
+  { type: 'purchase-refund', state: 9, settleState: 9, admin: true, offered: ['cancel', 'copy', 'delete'], cancelLabel: '撤销完成' },
+]
+
+/** The document and the user of a case: the user "u1", the document made by "u1" or by "u2". */
+export function caseFixture({ type, state, settleState = 0, maker = false, admin = false, codes = [] }) {
+  return {
+    order: { _id: 'o1', orders_no: 'NO1', orders_type: type, state, settle_state: settleState, create_uid: maker ? 'u1' : 'u2' },
+    user: { userId: 'u1', role: admin ? 'admin' : 'user', permissions: codes },
+  }
+}
