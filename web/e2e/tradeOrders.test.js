@@ -78,6 +78,7 @@ for (const store of stores()) {
     let seeded
     const stage = setUpStage(
       async ({ page, baseUrl }) => {
+        await page.setViewportSize({ width: 1280, height: 800 })
         await signIn(page, baseUrl, DEMO.username, DEMO.password)
       },
       { timezoneId: 'Asia/Shanghai' },

@@ -1,6 +1,7 @@
 // Which state actions a trade document offers: (kind, state, who) → the actions offered, and the undo
 // question's label where undo is offered. Shared by the rule's own test and the detail page's test.
-// `maker`: the user made the document; `admin`: a creator or administrator; `codes`: permission codes.
+// `maker`: the user made the document; `admin`: a creator or administrator; `codes`: permission codes;
+// `stocked`: the document has a stock document.
 export const ORDER_STATE_CASES = [
   // A maker without approval rights edits a new order, not an approved one; an approver up to state 1.
   { type: 'sales', state: 0, maker: true, codes: ['sales-orders-create'], offered: ['edit', 'copy', 'delete', 'update'] },
@@ -20,6 +21,8 @@ export const ORDER_STATE_CASES = [
   { type: 'sales', state: 3, codes: ['sales-orders-complete'], offered: ['complete'] },
   { type: 'sales', state: 9, settleState: 9, codes: ['sales-orders-cancel', 'sales-orders-create'], offered: ['copy'] },
   { type: 'sales', state: 9, settleState: 9, admin: true, offered: ['cancel', 'copy', 'delete'], cancelLabel: '撤销完成' },
+  // Voiding waits until the stock and settlement documents are undone.
+  { type: 'sales', state: 9, settleState: 9, admin: true, stocked: true, offered: ['cancel', 'copy'], cancelLabel: '撤销完成' },
   { type: 'sales-refund', state: 0, maker: true, codes: ['sales-refund-create'], offered: ['edit', 'copy', 'delete'] },
   { type: 'sales-refund', state: 1, codes: ['stock-into'], offered: ['applyStock'] },
   { type: 'sales-refund', state: 1, codes: ['payment-orders-create'], offered: ['settle'] },
@@ -42,9 +45,17 @@ export const ORDER_STATE_CASES = [
 ]
 
 /** The document and the user of a case: the user "u1", the document made by "u1" or by "u2". */
-export function caseFixture({ type, state, settleState = 0, maker = false, admin = false, codes = [] }) {
+export function caseFixture({ type, state, settleState = 0, maker = false, admin = false, stocked = false, codes = [] }) {
   return {
-    order: { _id: 'o1', orders_no: 'NO1', orders_type: type, state, settle_state: settleState, create_uid: maker ? 'u1' : 'u2' },
+    order: {
+      _id: 'o1',
+      orders_no: 'NO1',
+      orders_type: type,
+      state,
+      settle_state: settleState,
+      create_uid: maker ? 'u1' : 'u2',
+      stock_orders_ids: stocked ? ['k1'] : [],
+    },
     user: { userId: 'u1', role: admin ? 'admin' : 'user', permissions: codes },
   }
 }

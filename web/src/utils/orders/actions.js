@@ -20,6 +20,8 @@ export function offeredActions(type, order, auth) {
   const approver = auth.has([code('approve'), 'approve-orders-all'])
   const sales = type === 'sales'
   const stockStep = sales ? state === 2 : state === 2 || state === 3
+  // A document with stock or settlement documents is voided only after they are undone.
+  const linked = ['stock_orders_ids', 'settle_orders_ids'].some((list) => order?.[list]?.length)
   return {
     applyStock: state === 1 && auth.has(kind.stock.codes),
     approve: state === 0 && approver,
@@ -32,7 +34,7 @@ export function offeredActions(type, order, auth) {
     settle: state > 0 && Number(order?.settle_state ?? 0) < 9 && auth.has([kind.settle.code]),
     edit: state < 9 && ((maker && state < 1) || (approver && state <= 1)),
     copy: auth.has([code('create')]),
-    delete: admin || (maker && state === 0) || (state <= 1 && auth.has(['approve-orders-all', 'delete-orders-all', code('delete')])),
+    delete: !linked && (admin || (maker && state === 0) || (state <= 1 && auth.has(['approve-orders-all', 'delete-orders-all', code('delete')]))),
     // Delivery details and remarks of a sale, edited in place.
     update: sales && state < 9 && (maker || approver),
   }

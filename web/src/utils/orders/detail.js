@@ -79,7 +79,7 @@ export function basicItems(type, order) {
 /** 发货信息 of a sale: the kind; for 商家配送 and 物流快递 also the date and the address. */
 export function deliverItems(order) {
   const type = Number(order.deliver_type) || 0
-  const items = [{ label: '发货方式', value: DELIVER_TYPES.find((item) => item.value === type)?.name ?? '' }]
+  const items = [{ label: '发货方式', value: DELIVER_TYPES.find((item) => item.value === type)?.name ?? '无' }]
   if (type !== 1 && type !== 2) return items
   const store = order.store ?? {}
   items.push(
