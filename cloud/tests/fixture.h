@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/services.h"
 #include "core/crypto.h"
+#include "services/services.h"
 #include "settle_invariants.h"
 #include "store/migrations.h"
 #include "store/postgres_database.h"

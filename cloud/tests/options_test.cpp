@@ -15,20 +15,20 @@ pelor::Options parse(std::vector<std::string> args) {
 
 TEST(Options, DefaultsAndEveryFlag) {
   auto defaults = parse({"--data", "d"});
-  EXPECT_EQ(defaults.host, "127.0.0.1");
-  EXPECT_EQ(defaults.port, 5180);
+  EXPECT_EQ(defaults.site.host, "127.0.0.1");
+  EXPECT_EQ(defaults.site.port, 5180);
   EXPECT_FALSE(defaults.smsTestCode);
-  EXPECT_FALSE(defaults.dev);
+  EXPECT_FALSE(defaults.site.dev);
   EXPECT_EQ(defaults.demoPassword, "vendalo2026");
 
   auto all = parse({"--data", "d", "--listen", "0.0.0.0:8080", "--web", "w", "--demo", "--dev",
                     "--cors-origin", "http://a", "--cors-origin", "http://b", "--sms-test-code",
                     "123456", "--demo-password", "Other1"});
-  EXPECT_EQ(all.host, "0.0.0.0");
-  EXPECT_EQ(all.port, 8080);
-  EXPECT_EQ(all.webDir, std::filesystem::path("w"));
-  EXPECT_TRUE(all.demo && all.dev);
-  EXPECT_EQ(all.corsOrigins, (std::vector<std::string>{"http://a", "http://b"}));
+  EXPECT_EQ(all.site.host, "0.0.0.0");
+  EXPECT_EQ(all.site.port, 8080);
+  EXPECT_EQ(all.site.webDir, std::filesystem::path("w"));
+  EXPECT_TRUE(all.demo && all.site.dev);
+  EXPECT_EQ(all.site.corsOrigins, (std::vector<std::string>{"http://a", "http://b"}));
   EXPECT_EQ(all.smsTestCode, "123456");
   EXPECT_EQ(all.demoPassword, "Other1");
 }

@@ -108,7 +108,7 @@ class HostileClients : public ::testing::Test {
   fixture::Fixture f;
   transport::Tables tables;
   actions::Dispatcher dispatcher{f.db, f.services};
-  Options options;
+  transport::Site site;
   std::unique_ptr<transport::HttpServer> server;
   std::thread serving;
 
@@ -122,10 +122,9 @@ class HostileClients : public ::testing::Test {
                             [](actions::Call& c) {
                               return json{{"seen", c.data}};
                             });
-    options.dataDir = f.dir.path;
-    options.port = 0;
-    server = std::make_unique<transport::HttpServer>(options, tables, dispatcher, f.db, f.services,
-                                                     limits);
+    site.port = 0;
+    server =
+        std::make_unique<transport::HttpServer>(site, tables, dispatcher, f.db, f.services, limits);
     serving = std::thread([this] { server->run(); });
   }
   void TearDown() override {

@@ -2,9 +2,9 @@
 
 #include "actions/function_tables.h"
 #include "actions/params.h"
-#include "app/services.h"
 #include "catalog/catalog.h"
 #include "core/errors.h"
+#include "services/services.h"
 
 namespace pelor::actions {
 namespace {

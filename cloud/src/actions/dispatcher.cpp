@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "app/services.h"
 #include "core/errors.h"
 #include "core/json_text.h"
+#include "services/services.h"
 #include "store/on_demand_connection.h"
 
 namespace pelor::actions {

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "actions/params.h"
-#include "app/services.h"
 #include "core/crypto.h"
+#include "services/services.h"
 
 namespace pelor::actions {
 namespace {

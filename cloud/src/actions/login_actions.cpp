@@ -3,11 +3,11 @@
 #include "accounts/user_store.h"
 #include "actions/function_tables.h"
 #include "actions/params.h"
-#include "app/services.h"
 #include "company/company_store.h"
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "services/services.h"
 #include "settings/company_defaults.h"
 
 namespace pelor::actions {

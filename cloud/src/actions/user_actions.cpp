@@ -8,10 +8,10 @@
 #include "accounts/user_store.h"
 #include "actions/function_tables.h"
 #include "actions/params.h"
-#include "app/services.h"
 #include "catalog/catalog.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "services/services.h"
 
 namespace pelor::actions {
 namespace {

@@ -10,9 +10,9 @@
 #include "app/demo_seed.h"
 #include "app/housekeeping.h"
 #include "app/options.h"
-#include "app/services.h"
 #include "app/tables.h"
 #include "core/crypto.h"
+#include "services/services.h"
 #include "store/migrations.h"
 #include "store/postgres_database.h"
 #include "store/sqlite_database.h"
@@ -56,7 +56,7 @@ int serve(const pelor::Options& options) {
   auto tables = pelor::buildTables();
   pelor::actions::Dispatcher dispatcher(db, services);
   // Binds now: an address in use ends the start here, before anything says "listening".
-  pelor::transport::HttpServer server(options, tables, dispatcher, db, services);
+  pelor::transport::HttpServer server(options.site, tables, dispatcher, db, services);
 
   // Signals are taken by one thread, so shutdown runs outside a signal handler.
   sigset_t signals;
@@ -72,7 +72,8 @@ int serve(const pelor::Options& options) {
     server.stop();
   });
 
-  std::clog << "pelor-cloud listening on " << options.host << ":" << server.port() << std::endl;
+  std::clog << "pelor-cloud listening on " << options.site.host << ":" << server.port()
+            << std::endl;
   server.run();
   waiter.join();
   return 0;

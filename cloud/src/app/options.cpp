@@ -17,12 +17,12 @@ const char* const kUsage =
 void parseListen(const std::string& text, Options& options) {
   auto colon = text.rfind(':');
   if (colon == std::string::npos || colon == 0) throw std::invalid_argument(kUsage);
-  options.host = text.substr(0, colon);
+  options.site.host = text.substr(0, colon);
   std::size_t used = 0;
   int port = std::stoi(text.substr(colon + 1), &used);
   if (used != text.size() - colon - 1 || port < 0 || port > 65535)
     throw std::invalid_argument("bad port in --listen");
-  options.port = port;
+  options.site.port = port;
 }
 
 }  // namespace
@@ -44,15 +44,15 @@ Options parseOptions(int argc, char** argv) {
     } else if (arg == "--listen") {
       parseListen(value(), options);
     } else if (arg == "--web") {
-      options.webDir = value();
+      options.site.webDir = value();
     } else if (arg == "--demo") {
       options.demo = true;
     } else if (arg == "--demo-password") {
       options.demoPassword = value();
     } else if (arg == "--dev") {
-      options.dev = true;
+      options.site.dev = true;
     } else if (arg == "--cors-origin") {
-      options.corsOrigins.push_back(value());
+      options.site.corsOrigins.push_back(value());
     } else if (arg == "--sms-test-code") {
       options.smsTestCode = value();
     } else if (arg == "--pwhash-ops") {

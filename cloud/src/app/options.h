@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "accounts/password_hasher.h"
+#include "transport/site.h"
 
 namespace pelor {
 
@@ -13,13 +13,9 @@ struct Options {
   std::filesystem::path dataDir;  // the SQLite database and uploaded files
   // A libpq connection string; when set the data lives there instead (files stay in dataDir).
   std::optional<std::string> database;
-  std::string host = "127.0.0.1";
-  int port = 5180;
-  std::optional<std::filesystem::path> webDir;
+  transport::Site site;
   bool demo = false;
   std::string demoPassword = "vendalo2026";  // of the demo logins; the README gives it
-  bool dev = false;
-  std::vector<std::string> corsOrigins;
   std::optional<std::string> smsTestCode;
   accounts::HashCost hashCost = accounts::HashCost::interactive();
 };

@@ -6,11 +6,11 @@
 
 #include "actions/params.h"
 #include "actions/records.h"
-#include "app/services.h"
 #include "core/errors.h"
 #include "core/money.h"
 #include "documents/documents_actions.h"
 #include "files/xlsx_export.h"
+#include "services/services.h"
 
 namespace pelor::documents {
 namespace {

@@ -4,9 +4,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/services.h"
 #include "core/crypto.h"
 #include "files/file_storage.h"
+#include "services/services.h"
 
 namespace pelor::files {
 

@@ -4,12 +4,12 @@
 
 #include "actions/params.h"
 #include "actions/records.h"
-#include "app/services.h"
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/money.h"
 #include "core/text.h"
 #include "finance/daily_records.h"
+#include "services/services.h"
 #include "store/dialect.h"
 
 namespace pelor::finance {

@@ -5,7 +5,6 @@
 #include "actions/idempotency.h"
 #include "actions/params.h"
 #include "actions/records.h"
-#include "app/services.h"
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/money.h"
@@ -14,6 +13,7 @@
 #include "finance/money_docs.h"
 #include "finance/settle_engine.h"
 #include "finance/subjects.h"
+#include "services/services.h"
 
 namespace pelor::finance {
 namespace {

@@ -12,13 +12,13 @@
 #include "actions/idempotency.h"
 #include "actions/params.h"
 #include "actions/records.h"
-#include "app/services.h"
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/money.h"
 #include "core/text.h"
 #include "files/file_storage.h"
 #include "finance/settle_engine.h"
+#include "services/services.h"
 
 namespace pelor::finance {
 namespace {

@@ -7,10 +7,10 @@
 
 #include "actions/params.h"
 #include "actions/records.h"
-#include "app/services.h"
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/text.h"
+#include "services/services.h"
 
 namespace pelor::finance {
 namespace {

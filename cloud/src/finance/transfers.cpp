@@ -3,7 +3,6 @@
 #include "actions/idempotency.h"
 #include "actions/params.h"
 #include "actions/records.h"
-#include "app/services.h"
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/money.h"
@@ -11,6 +10,7 @@
 #include "finance/daily_records.h"
 #include "finance/money_docs.h"
 #include "finance/settle_engine.h"
+#include "services/services.h"
 
 namespace pelor::finance {
 namespace {

@@ -5,13 +5,13 @@
 #include <map>
 
 #include "actions/params.h"
-#include "app/services.h"
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/money.h"
 #include "core/text.h"
 #include "files/xlsx_export.h"
 #include "goods/goods_actions.h"
+#include "services/services.h"
 #include "stock/warehouse_rights.h"
 #include "stock/warehouses.h"
 #include "store/migrations.h"

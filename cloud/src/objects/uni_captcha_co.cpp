@@ -1,7 +1,7 @@
 #include "actions/params.h"
-#include "app/services.h"
 #include "core/errors.h"
 #include "objects/cloud_objects.h"
+#include "services/services.h"
 
 namespace pelor::objects {
 namespace {

@@ -1,10 +1,10 @@
 #include "accounts/login_limits.h"
 #include "accounts/user_store.h"
 #include "actions/params.h"
-#include "app/services.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "objects/cloud_objects.h"
+#include "services/services.h"
 
 namespace pelor::objects {
 namespace {

@@ -8,7 +8,6 @@
 
 #include "actions/params.h"
 #include "actions/records.h"
-#include "app/services.h"
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/money.h"
@@ -17,6 +16,7 @@
 #include "parties/customers.h"
 #include "parties/parties_actions.h"
 #include "parties/party_groups.h"
+#include "services/services.h"
 #include "store/migrations.h"
 
 namespace pelor::parties {

@@ -6,7 +6,6 @@
 
 #include "actions/params.h"
 #include "actions/records.h"
-#include "app/services.h"
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/money.h"
@@ -14,6 +13,7 @@
 #include "core/text.h"
 #include "parties/parties_actions.h"
 #include "parties/party_groups.h"
+#include "services/services.h"
 
 namespace pelor::parties {
 namespace {

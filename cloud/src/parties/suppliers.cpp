@@ -1,13 +1,13 @@
 // supplierv2/index/*: the supplier list, record, save and delete.
 #include "actions/params.h"
 #include "actions/records.h"
-#include "app/services.h"
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/money.h"
 #include "core/pinyin.h"
 #include "parties/parties_actions.h"
 #include "parties/party_record.h"
+#include "services/services.h"
 
 namespace pelor::parties {
 namespace {

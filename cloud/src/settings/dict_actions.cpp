@@ -4,10 +4,10 @@
 
 #include "actions/params.h"
 #include "actions/records.h"
-#include "app/services.h"
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/text.h"
+#include "services/services.h"
 #include "settings/settings_actions.h"
 
 namespace pelor::settings {

@@ -1,10 +1,10 @@
 // system/pending/*: held orders. Each clerk sees, overwrites and clears only their own held
 // records, so clearing a list never removes a colleague's work.
 #include "actions/params.h"
-#include "app/services.h"
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/text.h"
+#include "services/services.h"
 #include "settings/settings_actions.h"
 
 namespace pelor::settings {

@@ -4,8 +4,8 @@
 
 #include "actions/params.h"
 #include "actions/records.h"
-#include "app/services.h"
 #include "core/errors.h"
+#include "services/services.h"
 #include "settings/numbering.h"
 #include "settings/settings_actions.h"
 #include "store/dialect.h"

@@ -5,10 +5,10 @@
 #include <set>
 
 #include "actions/params.h"
-#include "app/services.h"
 #include "core/errors.h"
 #include "core/money.h"
 #include "core/text.h"
+#include "services/services.h"
 #include "settings/numbering.h"
 #include "stock/sheets.h"
 #include "stock/stock_actions.h"

@@ -5,11 +5,11 @@
 #include "actions/idempotency.h"
 #include "actions/params.h"
 #include "actions/records.h"
-#include "app/services.h"
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/money.h"
 #include "core/text.h"
+#include "services/services.h"
 #include "settings/numbering.h"
 #include "stock/warehouse_rights.h"
 

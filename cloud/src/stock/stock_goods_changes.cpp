@@ -3,8 +3,8 @@
 #include <set>
 
 #include "actions/params.h"
-#include "app/services.h"
 #include "core/errors.h"
+#include "services/services.h"
 #include "settings/numbering.h"
 #include "stock/stock_actions.h"
 #include "stock/stock_engine.h"

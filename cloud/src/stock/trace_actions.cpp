@@ -2,9 +2,9 @@
 // ledger pages. Only warehouses the member may use are listed.
 #include "actions/params.h"
 #include "actions/records.h"
-#include "app/services.h"
 #include "core/errors.h"
 #include "core/money.h"
+#include "services/services.h"
 #include "stock/stock_orders_read.h"
 #include "stock/warehouse_rights.h"
 

@@ -2,10 +2,10 @@
 // from the source and a stock-in (4) into the target, both valued at the source's cost;
 // traced goods leave by their oldest batches and serials and arrive under the same numbers.
 #include "actions/params.h"
-#include "app/services.h"
 #include "core/errors.h"
 #include "core/money.h"
 #include "core/text.h"
+#include "services/services.h"
 #include "stock/sheets.h"
 #include "stock/stock_actions.h"
 

@@ -1,10 +1,10 @@
 // stock/warehouse/*: the warehouse list, its create/edit, delete and stock-taking lock.
 #include "actions/params.h"
 #include "actions/records.h"
-#include "app/services.h"
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/text.h"
+#include "services/services.h"
 #include "settings/numbering.h"
 #include "stock/stock_actions.h"
 #include "stock/stock_orders_read.h"

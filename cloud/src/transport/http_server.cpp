@@ -73,10 +73,10 @@ struct HttpServer::Impl {
   WorkerPool workers;
   WorkerPool hashingWorkers;
 
-  Impl(const Options& options, const Tables& tables, actions::Dispatcher& dispatcher,
-       store::Database& db, Services& services, Limits wanted)
+  Impl(const Site& site, const Tables& tables, actions::Dispatcher& dispatcher, store::Database& db,
+       Services& services, Limits wanted)
       : limits(settled(wanted)),
-        router(options, tables, dispatcher, db, services),
+        router(site, tables, dispatcher, db, services),
         shared{router, limits, workers, hashingWorkers, BodyBudget(limits.maxBodyBytes)},
         io(contexts(limits.ioThreads)),
         acceptor(*io.front()),
@@ -84,7 +84,7 @@ struct HttpServer::Impl {
         workers(limits.workers),
         hashingWorkers(limits.hashingWorkers) {
     for (auto& context : io) busy.push_back(net::make_work_guard(*context));
-    bind(options.host, options.port);
+    bind(site.host, site.port);
   }
 
   static std::vector<std::unique_ptr<net::io_context>> contexts(std::size_t count) {
@@ -132,10 +132,9 @@ struct HttpServer::Impl {
   }
 };
 
-HttpServer::HttpServer(const Options& options, const Tables& tables,
-                       actions::Dispatcher& dispatcher, store::Database& db, Services& services,
-                       Limits limits)
-    : impl_(std::make_unique<Impl>(options, tables, dispatcher, db, services, limits)) {}
+HttpServer::HttpServer(const Site& site, const Tables& tables, actions::Dispatcher& dispatcher,
+                       store::Database& db, Services& services, Limits limits)
+    : impl_(std::make_unique<Impl>(site, tables, dispatcher, db, services, limits)) {}
 
 HttpServer::~HttpServer() = default;
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "actions/dispatcher.h"
-#include "app/options.h"
+#include "transport/site.h"
 #include "transport/tables.h"
 
 namespace pelor::transport {
@@ -27,7 +27,7 @@ class HttpServer {
  public:
   // Binds the address at once; throws std::runtime_error when it cannot ("address already
   // in use: host:port" when another process holds it).
-  HttpServer(const Options& options, const Tables& tables, actions::Dispatcher& dispatcher,
+  HttpServer(const Site& site, const Tables& tables, actions::Dispatcher& dispatcher,
              store::Database& db, Services& services, Limits limits = {});
   ~HttpServer();
   int port() const;  // the bound port, which the system chose when asked for port 0

@@ -6,9 +6,9 @@
 
 #include "accounts/user_store.h"
 #include "actions/idempotency.h"
-#include "app/services.h"
 #include "core/errors.h"
 #include "files/upload_policy.h"
+#include "services/services.h"
 #include "transport/gzip.h"
 #include "transport/json_body.h"
 #include "transport/multipart.h"
@@ -92,27 +92,27 @@ nlohmann::json takeObject(nlohmann::json& body, const char* key, bool allowArray
   throw PlatformError(400, "invalid-request", std::string("请求格式错误: ") + key);
 }
 
-std::string baseUrlOf(const RequestHeader& header, const Options& options) {
+std::string baseUrlOf(const RequestHeader& header, const Site& site) {
   auto host = field(header, http::field::host);
-  if (host.empty()) host = options.host + ":" + std::to_string(options.port);
+  if (host.empty()) host = site.host + ":" + std::to_string(site.port);
   return "http://" + host;
 }
 
-actions::Envelope envelope(const Request& request, const Options& options,
+actions::Envelope envelope(const Request& request, const Site& site,
                            const std::string& clientAddress) {
   actions::Envelope env;
   env.token = field(request, "token");
   if (auto key = field(request, "Idempotency-Key"); key.size() <= actions::kMaxIdempotencyKeyLength)
     env.idempotencyKey = std::move(key);
-  env.baseUrl = baseUrlOf(request, options);
+  env.baseUrl = baseUrlOf(request, site);
   env.clientAddress = clientAddress;
   return env;
 }
 
-actions::Envelope functionEnvelope(const Request& request, const Options& options,
+actions::Envelope functionEnvelope(const Request& request, const Site& site,
                                    const std::string& clientAddress) {
   auto body = parseBody(request);
-  auto env = envelope(request, options, clientAddress);
+  auto env = envelope(request, site, clientAddress);
   auto action = body.find("action");
   if (action == body.end() || !action->is_string() || action->get<std::string>().empty() ||
       action->get<std::string>().size() > 200)
@@ -129,10 +129,10 @@ actions::Envelope functionEnvelope(const Request& request, const Options& option
   return env;
 }
 
-actions::Envelope objectEnvelope(const Request& request, const Options& options,
+actions::Envelope objectEnvelope(const Request& request, const Site& site,
                                  const std::string& method, const std::string& clientAddress) {
   auto body = parseBody(request);
-  auto env = envelope(request, options, clientAddress);
+  auto env = envelope(request, site, clientAddress);
   env.action = method;
   auto params = body.find("params");
   if (params != body.end() && !params->is_null()) {
@@ -183,16 +183,16 @@ void compressLarge(const RequestHeader& request, Response& res) {
 
 }  // namespace
 
-Router::Router(const Options& options, const Tables& tables, actions::Dispatcher& dispatcher,
+Router::Router(const Site& site, const Tables& tables, actions::Dispatcher& dispatcher,
                store::Database& db, Services& services)
-    : options_(options),
+    : site_(site),
       tables_(tables),
       dispatcher_(dispatcher),
       db_(db),
       services_(services),
-      allowedOrigins_(options.corsOrigins.begin(), options.corsOrigins.end()) {
+      allowedOrigins_(site.corsOrigins.begin(), site.corsOrigins.end()) {
   allowedOrigins_.insert("app://localhost");
-  if (options.webDir) page_.emplace(*options.webDir);
+  if (site.webDir) page_.emplace(*site.webDir);
 }
 
 BodyPlan Router::plan(const RequestHeader& header) const {
@@ -288,7 +288,7 @@ Response Router::route(const Request& request, const std::string& clientAddress,
         obj.size() == 2 && !obj[0].empty() && !obj[1].empty())
       return callObject(request, obj[0], obj[1], clientAddress, lane);
     if (*path == "/file") return upload(request);
-    if (auto scene = segmentsAfter(*path, "/dev/scene/"); options_.dev && isSceneId(scene))
+    if (auto scene = segmentsAfter(*path, "/dev/scene/"); site_.dev && isSceneId(scene))
       return reportScene(request, scene[0]);
   }
   if (method == http::verb::get || method == http::verb::head) {
@@ -303,7 +303,7 @@ Response Router::callFunction(const Request& request, const std::string& name,
   auto table = tables_.functions.find(name);
   if (table == tables_.functions.end())
     throw PlatformError(404, "function-not-found", "云函数不存在: " + name);
-  auto call = functionEnvelope(request, options_, clientAddress);
+  auto call = functionEnvelope(request, site_, clientAddress);
   requireLane(table->second.find(call.action), lane);
   auto reply = dispatcher_.callFunction(table->second, call);
   if (auto gzipped = acceptsGzip(request) ? compressed_.find(reply) : nullptr) {
@@ -329,8 +329,8 @@ Response Router::callObject(const Request& request, const std::string& object,
   auto spec = table->second.find(method);
   if (!spec) throw PlatformError(404, "method-not-found", "云对象方法不存在: " + method);
   requireLane(spec, lane);
-  auto reply = dispatcher_.callObject(table->second,
-                                      objectEnvelope(request, options_, method, clientAddress));
+  auto reply =
+      dispatcher_.callObject(table->second, objectEnvelope(request, site_, method, clientAddress));
   return answer(request, http::status::ok, successBody(reply));
 }
 
@@ -366,7 +366,7 @@ Response Router::upload(const Request& request) {
   }
   auto stored = services_.files.save(cloudPath, std::string(file->content));
   if (!stored) throw PlatformError(400, "invalid-path", "文件路径无效");
-  auto url = baseUrlOf(request, options_) + "/file/" + files::FileStorage::urlPath(*stored);
+  auto url = baseUrlOf(request, site_) + "/file/" + files::FileStorage::urlPath(*stored);
   return answer(request, http::status::ok, nlohmann::json{{"fileID", url}, {"url", url}}.dump());
 }
 

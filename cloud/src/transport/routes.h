@@ -9,8 +9,8 @@
 #include <string>
 
 #include "actions/dispatcher.h"
-#include "app/options.h"
 #include "transport/compressed_answers.h"
+#include "transport/site.h"
 #include "transport/static_files.h"
 #include "transport/tables.h"
 
@@ -41,7 +41,7 @@ struct BodyPlan {
 
 class Router {
  public:
-  Router(const Options& options, const Tables& tables, actions::Dispatcher& dispatcher,
+  Router(const Site& site, const Tables& tables, actions::Dispatcher& dispatcher,
          store::Database& db, Services& services);
 
   // How much body the request may send; decided from its header alone.
@@ -71,7 +71,7 @@ class Router {
   Response page(const Request& request, const std::string& path);
   void allowOrigin(const RequestHeader& header, Response& response) const;
 
-  const Options& options_;
+  const Site& site_;
   const Tables& tables_;
   actions::Dispatcher& dispatcher_;
   store::Database& db_;
