@@ -9,7 +9,7 @@
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "parties/customers.h"
-#include "store/migrations.h"
+#include "parties/parties_schema.h"
 #include "store/postgres_database.h"
 #include "store/sqlite_database.h"
 
@@ -75,6 +75,6 @@ int main(int argc, char** argv) {
     });
   // Each batch stands for an import of 1,000 rows, which merges the search index after it
   // writes; merging once at the end leaves the same single-segment index.
-  pelor::store::sql::mergeSearchIndex(*conn, pelor::store::kStoreSearch);
+  pelor::store::sql::mergeSearchIndex(*conn, pelor::parties::kStoreSearch);
   return 0;
 }

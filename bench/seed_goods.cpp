@@ -8,8 +8,8 @@
 
 #include "core/clock.h"
 #include "core/crypto.h"
+#include "goods/goods_schema.h"
 #include "goods/goods_store.h"
-#include "store/migrations.h"
 #include "store/postgres_database.h"
 #include "store/sqlite_database.h"
 
@@ -71,6 +71,6 @@ int main(int argc, char** argv) {
     });
   // Each batch stands for an import of 1,000 rows, which merges the search index after it
   // writes; merging once at the end leaves the same single-segment index.
-  pelor::store::sql::mergeSearchIndex(*conn, pelor::store::kGoodsSearch);
+  pelor::store::sql::mergeSearchIndex(*conn, pelor::goods::kGoodsSearch);
   return 0;
 }

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "app/schema.h"
 #include "core/crypto.h"
 #include "services/services.h"
 #include "settle_invariants.h"
-#include "store/migrations.h"
 #include "store/postgres_database.h"
 #include "store/sqlite_database.h"
 
@@ -86,7 +86,7 @@ struct Fixture {
       clock, accounts::HashCost::minimal(),
       [this](const std::string&, const std::string&, const std::string& code) { lastSms = code; },
       std::nullopt, dir.path / "files"};
-  Fixture() { store::migrate(db); }
+  Fixture() { store::migrate(db, schemaSteps()); }
   // Every scenario ends with the report's running totals checked against the documents.
   ~Fixture() {
     try {

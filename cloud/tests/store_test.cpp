@@ -16,9 +16,29 @@ using store::Connection;
 
 TEST(Store, MigratesOnceAndAgainWithoutHarm) {
   fixture::Fixture f;
-  store::migrate(f.db);  // a restart runs it again
+  store::migrate(f.db, schemaSteps());  // a restart runs it again
   auto conn = f.db.acquire();
-  EXPECT_EQ(store::schemaVersion(*conn), store::latestSchemaVersion());
+  EXPECT_EQ(store::schemaVersion(*conn), schemaSteps().back().version);
+}
+
+// The areas' lists come together in version order; a version taken twice or skipped (two
+// branches that took the same number, a renumbering gone wrong) stops the start.
+TEST(Store, StepsOfTheAreasRunInOneUnbrokenOrder) {
+  auto versions = [](const std::vector<std::vector<int>>& areas) {
+    std::vector<std::vector<store::Step>> lists;
+    for (const auto& area : areas) {
+      auto& list = lists.emplace_back();
+      for (int v : area) list.push_back({v, {}});
+    }
+    std::vector<int> out;
+    for (const auto& step : store::inOrder(std::move(lists))) out.push_back(step.version);
+    return out;
+  };
+  EXPECT_EQ(versions({{1, 2, 5}, {3}, {}, {4, 6}}), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  for (const auto& bad : std::vector<std::vector<std::vector<int>>>{
+           {{1, 2}, {2, 3}}, {{1, 2}, {4}}, {{2, 3}}, {{1, 1}}, {{0, 1}}})
+    EXPECT_THROW(versions(bad), std::logic_error) << ::testing::PrintToString(bad);
+  EXPECT_NO_THROW(schemaSteps());
 }
 
 TEST(Store, ParametersAreDataNeverSql) {
@@ -413,7 +433,7 @@ TEST(Store, ABatchOnALostConnectionIsUnavailable) {
 TEST(SqlitePool, CallersWaitForAFreeConnectionThenHearBusy) {
   fixture::TempDir dir;
   store::SqliteDatabase db(dir.path / "vendalo.db", 1, std::chrono::milliseconds(200));
-  store::migrate(db);
+  store::migrate(db, schemaSteps());
   db.warmUp();
   auto writer = db.acquire();
   writer->begin(Connection::TxMode::Write);
@@ -434,7 +454,7 @@ TEST(SqlitePool, CallersWaitForAFreeConnectionThenHearBusy) {
 TEST(SqlitePool, AnOnDemandConnectionHoldsOneOnlyInATransaction) {
   fixture::TempDir dir;
   store::SqliteDatabase db(dir.path / "vendalo.db", 1, std::chrono::milliseconds(100));
-  store::migrate(db);
+  store::migrate(db, schemaSteps());
   auto bothFree = [&] { return db.acquire()->healthy() && db.acquireReader()->healthy(); };
   auto companies = [&] {
     return db.acquireReader()->queryOne("SELECT COUNT(*) AS n FROM company")->integer("n");
@@ -471,7 +491,7 @@ TEST(SqlitePool, AnOnDemandConnectionHoldsOneOnlyInATransaction) {
 TEST(SqlitePool, WriteTransactionsStartCleanAndSeeEveryCommit) {
   fixture::TempDir dir;
   store::SqliteDatabase db(dir.path / "vendalo.db", 4);
-  store::migrate(db);
+  store::migrate(db, schemaSteps());
   auto insert = [](Connection& conn, const std::string& id) {
     conn.execute(
         "INSERT INTO company (_id, name, creator_uid, create_time, update_time) "
@@ -513,7 +533,7 @@ TEST(Store, ReKeyingTheStockLedgerKeepsEveryMovement) {
   fixture::TempDir dir;
   fixture::TestStore where{dir.path};
   auto db = where.open();
-  store::migrate(*db, kBeforeReKey);
+  store::migrate(*db, schemaSteps(), kBeforeReKey);
   const std::string insert =
       "INSERT INTO stock_flow (company_id, stock_id, n, stock_orders_id, stock_line_id, "
       "goods_id, sku_id, warehouse_id, opt_type, qty, balance_after, cost_price, cost_amount, "
@@ -536,7 +556,7 @@ TEST(Store, ReKeyingTheStockLedgerKeepsEveryMovement) {
     before = conn->query(all);
   }
 
-  store::migrate(*db);
+  store::migrate(*db, schemaSteps());
   auto conn = db->acquire();
   auto after = conn->query(all);
   ASSERT_EQ(after.size(), before.size());

@@ -10,10 +10,10 @@
 #include "app/demo_seed.h"
 #include "app/housekeeping.h"
 #include "app/options.h"
+#include "app/schema.h"
 #include "app/tables.h"
 #include "core/crypto.h"
 #include "services/services.h"
-#include "store/migrations.h"
 #include "store/postgres_database.h"
 #include "store/sqlite_database.h"
 #include "transport/http_server.h"
@@ -47,7 +47,7 @@ int serve(const pelor::Options& options) {
   pelor::SystemClock clock;
   auto database = openDatabase(options);
   auto& db = *database;
-  pelor::store::migrate(db);
+  pelor::store::migrate(db, pelor::schemaSteps());
   pelor::Services services(clock, options.hashCost, pelor::accounts::logSmsSender(),
                            options.smsTestCode, options.dataDir / "files");
   if (options.demo) pelor::seedDemo(db, services.hasher, clock, options.demoPassword);

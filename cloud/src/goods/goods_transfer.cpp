@@ -11,10 +11,10 @@
 #include "core/text.h"
 #include "files/xlsx_export.h"
 #include "goods/goods_actions.h"
+#include "goods/goods_schema.h"
 #include "services/services.h"
 #include "stock/warehouse_rights.h"
 #include "stock/warehouses.h"
-#include "store/migrations.h"
 
 namespace pelor::goods {
 namespace {
@@ -250,7 +250,7 @@ json importGoods(Call& call) {
     }
   }
   if (!errors.empty()) throw err::badParam(describe(errors));
-  if (imported > 0) store::sql::mergeSearchIndex(call.conn, store::kGoodsSearch);
+  if (imported > 0) store::sql::mergeSearchIndex(call.conn, kGoodsSearch);
   return {{"count", imported}};
 }
 

@@ -15,9 +15,9 @@
 #include "files/file_storage.h"
 #include "parties/customers.h"
 #include "parties/parties_actions.h"
+#include "parties/parties_schema.h"
 #include "parties/party_groups.h"
 #include "services/services.h"
-#include "store/migrations.h"
 
 namespace pelor::parties {
 namespace {
@@ -150,7 +150,7 @@ json importStore(Call& call) {
     }
   }
   if (!errors.empty()) message = "以下数据未导入：" + message;
-  if (imported > 0) store::sql::mergeSearchIndex(call.conn, store::kStoreSearch);
+  if (imported > 0) store::sql::mergeSearchIndex(call.conn, kStoreSearch);
   return {{"count", imported}, {"errors", errors}, {"message", message}};
 }
 

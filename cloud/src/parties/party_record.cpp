@@ -12,8 +12,8 @@
 #include "core/text.h"
 #include "files/file_storage.h"
 #include "goods/goods_actions.h"
+#include "parties/parties_schema.h"
 #include "settings/numbering.h"
-#include "store/migrations.h"
 
 namespace pelor::parties {
 namespace {
@@ -60,14 +60,14 @@ const PartyKind& customerKind() {
                               "store",
                               "KH",
                               "客户",
-                              &store::kStoreSearch,
+                              &kStoreSearch,
                               {"qq", "weixin", "email", "postal"}};
   return kind;
 }
 
 const PartyKind& supplierKind() {
-  static const PartyKind kind{PartyType::Supplier,     "supplier", "GY", "供应商",
-                              &store::kSupplierSearch, {}};
+  static const PartyKind kind{PartyType::Supplier, "supplier", "GY", "供应商",
+                              &kSupplierSearch,    {}};
   return kind;
 }
 

@@ -2,13 +2,13 @@
 // near or past expiry, and the threshold settings of one goods or of a category.
 #include "actions/params.h"
 #include "actions/records.h"
-#include "app/services.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "goods/catalog_lists.h"
+#include "goods/goods_schema.h"
+#include "services/services.h"
 #include "stock/stock_actions.h"
 #include "stock/stock_goods_actions.h"
-#include "store/migrations.h"
 
 namespace pelor::stock {
 namespace {
@@ -122,7 +122,7 @@ json listBatchWarn(Call& call) {
   // The keyword finds the batch number as well as the goods (name, codes, barcodes).
   if (auto keyword = text::trim(actions::textField(call.data, "keyword")); !keyword.empty()) {
     auto goodsHit =
-        store::sql::contains(call.conn.dialect(), store::kGoodsSearch, "g", text::lower(keyword));
+        store::sql::contains(call.conn.dialect(), goods::kGoodsSearch, "g", text::lower(keyword));
     where += " AND (" + goodsHit.sql + " OR b.bn LIKE ? ESCAPE '\\')";
     params.insert(params.end(), goodsHit.params.begin(), goodsHit.params.end());
     params.push_back(actions::containsPattern(keyword));

@@ -1,22 +1,34 @@
 #pragma once
-// The schema's history, one list of steps for both databases.
+// Steps of the schema's history and the loop that runs them, for both databases. The areas
+// own their steps; app/schema.cpp puts them in one order.
+#include <limits>
+#include <vector>
+
 #include "store/database.h"
 #include "store/dialect.h"
 
 namespace pelor::store {
 
-// Search indexes the schema creates, named here for the queries that use them.
-inline const sql::SearchIndex kGoodsSearch{"goods", {"search_text"}};
-inline const sql::SearchIndex kStoreSearch{"store", {"search_text"}};
-inline const sql::SearchIndex kSupplierSearch{"supplier", {"search_text"}};
+// One step of the schema's history. Write each part once where both databases accept the text
+// (BIGINT, TEXT, JSONB, ON CONFLICT ...) and give each dialect's text side by side where they
+// differ (Sql{.sqlite = ..., .postgres = ...}); search indexes come from sql::createSearchIndex
+// and sql::foldSearchIndex.
+// Per-company tables carry company_id first in their primary and unique keys.
+struct Step {
+  int version;
+  std::vector<Sql> parts;
+};
 
-// The newest schema version this program knows.
-int latestSchemaVersion();
+// The steps of every area in one list by version. Throws std::logic_error unless the versions
+// run 1, 2, 3 ... without a gap or a repeat: a version taken twice, or one below a version
+// databases already have, would never run there.
+std::vector<Step> inOrder(std::vector<std::vector<Step>> areas);
 
-// Brings the schema to the newest version; each step runs once, in order, in a transaction.
-// Servers starting together on one PostgreSQL database take turns. `upTo` stops at an older
-// version (tests fill an older schema to see a step carry its rows over).
-void migrate(Database& db, int upTo = latestSchemaVersion());
+// Brings the schema to the last of `steps` (or to `upTo` when older: tests fill an older
+// schema to see a step carry its rows over); each step runs once, in order, in a transaction.
+// Servers starting together on one PostgreSQL database take turns.
+void migrate(Database& db, const std::vector<Step>& steps,
+             int upTo = std::numeric_limits<int>::max());
 // The version a database is at (0 when new).
 int schemaVersion(Connection& conn);
 

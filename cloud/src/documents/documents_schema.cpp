@@ -1,0 +1,141 @@
+// The trade documents and their lines. Its first step (version 10) also made the numbering
+// rules, company settings and held orders.
+#include "documents/documents_schema.h"
+
+namespace pelor::documents {
+
+// Never edit a step that has shipped: add a new one (see app/schema.cpp).
+std::vector<store::Step> schemaSteps() {
+  using store::Sql;
+  return {
+      // Trade documents and their lines, numbering rules, company settings and column themes,
+      // and held orders.
+      {10, {Sql::both(R"SQL(
+CREATE TABLE orders (
+  _id TEXT NOT NULL,
+  company_id TEXT NOT NULL,
+  orders_type TEXT NOT NULL,
+  orders_no TEXT NOT NULL,
+  orders_date BIGINT NOT NULL,
+  state BIGINT NOT NULL DEFAULT 0,
+  prev_state BIGINT NOT NULL DEFAULT 0,
+  void BIGINT NOT NULL DEFAULT 0,
+  store_id TEXT NOT NULL DEFAULT '',
+  supplier_id TEXT NOT NULL DEFAULT '',
+  party_name TEXT NOT NULL DEFAULT '',
+  create_uid TEXT NOT NULL DEFAULT '',
+  create_uname TEXT NOT NULL DEFAULT '',
+  create_mid TEXT NOT NULL DEFAULT '',
+  create_mname TEXT NOT NULL DEFAULT '',
+  approved_uid TEXT NOT NULL DEFAULT '',
+  approved_name TEXT NOT NULL DEFAULT '',
+  approve_time BIGINT NOT NULL DEFAULT 0,
+  prepare_id TEXT NOT NULL DEFAULT '',
+  deliver_type BIGINT NOT NULL DEFAULT 0,
+  deliver_date BIGINT NOT NULL DEFAULT 0,
+  reason_type BIGINT NOT NULL DEFAULT 0,
+  has_trace BIGINT NOT NULL DEFAULT 0,
+  remark TEXT NOT NULL DEFAULT '',
+  goods_total_count BIGINT NOT NULL DEFAULT 0,
+  goods_original_money BIGINT NOT NULL DEFAULT 0,
+  goods_discount_money BIGINT NOT NULL DEFAULT 0,
+  goods_total_money BIGINT NOT NULL DEFAULT 0,
+  orders_extend_fee BIGINT NOT NULL DEFAULT 0,
+  orders_discount_money BIGINT NOT NULL DEFAULT 0,
+  orders_total_money BIGINT NOT NULL DEFAULT 0,
+  settle_money BIGINT NOT NULL DEFAULT 0,
+  settle_discount_money BIGINT NOT NULL DEFAULT 0,
+  settle_chargeoff_money BIGINT NOT NULL DEFAULT 0,
+  settle_state BIGINT NOT NULL DEFAULT 0,
+  doc TEXT NOT NULL DEFAULT '{}',
+  create_time BIGINT NOT NULL,
+  update_time BIGINT NOT NULL,
+  PRIMARY KEY (company_id, _id)
+);
+CREATE UNIQUE INDEX orders_number ON orders(company_id, orders_type, orders_no);
+CREATE INDEX orders_by_date ON orders(company_id, orders_type, void, orders_date);
+CREATE INDEX orders_by_store ON orders(company_id, orders_type, store_id, void, orders_date);
+CREATE INDEX orders_by_supplier ON orders(company_id, orders_type, supplier_id, void, orders_date);
+CREATE INDEX orders_by_maker ON orders(company_id, orders_type, create_uid, void, orders_date);
+CREATE TABLE orders_goods (
+  line_id TEXT NOT NULL,
+  company_id TEXT NOT NULL,
+  orders_type TEXT NOT NULL,
+  orders_id TEXT NOT NULL,
+  seq BIGINT NOT NULL,
+  goods_id TEXT NOT NULL DEFAULT '',
+  goods_sku_id TEXT NOT NULL DEFAULT '',
+  goods_name TEXT NOT NULL DEFAULT '',
+  goods_unit TEXT NOT NULL DEFAULT '',
+  unit_scale BIGINT NOT NULL DEFAULT 1000,
+  goods_cnt BIGINT NOT NULL DEFAULT 0,
+  base_cnt BIGINT NOT NULL DEFAULT 0,
+  goods_price BIGINT NOT NULL DEFAULT 0,
+  goods_ori_price BIGINT NOT NULL DEFAULT 0,
+  goods_rate BIGINT NOT NULL DEFAULT 0,
+  total_money BIGINT NOT NULL DEFAULT 0,
+  total_ori_money BIGINT NOT NULL DEFAULT 0,
+  gift BIGINT NOT NULL DEFAULT 0,
+  reverse BIGINT NOT NULL DEFAULT 0,
+  biz_type TEXT NOT NULL DEFAULT '',
+  trace_type BIGINT NOT NULL DEFAULT 0,
+  stock_base_cnt BIGINT NOT NULL DEFAULT 0,
+  sales_goods_cnt BIGINT NOT NULL DEFAULT 0,
+  cost_price BIGINT NOT NULL DEFAULT 0,
+  doc TEXT NOT NULL DEFAULT '{}',
+  PRIMARY KEY (company_id, line_id)
+);
+CREATE INDEX orders_goods_lines ON orders_goods(company_id, orders_id, seq);
+CREATE INDEX orders_goods_goods ON orders_goods(company_id, goods_id, orders_id);
+CREATE TABLE bill_no_rule (
+  _id TEXT NOT NULL,
+  company_id TEXT NOT NULL,
+  orders_type TEXT NOT NULL,
+  name TEXT NOT NULL,
+  prefix TEXT NOT NULL,
+  rule TEXT NOT NULL,
+  set_num BIGINT NOT NULL,
+  init_seq_no BIGINT NOT NULL,
+  seq BIGINT NOT NULL,
+  update_time BIGINT NOT NULL,
+  PRIMARY KEY (company_id, _id),
+  UNIQUE (company_id, orders_type)
+);
+CREATE TABLE setting (
+  company_id TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  name TEXT NOT NULL,
+  data TEXT NOT NULL,
+  update_time BIGINT NOT NULL,
+  PRIMARY KEY (company_id, kind, name)
+);
+CREATE TABLE pending_orders (
+  _id TEXT NOT NULL,
+  company_id TEXT NOT NULL,
+  create_uid TEXT NOT NULL,
+  orders_type TEXT NOT NULL,
+  remark TEXT NOT NULL DEFAULT '',
+  data TEXT NOT NULL,
+  create_date BIGINT NOT NULL,
+  PRIMARY KEY (company_id, _id)
+);
+CREATE INDEX pending_orders_owner ON pending_orders(company_id, create_uid, orders_type);
+)SQL")}},
+      // Order lines by goods: every saved line landed on a leaf page of its own goods, so a
+      // 350-line save rewrote hundreds of scattered index pages. Nothing reads lines by goods
+      // alone; the goods filter of the order list probes each order's lines instead.
+      // The order lists sort by date and then id: with the id in the index a page reads only
+      // its own rows instead of every match of the range.
+      {19, {Sql::both(R"SQL(
+DROP INDEX orders_goods_goods;
+DROP INDEX orders_by_date;
+DROP INDEX orders_by_store;
+DROP INDEX orders_by_supplier;
+CREATE INDEX orders_by_date ON orders(company_id, orders_type, void, orders_date, _id);
+CREATE INDEX orders_by_store ON orders(company_id, orders_type, store_id, void, orders_date, _id);
+CREATE INDEX orders_by_supplier ON orders(company_id, orders_type, supplier_id, void, orders_date, _id);
+)SQL")}},
+  };
+}
+
+}  // namespace pelor::documents
