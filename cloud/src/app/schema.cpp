@@ -7,6 +7,7 @@
 #include "finance/finance_schema.h"
 #include "goods/goods_schema.h"
 #include "parties/parties_schema.h"
+#include "printing/printing_schema.h"
 #include "stock/stock_schema.h"
 
 namespace pelor {
@@ -26,6 +27,7 @@ const std::vector<store::Step>& schemaSteps() {
       stock::schemaSteps(),
       documents::schemaSteps(),
       finance::schemaSteps(),
+      printing::schemaSteps(),
   });
   return all;
 }

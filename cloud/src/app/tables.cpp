@@ -13,6 +13,7 @@
 #include "goods/goods_actions.h"
 #include "objects/cloud_objects.h"
 #include "parties/parties_actions.h"
+#include "printing/printing_actions.h"
 #include "settings/settings_actions.h"
 #include "stock/stock_actions.h"
 
@@ -36,6 +37,7 @@ transport::Tables buildTables() {
   finance::registerTransferActions(app);
   finance::registerDailyRecordActions(app);
   documents::registerDocumentsActions(app);
+  printing::registerPrintingActions(app);
   documents::registerCommonFunctionActions(tables.functions["pelor-common"]);
   objects::registerUniIdCo(tables.objects["uni-id-co"]);
   objects::registerUniCaptchaCo(tables.objects["uni-captcha-co"]);

@@ -1,0 +1,177 @@
+// system/printer/* printer records: a company's configured printers. Every member reads them (the
+// print preview picks one); admins add, change and remove them. A device key or verification code
+// is a secret between the back end and the printer's vendor: it is stored, never answered, and an
+// edit that leaves the key empty keeps the stored one. The two built-in printers ("default",
+// "cainiao-default") live in the page and are never stored.
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "actions/params.h"
+#include "actions/records.h"
+#include "core/errors.h"
+#include "core/ids.h"
+#include "core/text.h"
+#include "printing/printing_actions.h"
+#include "printing/record_list.h"
+#include "services/services.h"
+
+namespace pelor::printing {
+namespace {
+
+using actions::Call;
+using nlohmann::json;
+
+constexpr std::array<std::string_view, 5> kStoredTypes = {"cloud-trans", "cloud", "cn-print",
+                                                          "cn-cloud-print", "lk-cloud-print"};
+constexpr std::array<std::string_view, 2> kBuiltinIds = {"default", "cainiao-default"};
+constexpr std::size_t kMaxUrl = 200;
+
+const char* kColumns =
+    "_id, name, type, state, server_url, device_id, device_key, doc, create_time, update_time";
+
+bool isBuiltin(std::string_view id) {
+  return std::find(kBuiltinIds.begin(), kBuiltinIds.end(), id) != kBuiltinIds.end();
+}
+
+// Printers whose jobs go to a service on a socket address.
+bool hasServiceAddress(std::string_view type) {
+  return type == "cloud-trans" || type == "cn-print";
+}
+
+// ws:// or wss:// with a host, no spaces or control characters.
+bool isSocketAddress(const std::string& url) {
+  auto scheme = url.starts_with("ws://") ? 5u : url.starts_with("wss://") ? 6u : 0u;
+  if (!scheme || url.size() <= scheme || url.size() > kMaxUrl) return false;
+  if (url[scheme] == '/' || url[scheme] == ':') return false;
+  return std::none_of(url.begin(), url.end(),
+                      [](unsigned char c) { return c <= 0x20 || c == 0x7f || c == '\\'; });
+}
+
+json rowJson(const store::Row& r, bool withDetail) {
+  auto doc = actions::docOf(r.text("doc"));
+  json out = {{"_id", r.text("_id")},
+              {"name", r.text("name")},
+              {"type", r.text("type")},
+              {"state", r.integer("state")},
+              {"remark", doc.value("remark", json("")).is_string() ? doc["remark"] : json("")},
+              {"serverUrl", r.text("server_url")},
+              {"deviceId", r.text("device_id")},
+              {"create_time", r.integer("create_time")},
+              {"update_time", r.integer("update_time")}};
+  if (withDetail) out["detail"] = doc.contains("detail") ? doc["detail"] : json::object();
+  return out;
+}
+
+std::optional<store::Row> find(Call& call, const std::string& id) {
+  return call.conn.queryOne(
+      std::string("SELECT ") + kColumns + " FROM printer WHERE company_id = ? AND _id = ?",
+      {call.member->companyId, id});
+}
+
+json listPrinter(Call& call) {
+  RecordList list{
+      "printer", kColumns, "", {}, [](const store::Row& r) { return rowJson(r, false); }};
+  if (auto state = actions::integerField(call.data, "state", -1); state >= 0) {
+    list.conditions = " AND state = ?";
+    list.params.emplace_back(state);
+  }
+  return listRecords(call, std::move(list));
+}
+
+json getPrinter(Call& call) {
+  auto row = find(call, actions::textField(call.data, "printerId"));
+  if (!row) throw err::refused("打印机不存在");
+  auto options = call.data.is_object() ? call.data.value("data", json::object()) : json::object();
+  return rowJson(*row, options.is_object() && actions::flagField(options, "detail"));
+}
+
+// The writable fields of a printer, checked; `stored` is the record an edit changes.
+struct PrinterForm {
+  std::string name, type, remark, serverUrl, deviceId, deviceKey, verifyCode;
+  int64_t state = 1;
+};
+
+std::string limitedText(const json& form, const char* key, std::size_t max, const char* label) {
+  auto value = text::trim(actions::textField(form, key));
+  if (text::utf8Length(value) > max || text::hasControlCharacters(value))
+    throw err::badParam(std::string(label) + "最多" + std::to_string(max) + "个字符");
+  return value;
+}
+
+PrinterForm readForm(const json& data) {
+  auto form = data.is_object() ? data.value("data", json()) : json();
+  if (!form.is_object()) throw err::badParam("参数格式错误: data");
+  PrinterForm p;
+  p.name = text::trim(actions::textField(form, "name"));
+  if (p.name.empty()) throw err::badParam("填写打机机名称");
+  if (!text::isCleanName(p.name, 1, 20)) throw err::badParam("打印机名最多20个字符");
+  p.type = actions::textField(form, "type");
+  if (std::find(kStoredTypes.begin(), kStoredTypes.end(), p.type) == kStoredTypes.end())
+    throw err::badParam("打印机类型错误");
+  p.state = actions::integerField(form, "state", 1);
+  if (p.state != 0 && p.state != 1) throw err::badParam("参数格式错误: state");
+  p.remark = limitedText(form, "remark", 200, "备注");
+  const bool lk = p.type == "lk-cloud-print";
+  p.deviceId = limitedText(form, "deviceId", lk ? 64 : 100, "设备编号");
+  p.deviceKey = limitedText(form, "deviceKey", lk ? 32 : 100, "设备密钥");
+  p.verifyCode = limitedText(form, "verifyCode", 100, "验证码");
+  p.serverUrl = text::trim(actions::textField(form, "serverUrl"));
+  if (hasServiceAddress(p.type)) {
+    if (!isSocketAddress(p.serverUrl)) throw err::badParam("服务地址格式错误");
+  } else {
+    p.serverUrl.clear();
+  }
+  return p;
+}
+
+json savePrinter(Call& call) {
+  auto id = actions::textField(call.data, "id");
+  if (isBuiltin(id)) throw err::refused("内置打印机不能修改");
+  auto p = readForm(call.data);
+  const auto& company = call.member->companyId;
+  auto now = call.services.clock.nowMs();
+  if (id.empty()) {
+    id = newId(now);
+    call.conn.execute(
+        "INSERT INTO printer (company_id, _id, name, type, state, server_url, device_id, "
+        "device_key, verify_code, doc, create_time, update_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+        "?, ?, ?, ?)",
+        {company, id, p.name, p.type, p.state, p.serverUrl, p.deviceId, p.deviceKey, p.verifyCode,
+         json{{"remark", p.remark}}.dump(), now, now});
+    return {{"_id", id}};
+  }
+  auto stored = find(call, id);
+  if (!stored) throw err::refused("打印机不存在");
+  auto doc = actions::docOf(stored->text("doc"));
+  doc["remark"] = p.remark;
+  // The page never holds the stored key: an empty one leaves it as it is.
+  call.conn.execute(
+      "UPDATE printer SET name = ?, type = ?, state = ?, server_url = ?, device_id = ?, "
+      "device_key = CASE WHEN ? = '' THEN device_key ELSE ? END, verify_code = ?, doc = ?, "
+      "update_time = ? WHERE company_id = ? AND _id = ?",
+      {p.name, p.type, p.state, p.serverUrl, p.deviceId, p.deviceKey, p.deviceKey, p.verifyCode,
+       doc.dump(), now, company, id});
+  return {{"_id", id}};
+}
+
+json deletePrinter(Call& call) {
+  auto id = actions::textField(call.data, "printerId");
+  if (isBuiltin(id)) throw err::refused("内置打印机不能删除");
+  if (call.conn.execute("DELETE FROM printer WHERE company_id = ? AND _id = ?",
+                        {call.member->companyId, id}) == 0)
+    throw err::refused("打印机不存在");
+  return nullptr;
+}
+
+}  // namespace
+
+void registerPrinterActions(actions::ActionTable& table) {
+  using actions::Tx;
+  table.add("system/printer/listPrinter", actions::anyMember(), Tx::Read, listPrinter);
+  table.add("system/printer/getPrinter", actions::anyMember(), Tx::Read, getPrinter);
+  table.add("system/printer/savePrinter", actions::adminOnly(), Tx::Write, savePrinter);
+  table.add("system/printer/deletePrinter", actions::adminOnly(), Tx::Write, deletePrinter);
+}
+
+}  // namespace pelor::printing
