@@ -24,8 +24,15 @@ export default defineConfig({
     outDir: 'dist',
     assetsDir: 'static',
     sourcemap: false,
-    chunkSizeWarningLimit: 2048,
+    // The print designer library is one chunk of about 2.5 MB, loaded only to print.
+    chunkSizeWarningLimit: 2600,
     rolldownOptions: {
+      // The print designer library evaluates template formatters by design (templates are checked
+      // before they reach it, see src/utils/print/printSafety.js); its warnings say nothing new.
+      onwarn(warning, warn) {
+        if (warning.code === 'EVAL' && /vue-plugin-hiprint/.test(warning.id ?? warning.message ?? '')) return
+        warn(warning)
+      },
       output: {
         // Libraries in chunks of their own, so the entry stays small and they cache across builds.
         // The component kit has no group: the parts the first screen uses go with the entry, the

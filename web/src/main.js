@@ -10,6 +10,7 @@ import '@/permission/catalog'
 import permissionDirectives from '@/permission/directives'
 import { injectIconSprite } from '@/icons'
 import { trackPageVisibility } from '@/utils/page-visibility'
+import { startPrinterSweep } from '@/utils/printer/registry'
 import { createApp } from 'vue'
 import { Message, Notification } from '@arco-design/web-vue'
 import { installFirstScreenKit, setupKitLoading } from '@/kit'
@@ -20,6 +21,7 @@ import '@/styles/index.css'
 setupCloud()
 injectIconSprite()
 trackPageVisibility()
+startPrinterSweep()
 
 const app = createApp(App)
 Message._context = app._context

@@ -76,6 +76,10 @@ export const useRouteStore = defineStore(
 
 const LOCAL_CACHE_KEYS = ['setting', 'printer', 'dict', 'route', 'tabs']
 
+// Stores loaded on demand that hold company data in memory as well register how to forget it.
+const memoryClearers = new Set()
+export const onLocalCachesCleared = (clear) => memoryClearers.add(clear)
+
 /**
  * Forgets what belongs to the current company or user: run at company switch and
  * log-out. Only local storage is cleared: the open tabs live in session storage and
@@ -83,6 +87,9 @@ const LOCAL_CACHE_KEYS = ['setting', 'printer', 'dict', 'route', 'tabs']
  */
 export function clearLocalCaches() {
   // The open page holds the themes in memory too; emptied first, so no write brings them back.
-  if (getActivePinia()) useSettingStore().clearAll()
+  if (getActivePinia()) {
+    useSettingStore().clearAll()
+    memoryClearers.forEach((clear) => clear())
+  }
   LOCAL_CACHE_KEYS.forEach((key) => localStorage.removeItem(key))
 }

@@ -30,7 +30,7 @@ describe('outside the shell', () => {
   it('checks for no update and fails quietly elsewhere', async () => {
     await expect(checkForUpdate()).resolves.toBeNull()
     await expect(openWebWindow('https://example.com')).resolves.toBeUndefined()
-    await expect(downloadFile(new Uint8Array([1]), 'a.xlsx')).resolves.toBeUndefined()
+    await expect(downloadFile(new Uint8Array([1]), 'a.xlsx')).rejects.toThrow('该环境不支持')
   })
 })
 
@@ -101,7 +101,7 @@ describe('saving files', () => {
 
   it('writes nothing when the save dialog is cancelled', async () => {
     const shell = installFakeShell({ [SAVE]: () => null })
-    await downloadFile(new Uint8Array([1, 2]), 'a.xlsx')
+    expect(await downloadFile(new Uint8Array([1, 2]), 'a.xlsx')).toBe('')
     expect(await downloadImage('data:image/png;base64,AAA=', 'a.png')).toBe('')
     expect(shell.commands()).toEqual([SAVE, SAVE])
     expect(shell.calls[0][1]).toEqual({
@@ -125,6 +125,7 @@ describe('saving files', () => {
 
     installFakeShell({ [SAVE]: () => '/tmp/p.png', 'plugin:fs|write_file': () => Promise.reject(new Error('denied')) })
     await expect(downloadImage('data:image/png;base64,AA==', 'p.png')).rejects.toThrow('denied')
+    await expect(downloadFile(new Uint8Array([1]), 'p.pdf')).rejects.toThrow('denied')
   })
 
   it('fetches an address through the shell and saves the whole streamed body', async () => {

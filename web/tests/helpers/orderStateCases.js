@@ -20,9 +20,9 @@ export const ORDER_STATE_CASES = [
   { type: 'sales', state: 3, codes: ['sales-orders-cancel'], offered: ['cancel'], cancelLabel: '撤销发货' },
   { type: 'sales', state: 3, codes: ['sales-orders-complete'], offered: ['complete'] },
   { type: 'sales', state: 9, settleState: 9, codes: ['sales-orders-cancel', 'sales-orders-create'], offered: ['copy'] },
-  { type: 'sales', state: 9, settleState: 9, admin: true, offered: ['cancel', 'copy', 'delete'], cancelLabel: '撤销完成' },
+  { type: 'sales', state: 9, settleState: 9, admin: true, offered: ['cancel', 'copy', 'print', 'delete'], cancelLabel: '撤销完成' },
   // Voiding waits until the stock and settlement documents are undone.
-  { type: 'sales', state: 9, settleState: 9, admin: true, stocked: true, offered: ['cancel', 'copy'], cancelLabel: '撤销完成' },
+  { type: 'sales', state: 9, settleState: 9, admin: true, stocked: true, offered: ['cancel', 'copy', 'print'], cancelLabel: '撤销完成' },
   { type: 'sales-refund', state: 0, maker: true, codes: ['sales-refund-create'], offered: ['edit', 'copy', 'delete'] },
   { type: 'sales-refund', state: 1, codes: ['stock-into'], offered: ['applyStock'] },
   { type: 'sales-refund', state: 1, codes: ['payment-orders-create'], offered: ['settle'] },
@@ -41,7 +41,8 @@ export const ORDER_STATE_CASES = [
   // Undoing a purchase refund's stock-out is for whoever may take stock out, not in.
   { type: 'purchase-refund', state: 2, codes: ['purchase-refund-cancel', 'stock-into'], offered: [] },
   { type: 'purchase-refund', state: 2, codes: ['purchase-refund-cancel', 'stock-out'], offered: ['cancel'], cancelLabel: '撤销出库' },
-  { type: 'purchase-refund', state: 9, settleState: 9, admin: true, offered: ['cancel', 'copy', 'delete'], cancelLabel: '撤销完成' },
+  { type: 'purchase-refund', state: 9, settleState: 9, admin: true, offered: ['cancel', 'copy', 'print', 'delete'], cancelLabel: '撤销完成' },
+  { type: 'purchase', state: 1, codes: ['purchase-orders-print'], offered: ['print'] },
 ]
 
 /** The document and the user of a case: the user "u1", the document made by "u1" or by "u2". */

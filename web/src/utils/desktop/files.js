@@ -20,13 +20,12 @@ export function writeFile(path, bytes) {
 
 const asBytes = (data) => (data instanceof Uint8Array ? data : new Uint8Array(data))
 
+/** Saves bytes under a chosen path: the path, or "" when cancelled. A failed write is passed on. */
 export async function downloadFile(bytes, name) {
-  try {
-    const path = await saveDialog(name)
-    if (path) await writeFile(path, asBytes(bytes))
-  } catch {
-    // the user sees the file missing; nothing else to do here
-  }
+  const path = await saveDialog(name)
+  if (!path) return ''
+  await writeFile(path, asBytes(bytes))
+  return path
 }
 
 /** Saves a data URL image; the chosen path, or "" when cancelled. Errors are passed on. */

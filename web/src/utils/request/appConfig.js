@@ -29,6 +29,13 @@ export const appConfig = Object.freeze({
     android: `${makerHost}/download/android`,
     defPrint: `${makerHost}/help/print-client`,
     cnPrint: 'https://cloudprint.cainiao.com',
+    cnCloudPrinter: 'https://cloudprint.cainiao.com/shop',
+  },
+  print: {
+    // The maker's relay print servers, offered for printers of type cloud-trans.
+    relayServers: ['wss://print.vendalo.cn', 'wss://print2.vendalo.cn'],
+    // The local print client's URL scheme: qvtprint://<host>.
+    clientHost: 'www.vendalo.cn',
   },
   cloud: {
     envs: {

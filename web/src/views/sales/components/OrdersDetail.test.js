@@ -122,6 +122,7 @@ function buttonsOf(type, offered) {
     settle: kind.settle.label,
     edit: '编辑',
     copy: kind.refund ? '' : '复制',
+    print: '打印',
     delete: '作废',
   }
   return offered.map((action) => labels[action]).filter(Boolean)

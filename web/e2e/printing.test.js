@@ -1,0 +1,248 @@
+import assert from 'node:assert/strict'
+import { execFile } from 'node:child_process'
+import { mkdir, mkdtemp, rm } from 'node:fs/promises'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { after, before, describe, it } from 'node:test'
+import { promisify } from 'node:util'
+import { callAction } from './support/actions.js'
+import { screenshot } from './support/browser.js'
+import { REPO } from './support/cloud.js'
+import { startFakePrintService } from './support/fakePrintService.js'
+import { expectMessage, signIn } from './support/pages.js'
+import { setUpStage } from './support/stage.js'
+
+const run = promisify(execFile)
+const ARTIFACTS = join(REPO, 'web/e2e/artifacts')
+const DEMO = { username: 'demo', password: 'vendalo2026' }
+const CUSTOMER = 'E2E打印客户'
+const PRINTER = 'E2E中转打印'
+
+// An approved advance receipt of 1,234.50 yuan (fen on the wire).
+async function seedReceipt(page) {
+  const customerId = (await callAction(page, 'store/index/saveStore', { storeId: '', data: { name: CUSTOMER, state: 1 } }))?.data?._id
+  assert.ok(customerId, 'seeded customer')
+  const data = { biz_type: 1, biz_id: customerId, settle_type: 30, orders_date: Date.now(), orders_list: [], actual_money: 123450, discount_money: 0, account_id: '10', remark: '预收货款' }
+  const made = await callAction(page, 'finance/receipt/createOrders', { ordersId: '', data })
+  const id = typeof made?.data === 'string' ? made.data : made?.data?._id
+  assert.ok(id, `receipt saved: ${JSON.stringify(made)}`)
+  assert.ok(!(await callAction(page, 'finance/receipt/approvedOrders', { ordersId: id }))?.code)
+  return (await callAction(page, 'finance/receipt/getOrders', { ordersId: id })).data
+}
+
+const dialog = (page) => page.locator('.qz-hi-print')
+const papers = (page) => dialog(page).locator('.hiprint-printPaper')
+
+async function openReceiptPreview(page, baseUrl, receipt) {
+  await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/finance/receipt/detail/${receipt._id}`)
+  await page.locator('.settle-detail').getByRole('button', { name: '打印' }).click()
+  await papers(page).first().waitFor()
+}
+
+async function closePreview(page) {
+  await dialog(page).locator('.arco-modal-close-btn').click()
+  await dialog(page).waitFor({ state: 'detached' })
+}
+
+async function pdfInfo(file) {
+  const { stdout } = await run('pdfinfo', [file])
+  const size = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(stdout)
+  return { pages: Number(/Pages:\s+(\d+)/.exec(stdout)[1]), width: Number(size[1]), height: Number(size[2]) }
+}
+
+describe('printing a receipt: preview, PDF, the local print service', () => {
+  let receipt
+  let service
+  let folder
+  const stage = setUpStage(async ({ page, baseUrl }) => {
+    // Time runs as usual; a test may move it on past a time-out.
+    await page.clock.install()
+    await page.setViewportSize({ width: 1280, height: 800 })
+    await signIn(page, baseUrl, DEMO.username, DEMO.password)
+  })
+  before(async () => {
+    receipt = await seedReceipt(stage.page)
+    service = await startFakePrintService()
+    folder = await mkdtemp(join(tmpdir(), 'vendalo-e2e-print-'))
+  })
+  after(async () => {
+    await service?.stop()
+    await rm(folder, { recursive: true, force: true })
+  })
+
+  it('previews the voucher with the built-in receipt paper and exports a landscape 241×140 mm PDF', async () => {
+    const { page, baseUrl } = stage
+    await openReceiptPreview(page, baseUrl, receipt)
+    const paper = papers(page).first()
+    for (const text of ['收 款 收 据', receipt.orders_no, CUSTOMER, '预收款', '壹仟贰佰叁拾肆元伍角', '1234.50', '演示公司']) {
+      await paper.getByText(text).first().waitFor()
+    }
+    await screenshot(page, 'print-receipt-preview')
+
+    const [download] = await Promise.all([page.waitForEvent('download'), exportAs(page, '导出PDF文档')])
+    assert.match(download.suggestedFilename(), /^\d{13}\.pdf$/)
+    const file = join(folder, 'receipt.pdf')
+    await download.saveAs(file)
+    // 241 × 140 mm in points, wider than high.
+    const info = await pdfInfo(file)
+    assert.equal(info.pages, 1)
+    assert.ok(Math.abs(info.width - 683.15) < 1 && Math.abs(info.height - 396.85) < 1, JSON.stringify(info))
+    // Kept beside the screenshots, to look at the page the PDF holds.
+    await mkdir(ARTIFACTS, { recursive: true })
+    await run('pdftoppm', ['-png', '-r', '60', '-singlefile', file, join(ARTIFACTS, 'print-receipt-pdf')])
+    await closePreview(page)
+  })
+
+  it('adds a relay printer that survives a reload, and prints on it through the print service', async () => {
+    const { page, baseUrl } = stage
+    await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/system/printer/index`)
+    await page.getByRole('button', { name: '新增' }).click()
+    const form = page.locator('.arco-modal').filter({ hasText: '新增打印机' })
+    await form.locator('.arco-form-item').filter({ hasText: '打印机名' }).locator('input').fill(PRINTER)
+    await form.locator('.arco-form-item').filter({ hasText: '服务地址' }).locator('input').fill(service.url)
+    await form.locator('.arco-form-item').filter({ hasText: '设备编号' }).locator('input').fill('A1')
+    await form.getByRole('button', { name: '确定' }).click()
+    await expectMessage(page, '保存成功')
+    await page.reload()
+    const row = page.locator('.arco-table-tr').filter({ hasText: PRINTER })
+    await row.getByText('电脑中转').waitFor()
+    await row.getByText(service.url).waitFor()
+    await screenshot(page, 'print-printer-settings')
+
+    await openReceiptPreview(page, baseUrl, receipt)
+    await choosePrinter(page, PRINTER)
+    const device = dialog(page).locator('.qz-printer-selecter__device')
+    await device.getByText('Fake-2').waitFor()
+    const secret = await page.evaluate(() => localStorage.getItem('print_service_token'))
+    assert.ok(service.log.tokens.includes(`${secret}-A1`), JSON.stringify(service.log.tokens))
+
+    await dialog(page).getByRole('button', { name: '打印', exact: true }).click()
+    await expectMessage(page, '打印成功')
+    const [job] = await service.jobsReceived(1)
+    assert.equal(job.printer, 'Fake-2')
+    assert.match(job.title, /^\d{13}\.pdf$/)
+    assert.deepEqual(job.pageSize, { width: 241000, height: 140000 })
+    assert.ok(job.html.includes(receipt.orders_no) && job.html.includes('hiprint-printPaper'))
+
+    service.answerWith({ error: '缺纸' })
+    await dialog(page).getByRole('button', { name: '打印', exact: true }).click()
+    await expectMessage(page, '打印失败, 缺纸')
+
+    // A service that never answers: the job times out, and the next one still prints.
+    service.answerWith('silent')
+    await dialog(page).getByRole('button', { name: '打印', exact: true }).click()
+    await service.jobsReceived(3)
+    await page.clock.fastForward('00:31')
+    await expectMessage(page, '执行任务超时')
+    service.answerWith('success')
+    await dialog(page).getByRole('button', { name: '打印', exact: true }).click()
+    await expectMessage(page, '打印成功')
+    assert.equal(service.log.jobs.length, 4)
+    await closePreview(page)
+  })
+})
+
+async function exportAs(page, entry) {
+  await dialog(page).getByRole('button', { name: '导出' }).hover()
+  await page.locator('.arco-dropdown-option').filter({ hasText: entry }).first().click()
+}
+
+async function choosePrinter(page, name) {
+  await dialog(page).locator('.qz-printer-selecter__printer').click()
+  await page.locator('.arco-select-option:visible').filter({ hasText: name }).first().click()
+}
+
+const GOODS = [
+  { name: 'E2E打印可乐', code: 'E2EPR001', price: 1234 },
+  { name: 'E2E打印雪碧', code: 'E2EPR002', price: 2500 },
+  { name: 'E2E打印橙汁', code: 'E2EPR003', price: 999 },
+]
+
+async function seedGoods(page) {
+  const rows = []
+  for (const item of GOODS) {
+    const prices = { price: item.price, bid_price: item.price, market_price: item.price, min_price: 0 }
+    const data = { name: item.name, code: item.code, unit: '瓶', unit_list: [{ unit: '瓶', scale: 1 }], sku_datas: [{ name: '', unit: '瓶', scale: 1, ...prices }], state: 1, ...prices }
+    await callAction(page, 'goods/index/saveGoods', { goodsId: '', data, version: 'v2' })
+    const answer = await callAction(page, 'goods/index/listGoods', { keyword: item.code, pageNo: 1, pageSize: 5 })
+    rows.push({ ...item, _id: (answer?.data?.data ?? answer?.data)[0]._id })
+  }
+  return rows
+}
+
+// A sales order of `count` lines over the three goods, two bottles each (fen on the wire).
+async function saveSalesOrder(page, customerId, goods, count) {
+  const lines = Array.from({ length: count }, (_, i) => {
+    const item = goods[i % goods.length]
+    return { goods_id: item._id, goods_name: item.name, goods_no: item.code, goods_unit: '瓶', goods_cnt: 2, goods_price: item.price, goods_ori_price: item.price, total_money: 2 * item.price, total_ori_money: 2 * item.price }
+  })
+  const money = lines.reduce((sum, line) => sum + line.total_money, 0)
+  const data = { store_id: customerId, orders_date: Date.now(), orders_goods: lines, goods_total_money: money, goods_original_money: money, goods_discount_money: 0, orders_discount_money: 0, orders_extend_fee: 0, orders_total_money: money }
+  const saved = await callAction(page, 'sales/orders/saveOrders', { ordersId: '', data })
+  assert.equal(typeof saved?.data, 'string', JSON.stringify(saved))
+  return (await callAction(page, 'sales/orders/getOrders', { ordersId: saved.data })).data
+}
+
+async function openSalesPreview(page, baseUrl, order) {
+  await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/sales/orders/ordersDetail/${order._id}`)
+  await page.locator('.orders-detail__header').getByRole('button', { name: '打印' }).click()
+  await papers(page).first().waitFor()
+}
+
+async function exportPdf(page, file) {
+  const [download] = await Promise.all([page.waitForEvent('download'), exportAs(page, '导出PDF文档')])
+  await download.saveAs(file)
+  return pdfInfo(file)
+}
+
+describe('printing a sales order: papers, pages and PDF', () => {
+  let small
+  let large
+  let folder
+  const stage = setUpStage(async ({ page, baseUrl }) => {
+    await page.setViewportSize({ width: 1280, height: 800 })
+    await signIn(page, baseUrl, DEMO.username, DEMO.password)
+  })
+  before(async () => {
+    const { page } = stage
+    const goods = await seedGoods(page)
+    const customerId = (await callAction(page, 'store/index/saveStore', { storeId: '', data: { name: CUSTOMER, state: 1 } }))?.data?._id
+    small = await saveSalesOrder(page, customerId, goods, 3)
+    large = await saveSalesOrder(page, customerId, goods, 120)
+    folder = await mkdtemp(join(tmpdir(), 'vendalo-e2e-print-'))
+  })
+  after(() => rm(folder, { recursive: true, force: true }))
+
+  it('prints a 3-line order on A4 portrait, and on 241x140mm landscape', async () => {
+    const { page, baseUrl } = stage
+    await openSalesPreview(page, baseUrl, small)
+    const paper = papers(page).first()
+    // 2 × (12.34 + 25.00 + 9.99) = 94.66
+    for (const text of ['演示公司', '(销售单)', small.orders_no, CUSTOMER, ...GOODS.map((item) => item.name), '(金额大写) 玖拾肆元陆角陆分', '(小写)  94.66']) {
+      await paper.getByText(text, { exact: false }).first().waitFor()
+    }
+    await screenshot(page, 'print-sales-preview')
+    const a4 = await exportPdf(page, join(folder, 'a4.pdf'))
+    assert.deepEqual([a4.pages, Math.round(a4.width), Math.round(a4.height)], [1, 595, 842])
+    await page.locator('.temp-box li').filter({ hasText: '241x140mm' }).click()
+    await papers(page).first().locator('.hiprint-printElement-table').waitFor()
+    const landscape = await exportPdf(page, join(folder, 'd241x140mm.pdf'))
+    assert.deepEqual([Math.round(landscape.width), Math.round(landscape.height)], [683, 397])
+    await closePreview(page)
+  })
+
+  it('spreads a 120-line order over pages numbered on from one to the last, the total on the last', async () => {
+    const { page, baseUrl } = stage
+    // The last paper chosen for sales is remembered: back to A4.
+    await openSalesPreview(page, baseUrl, large)
+    await page.locator('.temp-box li').filter({ hasText: 'A4(标准)' }).click()
+    await page.waitForFunction(() => document.querySelectorAll('.qz-hi-print .hiprint-printPaper').length >= 3)
+    const count = await papers(page).count()
+    for (let i = 0; i < count; i++) await papers(page).nth(i).getByText(`第${i + 1}页/共${count}页`).waitFor()
+    await papers(page).last().getByText('(金额大写)').waitFor()
+    assert.equal(await papers(page).first().getByText('(金额大写)').count(), 0)
+    const pdf = await exportPdf(page, join(folder, 'large.pdf'))
+    assert.equal(pdf.pages, count)
+    await closePreview(page)
+  })
+})
