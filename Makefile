@@ -51,6 +51,7 @@ bench: build
 	bench/run.sh
 	bench/settle.sh
 	node bench/lines/run.mjs
+	node bench/print/run.mjs
 	bench/hostile.sh
 	bench/stock.sh
 	bench/desktop/run.sh
