@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real GTK message box and save dialog under Xvfb with a window manager: the page asks
 # through the bridge, the test presses the dialog's keys as a user would, and the page must get
-# the button or the chosen path (or null); the chosen path can then be written. Last, the page
-# ends the process with an exit code of its own.
+# the button or the chosen path (or null); the chosen path can then be written. Then a print
+# window prints to a PDF through the GTK print dialog. Last, the page ends the process with an
+# exit code of its own.
 #   dialogs_smoke.sh <test shell with the dialogs page>
 set -uo pipefail
 
@@ -36,6 +37,8 @@ openbox --sm-disable > /dev/null 2>&1 &
 pids+=($!)
 wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK > /dev/null 2>&1 || fail "no window manager"
 
+# Print to File writes into the working folder.
+cd "$work" || fail "no work folder"
 "$shell" > "$work/shell.out" 2> "$work/shell.err" &
 shell_pid=$!
 pids+=("$shell_pid")
@@ -102,6 +105,26 @@ evaluate "window.ask('plugin:dialog|save', {options: {defaultPath: '$work/out/ot
 press Escape "save"
 expect_answer "save with Escape" "ok:null"
 [[ ! -e $work/out/other.xlsx ]] || fail "a cancelled save left a file"
+
+# Browser printing: a print window ("打印窗口") on a blob page the main page made prints itself through
+# WebKitGTK's print operation; the GTK dialog's "Print to File" writes a PDF (into the shell's
+# working folder) that holds the page's text.
+print_page="<html><body><p>PRINT-OK 打印测试</p><script>addEventListener('load', () => setTimeout(() => print(), 300))</script></body></html>"
+evaluate "window.ask('plugin:webview|create_webview_window', {options: {label: 'printWindow', url: URL.createObjectURL(new Blob([\"$print_page\"], {type: 'text/html'})), title: '打印窗口', width: 800, height: 600, visible: true, decorations: true, alwaysOnTop: true}})" > /dev/null
+expect_answer "the print window" "ok:null"
+print_dialog() { xdotool search --onlyvisible --name '^Print$' 2>/dev/null | head -1; }
+has_print_dialog() { [[ -n $(print_dialog) ]]; }
+wait_for 20 has_print_dialog || fail "the print window opened no print dialog"
+sleep 0.5
+xdotool windowactivate --sync "$(print_dialog)" 2>/dev/null
+eval "$(xdotool getwindowgeometry --shell "$(print_dialog)")"
+# The printer list's first row is "Print to File" (no CUPS printer here); choosing it enables Print.
+xdotool mousemove $((X + 110)) $((Y + 105)) click 1
+sleep 0.5
+xdotool key --clearmodifiers Return
+printed() { [[ -s $work/output.pdf ]]; }
+wait_for 20 printed || fail "Print to File wrote no PDF"
+pdftotext "$work/output.pdf" - | grep -q PRINT-OK || fail "the printed PDF lacks the page's text"
 
 # The page ends the process with its own code.
 send "eval window.shellBridge.invoke('plugin:process|exit', {code: 7}), 'exiting'"
