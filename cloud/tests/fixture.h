@@ -27,6 +27,26 @@ class FakeClock : public Clock {
   int64_t now = 1'800'000'000'000;
 };
 
+// The test cluster's socket folder when the suite runs on PostgreSQL, else empty.
+inline std::string testClusterSocket() {
+  const char* file = std::getenv("PELOR_TEST_POSTGRES");
+  if (!file || !*file) return {};
+  std::string socketDir;
+  std::getline(std::ifstream(file), socketDir);
+  if (socketDir.empty()) throw std::runtime_error("no test cluster in " + std::string(file));
+  return socketDir;
+}
+
+inline std::string testClusterUrl(const std::string& socketDir, const std::string& db) {
+  return "postgresql://postgres@/" + db + "?host=" + socketDir;
+}
+
+// The same folder always names the same database.
+inline std::string testDatabaseName(const std::filesystem::path& folder) {
+  auto folderName = folder.filename().string();
+  return "t_" + folderName.substr(folderName.rfind('-') + 1);
+}
+
 struct TempDir {
   std::filesystem::path path;
   TempDir() {
@@ -34,10 +54,24 @@ struct TempDir {
     path = std::filesystem::temp_directory_path() / ("pelor-test-" + crypto::randomHex(6));
     std::filesystem::create_directories(path);
   }
-  ~TempDir() { std::filesystem::remove_all(path); }
+  // The folder's database goes with it: a dropped database of a few seconds' life never
+  // reaches the disk, while hundreds left for the cluster's end took minutes to delete.
+  ~TempDir() {
+    try {
+      if (auto socketDir = testClusterSocket(); !socketDir.empty()) {
+        store::PostgresDatabase admin(testClusterUrl(socketDir, "postgres"), 1);
+        admin.acquire()->executeScript("DROP DATABASE IF EXISTS " + testDatabaseName(path) +
+                                       " WITH (FORCE)");
+      }
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "test database not dropped: " << e.what();
+    }
+    std::filesystem::remove_all(path);
+  }
 };
 
-// Where the data of a test folder lives; the same folder always names the same database.
+// Where the data of a test folder lives: its own SQLite file, or its own database in the test
+// cluster.
 struct TestStore {
   std::filesystem::path dir;
   std::string postgres;  // the connection string, or empty on SQLite
@@ -45,22 +79,15 @@ struct TestStore {
   std::string name;      // of the test database
 
   explicit TestStore(const std::filesystem::path& folder) : dir(folder) {
-    const char* file = std::getenv("PELOR_TEST_POSTGRES");
-    if (!file || !*file) return;
-    std::string socketDir;
-    std::getline(std::ifstream(file), socketDir);
-    if (socketDir.empty()) throw std::runtime_error("no test cluster in " + std::string(file));
-    auto url = [&](const std::string& db) {
-      return "postgresql://postgres@/" + db + "?host=" + socketDir;
-    };
-    auto folderName = folder.filename().string();
-    name = "t_" + folderName.substr(folderName.rfind('-') + 1);
-    cluster = url("postgres");
+    auto socketDir = testClusterSocket();
+    if (socketDir.empty()) return;
+    name = testDatabaseName(folder);
+    cluster = testClusterUrl(socketDir, "postgres");
     store::PostgresDatabase admin(cluster, 1);
     auto conn = admin.acquire();
     if (!conn->queryOne("SELECT 1 AS x FROM pg_database WHERE datname = ?", {name}))
       conn->executeScript("CREATE DATABASE " + name);
-    postgres = url(name);
+    postgres = testClusterUrl(socketDir, name);
   }
   static constexpr std::size_t kPooled = 8;  // connections per pool
   std::unique_ptr<store::Database> open() const {
