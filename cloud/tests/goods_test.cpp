@@ -19,6 +19,7 @@
 #include "stock/stock_actions.h"
 #include "stock/stock_engine.h"
 #include "stock/warehouses.h"
+#include "xlsx_text.h"
 
 using namespace pelor;
 using nlohmann::json;
@@ -463,6 +464,35 @@ TEST_F(GoodsTest, ImportReportsEveryBadRowAndWritesNothing) {
   EXPECT_EQ(first["stock_num"], 24);
   EXPECT_EQ(first["cost_price"], 150);
   EXPECT_EQ(first["cid_names"], json({"默认"}));
+}
+
+// "导出全部商品" writes what the list shows, and a unit priced from the base unit gets rows of
+// its own, so importing the sheet again keeps it.
+TEST_F(GoodsTest, ExportFollowsTheListFilterAndKeepsUnitsPricedFromTheBase) {
+  save({{"name", "矿泉水"},
+        {"unit", "瓶"},
+        {"state", 1},
+        {"unit_list", {{{"unit", "瓶"}, {"scale", 1}}, {{"unit", "箱"}, {"scale", 12}}}},
+        {"sku_datas", {{{"unit", "瓶"}, {"price", 250}, {"bid_price", 150}}}}});
+  save({{"name", "停用茶"},
+        {"unit", "包"},
+        {"state", 0},
+        {"unit_list", {{{"unit", "包"}, {"scale", 1}}}},
+        {"sku_datas", {{{"unit", "包"}, {"price", 100}}}}});
+  auto exported = [&](const json& query) {
+    auto url = ok("goods/index/exportGoods", query)["fileUrl"].get<std::string>();
+    auto path = f.services.files.locate(url.substr(url.find("/file/") + 6));
+    return path ? fixture::xlsxText(path->string()) : "";
+  };
+  auto enabled = exported({{"state", 1}, {"keyword", ""}, {"cid", ""}, {"origin", "pc"}});
+  EXPECT_NE(enabled.find("矿泉水"), std::string::npos);
+  EXPECT_EQ(enabled.find("停用茶"), std::string::npos);
+  EXPECT_NE(enabled.find("箱(=12瓶)"), std::string::npos);
+  EXPECT_NE(enabled.find("<v>30</v>"), std::string::npos);  // 2.50 yuan × 12
+  EXPECT_NE(enabled.find("<v>18</v>"), std::string::npos);  // 1.50 yuan × 12
+  auto byKeyword = exported({{"state", ""}, {"keyword", "停用"}, {"origin", "pc"}});
+  EXPECT_NE(byKeyword.find("停用茶"), std::string::npos);
+  EXPECT_EQ(byKeyword.find("矿泉水"), std::string::npos);
 }
 
 TEST_F(GoodsTest, DictionaryDataAlwaysCarriesStatus) {

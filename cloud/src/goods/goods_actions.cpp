@@ -93,12 +93,15 @@ std::vector<json> read(Call& call, const std::vector<std::string>& ids) {
   return rows;
 }
 
-json listGoods(Call& call) {
+}  // namespace
+
+GoodsFilter goodsFilter(const Call& call) {
   const auto& company = call.member->companyId;
   auto source = keywordSource(call.conn.dialect(), actions::textField(call.data, "keyword"));
-  const auto& keyword = source.condition;
-  std::string where = " WHERE g.company_id = ? AND g.deleted = 0";
-  store::Params params{company};
+  GoodsFilter filter{source.from, " WHERE g.company_id = ? AND g.deleted = 0", {company},
+                     !source.condition.sql.empty()};
+  auto& where = filter.where;
+  auto& params = filter.params;
   if (auto state = actions::integerField(call.data, "state", -1); state >= 0) {
     where += " AND g.state = ?";
     params.push_back(state);
@@ -126,15 +129,25 @@ json listGoods(Call& call) {
     }
     where += ")";
   }
-  where += keyword.sql;
-  params.insert(params.end(), keyword.params.begin(), keyword.params.end());
+  where += source.condition.sql;
+  params.insert(params.end(), source.condition.params.begin(), source.condition.params.end());
+  return filter;
+}
+
+namespace {
+
+json listGoods(Call& call) {
+  auto filter = goodsFilter(call);
+  const auto& from = filter.from;
+  const auto& where = filter.where;
+  auto& params = filter.params;
 
   auto page = actions::pagingOf(call.data);
   const std::string order = " ORDER BY g.create_time DESC, g._id DESC";
   std::vector<std::string> ids;
   int64_t total = 0;
-  if (!keyword.sql.empty()) {
-    auto hits = actions::keywordPage(call.conn, "g", " FROM " + source.from + where, params, page);
+  if (filter.keyword) {
+    auto hits = actions::keywordPage(call.conn, "g", " FROM " + from + where, params, page);
     ids = std::move(hits.ids);
     total = hits.total;
   } else {
@@ -142,14 +155,14 @@ json listGoods(Call& call) {
     auto countParams = params;
     params.push_back(page.pageSize);
     params.push_back(page.offset());
-    for (const auto& r : call.conn.query("SELECT g._id, COUNT(*) OVER () AS total FROM " +
-                                             source.from + where + order + " LIMIT ? OFFSET ?",
+    for (const auto& r : call.conn.query("SELECT g._id, COUNT(*) OVER () AS total FROM " + from +
+                                             where + order + " LIMIT ? OFFSET ?",
                                          params)) {
       ids.push_back(r.text("_id"));
       total = r.integer("total");
     }
     if (ids.empty() && page.offset() > 0)
-      total = call.conn.queryOne("SELECT COUNT(*) AS n FROM " + source.from + where, countParams)
+      total = call.conn.queryOne("SELECT COUNT(*) AS n FROM " + from + where, countParams)
                   ->integer("n");
   }
   json rows = json::array();

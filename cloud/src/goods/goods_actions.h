@@ -10,6 +10,16 @@ namespace pelor::goods {
 
 void registerGoodsActions(actions::ActionTable& table);
 
+// The goods list's conditions (state, category subtree, keyword, stock on hand) from the call's
+// data: `SELECT … FROM` + from + where, over goods aliased `g`.
+struct GoodsFilter {
+  std::string from;
+  std::string where;
+  store::Params params;
+  bool keyword = false;  // the keyword's search index is joined
+};
+GoodsFilter goodsFilter(const actions::Call& call);
+
 // Saves a checked record and books its initial stock where the goods has none yet.
 Saved saveChecked(actions::Call& call, const std::string& goodsId, GoodsInput input);
 // Leaves out the prices the member holds no right to see.

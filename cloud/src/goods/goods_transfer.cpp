@@ -2,6 +2,7 @@
 // template (a goods row, then sub-rows for its other units and options).
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <map>
 
 #include "actions/params.h"
@@ -23,6 +24,7 @@ using actions::Call;
 using nlohmann::json;
 
 constexpr std::size_t kMaxImportRows = 1000;
+constexpr std::size_t kMaxExport = 20000;
 constexpr int kFirstDataRow = 3;  // row 1 holds the notes, row 2 the titles
 
 struct RowError {
@@ -277,12 +279,40 @@ json fenToYuan(const json& fen) {
   return tenths ? money::toJson(*tenths, 3) : json();
 }
 
+// A unit without price rows of its own costs its base prices × its scale.
+json scaledRow(const json& base, const json& unit) {
+  json row = base;
+  row["unit"] = unit["unit"];
+  row["code"] = "";
+  auto scale = money::qtyToStored(unit.value("scale", json(1)));
+  for (const char* key : {"price", "market_price", "bid_price"}) {
+    auto tenths = row[key].is_null() ? std::nullopt : money::fenToStored(row[key]);
+    row[key] = tenths && scale ? money::storedToFen(money::mulDiv(*tenths, *scale, 1000)) : json();
+  }
+  return row;
+}
+
+// The goods' price rows, and for each auxiliary unit priced from the base unit one row per
+// base row, so an import of the sheet keeps that unit.
+std::vector<json> sheetRows(const json& g) {
+  std::vector<json> rows(g["sku_datas"].begin(), g["sku_datas"].end());
+  auto rowsOfUnit = [&](const json& unit) {
+    return std::count_if(rows.begin(), rows.end(), [&](const json& r) { return r["unit"] == unit; });
+  };
+  for (const auto& u : g.value("unit_list", json::array())) {
+    if (u["unit"] == g["unit"] || rowsOfUnit(u["unit"]) > 0) continue;
+    for (const auto& sku : g["sku_datas"])
+      if (sku["unit"] == g["unit"]) rows.push_back(scaledRow(sku, u));
+  }
+  return rows;
+}
+
 void writeGoodsRows(Sheet& sheet, const json& g, const std::map<std::string, json>& stock) {
   std::map<std::string, std::string> unitText;
   for (const auto& u : g["unit_list"])
     unitText[u["unit"]] = u["unit"].get<std::string>() + u.value("desc", "");
   bool first = true;
-  for (const auto& sku : g["sku_datas"]) {
+  for (const auto& sku : sheetRows(g)) {
     if (first) {
       sheet.text(0, g["code"]);
       sheet.text(1, g["name"]);
@@ -309,7 +339,7 @@ void writeGoodsRows(Sheet& sheet, const json& g, const std::map<std::string, jso
 
 }  // namespace
 
-// Writes the chosen goods (`ids`, else every live goods) as a workbook in the template's
+// Writes the chosen goods (`ids`, else every goods the list's filter finds) as a workbook in the template's
 // layout, so an export can be imported again, and answers where to fetch it.
 json exportGoods(Call& call) {
   const auto& company = call.member->companyId;
@@ -321,12 +351,14 @@ json exportGoods(Call& call) {
       ids.push_back(id.get<std::string>());
     }
   } else {
-    for (const auto& r : call.conn.query(
-             "SELECT _id FROM goods WHERE company_id = ? AND deleted = 0 ORDER BY create_time, _id",
-             {company}))
+    auto filter = goodsFilter(call);
+    for (const auto& r :
+         call.conn.query("SELECT g._id FROM " + filter.from + filter.where +
+                             " ORDER BY g.create_time, g._id LIMIT " + std::to_string(kMaxExport + 1),
+                         filter.params))
       ids.push_back(r.text("_id"));
   }
-  if (ids.size() > 20000) throw err::badParam("导出商品过多，请分批导出");
+  if (ids.size() > kMaxExport) throw err::badParam("导出商品过多，请分批导出");
   auto rights = stock::WarehouseRights::of(*call.member);
   auto permitted = rights.filter("warehouse_id");
   store::Params stockParams{company};
