@@ -274,6 +274,7 @@ TEST_F(StockGoodsTest, LedgerIsPagedNewestFirstWithTheBalanceAfterEachMovement) 
   EXPECT_EQ(first["data"][1]["diff_cnt"], 6 * 3 - 5 - 3);
   EXPECT_EQ(newest["warehouse_name"], "默认仓库");
   EXPECT_FALSE(newest["orders_no"].get<std::string>().empty());
+  EXPECT_FALSE(newest.contains("rel_extend"));  // a hand-made document has no party
   auto last = ok("stock/goods/listGoodsStream",
                  {{"goodsId", cola}, {"warehouseId", main}, {"pageNo", 2}, {"pageSize", 10}});
   ASSERT_EQ(last["data"].size(), 1u);

@@ -332,8 +332,10 @@ json listGoodsStream(Call& call) {
                 {"goods_cnt", money::storedToQty(r.integer("qty"))},
                 {"diff_cnt", money::storedToQty(r.integer("balance_after"))}};
     auto doc = actions::docOf(r.text("doc"));
-    if (doc.contains("rel_extend") && doc["rel_extend"].is_object())
-      row["rel_extend"] = doc["rel_extend"];
+    // A hand-made document has no party: the row then carries none.
+    if (auto party = doc.find("rel_extend");
+        party != doc.end() && party->is_object() && !party->empty())
+      row["rel_extend"] = std::move(*party);
     rows.push_back(std::move(row));
   }
   return actions::pageAnswer(std::move(rows), total);
