@@ -234,6 +234,9 @@ TEST_F(DocumentsTest, BadSavesWriteNothingAndUseNoNumber) {
       {"header total off", [](json& d) { d["orders_total_money"] = 9501; },
        "单据金额合计有误，请刷新后重试"},
       {"count off", [](json& d) { d["goods_total_count"] = 8; }, "单据金额合计有误，请刷新后重试"},
+      {"price past the goods bound",
+       [](json& d) { d["orders_goods"][0]["goods_price"] = 100'000'000'000'000; },
+       "第1行金额或数量超出范围"},
       {"overflowing amount",
        [](json& d) {
          d["orders_goods"][0]["goods_cnt"] = 1e12;

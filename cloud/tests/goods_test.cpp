@@ -137,6 +137,9 @@ TEST_F(GoodsTest, BadRecordsAreRefusedAndWriteNothing) {
       {"scale as text", [](json& d) { d["unit_list"][1]["scale"] = "twelve"; },
        "参数格式错误: scale"},
       {"negative price", [](json& d) { d["sku_datas"][1]["price"] = -1; }, "价格不能为负数"},
+      // Above what an order line may carry: the goods could never be sold.
+      {"price past the order bound",
+       [](json& d) { d["sku_datas"][1]["price"] = 100'000'000'000'000; }, "价格超出范围"},
       {"price as object", [](json& d) { d["sku_datas"][1]["price"] = json::object(); },
        "参数格式错误: price"},
       {"unknown row unit", [](json& d) { d["sku_datas"][2]["unit"] = "盒"; }, "单位不存在：盒"},

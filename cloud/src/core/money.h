@@ -17,6 +17,10 @@ std::optional<int64_t> fromJson(const nlohmann::json& value, int decimals);
 // The stored integer back as a JSON number with `decimals` places at most (1234, 1 → 123.4).
 nlohmann::json toJson(int64_t scaled, int decimals);
 
+// The largest unit price a goods or an order line may carry, in tenths of a fen
+// (999,999,999,999.999 yuan); the page holds the same bound.
+constexpr int64_t kMaxPrice = 999'999'999'999'999;
+
 // Wide enough for a product of two stored values before it is divided back.
 __extension__ typedef __int128 Wide;
 

@@ -99,7 +99,8 @@ OrderLine readLine(const json& raw, std::size_t n, const GoodsLookup& goods) {
   if (line.cnt == 0) throw err::badParam(lineError(n, "数量不能为0"));
   // Bounds far above any real order keep every sum of 500 lines inside 64 bits.
   money::Wide amount = static_cast<money::Wide>(line.cnt) * line.price / 1000;
-  if (std::abs(line.cnt) > kMaxAmount || line.price > kMaxAmount || line.oriPrice > kMaxAmount ||
+  if (std::abs(line.cnt) > kMaxAmount || line.price > money::kMaxPrice ||
+      line.oriPrice > money::kMaxPrice ||
       amount > kMaxAmount || -amount > kMaxAmount)
     throw err::badParam(lineError(n, "金额或数量超出范围"));
   if (line.price < 0 || line.oriPrice < 0) throw err::badParam(lineError(n, "单价不能为负数"));

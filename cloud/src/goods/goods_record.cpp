@@ -74,6 +74,7 @@ int64_t fen(const json& data, const char* key) {
   auto stored = money::fenToStored(*v);
   if (!stored) throw wrongType(key);
   if (*stored < 0) throw err::badParam("价格不能为负数");
+  if (*stored > money::kMaxPrice) throw err::badParam("价格超出范围");
   return *stored;
 }
 

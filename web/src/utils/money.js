@@ -14,6 +14,9 @@ function toDecimal(value) {
   }
 }
 
+/** The largest unit price (yuan) a goods or a line may carry; the back end holds the same bound. */
+export const MAX_PRICE = 999999999999.999
+
 export function roundTo(value, digits = 3) {
   return toDecimal(value).toDecimalPlaces(digits, Decimal.ROUND_HALF_UP).toNumber()
 }

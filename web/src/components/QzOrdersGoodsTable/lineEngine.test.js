@@ -5,9 +5,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { ref } from 'vue'
-import ArcoVue from '@arco-design/web-vue'
+import ArcoVue, { Message } from '@arco-design/web-vue'
 import ArcoVueIcon from '@arco-design/web-vue/es/icon'
-import { centsToYuan, toFixed, yuanToCents } from '@/utils/money'
+import { centsToYuan, MAX_PRICE, toFixed, yuanToCents } from '@/utils/money'
 import { mapRows } from '@/utils/excel/importRows'
 import { getTableColumns, INDUSTRY_PRESETS } from '@/utils/orders/themes'
 import { capDiscount, headerTotals, lineFromImportRow, makeBizInfo, ordersToSave } from '@/utils/orders'
@@ -31,6 +31,7 @@ afterEach(() => {
   wrapper = null
   document.body.innerHTML = ''
   vi.useRealTimers()
+  vi.restoreAllMocks()
 })
 
 const SALES = getTableColumns('sales')
@@ -232,4 +233,34 @@ const CASES = [
 
 describe('order line engine', { timeout: 30000 }, () => {
   it.each(CASES)('%s', async (_, run) => run())
+})
+
+// What the clerk typed and the table changed is said, never changed silently.
+describe('typed values the table corrects', { timeout: 30000 }, () => {
+  const NO_RATE = SALES.filter((c) => !['goods_rate', 'goods_ori_price'].includes(c.name))
+  it.each([
+    ['a negative price turns positive', SALES, 'goods_price', '-5', [5, 10, 50], '单价不能为负数，已改为5'],
+    ['a 15-digit price stops at 999% of the original', SALES, 'goods_price', '123456789012345', [99.9, 10, 999], '单价不能超过原价的999%，已改为99.9'],
+    ['a rate past 999 stops there', SALES, 'goods_rate', '1200', [99.9, 10, 999], '折扣不能超过999%'],
+    ['a rate of 0 becomes 0.01', SALES, 'goods_rate', '0', [0.001, 10, 0.01], '折扣不能低于0.01%'],
+    ['a negative original price turns positive', SALES, 'goods_ori_price', '-8', [8, 8, 100], '原价不能为负数，已改为8'],
+    ['a price past what a goods may cost stops there', NO_RATE, 'goods_price', '9999999999999', [MAX_PRICE], `单价不能超过最大值${MAX_PRICE}`],
+  ])('%s', async (_, columns, field, typed, pricing3, said) => {
+    const warning = vi.spyOn(Message, 'warning').mockImplementation(() => {})
+    mountTable({ columns })
+    await pick(goods(1000))
+    await typeAndLeave(0, field, typed, columns)
+    expect(pricing(line()).slice(0, pricing3.length)).toEqual(pricing3)
+    expect(warning).toHaveBeenCalledWith(said)
+  })
+
+  it('keeps three decimals of the rate a price gives, says nothing when nothing changed, and counts like money', async () => {
+    const warning = vi.spyOn(Message, 'warning').mockImplementation(() => {})
+    mountTable()
+    await pick(goods(300, { goods_num: 2 }))
+    await typeAndLeave(0, 'goods_price', '1')
+    expect(pricing(line())).toEqual([1, 3, 33.333])
+    expect(warning).not.toHaveBeenCalled()
+    expect(wrapper.text()).toContain('商品数量：2.00')
+  })
 })

@@ -2,7 +2,7 @@
 // line table applies when a price, rate, unit or quantity is left. Money here is yuan;
 // every step is decimal arithmetic rounded half away from zero.
 import Decimal from 'decimal.js'
-import { centsToYuan } from '@/utils/money'
+import { centsToYuan, MAX_PRICE } from '@/utils/money'
 import { getStorePrice } from '@/utils/unit'
 import { initRowData } from './valueFuncs'
 
@@ -145,40 +145,56 @@ export function sumTotals(lines) {
   }
 }
 
+// A typed price held non-negative and within MAX_PRICE; says what it changed.
+function heldPrice(value, label) {
+  const typed = dec(value)
+  if (typed.abs().gt(MAX_PRICE)) return { value: MAX_PRICE, warning: `${label}不能超过最大值${MAX_PRICE}` }
+  const held = round(typed.abs(), 3)
+  return { value: held, warning: typed.lt(0) ? `${label}不能为负数，已改为${held}` : '' }
+}
+
+// The rules for a left price, rate or original price change the line in place and return what
+// they corrected in the clerk's typing ("" when nothing), for the table to say.
+
 /** Leaving the original price: it becomes the line's price, at rate 100. */
 export function blurOriPrice(line) {
-  const value = round(dec(orElse(line.goods_ori_price, line.goods_price)).abs(), 3)
+  const { value, warning } = heldPrice(orElse(line.goods_ori_price, line.goods_price), '原价')
   line.goods_rate = 100
   line.goods_ori_price = value
   line.goods_price = value
-  return line
+  return warning
 }
 
 /** Leaving the rate: held within 0.01–999 and applied to the original price. */
 export function blurRate(line) {
-  const rate = Decimal.max(Decimal.min(dec(line.goods_rate), MAX_RATE), MIN_RATE)
+  const typed = dec(line.goods_rate)
+  const rate = Decimal.max(Decimal.min(typed, MAX_RATE), MIN_RATE)
   line.goods_rate = round(rate, 2)
   line.goods_price = round(dec(orElse(line.goods_ori_price, line.goods_price)).times(line.goods_rate).div(100), 3)
-  return line
+  if (typed.gt(MAX_RATE)) return `折扣不能超过${MAX_RATE}%`
+  return typed.lt(MIN_RATE) ? `折扣不能低于${MIN_RATE}%` : ''
 }
 
 /** Leaving the price: with a rate or original price shown, the rate follows the price. */
 export function blurPrice(line, shown = {}) {
-  line.goods_price = round(dec(line.goods_price).abs(), 3)
-  if (!(shown.rate || shown.ori)) return line
+  const held = heldPrice(line.goods_price, '单价')
+  line.goods_price = held.value
+  if (!(shown.rate || shown.ori)) return held.warning
   const ori = round(dec(orElse(line.goods_ori_price, line.goods_price)).abs(), 3)
   if (dec(ori).isZero()) {
     line.goods_ori_price = line.goods_price
     line.goods_rate = 100
-    return line
+    return held.warning
   }
   line.goods_ori_price = ori
   const rate = dec(line.goods_price).times(100).div(ori)
-  if (rate.gt(MAX_RATE)) {
-    line.goods_rate = MAX_RATE
-    line.goods_price = round(dec(ori).times(MAX_RATE).div(100), 3)
-  } else line.goods_rate = round(rate, 2)
-  return line
+  if (rate.lte(MAX_RATE)) {
+    line.goods_rate = round(rate, 3)
+    return held.warning
+  }
+  line.goods_rate = MAX_RATE
+  line.goods_price = round(dec(ori).times(MAX_RATE).div(100), 3)
+  return `单价不能超过原价的${MAX_RATE}%，已改为${line.goods_price}`
 }
 
 /**

@@ -38,7 +38,10 @@ function goodsRate(line, column) {
     line.goods_ori_price = dec(line.goods_price).toNumber()
     return 100
   }
-  return round(dec(line.goods_price).times(100).div(dec(line.goods_ori_price)), 2)
+  const ratio = dec(line.goods_price).times(100).div(dec(line.goods_ori_price))
+  // A rate that a price entry set keeps its three decimals; any other is shown with two.
+  if (!isEmpty(line.goods_rate) && dec(line.goods_rate).eq(round(ratio, 3))) return dec(line.goods_rate).toNumber()
+  return round(ratio, 2)
 }
 
 // Tare and net weight against the gross `weight`; the one typed (inputChange) moves the other.
