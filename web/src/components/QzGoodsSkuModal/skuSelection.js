@@ -30,25 +30,37 @@ export function newSelection(goods, options = {}) {
   }
 }
 
-/** Sets the prices and `sku_id` of the chosen unit and values; `matched` tells whether it found them. */
+// Stock is costed per goods and base unit, so a price row carries no cost of its own: a unit's
+// cost is the goods' cost × its scale.
+function setPrices(selection, prices, scale, skuId, goods) {
+  for (const key of PRICE_KEYS) selection[key] = roundTo((Number(prices[key]) || 0) * scale)
+  if (!(Number(prices.cost_price) > 0)) selection.cost_price = roundTo((Number(goods?.cost_price) || 0) * selection.scale)
+  selection.sku_id = skuId ?? ''
+  selection.matched = true
+  return selection
+}
+
+/**
+ * Sets the prices and `sku_id` of the chosen unit and values; `matched` tells whether it found
+ * them. With per-SKU prices a combination is priced by its own rows only: a combination without
+ * one stays unmatched ("该单品缺失") rather than taking another combination's price and id.
+ */
 export function resolvePrices(goods, selection) {
   const rows = goods?.sku_datas ?? []
   const name = selection.skus.join('/')
-  const row = rows.find((r) => r.name === name && r.unit === selection.unit) ?? rows.find((r) => r.unit === selection.unit)
-  if (row) {
-    for (const key of PRICE_KEYS) selection[key] = Number(row[key]) || 0
-    selection.sku_id = row.sku_id ?? ''
-    selection.matched = true
-    return selection
-  }
+  const perSku = Boolean(goods?.sku_diff_price) && groupsOf(goods).length > 0
+  const own = rows.find((r) => r.name === name && r.unit === selection.unit) ?? (perSku ? undefined : rows.find((r) => r.unit === selection.unit))
+  if (own) return setPrices(selection, own, 1, own.sku_id, goods)
   const unit = (goods?.unit_list ?? []).find((entry) => entry.unit === selection.unit)
   if (unit) {
     const scale = Number(unit.scale) || 1
-    for (const key of PRICE_KEYS) selection[key] = roundTo((Number(goods[key]) || 0) * scale)
-    selection.sku_id = ''
-    selection.matched = true
-    return selection
+    if (!perSku) return setPrices(selection, goods, scale, '', goods)
+    // A unit without rows of its own follows the combination's base-unit row.
+    const base = rows.find((r) => r.name === name && r.unit === goods.unit)
+    if (base) return setPrices(selection, base, scale, base.sku_id, goods)
   }
+  for (const key of PRICE_KEYS) selection[key] = 0
+  selection.sku_id = ''
   selection.matched = false
   return selection
 }

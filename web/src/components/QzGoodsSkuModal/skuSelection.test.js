@@ -44,6 +44,20 @@ describe('SKU selection', () => {
     expect(initialSkus({ spec_list: [{ name: 'x', values: [] }] })).toEqual([''])
   })
 
+  it('leaves a combination without its own row unmatched, never priced from another one', () => {
+    const chosen = newSelection(shirts, { skus: ['蓝', 'M'] })
+    resolvePrices(shirts, chosen)
+    chosen.skus = ['红', 'M']
+    expect(resolvePrices(shirts, chosen)).toMatchObject({ matched: false, sku_id: '', price: 0 })
+  })
+
+  it('prices an auxiliary unit of a combination from its base row, and costs a unit at the goods cost × scale', () => {
+    const boxed = { ...shirts, cost_price: 50, unit_list: [{ unit: '件', scale: 1 }, { unit: '箱', scale: 10 }] }
+    const box = resolvePrices(boxed, newSelection(boxed, { skus: ['蓝', 'M'], unit: '箱', scale: 10 }))
+    expect(box).toMatchObject({ matched: true, sku_id: 'b', price: 1200, cost_price: 500 })
+    expect(resolvePrices(boxed, newSelection(boxed, { skus: ['蓝', 'M'] }))).toMatchObject({ sku_id: 'b', cost_price: 50 })
+  })
+
   it.each([
     ['nothing chosen: any row with the value', ['', ''], 1, 'M', false],
     ['only this group chosen', ['', 'S'], 1, 'M', false],

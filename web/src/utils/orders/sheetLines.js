@@ -44,9 +44,14 @@ export function recomputeSheetLine(line, kind) {
   return line
 }
 
-/** A line from a picked goods row (goods picker, SKU dialog or multi-pick dialog). */
+/**
+ * A line from a picked goods row (goods picker, SKU dialog or multi-pick dialog). The goods'
+ * stock comes in base units and is shown in the line's unit; the picker's cost is already the
+ * unit's.
+ */
 export function sheetLineFromPicked(picked, kind) {
   const count = dec(picked.goods_num).isZero() ? 1 : Number(picked.goods_num)
+  const scale = dec(picked.scale).gt(0) ? dec(picked.scale) : new Decimal(1)
   const line = {
     ...emptySheetLine(),
     goods_id: picked._id,
@@ -57,7 +62,7 @@ export function sheetLineFromPicked(picked, kind) {
     goods_unit: picked.unit ?? '',
     goods_spec: picked.spec ?? '',
     goods_price: centsToYuan(orElse(picked.cost_price, picked.main_price)),
-    stock_cnt: Number(picked.stock_num) || 0,
+    stock_cnt: round(dec(picked.stock_num).div(scale), 3),
     trace_type: picked.trace_type ?? 0,
   }
   if (kind === 'invetak') line.actual_cnt = count

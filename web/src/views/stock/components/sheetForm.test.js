@@ -4,6 +4,8 @@ import { effectScope } from 'vue'
 import { flushPromises, mount } from '@vue/test-utils'
 import ArcoVue from '@arco-design/web-vue'
 import { invetakTotals, recomputeSheetLine, sheetLineFromPicked, summaryRow, transferTotals } from '@/utils/orders/sheetLines'
+import { buildLine, newSelection, resolvePrices } from '@/components/QzGoodsSkuModal/skuSelection'
+import { chosenPrice, initialChip, priceChips } from '@/utils/levelPrice'
 import { applySheetTotals, blankInvetak, sheetFromRecord, sheetPayload, transferRules } from './sheetForm'
 
 vi.mock('@/api/warehouse', () => ({ listWarehouse: vi.fn(), updateWarehouseLock: vi.fn() }))
@@ -51,6 +53,27 @@ describe('stock-taking lines', () => {
     const picked = { _id: 'g1', name: '可乐', code: 'SP1', unit: '瓶', sku_id: 'k1', cost_price: 250, main_price: 900, stock_num: 10, goods_num: 8 }
     expect(sheetLineFromPicked(picked, 'invetak')).toMatchObject({ goods_sku_id: 'k1', goods_price: 2.5, stock_cnt: 10, actual_cnt: 8, goods_cnt: -2, total_money: -5 })
     expect(sheetLineFromPicked({ ...picked, cost_price: 0, goods_num: '' }, 'transfer')).toMatchObject({ goods_price: 9, goods_cnt: 1, total_money: 9 })
+  })
+
+  // 150 瓶 in stock at 1.375 a 瓶; 8 箱 of 12 picked at the 成本价 chip, with and without prices of the 箱 of its own.
+  it.each([
+    ['priced from the 瓶', []],
+    ['with prices of its own', [{ sku_id: 'k1', name: '', unit: '箱', price: 3000, bid_price: 600 }]],
+  ])('a 箱 %s shows its stock in 箱 and costs 12 瓶', (_, boxRows) => {
+    const goods = {
+      _id: 'g1',
+      name: '可乐',
+      unit: '瓶',
+      price: 300,
+      cost_price: 137.5,
+      stock_num: 150,
+      unit_list: [{ unit: '瓶', scale: 1 }, { unit: '箱', scale: 12 }],
+      sku_datas: [{ sku_id: 'k1', name: '', unit: '瓶', price: 300, bid_price: 50 }, ...boxRows],
+    }
+    const selection = resolvePrices(goods, newSelection(goods, { unit: '箱', scale: 12 }))
+    const price = chosenPrice(priceChips(goods, selection, null, 'cost_price'), initialChip(goods, null, 'cost_price'), selection, 'cost_price')
+    const line = sheetLineFromPicked({ ...buildLine(goods, selection, price), goods_num: 8 }, 'transfer')
+    expect(line).toMatchObject({ goods_unit: '箱', stock_cnt: 12.5, goods_price: 16.5, goods_cnt: 8, total_money: 132 })
   })
 })
 
