@@ -150,6 +150,8 @@ describe('transfers and stock-taking', () => {
     await prompt.waitFor({ state: 'hidden' })
     assert.equal(await lockState(page, COUNTED), 2)
     await form.getByRole('button', { name: '取消' }).click()
+    // The chosen warehouse is unsaved work: the form asks before it drops it.
+    await page.locator('.arco-modal:visible').filter({ hasText: '当前页面有未保存的内容' }).getByRole('button', { name: '确定' }).click()
     for (let tries = 0; tries < 50 && (await lockState(page, COUNTED)) !== 1; tries += 1) await page.waitForTimeout(100)
     assert.equal(await lockState(page, COUNTED), 1)
 

@@ -239,6 +239,31 @@ describe('sales order form', { timeout: 30000 }, () => {
     expect(data.orders_date).not.toBe(STORED.orders_date)
   })
 
+  it('asks before 取消 or a new order drops what was typed, and keeps it when told to', async () => {
+    await open()
+    const confirm = vi.spyOn(Modal, 'confirm').mockImplementation(({ onCancel }) => onCancel())
+    await wrapper.findAll('button').find((b) => b.text() === '取消').trigger('click')
+    await flushPromises()
+    expect(confirm).not.toHaveBeenCalled()
+    expect(fake.nav.closeCurrent).toHaveBeenCalledTimes(1)
+
+    await wrapper.findAll('textarea')[0].setValue('周五前送到')
+    await wrapper.findAll('button').find((b) => b.text() === '取消').trigger('click')
+    await flushPromises()
+    expect(confirm).toHaveBeenCalledTimes(1)
+    expect(fake.nav.closeCurrent).toHaveBeenCalledTimes(1)
+
+    // 新增 from a list: the same page at a new address
+    fake.nav.route.fullPath = '/sales/orders/ordersCreate?t=2'
+    await flushPromises()
+    expect(confirm).toHaveBeenCalledTimes(2)
+    expect(wrapper.findAll('textarea')[0].element.value).toBe('周五前送到')
+    confirm.mockImplementation(({ onOk }) => onOk())
+    fake.nav.route.fullPath = '/sales/orders/ordersCreate?t=3'
+    await flushPromises()
+    expect(wrapper.findAll('textarea')[0].element.value).toBe('')
+  })
+
   it('holds the form, offers a new order, and takes a held order up again', async () => {
     await open()
     const button = wrapper.findComponent({ name: 'QzPeningOrdersButton' })

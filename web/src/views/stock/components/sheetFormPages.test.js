@@ -8,7 +8,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { reactive } from 'vue'
-import ArcoVue, { Message } from '@arco-design/web-vue'
+import ArcoVue, { Message, Modal } from '@arco-design/web-vue'
 import ArcoVueIcon from '@arco-design/web-vue/es/icon'
 import { useUserStore } from '@/stores/user'
 import * as invetakApi from '@/api/invetak'
@@ -109,6 +109,8 @@ beforeEach(() => {
   fake.nav.closeCurrent = vi.fn()
   updateWarehouseLock.mockResolvedValue({})
   quietFeedback()
+  // Unsaved work is given up whenever the form asks.
+  vi.spyOn(Modal, 'confirm').mockImplementation(({ onOk }) => onOk())
 })
 afterEach(() => {
   wrapper?.unmount()
@@ -204,6 +206,7 @@ describe.each(KINDS)('the $kind form', (sheet) => {
 
     Object.assign(route, { fullPath: `${at}?t=2`, query: { t: '2' } })
     await flushPromises()
+    expect(Modal.confirm).toHaveBeenCalledTimes(1)
     expect(remark().props('modelValue')).toBe('')
     expect(fake.table.initData).toHaveBeenLastCalledWith([])
   })

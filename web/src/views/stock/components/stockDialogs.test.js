@@ -17,7 +17,10 @@ vi.mock('@/api/stockGoods', () => ({
 }))
 vi.mock('@/api/stockWarning', () => ({ updateGoodsWarn: vi.fn() }))
 vi.mock('@/api/warehouse', () => ({ listWarehouse: vi.fn(async () => ({ data: [{ _id: 'w1', name: '主仓', state: 1 }] })) }))
-vi.mock('@/hooks/useGoods', () => ({ useGoods: () => ({ categoryList: { value: [] }, loadCategoryData: vi.fn(async () => {}) }) }))
+vi.mock('@/hooks/useGoods', async () => {
+  const { ref } = await vi.importActual('vue')
+  return { useGoods: () => ({ categoryList: ref([]), loadCategoryData: vi.fn(async () => {}) }) }
+})
 vi.mock('vue-router', () => ({ useRouter: () => ({ push: vi.fn() }) }))
 
 const { Message, Modal } = await import('@arco-design/web-vue')

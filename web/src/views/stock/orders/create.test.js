@@ -45,6 +45,7 @@ vi.mock(
       clearData: vi.fn(),
       initData: vi.fn(),
       getResultData: vi.fn(() => fake.lines.map((line) => ({ ...line }))),
+      getListData: vi.fn(() => fake.lines),
     }
     expose(fake.table)
   }),
