@@ -75,7 +75,8 @@ describe('goods catalogue', () => {
     await pickOption(page, auxRow.locator('.arco-select-view'), '箱')
     await auxRow.locator('.arco-input-number input').fill('12')
     await units.getByRole('button', { name: '确定' }).click()
-    await expectMessage(page, '保存成功')
+    // The dialog only hands its units to the form: nothing is saved yet, and nothing says so.
+    await units.waitFor({ state: 'hidden' })
     await formItem(form, '商品单位').locator('input[readonly]').first().waitFor()
     assert.equal(await formItem(form, '商品单位').locator('input').first().inputValue(), '瓶 / 箱(=12瓶)')
 
