@@ -26,7 +26,9 @@ const CUSTOMER_NOTES = [
   '5.单次最多导入1000条客户，超过1000条的部分请删除，请处理后分多次进行导入；',
 ]
 
+// The examples carry no codes, so importing the template never collides with goods already there.
 const GOODS = {
+  sheet: '商品导入',
   notes: GOODS_NOTES,
   headers: ['商品编号', '商品名称', '规格型号', '单位', '批发价', '零售价', '进货价', '条码', '库存数量', '分类', '品牌', '备注', '状态'],
   rows: [
@@ -41,6 +43,7 @@ const GOODS = {
 }
 
 const ORDER_LINES = {
+  sheet: '商品导入',
   notes: ORDER_LINE_NOTES,
   headers: ['商品编号', '商品名称', '规格型号', '单位', '数量', '原价', '折扣', '单价', '金额', '备注'],
   rows: [
@@ -50,6 +53,7 @@ const ORDER_LINES = {
 }
 
 const CUSTOMERS = {
+  sheet: '客户导入',
   notes: CUSTOMER_NOTES,
   headers: ['客户编号', '客户名称', '联系人', '联系电话', '联系地址', '分类', '售价等级', '信用额度', '关联业务员', '备注', '状态'],
   rows: [['KH20230520', `示例客户${DELETE_MARK}`, '王某某', '123456789', '湖北武汉市', 'VIP客户', '标准售价', 0, '管理员', '老客户', '启用']],
@@ -63,7 +67,7 @@ const CUSTOMERS = {
   },
 }
 
-function templateBook({ notes, headers, rows, cellNotes = {} }) {
+function templateBook({ sheet: sheetName, notes, headers, rows, cellNotes = {} }) {
   const sheet = utils.aoa_to_sheet([[notes.join('\n')], headers, ...rows])
   headers.forEach((header, column) => {
     if (!cellNotes[header]) return
@@ -75,7 +79,7 @@ function templateBook({ notes, headers, rows, cellNotes = {} }) {
   sheet['!rows'] = [{ hpt: 20 * notes.length }]
   sheet['!cols'] = headers.map(() => ({ wch: 14 }))
   const book = utils.book_new()
-  utils.book_append_sheet(book, sheet, 'Sheet1')
+  utils.book_append_sheet(book, sheet, sheetName)
   return write(book, { type: 'buffer', bookType: 'xlsx', compression: true })
 }
 
