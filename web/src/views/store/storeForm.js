@@ -1,6 +1,7 @@
 // The customer record as the dialog edits it: defaults, the credit limit in yuan (fen on the
-// wire), price levels, and the fields a parsed address fills.
-import { blankParty, toPartyForm } from '@/utils/partyForm'
+// wire), price levels, the fields a parsed address fills, and the detail page's account rows.
+import { blankParty, creditLimitText, toPartyForm } from '@/utils/partyForm'
+import { cent2yuanToFixed } from '@/utils'
 
 export { creditLimitText, toPartyPayload as toStorePayload } from '@/utils/partyForm'
 
@@ -47,4 +48,23 @@ export function storeFieldsFromAddress(result) {
   }
   const filled = Object.fromEntries(Object.entries(fields).filter(([, value]) => value))
   return regions.some(Boolean) ? { ...filled, regions } : filled
+}
+
+const yuan = (fen) => cent2yuanToFixed(fen ?? 0, 2)
+
+/** The detail page's 账务信息 rows of a customer (its record with `account`). */
+export function accountRows(store) {
+  const a = store.account ?? {}
+  return [
+    { label: '信用额度:', value: creditLimitText(store.max_debt_amount) },
+    { label: '期初欠款:', value: yuan(a.initial_arrears) },
+    { label: '当前欠款:', value: yuan(a.arrears_balance) },
+    { label: '储值余额:', value: yuan(a.stored_balance) },
+    { label: '赠送金额:', value: yuan(a.gift_balance) },
+    { label: '积分余额:', value: a.points_balance ?? 0 },
+    { label: '累计销售:', value: yuan(a.total_opend) },
+    { label: '累计收款:', value: yuan(a.total_settled) },
+    { label: '其他收款:', value: yuan(a.total_settled) },
+    { label: '累计充值:', value: yuan(a.total_recharge) },
+  ]
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { mapRows, validateRows } from '@/utils/excel/importRows'
-import { creditLimitText, levelText, storeFieldsFromAddress, toStoreForm, toStorePayload } from './storeForm'
+import { accountRows, creditLimitText, levelText, storeFieldsFromAddress, toStoreForm, toStorePayload } from './storeForm'
 import { importOutcome, STORE_IMPORT_COLUMNS } from './storeImport'
 
 const sheetRow = (fields) => ({ 客户编号: '', 客户名称: '客户', 售价等级: '', 信用额度: '', 状态: '', ...fields })
@@ -90,5 +90,24 @@ describe('customer sheet', () => {
     expect(() => importOutcome({ count: 2, errors: [{ row: 5 }], message: '以下数据未导入：\n第5行：联系电话格式不正确' })).toThrow(
       /已导入2条客户数据。以下数据未导入：\n第5行：联系电话格式不正确/,
     )
+  })
+})
+
+describe('account block of the detail page', () => {
+  it('lists the figures in their order, 当前欠款 the whole debt and 其他收款 beside 累计收款', () => {
+    const account = { initial_arrears: 1000, current_arrears: 500, arrears_balance: 1500, total_settled: 20000, points_balance: 7 }
+    const rows = accountRows({ max_debt_amount: 50000, account })
+    expect(rows.map((row) => `${row.label}${row.value}`)).toEqual([
+      '信用额度:500.00',
+      '期初欠款:10.00',
+      '当前欠款:15.00',
+      '储值余额:0.00',
+      '赠送金额:0.00',
+      '积分余额:7',
+      '累计销售:0.00',
+      '累计收款:200.00',
+      '其他收款:200.00',
+      '累计充值:0.00',
+    ])
   })
 })
