@@ -8,13 +8,15 @@ import ArcoVueIcon from '@arco-design/web-vue/es/icon'
 import { useUserStore } from '@/stores/user'
 import { approvedOrders, createOrders as createReceipt, getOrders as getReceipt, listOrders as listReceipts } from '@/api/receipt'
 import { createOrders as createPayment } from '@/api/payment'
-import { createOrders as createChargeoff } from '@/api/chargeoff'
+import { createOrders as createChargeoff, getOrders as getChargeoff, listOrders as listChargeoffs } from '@/api/chargeoff'
 import { listSettleOrders, listStoreSettleStats } from '@/api/settle'
 import ReceiptCreate from './receipt/create.vue'
 import PaymentCreate from './payment/create.vue'
 import ReceiptDetail from './receipt/detail.vue'
 import ReceiptIndex from './receipt/index.vue'
 import ChargeoffCreate from './chargeoff/create.vue'
+import ChargeoffDetail from './chargeoff/detail.vue'
+import ChargeoffIndex from './chargeoff/index.vue'
 import SettleReport from './report/settleReport.vue'
 import SettleOrdersTable from '@/components/SettleOrdersTable/index.vue'
 
@@ -60,7 +62,7 @@ vi.mock('@/api/receipt', () => ({
   exportOrders: vi.fn(),
 }))
 vi.mock('@/api/payment', () => ({ createOrders: vi.fn() }))
-vi.mock('@/api/chargeoff', () => ({ createOrders: vi.fn() }))
+vi.mock('@/api/chargeoff', () => ({ createOrders: vi.fn(), listOrders: vi.fn(), getOrders: vi.fn() }))
 vi.mock('@/api/settle', () => ({ listSettleOrders: vi.fn(), listStoreSettleStats: vi.fn(), listSupplierSettleStats: vi.fn() }))
 
 // Open orders as the picker hands them over (fen).
@@ -352,5 +354,19 @@ describe('receipt list', () => {
     expect(wrapper.findAll('.arco-table-tr')).toHaveLength(2)
     expect(wrapper.text()).toContain('已结清')
     expect(wrapper.text()).not.toContain('审核通过')
+  })
+})
+
+// Charge-offs print through the same preview as receipts once it takes their type.
+describe('charge-off list and detail', () => {
+  it('offer 打印', async () => {
+    const chargeoff = { _id: 'h1', orders_no: 'HX1', orders_type: 'chargeoff', state: 1, settle_type: 50, actual_money: 3000, orders_list: [] }
+    listChargeoffs.mockResolvedValue({ data: { data: [chargeoff], total: 1 } })
+    getChargeoff.mockResolvedValue({ data: chargeoff })
+    await open(ChargeoffIndex, 'FinanceChargeoffIndex')
+    expect(wrapper.findAll('button').map((b) => b.text())).toContain('打印')
+    wrapper.unmount()
+    await open(ChargeoffDetail, 'FinanceChargeoffDetailId', { params: { id: 'h1' } })
+    expect(wrapper.findAll('button').map((b) => b.text())).toContain('打印')
   })
 })
