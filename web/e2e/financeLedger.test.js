@@ -84,9 +84,14 @@ describe('transfers and daily income and expense', () => {
     await page.locator('.arco-cascader-option:visible').filter({ hasText: '管理费用' }).hover()
     await page.locator('.arco-cascader-option:visible').filter({ hasText: '房租' }).click()
     await formItem(page, '支出金额').locator('input').fill('20')
+    // The remark takes what a receipt's does: 600 characters.
+    const remark = '房租说明'.repeat(75)
+    await page.getByPlaceholder('请输入内容').fill(remark)
     await page.getByRole('button', { name: '保存 (Ctrl+S)' }).click()
     await expectMessage(page, '保存成功')
     await page.waitForURL(/#\/finance\/dailyIncpay\/detail\//)
+    const savedId = new URL(page.url()).hash.split('/').pop().split('?')[0]
+    assert.equal((await callAction(page, 'finance/dailyacc/getOrders', { ordersId: savedId })).data.remark, remark)
     await page.locator('.arco-page-header').filter({ hasText: '日常支出' }).waitFor()
     await page.getByText('房租').first().waitFor()
 
