@@ -15,7 +15,7 @@ DEBIAN_PACKAGES=(
   libboost1.81-dev nlohmann-json3-dev libqrencode-dev libpng-dev libxlsxwriter-dev libicu-dev libpq-dev postgresql
   nodejs npm chromium xvfb xauth dbus dbus-x11 xdotool x11-utils imagemagick minisign wrk curl
   openbox poppler-utils
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-noto-color-emoji
 )
 
 missing=()
