@@ -53,3 +53,21 @@ export function shownColumns(themeColumns = [], slotColumns = []) {
 }
 
 export const isBaseField = (field) => Object.hasOwn(BASE_BY_FIELD, field)
+
+// Text columns give up width first when the table is narrower than its columns, so the unit,
+// quantity and money columns keep theirs and stay in view; a text is shortened, never a figure.
+const TEXT_FIELDS = new Set(['goods_name', 'goods_no', 'goods_spec', 'remark'])
+const MIN_TEXT_WIDTH = { goods_name: 120 }
+const MIN_WIDTH = 72
+const shrinks = (column) => TEXT_FIELDS.has(column.dataIndex) || (!isBaseField(column.dataIndex) && !column.isSlot && (column.inputType ?? 'text') === 'text')
+
+/** The columns laid into `available` px: text columns narrowed towards their minimum as needed. */
+export function fitColumns(columns, available) {
+  const total = columns.reduce((sum, column) => sum + column.width, 0)
+  if (!(available > 0) || total <= available) return columns
+  const spare = (column) => (shrinks(column) ? Math.max(column.width - (MIN_TEXT_WIDTH[column.dataIndex] ?? MIN_WIDTH), 0) : 0)
+  const room = columns.reduce((sum, column) => sum + spare(column), 0)
+  if (!room) return columns
+  const share = Math.min((total - available) / room, 1)
+  return columns.map((column) => (spare(column) ? { ...column, width: Math.floor(column.width - spare(column) * share) } : column))
+}
