@@ -462,6 +462,10 @@ TEST_F(StockGoodsTest, AdjustingRewritesQuantitiesAndCostsThroughOneAdjustmentDo
   std::set<double> moved{ledger["data"][0]["goods_cnt"].get<double>(),
                          ledger["data"][1]["goods_cnt"].get<double>()};
   EXPECT_EQ(moved, (std::set<double>{-2, 4}));
+  // Each movement names its specification.
+  std::set<std::string> specs{ledger["data"][0]["sku_name"].get<std::string>(),
+                              ledger["data"][1]["sku_name"].get<std::string>()};
+  EXPECT_EQ(specs, (std::set<std::string>{"红", "蓝"}));
   auto conn = f.db.acquire();
   EXPECT_EQ(stock::checkInvariants(*conn, shop), std::vector<std::string>{});
 }

@@ -284,7 +284,8 @@ json getGoodsSkuStockData(Call& call) {
   return rows;
 }
 
-// Booked movements, newest first, each with the balance of its record after it.
+// Booked movements, newest first, each with the balance of its record after it and the name of
+// its specification.
 json listGoodsStream(Call& call) {
   auto goodsId = goodsIdOf(call);
   auto scope = scopeOf(call);
@@ -309,6 +310,7 @@ json listGoodsStream(Call& call) {
       "o._id = f.stock_orders_id LEFT JOIN warehouse w ON w.company_id = f.company_id AND "
       "w._id = f.warehouse_id";
   auto total = call.conn.queryOne("SELECT COUNT(*) AS n" + from + where, params)->integer("n");
+  auto combos = combinationsOf(goodsDocs(call.conn, scope.companyId, {goodsId})[goodsId]);
   auto page = actions::pagingOf(call.data);
   params.push_back(page.pageSize);
   params.push_back(page.offset());
@@ -326,6 +328,7 @@ json listGoodsStream(Call& call) {
                 {"warehouse_name", r.text("warehouse_name")},
                 {"opt_type", r.integer("opt_type")},
                 {"sku_id", r.text("sku_id")},
+                {"sku_name", skuNameOf(combos, r.text("sku_id"))},
                 {"rel_orders_id", r.text("rel_orders_id")},
                 {"rel_orders_no", r.text("rel_orders_no")},
                 {"rel_orders_type", r.text("rel_orders_type")},
