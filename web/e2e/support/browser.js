@@ -18,15 +18,16 @@ const ARGS = [
   '--disable-sync',
 ]
 
-// `timezoneId` puts the browser in another zone than the machine's (e.g. the company's, Asia/Shanghai).
-export async function openBrowser({ timezoneId } = {}) {
+// `timezoneId` puts the browser in another zone than the machine's (e.g. the company's, Asia/Shanghai);
+// `viewport` another size than the default 1440×900 (the desktop window opens at 1280×800).
+export async function openBrowser({ timezoneId, viewport = { width: 1440, height: 900 } } = {}) {
   const profile = await mkdtemp(join(tmpdir(), 'vendalo-e2e-profile-'))
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
     headless: true,
     args: ARGS,
     locale: 'zh-CN',
-    viewport: { width: 1440, height: 900 },
+    viewport,
     ...(timezoneId ? { timezoneId } : {}),
   })
   context.setDefaultTimeout(15000)
