@@ -21,7 +21,7 @@ vi.mock('vue-router', () => ({ useRouter: () => ({ push: vi.fn() }), useRoute: (
 vi.mock('@/hooks/useRoute', () => ({ useRoute: () => ({ route: { params: { id: 's1' } }, router: { push: vi.fn() }, closeCurrent: nav.closeCurrent }) }))
 vi.mock('@/api/stockGoods', () => ({ listStockGoods: vi.fn(), listStockGoodsSkus: vi.fn(), exportStockGoods: vi.fn(), getStockGoodsDetail: vi.fn(), deleteStockGoods: vi.fn() }))
 vi.mock('@/api/stockWarning', () => ({ listGoodsWarn: vi.fn(), listBatchWarn: vi.fn(), updateGoodsWarn: vi.fn() }))
-vi.mock('@/api/store', () => ({ getStore: vi.fn(), deleteStore: vi.fn() }))
+vi.mock('@/api/store', () => ({ getStore: vi.fn(), deleteStore: vi.fn(), saveStore: vi.fn() }))
 vi.mock('@/hooks/useGoods', async () => {
   const { ref } = await vi.importActual('vue')
   return { useGoods: () => ({ categoryList: ref([]), loadCategoryData: vi.fn(async () => {}) }) }
