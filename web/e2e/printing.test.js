@@ -19,9 +19,7 @@ const CUSTOMER = 'E2E打印客户'
 const PRINTER = 'E2E中转打印'
 
 // An approved advance receipt of 1,234.50 yuan (fen on the wire).
-async function seedReceipt(page) {
-  const customerId = (await callAction(page, 'store/index/saveStore', { storeId: '', data: { name: CUSTOMER, state: 1 } }))?.data?._id
-  assert.ok(customerId, 'seeded customer')
+async function seedReceipt(page, customerId) {
   const data = { biz_type: 1, biz_id: customerId, settle_type: 30, orders_date: Date.now(), orders_list: [], actual_money: 123450, discount_money: 0, account_id: '10', remark: '预收货款' }
   const made = await callAction(page, 'finance/receipt/createOrders', { ordersId: '', data })
   const id = typeof made?.data === 'string' ? made.data : made?.data?._id
@@ -52,6 +50,7 @@ async function pdfInfo(file) {
 
 describe('printing a receipt: preview, PDF, the local print service', () => {
   let receipt
+  let second
   let service
   let folder
   const stage = setUpStage(async ({ page, baseUrl }) => {
@@ -61,7 +60,10 @@ describe('printing a receipt: preview, PDF, the local print service', () => {
     await signIn(page, baseUrl, DEMO.username, DEMO.password)
   })
   before(async () => {
-    receipt = await seedReceipt(stage.page)
+    const customerId = (await callAction(stage.page, 'store/index/saveStore', { storeId: '', data: { name: CUSTOMER, state: 1 } }))?.data?._id
+    assert.ok(customerId, 'seeded customer')
+    receipt = await seedReceipt(stage.page, customerId)
+    second = await seedReceipt(stage.page, customerId)
     service = await startFakePrintService()
     folder = await mkdtemp(join(tmpdir(), 'vendalo-e2e-print-'))
   })
@@ -138,6 +140,34 @@ describe('printing a receipt: preview, PDF, the local print service', () => {
     await dialog(page).getByRole('button', { name: '打印', exact: true }).click()
     await expectMessage(page, '打印成功')
     assert.equal(service.log.jobs.length, 4)
+    await closePreview(page)
+  })
+
+  it('prints two ticked receipts of the list as one file, or one file per receipt', async () => {
+    const { page, baseUrl } = stage
+    await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/finance/receipt/index`)
+    for (const one of [receipt, second]) await page.locator('.arco-table-tr').filter({ hasText: one.orders_no }).locator('.arco-checkbox').click()
+    await page.getByRole('button', { name: '打印' }).click()
+    await page.waitForFunction(() => document.querySelectorAll('.qz-hi-print .hiprint-printPanel').length === 2)
+
+    const files = []
+    const both = new Promise((resolve) => page.on('download', (download) => files.push(download) === 2 && resolve()))
+    await exportAs(page, '导出PDF文档(2张)')
+    await both
+    const names = files.map((download) => download.suggestedFilename())
+    assert.match(names[0], /^\d{13}-1\.pdf$/)
+    assert.equal(names[1], names[0].replace('-1.pdf', '-2.pdf'))
+    await files[1].saveAs(join(folder, 'second.pdf'))
+    assert.equal((await pdfInfo(join(folder, 'second.pdf'))).pages, 1)
+
+    const [image] = await Promise.all([page.waitForEvent('download'), exportAs(page, '导出图片文件')])
+    assert.match(image.suggestedFilename(), /^\d{13}\.png$/)
+    const png = join(folder, 'both.png')
+    await image.saveAs(png)
+    // Both vouchers at twice their size: 241 mm is 911 px, 140 mm 529 px.
+    const { stdout } = await run('identify', ['-format', '%w %h', png])
+    const [width, height] = stdout.split(' ').map(Number)
+    assert.ok(Math.abs(width - 2 * 911) < 10 && height > 2 * 2 * 520, stdout)
     await closePreview(page)
   })
 })
