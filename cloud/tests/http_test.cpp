@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -494,6 +495,69 @@ TEST_F(CloudHttp, FilesNeedATokenAndStayInsideTheCallersFolders) {
   EXPECT_EQ(upload(storedPath + "/x.png", a.token)->status, 400);
   EXPECT_EQ(client.Get("/file/..%2F..%2Fvendalo.db")->status, 404);
   EXPECT_EQ(client.Get("/file/../upload-tmp/x")->status, 404);
+}
+
+// The file manager lists the files in the company's folder only, by type, to its
+// administrators; the menu page reads the route tree as menu entries, likewise.
+TEST_F(CloudHttp, AdministratorsReadTheCompanysFilesAndTheMenuTree) {
+  auto a = registerCompany("13900000016", "卯公司");
+  auto b = registerCompany("13900000018", "辰公司");
+  auto upload = [&](const Account& who, const std::string& path) {
+    httplib::MultipartFormDataItems items = {{"cloudPath", path, "", ""},
+                                             {"file", std::string(2048, 'x'), "f", "image/png"}};
+    auto res = client.Post("/file", {{"token", who.token}}, items);
+    EXPECT_EQ(res->status, 200) << path;
+  };
+  upload(a, "cloud-file/" + a.companyId + "/logo/商标.png");
+  upload(a, "cloud-file/" + a.companyId + "/docs/price.XLSX");
+  upload(a, "cloud-file/" + a.companyId + "/misc/readme");
+  upload(b, "cloud-file/" + b.companyId + "/logo/other.png");
+  upload(a, "temp-cloud-file/202612/1-abcd.pdf");
+  auto list = [&](const std::string& type, const std::string& token) {
+    return fn("/file/getFileList", {{"fileType", type}}, token, a.companyId);
+  };
+  auto names = [&](const std::string& type) {
+    std::set<std::string> out;
+    auto answer = list(type, a.token);
+    for (const auto& f : answer["data"]["records"])
+      out.insert(f["name"].get<std::string>() + "|" + f["extendName"].get<std::string>() + "|" +
+                 f["filePath"].get<std::string>());
+    return out;
+  };
+  EXPECT_EQ(names("0"),
+            (std::set<std::string>{"商标|png|/logo", "price|xlsx|/docs", "readme||/misc"}));
+  EXPECT_EQ(names("1"), std::set<std::string>{"商标|png|/logo"});
+  EXPECT_EQ(names("2"), std::set<std::string>{"price|xlsx|/docs"});
+  EXPECT_EQ(names("5"), std::set<std::string>{"readme||/misc"});
+  auto logo = list("1", a.token)["data"]["records"][0];
+  EXPECT_EQ(logo["size"], 2);
+  auto src = logo["src"].get<std::string>();
+  EXPECT_EQ(client.Get(src.substr(src.find("/file/")).c_str())->status, 200);
+  EXPECT_EQ(list("9", a.token)["code"], "invalid-param");
+
+  // A plain member reads neither.
+  auto db = server->db();
+  auto conn = db->acquire();
+  auto bUser =
+      conn->queryOne("SELECT _id FROM user_account WHERE username = ?", {b.username})->text("_id");
+  company::addMember(*conn, {a.companyId, bUser, "店员", "", {}, {"sales-manage"}}, 1);
+  EXPECT_EQ(list("0", b.token)["code"], 403);
+  EXPECT_EQ(fn("/system/menu/getMenuList", {}, b.token, a.companyId)["code"], 403);
+
+  auto menus = fn("/system/menu/getMenuList", {}, a.token, a.companyId)["data"];
+  std::vector<json> all;
+  collectRoutes(menus, all);
+  auto report = std::find_if(all.begin(), all.end(),
+                             [](const json& m) { return m["path"] == "/sales/report/index"; });
+  ASSERT_NE(report, all.end());
+  EXPECT_EQ((*report)["type"], 2);
+  EXPECT_EQ((*report)["parentId"], "Sales");
+  EXPECT_EQ(menus[0]["type"], 1);
+  auto detail = fn("/system/menu/getMenuDetail", {{"id", (*report)["id"]}}, a.token, a.companyId);
+  EXPECT_EQ(detail["data"]["title"], "销售报表");
+  EXPECT_FALSE(detail["data"].contains("children"));
+  EXPECT_EQ(fn("/system/menu/getMenuDetail", {{"id", "nothing"}}, a.token, a.companyId)["message"],
+            "菜单不存在");
 }
 
 TEST_F(CloudHttp, GoodsTakeOnlyOwnPicturesAndExportToAWorkbook) {

@@ -8,5 +8,6 @@ void registerUserActions(ActionTable& table);
 void registerLoginActions(ActionTable& table);
 void registerCommonActions(ActionTable& table);
 void registerDashboardActions(ActionTable& table);
+void registerMenuActions(ActionTable& table);
 
 }  // namespace pelor::actions

@@ -5,9 +5,10 @@
 #include "actions/function_tables.h"
 #include "catalog/catalog.h"
 #include "documents/documents_actions.h"
+#include "files/file_actions.h"
 #include "finance/accounts.h"
-#include "finance/settle_actions.h"
 #include "finance/daily_records.h"
+#include "finance/settle_actions.h"
 #include "finance/subjects.h"
 #include "finance/transfers.h"
 #include "goods/goods_actions.h"
@@ -26,6 +27,7 @@ transport::Tables buildTables() {
   actions::registerLoginActions(app);
   actions::registerCommonActions(app);
   actions::registerDashboardActions(app);
+  actions::registerMenuActions(app);
   goods::registerGoodsActions(app);
   stock::registerStockActions(app);
   settings::registerSettingsActions(app);
@@ -38,6 +40,7 @@ transport::Tables buildTables() {
   finance::registerDailyRecordActions(app);
   documents::registerDocumentsActions(app);
   printing::registerPrintingActions(app);
+  files::registerFileActions(app);
   documents::registerCommonFunctionActions(tables.functions["pelor-common"]);
   objects::registerUniIdCo(tables.objects["uni-id-co"]);
   objects::registerUniCaptchaCo(tables.objects["uni-captcha-co"]);

@@ -1,6 +1,8 @@
 #include "files/file_storage.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -130,6 +132,37 @@ std::string FileStorage::urlPath(const std::string& relative) {
       out += hex[c & 15];
     }
   }
+  return out;
+}
+
+std::vector<StoredFile> FileStorage::list(const std::string& folderCloudPath, std::size_t limit,
+                                          std::size_t scanLimit) const {
+  std::vector<StoredFile> out;
+  auto relative = safePath(folderCloudPath);
+  if (!relative) return out;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(root_ / *relative,
+                                      fs::directory_options::skip_permission_denied, ec);
+  for (std::size_t seen = 0; !ec && it != fs::recursive_directory_iterator() && seen < scanLimit;
+       it.increment(ec)) {
+    const auto& entry = *it;
+    if (entry.is_symlink(ec) || !entry.is_regular_file(ec)) continue;
+    ++seen;
+    auto bytes = entry.file_size(ec);
+    auto modified = entry.last_write_time(ec);
+    if (ec) {
+      ec.clear();
+      continue;
+    }
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::file_clock::to_sys(modified).time_since_epoch())
+                  .count();
+    out.push_back({fs::relative(entry.path(), root_).generic_string(), bytes, ms});
+  }
+  std::sort(out.begin(), out.end(), [](const StoredFile& a, const StoredFile& b) {
+    return a.modifiedMs != b.modifiedMs ? a.modifiedMs > b.modifiedMs : a.path < b.path;
+  });
+  if (out.size() > limit) out.resize(limit);
   return out;
 }
 

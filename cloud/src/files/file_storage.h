@@ -5,11 +5,20 @@
 // without a token, and cannot be guessed. Uploads are written in <data>/upload-tmp first,
 // which is emptied at start and is never served.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pelor::files {
+
+// A stored file as a folder lists it.
+struct StoredFile {
+  std::string path;  // relative to the storage folder, as its URL names it
+  std::uintmax_t bytes = 0;
+  int64_t modifiedMs = 0;
+};
 
 class FileStorage {
  public:
@@ -24,6 +33,10 @@ class FileStorage {
   // relative path, or empty when the path cannot be used (unsafe, under an existing file).
   std::optional<std::string> save(const std::string& cloudPath, const std::string& content) const;
   std::optional<std::filesystem::path> locate(const std::string& cloudPath) const;
+  // The files below a folder (at any depth, links not followed), newest first, at most `limit`
+  // of the first `scanLimit` found; nothing when the folder is unsafe or missing.
+  std::vector<StoredFile> list(const std::string& folderCloudPath, std::size_t limit,
+                               std::size_t scanLimit) const;
   static std::string contentType(const std::string& path);
   // The path percent-encoded for a URL, slashes kept.
   static std::string urlPath(const std::string& relative);

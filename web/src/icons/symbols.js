@@ -1,4 +1,4 @@
-// The application's own icon sprite: 61 simple line drawings on a 24 × 24 grid,
+// The application's own icon sprite: 69 simple line drawings on a 24 × 24 grid,
 // stroked with the current text colour. Names are used as "icon-<name>".
 const P = (d) => `<path d="${d}"/>`
 const C = (cx, cy, r) => `<circle cx="${cx}" cy="${cy}" r="${r}"/>`
@@ -32,6 +32,14 @@ export const ICON_SYMBOLS = {
   'file-zip': sheet(P('M11 4v2M11 8v2M11 12v2') + R(10, 15, 2, 3, 0.5)),
   'file-txt': sheet(P('M8 11h8M8 14h8M8 17h5')),
   'file-other': sheet(P('M10 12a2 2 0 1 1 2 2v2M12 18v.5')),
+  'file-music': sheet(P('M11 17V11l4-1v6') + C(10, 17, 1.2) + C(14, 16, 1.2)),
+  'file-dir': filled('#f5a623', P('M3 6h6l2 2h10v12H3z')),
+  'file-ppt': sheet(filled('#d24726', P('M9 17v-6h3a2 2 0 0 1 0 4H9'))),
+  'file-wps': sheet(filled('#2b579a', P('M8 11l1.5 6 2.5-4 2.5 4 1.5-6'))),
+  'file-rar': sheet(filled('#7e57c2', P('M11 4v2M11 8v2M11 12v2') + R(10, 15, 2, 3, 0.5))),
+  'file-html': sheet(P('M10 12l-2 2 2 2M14 12l2 2-2 2')),
+  'file-css': sheet(P('M9 12h6M9 15h6M11 18h2')),
+  'file-js': sheet(P('M11 11v5a1.5 1.5 0 0 1-3 0M16 11.5a1.5 1.5 0 0 0-3 .5c0 2 3 1 3 3a1.5 1.5 0 0 1-3 .5')),
   folder: P('M3 6h6l2 2h10v12H3z'),
   wechat: C(9, 10, 6) + C(16, 14, 5) + P('M7 9h.01M11 9h.01M14.5 13.5h.01M17.5 13.5h.01'),
   alipay: R(3, 3, 18, 18, 4) + P('M7 9h10M12 6v7M8 13h8c-1 4-5 6-8 6') + P('M11 15c2 2 5 3 8 3'),
