@@ -30,12 +30,6 @@ export function makeBizInfo(store, type = 'store') {
   return { _id: store?._id ?? '', name: store?.name ?? '', discount_rate: partyDiscountRate(store), type }
 }
 
-/** The stock documents of an order: its list, or the single id older records kept instead. */
-export function stockOrdersIdsOf(record) {
-  if (record?.stock_orders_ids?.length) return [...record.stock_orders_ids]
-  return record?.rel_stock_id ? [record.rel_stock_id] : []
-}
-
 const copy = (value) => cloneData(toRaw(value))
 
 function convertHeader(target, fn) {

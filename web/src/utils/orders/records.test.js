@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { linesFromFen, linesToSave, ordersFromFen, ordersToSave, partyDiscountRate, stockOrdersIdsOf } from './records'
+import { linesFromFen, linesToSave, ordersFromFen, ordersToSave, partyDiscountRate } from './records'
 
 describe('order records between fen and yuan', () => {
   it('a hidden cost_price and a custom *_price survive repeated load–save round trips', () => {
@@ -46,12 +46,4 @@ describe('order records between fen and yuan', () => {
     [{ sale_grade: 9, sale_discount_rate: '' }, 0],
     [{ sale_grade: 9, sale_discount_rate: 8.8888 }, 88.888],
   ])('party rate of %j is %d', (store, rate) => expect(partyDiscountRate(store)).toBe(rate))
-})
-
-describe('stock documents of an order', () => {
-  it.each([
-    [{ stock_orders_ids: ['s1', 's2'], rel_stock_id: 's0' }, ['s1', 's2']],
-    [{ stock_orders_ids: [], rel_stock_id: 's0' }, ['s0']],
-    [{ rel_stock_id: '' }, []],
-  ])('%j lists %j', (record, ids) => expect(stockOrdersIdsOf(record)).toEqual(ids))
 })
