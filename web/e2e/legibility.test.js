@@ -7,6 +7,7 @@ import { callAction, rowsOf } from './support/actions.js'
 import { screenshot } from './support/browser.js'
 import { signIn } from './support/pages.js'
 import { setUpStage } from './support/stage.js'
+import { lineTableCall } from './support/lineTable.js'
 
 const DEMO = { username: 'demo', password: 'vendalo2026' }
 const GOODS = { name: 'E2E箱装可乐🥤', code: 'E2ELG001' }
@@ -88,26 +89,6 @@ function illegibleCells(table, titles, { inView = true } = {}) {
   )
 }
 
-// Calls a method the mounted line table exposes (found through the application's component tree).
-function addLines(page, picked) {
-  return page.evaluate(async (picked) => {
-    const find = (vnode) => {
-      if (!vnode || typeof vnode !== 'object') return null
-      const instance = vnode.component
-      if (instance) {
-        if ((instance.type?.name ?? instance.type?.__name) === 'QzOrdersGoodsTable' && instance.exposed) return instance.exposed
-        return find(instance.subTree)
-      }
-      if (vnode.suspense) return find(vnode.suspense.activeBranch)
-      for (const child of Array.isArray(vnode.children) ? vnode.children : []) {
-        const found = find(child)
-        if (found) return found
-      }
-      return null
-    }
-    await find(document.querySelector('#app')._vnode).addPickedGoods(picked)
-  }, picked)
-}
 
 describe('tables at the window size 1280×800', () => {
   let goods
@@ -126,7 +107,7 @@ describe('tables at the window size 1280×800', () => {
     await table.waitFor()
     const { sku_datas: rows, ...record } = goods
     const red = rows.find((row) => row.name === '红')
-    await addLines(page, [
+    await lineTableCall(page, 'addPickedGoods', [
       { ...record, sku_id: red.sku_id, unit: '箱', scale: 12, spec: '红', main_price: 4200, goods_num: 8 },
       { ...record, sku_id: red.sku_id, unit: '瓶', scale: 1, spec: '红', main_price: 123456, goods_num: 1234.5 },
     ])

@@ -5,6 +5,7 @@ import { before, describe, it } from 'node:test'
 import { callAction, rowsOf } from './support/actions.js'
 import { signIn } from './support/pages.js'
 import { setUpStage } from './support/stage.js'
+import { lineTableCall } from './support/lineTable.js'
 
 const DEMO = { username: 'demo', password: 'vendalo2026' }
 const FORM = '/sales/orders/ordersCreate'
@@ -36,26 +37,7 @@ async function openFormFor(page, baseUrl, customerName) {
   await form(page).getByText('该客户享受会员折扣：8.5折').waitFor()
 }
 
-// The lines the mounted line table holds (found through the application's component tree).
-function tableLines(page) {
-  return page.evaluate(() => {
-    const find = (vnode) => {
-      if (!vnode || typeof vnode !== 'object') return null
-      const instance = vnode.component
-      if (instance) {
-        if ((instance.type?.name ?? instance.type?.__name) === 'QzOrdersGoodsTable' && instance.exposed) return instance.exposed
-        return find(instance.subTree)
-      }
-      if (vnode.suspense) return find(vnode.suspense.activeBranch)
-      for (const child of Array.isArray(vnode.children) ? vnode.children : []) {
-        const found = find(child)
-        if (found) return found
-      }
-      return null
-    }
-    return JSON.parse(JSON.stringify(find(document.querySelector('#app')._vnode).getListData()))
-  })
-}
+const tableLines = (page) => lineTableCall(page, 'getListData')
 
 describe('goods pickers at a price level', () => {
   const stage = setUpStage(async ({ page, baseUrl }) => {

@@ -6,6 +6,7 @@ import { callAction, rowsOf } from './support/actions.js'
 import { screenshot } from './support/browser.js'
 import { expectMessage, signIn } from './support/pages.js'
 import { setUpStage } from './support/stage.js'
+import { lineTableCall } from './support/lineTable.js'
 
 const DEMO = { username: 'demo', password: 'vendalo2026' }
 const FORM = '/sales/orders/ordersCreate'
@@ -87,36 +88,7 @@ async function pickCustomer(page, name) {
   await page.locator('.arco-select-option:visible').filter({ hasText: name }).first().click()
 }
 
-// Calls a method the mounted line table exposes (found through the application's component tree).
-async function tableCall(page, method, ...args) {
-  return page.evaluate(
-    async ({ method, args }) => {
-      const find = (vnode) => {
-        if (!vnode || typeof vnode !== 'object') return null
-        const instance = vnode.component
-        if (instance) {
-          const name = instance.type?.name ?? instance.type?.__name
-          if (name === 'QzOrdersGoodsTable' && instance.exposed) return instance.exposed
-          return find(instance.subTree)
-        }
-        if (vnode.suspense) return find(vnode.suspense.activeBranch)
-        if (Array.isArray(vnode.children)) {
-          for (const child of vnode.children) {
-            const found = find(child)
-            if (found) return found
-          }
-        }
-        return null
-      }
-      const table = find(document.querySelector('#app')._vnode)
-      if (!table) throw new Error('no line table on the page')
-      return JSON.parse(JSON.stringify((await table[method](...args)) ?? null))
-    },
-    { method, args },
-  )
-}
-
-const lineList = (page) => tableCall(page, 'getListData')
+const lineList = (page) => lineTableCall(page, 'getListData')
 
 async function waitForLines(page, count) {
   for (let tries = 0; tries < 100; tries += 1) {
@@ -132,7 +104,7 @@ async function waitForLines(page, count) {
  */
 async function addPickedThroughTable(page, goods, kind, quantity, gift = false) {
   const picked = { ...goods, sku_id: '', spec: '', goods_num: quantity, gift, img: '', code: goods.code, name: goods.name, unit: goods.unit }
-  await tableCall(page, 'addPickedGoods', [picked], kind)
+  await lineTableCall(page, 'addPickedGoods', [picked], kind)
 }
 
 async function enterMoney(page, label, value) {

@@ -4,6 +4,7 @@ import { callAction, rowsOf } from './support/actions.js'
 import { screenshot } from './support/browser.js'
 import { expectMessage, signIn } from './support/pages.js'
 import { setUpStage } from './support/stage.js'
+import { lineTableCall } from './support/lineTable.js'
 
 const DEMO = { username: 'demo', password: 'vendalo2026' }
 const WAREHOUSE = 'E2E库存仓'
@@ -80,41 +81,12 @@ async function pickWarehouse(page, name) {
   await page.locator('.arco-select-option:visible').filter({ hasText: name }).first().click()
 }
 
-// Calls a method the mounted line table exposes (found through the application's component tree).
-async function tableCall(page, method, ...args) {
-  return page.evaluate(
-    async ({ method, args }) => {
-      const find = (vnode) => {
-        if (!vnode || typeof vnode !== 'object') return null
-        const instance = vnode.component
-        if (instance) {
-          const name = instance.type?.name ?? instance.type?.__name
-          if (name === 'QzOrdersGoodsTable' && instance.exposed) return instance.exposed
-          return find(instance.subTree)
-        }
-        if (vnode.suspense) return find(vnode.suspense.activeBranch)
-        if (Array.isArray(vnode.children)) {
-          for (const child of vnode.children) {
-            const found = find(child)
-            if (found) return found
-          }
-        }
-        return null
-      }
-      const table = find(document.querySelector('#app')._vnode)
-      if (!table) throw new Error('no line table on the page')
-      return JSON.parse(JSON.stringify((await table[method](...args)) ?? null))
-    },
-    { method, args },
-  )
-}
-
 // The picker's choice, as the line table's own pick path hands it over.
 async function addLine(page, goods, quantity) {
   const picked = { ...goods, sku_id: '', spec: '', goods_num: quantity, img: '', unit: '瓶' }
-  const before = (await tableCall(page, 'getListData')).length
-  await tableCall(page, 'addPickedGoods', [picked])
-  for (let tries = 0; tries < 100 && (await tableCall(page, 'getListData')).length === before; tries += 1) {
+  const before = (await lineTableCall(page, 'getListData')).length
+  await lineTableCall(page, 'addPickedGoods', [picked])
+  for (let tries = 0; tries < 100 && (await lineTableCall(page, 'getListData')).length === before; tries += 1) {
     await page.waitForTimeout(50)
   }
 }

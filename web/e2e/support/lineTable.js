@@ -1,0 +1,27 @@
+// Calls a method the mounted order line table exposes (found through the application's component
+// tree) and hands back its answer as plain data.
+export function lineTableCall(page, method, ...args) {
+  return page.evaluate(
+    async ({ method, args }) => {
+      const find = (vnode) => {
+        if (!vnode || typeof vnode !== 'object') return null
+        const instance = vnode.component
+        if (instance) {
+          const name = instance.type?.name ?? instance.type?.__name
+          if (name === 'QzOrdersGoodsTable' && instance.exposed) return instance.exposed
+          return find(instance.subTree)
+        }
+        if (vnode.suspense) return find(vnode.suspense.activeBranch)
+        for (const child of Array.isArray(vnode.children) ? vnode.children : []) {
+          const found = find(child)
+          if (found) return found
+        }
+        return null
+      }
+      const table = find(document.querySelector('#app')._vnode)
+      if (!table) throw new Error('no line table on the page')
+      return JSON.parse(JSON.stringify((await table[method](...args)) ?? null))
+    },
+    { method, args },
+  )
+}
