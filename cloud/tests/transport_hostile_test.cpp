@@ -11,10 +11,13 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
+#include "accounts/user_store.h"
 #include "fixture.h"
+#include "transport/answer_body.h"
 #include "transport/http_server.h"
 
 namespace {
@@ -24,10 +27,20 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-// A TCP client that sends exactly the bytes it is given.
+// A TCP client that sends exactly the bytes it is given, from 127.0.0.1 or from another
+// loopback address (`from`, say "127.0.0.2"), so that tests can play two clients. A small
+// `receiveBuffer` makes a client that stops reading stop the sender soon.
 class RawClient {
  public:
-  explicit RawClient(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+  explicit RawClient(int port, const char* from = nullptr, int receiveBuffer = 0)
+      : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    if (receiveBuffer) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (from) {
+      sockaddr_in source{};
+      source.sin_family = AF_INET;
+      inet_pton(AF_INET, from, &source.sin_addr);
+      bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source);
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -425,6 +438,128 @@ TEST_F(HostileClients, CallsThatHashNeverQueueBeforeOthers) {
   }
   changed.notify_all();
   for (auto& client : slow) EXPECT_EQ(statusLine(client->receive(3s, 12)), "HTTP/1.1 200 OK");
+}
+
+// The rest of the fixture for the tests of who holds the connections: a signed-in caller.
+class CrowdedServer : public HostileClients {
+ protected:
+  std::string token;
+  void SetUp() override {
+    auto conn = f.db.acquire();
+    auto user = accounts::createUser(*conn, {"member", "", "", "member"}, f.clock.now);
+    token = f.services.sessions.issue(*conn, user).token;
+  }
+  std::string echo(const std::string& withToken = "") {
+    return call("/fn/t", R"({"action":"echo/address"})",
+                withToken.empty() ? "" : "token: " + withToken + "\r\n");
+  }
+};
+
+// 1,100 idle connections from one address once left every other caller a 503.
+TEST_F(CrowdedServer, OneAddressTakesOnlyItsShareOfTheConnections) {
+  auto limits = quick();
+  limits.maxConnections = 16;
+  limits.maxPerAddress = 4;
+  limits.headerDeadline = 5s;
+  start(limits);
+  std::vector<std::unique_ptr<RawClient>> crowd;
+  for (int i = 0; i < 20; ++i) {
+    crowd.push_back(std::make_unique<RawClient>(port(), "127.0.0.2"));
+    crowd.back()->send("POST");  // never finished
+  }
+  int busy = 0;
+  for (auto& client : crowd) busy += statusLine(client->receive(300ms, 12)) == kBusy;
+  EXPECT_EQ(busy, 16);
+  EXPECT_EQ(healthyCall(), 200) << "another address is served beside the crowd";
+}
+
+TEST_F(CrowdedServer, TheLastPlacesAreKeptForCallersWithAValidSession) {
+  auto limits = quick();
+  limits.maxConnections = 8;
+  limits.maxPerAddress = 8;
+  limits.sessionReserve = 3;
+  limits.headerDeadline = 5s;
+  start(limits);
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (int i = 0; i < 5; ++i) {
+    held.push_back(std::make_unique<RawClient>(port(), "127.0.0.2"));
+    held.back()->send("POST");
+  }
+  std::this_thread::sleep_for(200ms);
+  struct Case {
+    std::string token;
+    std::string_view status;
+  } cases[] = {{"", kBusy}, {"not-a-session", kBusy}, {token, "HTTP/1.1 200 OK"}};
+  for (const auto& c : cases) {
+    RawClient client(port());
+    ASSERT_TRUE(client.send(echo(c.token)));
+    EXPECT_EQ(statusLine(client.receive(3s, 12)), c.status) << "token '" << c.token << "'";
+  }
+}
+
+TEST_F(CrowdedServer, ConnectionsWithoutAValidSessionIdleOutSooner) {
+  auto limits = quick();
+  limits.idleTimeout = 5s;
+  limits.anonymousIdleTimeout = 300ms;
+  start(limits);
+  RawClient anonymous(port()), member(port());
+  ASSERT_TRUE(anonymous.send(echo()));
+  ASSERT_TRUE(member.send(echo(token)));
+  EXPECT_EQ(statusLine(anonymous.receive(3s, 12)), "HTTP/1.1 200 OK");
+  EXPECT_EQ(statusLine(member.receive(3s, 12)), "HTTP/1.1 200 OK");
+  EXPECT_TRUE(anonymous.closedWithin(2s));
+  EXPECT_FALSE(member.closedWithin(1500ms)) << "a signed-in connection keeps the long idle time";
+}
+
+std::size_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t total = 0, resident = 0;
+  statm >> total >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// 40 readers of a 20 MB file that never read once took the server past 1 GB: files are
+// streamed a piece at a time, a stalled reader is cut off, a steady one gets the whole file.
+TEST_F(CrowdedServer, SlowReadersOfALargeFileHoldOnePieceEachUntilTheyStall) {
+  auto limits = quick();
+  limits.headerDeadline = 5s;
+  limits.stallTimeout = 2s;
+  start(limits);
+  std::string content(files::FileStorage::kMaxBytes, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 % 251);
+  auto stored = f.services.files.save("cloud-file/c/big.bin", content);
+  ASSERT_TRUE(stored);
+  auto get = "GET /file/" + files::FileStorage::urlPath(*stored) + " HTTP/1.1\r\nHost: t\r\n\r\n";
+
+  auto before = residentBytes();
+  constexpr int kReaders = 12;
+  std::vector<std::unique_ptr<RawClient>> stalled;
+  for (int i = 0; i < kReaders; ++i) {
+    stalled.push_back(std::make_unique<RawClient>(port(), nullptr, 4096));
+    ASSERT_TRUE(stalled.back()->send(get));
+  }
+  for (auto until = Clock::now() + 5s;
+       server->answerBytesHeld() < kReaders * transport::AnswerBody::kPiece &&
+       Clock::now() < until;)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(server->answerBytesHeld(), kReaders * transport::AnswerBody::kPiece);
+  EXPECT_LT(residentBytes() - before, 48u * 1024 * 1024) << "a slow reader held the whole file";
+
+  RawClient steady(port());
+  ASSERT_TRUE(steady.send(get));
+  std::string got;
+  for (auto more = steady.receive(3s); !more.empty(); more = steady.receive(3s)) {
+    got += more;
+    if (got.size() >= content.size()) break;
+  }
+  auto head = got.find("\r\n\r\n");
+  ASSERT_NE(head, std::string::npos);
+  EXPECT_EQ(statusLine(got), "HTTP/1.1 200 OK");
+  EXPECT_EQ(got.substr(head + 4) == content, true) << "the streamed file differs";
+
+  for (auto until = Clock::now() + 5s; server->answerBytesHeld() > 0 && Clock::now() < until;)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(server->answerBytesHeld(), 0u) << "stalled readers are cut off";
 }
 
 }  // namespace

@@ -90,16 +90,23 @@ TEST(StaticFiles, ServesOnlyInsideItsFolder) {
       {std::string("/index.html\0x", 13), ""},
       {"/missing.js", ""},
   };
+  auto content = [](const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
   for (const auto& c : cases) {
     auto found = files.find(c.path, false);
-    EXPECT_EQ(found ? *found->body : "", c.body) << c.path;
+    EXPECT_EQ(found ? content(found->path) : "", c.body) << c.path;
+    if (found) {
+      EXPECT_FALSE(found->gzipped) << "streamed from its file";
+    }
   }
   auto packed = files.find("/assets/app.js", true);
   ASSERT_TRUE(packed);
-  EXPECT_TRUE(packed->gzipped);
-  EXPECT_LT(packed->body->size(), 200u);
+  ASSERT_TRUE(packed->gzipped);
+  EXPECT_LT(packed->gzipped->size(), 200u);
   EXPECT_EQ(packed->contentType, "text/javascript; charset=utf-8");
-  EXPECT_EQ(files.find("/assets/app.js", true)->body, packed->body);  // made once
+  EXPECT_EQ(files.find("/assets/app.js", true)->gzipped, packed->gzipped);  // made once
   EXPECT_THROW(StaticFiles(dir.path / "none"), std::runtime_error);
 }
 

@@ -29,26 +29,30 @@ constexpr auto kLinger = 3s;
 constexpr std::size_t kMaxLingerBytes = 8 * 1024 * 1024;
 const char* const kBusyMessage = "服务器繁忙, 请稍后重试";
 
-std::string peerAddress(const tcp::socket& socket) {
-  beast::error_code ec;
-  auto address = socket.remote_endpoint(ec).address();
-  if (ec) return "";
-  if (address.is_v6() && address.to_v6().is_v4_mapped())
-    return net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6()).to_string();
-  return address.to_string();
+bool carriesToken(const RequestHeader& header) {
+  auto token = header.find("token");
+  return token != header.end() && !token->value().empty();
 }
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(tcp::socket socket, ConnectionShared& shared, std::atomic<std::size_t>& count)
-      : peer_(peerAddress(socket)),
+  // `counted`: the connection is one of its address's in `shared.peers` and leaves it at the end.
+  Connection(tcp::socket socket, ConnectionShared& shared, std::atomic<std::size_t>& count,
+             std::string address, bool counted, bool sessionOnly)
+      : peer_(std::move(address)),
         stream_(std::move(socket)),
         shared_(shared),
         count_(count),
-        lease_(shared.bodies) {
+        counted_(counted),
+        sessionOnly_(sessionOnly),
+        lease_(shared.bodies),
+        answerLease_(shared.answers) {
     ++count_;
   }
-  ~Connection() { --count_; }
+  ~Connection() {
+    --count_;
+    if (counted_) shared_.peers.leave(peer_);
+  }
 
   void start() {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
@@ -105,10 +109,20 @@ class Connection : public std::enable_shared_from_this<Connection> {
     plan_ = shared_.router.plan(header);
     if (body_->content_length() && *body_->content_length() > plan_.limit) return refuseTooLarge();
     body_->body_limit(plan_.limit);  // also binds chunked bodies, chunk by chunk
-    if (!plan_.sessionFirst) return continueBody();
-    shared_.workers.post([self = shared_from_this(), header = RequestHeader(header)] {
-      auto refusal = self->shared_.router.refuseWithoutSession(header);
-      if (refusal) return self->deliver(std::move(*refusal), false);
+    bool reserved = sessionOnly_ && !trusted_;
+    if (!plan_.sessionFirst && !reserved) return continueBody();
+    // The token is checked before a byte of the body is read: uploads need a session, and so
+    // does a connection in the places kept for signed-in callers.
+    shared_.workers.post([self = shared_from_this(), reserved, header = RequestHeader(header)] {
+      if (reserved && !self->shared_.router.hasSession(header))
+        return self->deliver(
+            self->shared_.router.failure(&header, http::status::service_unavailable, "server-busy",
+                                         kBusyMessage),
+            false);
+      if (reserved) self->trusted_ = true;
+      if (self->plan_.sessionFirst)
+        if (auto refusal = self->shared_.router.refuseWithoutSession(header))
+          return self->deliver(std::move(*refusal), false);
       net::post(self->stream_.get_executor(), [self] { self->continueBody(); });
     });
   }
@@ -171,6 +185,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
       auto response = self->shared_.router.handle(request, self->peer_, lane);
       if (!response) return self->answerOn(Lane::Hashing, std::move(request), std::move(lease));
       lease.release();
+      // Once a request has carried a valid session the connection keeps the long idle time.
+      if (!self->trusted_ && carriesToken(request))
+        self->trusted_ = self->shared_.router.hasSession(request);
       self->deliver(std::move(*response), request.keep_alive());
     });
   }
@@ -249,21 +266,36 @@ class Connection : public std::enable_shared_from_this<Connection> {
     return !broken;
   }
 
+  // The rest goes out as the reader takes it: what the answer keeps in memory meanwhile counts
+  // against the budget for slow readers, each piece must find room in the socket within the
+  // stall time, and the whole within the time its size allows.
   void sendRest(bool keepAlive) {
     if (serializer_->is_done()) return sent(keepAlive);
-    stream_.expires_after(timeFor(response_->body().size()));
-    http::async_write(stream_, *serializer_,
-                      [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
-                        if (ec) return self->close();
-                        self->sent(keepAlive);
-                      });
+    if (!answerLease_.grow(response_->body().heldBytes())) return close();
+    writeDeadline_ = std::chrono::steady_clock::now() + timeFor(response_->body().size());
+    writeMore(keepAlive);
+  }
+
+  void writeMore(bool keepAlive) {
+    if (serializer_->is_done()) return sent(keepAlive);
+    auto now = std::chrono::steady_clock::now();
+    if (now >= writeDeadline_) return close();
+    stream_.expires_after(std::min<std::chrono::steady_clock::duration>(shared_.limits.stallTimeout,
+                                                                        writeDeadline_ - now));
+    http::async_write_some(
+        stream_, *serializer_,
+        [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t) {
+          if (ec) return self->close();
+          self->writeMore(keepAlive);
+        });
   }
 
   void sent(bool keepAlive) {
     serializer_.reset();
     response_.reset();
+    answerLease_.release();
     if (!keepAlive) return linger();
-    awaitRequest(shared_.limits.idleTimeout);
+    awaitRequest(trusted_ ? shared_.limits.idleTimeout : shared_.limits.anonymousIdleTimeout);
   }
 
   void linger() {
@@ -288,6 +320,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
     stream_.close();
+    answerLease_.release();
   }
 
   const std::string peer_;
@@ -299,21 +332,58 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::optional<http::request_parser<http::string_body>> body_;
   BodyPlan plan_{0, false};
   std::optional<Response> response_;
-  std::optional<http::serializer<false, http::string_body>> serializer_;
+  std::optional<http::serializer<false, AnswerBody>> serializer_;
+  const bool counted_;
+  const bool sessionOnly_;
+  std::atomic<bool> trusted_{false};  // a request on it carried a valid session
   BodyLease lease_;
+  BodyLease answerLease_;
+  std::chrono::steady_clock::time_point writeDeadline_;
   std::size_t lingered_ = 0;
 };
 
 }  // namespace
 
-void serveConnection(tcp::socket socket, ConnectionShared& shared) {
+std::string peerAddress(const tcp::socket& socket) {
+  beast::error_code ec;
+  auto address = socket.remote_endpoint(ec).address();
+  if (ec) return "";
+  if (address.is_v6() && address.to_v6().is_v4_mapped())
+    return net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6()).to_string();
+  return address.to_string();
+}
+
+bool PeerCounts::enter(const std::string& address, std::size_t max) {
+  std::lock_guard lock(mutex_);
+  auto& count = counts_[address];
+  if (count >= max) {
+    if (count == 0) counts_.erase(address);
+    return false;
+  }
+  ++count;
+  return true;
+}
+
+void PeerCounts::leave(const std::string& address) {
+  std::lock_guard lock(mutex_);
+  auto it = counts_.find(address);
+  if (it != counts_.end() && --it->second == 0) counts_.erase(it);
+}
+
+void serveConnection(tcp::socket socket, ConnectionShared& shared, std::string address,
+                     bool sessionOnly) {
   beast::error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);  // small answers must not wait for an ACK
-  std::make_shared<Connection>(std::move(socket), shared, shared.open)->start();
+  std::make_shared<Connection>(std::move(socket), shared, shared.open, std::move(address), true,
+                               sessionOnly)
+      ->start();
 }
 
 void refuseConnection(tcp::socket socket, ConnectionShared& shared) {
-  std::make_shared<Connection>(std::move(socket), shared, shared.refusing)->refuseConnection();
+  auto address = peerAddress(socket);
+  std::make_shared<Connection>(std::move(socket), shared, shared.refusing, std::move(address),
+                               false, false)
+      ->refuseConnection();
 }
 
 }  // namespace pelor::transport

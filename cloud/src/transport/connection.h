@@ -5,6 +5,9 @@
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <cstddef>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "transport/body_budget.h"
 #include "transport/http_server.h"
@@ -13,6 +16,18 @@
 
 namespace pelor::transport {
 
+// Connections being served, per client address.
+class PeerCounts {
+ public:
+  // Counts one more for `address` unless it has `max` already.
+  bool enter(const std::string& address, std::size_t max);
+  void leave(const std::string& address);
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::size_t> counts_;
+};
+
 // What every connection shares with the server that accepted it.
 struct ConnectionShared {
   Router& router;
@@ -20,12 +35,20 @@ struct ConnectionShared {
   WorkerPool& workers;
   WorkerPool& hashingWorkers;  // for calls that hash a password
   BodyBudget bodies;
+  BodyBudget answers;                    // answers held for slow readers
+  PeerCounts peers;                      // of the connections being served
   std::atomic<std::size_t> open{0};      // connections being served
   std::atomic<std::size_t> refusing{0};  // connections being told the server is busy
 };
 
-// Serves requests on `socket` until the peer leaves or a deadline passes.
-void serveConnection(boost::asio::ip::tcp::socket socket, ConnectionShared& shared);
+// The client's address ("" when the socket has none), IPv4-mapped addresses as IPv4.
+std::string peerAddress(const boost::asio::ip::tcp::socket& socket);
+
+// Serves requests on `socket` until the peer leaves or a deadline passes. The connection
+// counts as one of `address`'s (already entered in `shared.peers`). With `sessionOnly` its
+// first request must carry a valid session (the connection took a reserved place).
+void serveConnection(boost::asio::ip::tcp::socket socket, ConnectionShared& shared,
+                     std::string address, bool sessionOnly);
 // Answers 503 without reading a request, then closes.
 void refuseConnection(boost::asio::ip::tcp::socket socket, ConnectionShared& shared);
 

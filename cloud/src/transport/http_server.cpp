@@ -53,6 +53,11 @@ Limits settled(Limits limits) {
   limits.hashingWorkers =
       orDefault(limits.hashingWorkers, std::clamp<std::size_t>(cores * 2, 4, 32));
   limits.maxConnections = connectionCap(limits.maxConnections);
+  limits.maxPerAddress =
+      orDefault(limits.maxPerAddress, std::max<std::size_t>(limits.maxConnections / 4, 1));
+  limits.anonymousIdleTimeout = std::min(limits.anonymousIdleTimeout, limits.idleTimeout);
+  limits.sessionReserve = std::min(orDefault(limits.sessionReserve, limits.maxConnections / 8),
+                                   limits.maxConnections - 1);
   return limits;
 }
 
@@ -77,7 +82,13 @@ struct HttpServer::Impl {
        Services& services, Limits wanted)
       : limits(settled(wanted)),
         router(site, tables, dispatcher, db, services),
-        shared{router, limits, workers, hashingWorkers, BodyBudget(limits.maxBodyBytes)},
+        shared{router,
+               limits,
+               workers,
+               hashingWorkers,
+               BodyBudget(limits.maxBodyBytes),
+               BodyBudget(limits.maxAnswerBytes),
+               {}},
         io(contexts(limits.ioThreads)),
         acceptor(*io.front()),
         pause(*io.front()),
@@ -126,8 +137,16 @@ struct HttpServer::Impl {
     });
   }
 
+  // No address takes more than its share of the connections, and the last places go only to
+  // callers that show a valid session.
   void admit(tcp::socket socket) {
-    if (shared.open < limits.maxConnections) return serveConnection(std::move(socket), shared);
+    std::size_t open = shared.open;
+    if (open < limits.maxConnections) {
+      auto address = peerAddress(socket);
+      if (shared.peers.enter(address, limits.maxPerAddress))
+        return serveConnection(std::move(socket), shared, std::move(address),
+                               open >= limits.maxConnections - limits.sessionReserve);
+    }
     if (shared.refusing < kMaxRefusing) refuseConnection(std::move(socket), shared);
   }
 };
@@ -141,6 +160,8 @@ HttpServer::~HttpServer() = default;
 int HttpServer::port() const { return impl_->acceptor.local_endpoint().port(); }
 
 std::uint64_t HttpServer::bodyBytesInMemory() const { return impl_->shared.bodies.used(); }
+
+std::uint64_t HttpServer::answerBytesHeld() const { return impl_->shared.answers.used(); }
 
 void HttpServer::run() {
   impl_->accept();

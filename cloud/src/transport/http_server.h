@@ -13,14 +13,27 @@
 namespace pelor::transport {
 
 struct Limits {
-  std::size_t maxConnections = 1024;               // past it a connection gets a 503 and is closed
+  std::size_t maxConnections = 1024;  // past it a connection gets a 503 and is closed
+  // From one address at once (0: a quarter of maxConnections): one client cannot fill the rest.
+  std::size_t maxPerAddress = 0;
+  // The last of maxConnections are kept for callers with a valid session (0: an eighth): a
+  // connection that lands there must carry a valid token on its first request, or gets a 503.
+  std::size_t sessionReserve = 0;
   std::chrono::milliseconds headerDeadline{5000};  // to send a whole request header
   std::chrono::milliseconds idleTimeout{30000};    // a kept-alive connection may wait
-  std::uint64_t minBytesPerSecond = 64 * 1024;     // bodies and answers get time by size
+  // The same for a connection that has not yet sent a valid token: anonymous connections are
+  // cheap to open again, and cheap to hold open by the thousand.
+  std::chrono::milliseconds anonymousIdleTimeout{5000};
+  std::uint64_t minBytesPerSecond = 64 * 1024;  // bodies and answers get time by size
+  // An answer's reader that takes no byte for this long is cut off.
+  std::chrono::milliseconds stallTimeout{20000};
   std::uint64_t maxBodyBytes = 256 * 1024 * 1024;  // request bodies in memory, all together
-  std::size_t ioThreads = 0;                       // 0: from the number of cores
-  std::size_t workers = 0;                         // 0: from the number of cores
-  std::size_t hashingWorkers = 0;                  // for calls that hash; 0: from the cores
+  // Answers held for readers slower than their socket, all together: the rest of a text answer,
+  // one piece of a streamed file. A reader that would pass it is cut off.
+  std::uint64_t maxAnswerBytes = 64 * 1024 * 1024;
+  std::size_t ioThreads = 0;       // 0: from the number of cores
+  std::size_t workers = 0;         // 0: from the number of cores
+  std::size_t hashingWorkers = 0;  // for calls that hash; 0: from the cores
 };
 
 class HttpServer {
@@ -32,6 +45,7 @@ class HttpServer {
   ~HttpServer();
   int port() const;  // the bound port, which the system chose when asked for port 0
   std::uint64_t bodyBytesInMemory() const;  // request bodies read and not yet answered
+  std::uint64_t answerBytesHeld() const;    // answers waiting for slow readers
   // Serves until stop(); may be called once.
   void run();
   void stop();

@@ -1,8 +1,6 @@
 #include "transport/routes.h"
 
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "accounts/user_store.h"
 #include "actions/idempotency.h"
@@ -26,7 +24,7 @@ Response answer(const RequestHeader& request, http::status status, std::string b
                 const char* contentType = kJson) {
   Response res{status, request.version()};
   res.set(http::field::content_type, contentType);
-  res.body() = std::move(body);
+  res.body().text = std::move(body);
   return res;
 }
 
@@ -173,10 +171,11 @@ void requireLane(const actions::ActionSpec* spec, Lane lane) {
 }
 
 void compressLarge(const RequestHeader& request, Response& res) {
-  if (res.body().size() < kCompressFrom || res.count(http::field::content_encoding) ||
+  auto& text = res.body().text;
+  if (text.size() < kCompressFrom || res.count(http::field::content_encoding) ||
       !compressible(res[http::field::content_type]) || !acceptsGzip(request))
     return;
-  res.body() = gzip(res.body(), kAnswerGzipLevel);
+  text = gzip(text, kAnswerGzipLevel);
   res.set(http::field::content_encoding, "gzip");
   res.insert(http::field::vary, "Accept-Encoding");
 }
@@ -223,6 +222,18 @@ std::optional<Response> Router::refuseWithoutSession(const RequestHeader& header
     std::cerr << "[error] " << e.what() << std::endl;
     return failure(&header, http::status::internal_server_error, "internal-error",
                    "服务器内部错误");
+  }
+}
+
+bool Router::hasSession(const RequestHeader& header) {
+  auto token = field(header, "token");
+  if (token.empty()) return false;
+  try {
+    auto conn = db_.acquireReader();
+    services_.sessions.authenticate(*conn, token);
+    return true;
+  } catch (const std::exception&) {
+    return false;
   }
 }
 
@@ -307,7 +318,8 @@ Response Router::callFunction(const Request& request, const std::string& name,
   requireLane(table->second.find(call.action), lane);
   auto reply = dispatcher_.callFunction(table->second, call);
   if (auto gzipped = acceptsGzip(request) ? compressed_.find(reply) : nullptr) {
-    auto res = answer(request, http::status::ok, *gzipped);
+    auto res = answer(request, http::status::ok, "");
+    res.body().share(std::move(gzipped));
     res.set(http::field::content_encoding, "gzip");
     res.insert(http::field::vary, "Accept-Encoding");
     return res;
@@ -372,12 +384,10 @@ Response Router::upload(const Request& request) {
 
 Response Router::download(const Request& request, const std::string& cloudPath) {
   auto path = services_.files.locate(cloudPath);
-  if (!path) throw PlatformError(404, "file-not-found", "文件不存在");
-  std::ifstream in(*path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  auto type = files::FileStorage::contentType(path->string());
-  auto res = answer(request, http::status::ok, std::move(content).str(), type.c_str());
+  auto type = path ? files::FileStorage::contentType(path->string()) : std::string();
+  // Streamed from the disk as the client reads it, never read whole into memory.
+  auto res = answer(request, http::status::ok, "", type.c_str());
+  if (!path || !res.body().stream(*path)) throw PlatformError(404, "file-not-found", "文件不存在");
   res.set("X-Content-Type-Options", "nosniff");
   // Uploaded files are shown, never run.
   res.set("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
@@ -387,8 +397,13 @@ Response Router::download(const Request& request, const std::string& cloudPath) 
 Response Router::page(const Request& request, const std::string& path) {
   auto file = page_->find(path, acceptsGzip(request));
   if (!file) throw PlatformError(404, "not-found", "请求的地址不存在");
-  auto res = answer(request, http::status::ok, *file->body, file->contentType.c_str());
-  if (file->gzipped) res.set(http::field::content_encoding, "gzip");
+  auto res = answer(request, http::status::ok, "", file->contentType.c_str());
+  if (file->gzipped) {
+    res.body().share(std::move(file->gzipped));
+    res.set(http::field::content_encoding, "gzip");
+  } else if (!res.body().stream(file->path)) {
+    throw PlatformError(404, "not-found", "请求的地址不存在");
+  }
   if (compressible(file->contentType)) res.insert(http::field::vary, "Accept-Encoding");
   return res;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "actions/dispatcher.h"
+#include "transport/answer_body.h"
 #include "transport/compressed_answers.h"
 #include "transport/site.h"
 #include "transport/static_files.h"
@@ -23,7 +24,7 @@ namespace pelor::transport {
 namespace http = boost::beast::http;
 using Request = http::request<http::string_body>;
 using RequestHeader = http::request_header<>;
-using Response = http::response<http::string_body>;
+using Response = http::response<AnswerBody>;
 
 // Bodies of calls are small; uploads may carry a whole file plus the form around it.
 constexpr std::uint64_t kMaxCallBytes = 1024 * 1024;
@@ -51,6 +52,8 @@ class Router {
   bool quick(const Request& request) const;
   // The 401 for an upload whose token is not a valid session; empty when it is.
   std::optional<Response> refuseWithoutSession(const RequestHeader& header);
+  // Whether the request's token is a valid session; never throws.
+  bool hasSession(const RequestHeader& header);
   // Answers a whole request; never throws. On the common lane a call that hashes a password
   // is not answered but left empty, to be handled again on the hashing lane.
   std::optional<Response> handle(const Request& request, const std::string& clientAddress,

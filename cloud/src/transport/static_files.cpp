@@ -80,14 +80,11 @@ std::optional<fs::path> StaticFiles::resolve(std::string_view path) const {
 std::optional<StaticFiles::File> StaticFiles::find(std::string_view path, bool acceptsGzip) {
   auto file = resolve(path);
   if (!file) return std::nullopt;
-  File found{nullptr, contentTypeOf(*file), false};
+  File found{*file, contentTypeOf(*file), nullptr};
   if (acceptsGzip && compressible(found.contentType)) {
-    found.body = gzipped(*file);
-    found.gzipped = true;
-  } else if (auto content = readFile(*file)) {
-    found.body = std::make_shared<const std::string>(std::move(*content));
+    found.gzipped = gzipped(*file);
+    if (!found.gzipped) return std::nullopt;
   }
-  if (!found.body) return std::nullopt;
   return found;
 }
 

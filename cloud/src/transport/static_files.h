@@ -1,6 +1,7 @@
 #pragma once
 // The built page served from a folder (--web): paths confined to the folder, index.html for
-// folders, and text files gzipped once and kept for clients that accept it.
+// folders, and text files gzipped once and kept for clients that accept it; everything else
+// is streamed from its file.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,9 +17,9 @@ class StaticFiles {
   explicit StaticFiles(std::filesystem::path root);  // throws when it is not a folder
 
   struct File {
-    std::shared_ptr<const std::string> body;
+    std::filesystem::path path;
     std::string contentType;
-    bool gzipped = false;
+    std::shared_ptr<const std::string> gzipped;  // the cached gzip form, when it is sent
   };
   // The file a decoded URL path names; empty when there is none or the path leaves the folder.
   std::optional<File> find(std::string_view path, bool acceptsGzip);
