@@ -145,6 +145,35 @@ TEST_F(DispatcherTest, WrongTypesInDataAreBusinessErrors) {
   EXPECT_EQ(call("t/typed-own", "", "", {{"n", "2"}})["code"], "invalid-param");
 }
 
+TEST(Params, WholeNumbersOutsideTheFieldsRangeAreRefused) {
+  struct Case {
+    json value;
+    std::optional<int64_t> read;  // empty: refused
+  } cases[] = {
+      {json(7), 7},
+      {json("7"), 7},
+      {json(""), -1},  // the fallback
+      {json(INT64_MAX), INT64_MAX},
+      {json(std::numeric_limits<uint64_t>::max()), std::nullopt},  // not −1
+      {json(uint64_t{1} << 63), std::nullopt},
+      {json("18446744073709551615"), std::nullopt},
+      {json(1.5), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    json data = {{"n", c.value}};
+    if (c.read)
+      EXPECT_EQ(integerField(data, "n", -1), *c.read) << c.value.dump();
+    else
+      EXPECT_THROW(integerField(data, "n", -1), BizError) << c.value.dump();
+  }
+  EXPECT_EQ(integerField({{"n", 3}}, "n", 0, 0, 3), 3);
+  EXPECT_THROW(integerField({{"n", 4}}, "n", 0, 0, 3), BizError);
+  EXPECT_THROW(integerField({{"n", -1}}, "n", 0, 0, 3), BizError);
+  for (auto bad : {json(-1), json(INT64_MAX), json(INT64_MIN), json(kLastDateMs + 1)})
+    EXPECT_THROW(dateField({{"d", bad}}, "d", 0), BizError) << bad.dump();
+  EXPECT_EQ(dateField({{"d", kLastDateMs}}, "d", 0), kLastDateMs);
+}
+
 TEST_F(DispatcherTest, ARefusalRollsBackUnlessTheHandlerKeepsItsRecord) {
   EXPECT_EQ(call("t/refuse", "", "")["code"], "refused");
   EXPECT_EQ(failures(), 0);

@@ -82,10 +82,13 @@ TEST_F(FinanceTest, CompaniesStartWithSixPresetAccountsAndNewCodesStartAt20) {
 }
 
 TEST_F(FinanceTest, SavesAreCheckedAndKeepTheCode) {
-  for (const auto& bad : {json{{"name", "工行"}}, json{{"name", "十一个字的账户名称啊啊"}},
-                          json{{"name", "工商银行"}, {"begin_balance", "x"}},
-                          json{{"name", "工商银行"}, {"accno", std::string(33, '1')}},
-                          json{{"name", "工商银行"}, {"state", 2}}})
+  for (const auto& bad :
+       {json{{"name", "工行"}}, json{{"name", "十一个字的账户名称啊啊"}},
+        json{{"name", "工商银行"}, {"begin_balance", "x"}},
+        // 2^64 − 1 once read back as −1
+        json{{"name", "工商银行"}, {"begin_balance", std::numeric_limits<uint64_t>::max()}},
+        json{{"name", "工商银行"}, {"accno", std::string(33, '1')}},
+        json{{"name", "工商银行"}, {"state", 2}}})
     EXPECT_NE(call("finance/account/saveAccount", {{"id", ""}, {"data", bad}})["code"], 0)
         << bad.dump();
   auto id = newAccount("工商银行", 100000);

@@ -28,6 +28,11 @@ TEST(Money, ReadsJsonNumbersExactlyWithHalfAwayFromZero) {
       {"true", 1, std::nullopt},
       {"null", 1, std::nullopt},
       {"1e300", 1, std::nullopt},
+      // Integers past the signed range arrive unsigned from the parser: never negative.
+      {"18446744073709551615", 1, std::nullopt},
+      {"9223372036854775808", 0, std::nullopt},
+      {"922337203685477580", 1, std::nullopt},
+      {"92233720368547758", 1, 922337203685477580},
   };
   for (const auto& c : cases)
     EXPECT_EQ(fromJson(json::parse(c.wire), c.decimals), c.stored) << c.wire;

@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <span>
 #include <thread>
 
 #include "actions/keyword_page.h"
@@ -140,11 +141,15 @@ TEST(Store, SubstringSearchFindsTermsLiterallyIgnoringCase) {
       {"renamed", ""}, {"gone", "d"},  {"pe", "b"},       {"zz", ""},      {"e", "abd"},
       {"", "abcd"},    {"' OR 1", ""}, {"Apple 苹", "a"},
   };
-  for (const auto& c : cases) {
-    std::string found;
-    for (const auto& id : searchHits(*conn, index, c.term)) found += id;
-    EXPECT_EQ(found, c.found) << c.term;
-  }
+  // Control characters are dropped from a term: FTS5 refused a NUL in a phrase as syntax.
+  const Case hidden[] = {
+      {std::string("app\0le", 6), "a"}, {std::string(3, '\0'), "abcd"}, {"\x01pear", "b"}};
+  for (const auto& set : {std::span<const Case>(cases), std::span<const Case>(hidden)})
+    for (const auto& c : set) {
+      std::string found;
+      for (const auto& id : searchHits(*conn, index, c.term)) found += id;
+      EXPECT_EQ(found, c.found) << c.term;
+    }
 }
 
 // PostgreSQL compares a stored lower-cased copy with LIKE; it finds what ILIKE over the text

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <limits>
+#include <optional>
 
 #include "core/errors.h"
 #include "core/text.h"
@@ -20,6 +22,23 @@ const nlohmann::json* present(const nlohmann::json& data, const char* key) {
 
 BizError wrongType(const char* key) { return err::badParam(std::string("参数格式错误: ") + key); }
 
+// A JSON integer or integer text as int64; empty for anything else, including integers past
+// the signed range (which the JSON parser keeps unsigned: never read them as negative).
+std::optional<int64_t> wholeNumber(const nlohmann::json& v) {
+  if (v.is_number_unsigned()) {
+    auto u = v.get<uint64_t>();
+    if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+    return static_cast<int64_t>(u);
+  }
+  if (v.is_number_integer()) return v.get<int64_t>();
+  if (!v.is_string()) return std::nullopt;
+  const auto& s = v.get_ref<const std::string&>();
+  int64_t out = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return out;
+}
+
 }  // namespace
 
 std::string textField(const nlohmann::json& data, const char* key) {
@@ -29,6 +48,11 @@ std::string textField(const nlohmann::json& data, const char* key) {
   return v->get<std::string>();
 }
 
+void requirePlainText(std::string_view value, std::string_view label, bool multiline) {
+  if (text::hasControlCharacters(value, multiline))
+    throw err::badParam(std::string(label) + "不能包含控制字符");
+}
+
 bool flagField(const nlohmann::json& data, const char* key) {
   auto v = present(data, key);
   if (!v) return false;
@@ -36,18 +60,29 @@ bool flagField(const nlohmann::json& data, const char* key) {
   return v->get<bool>();
 }
 
-int64_t integerField(const nlohmann::json& data, const char* key, int64_t fallback) {
+int64_t integerField(const nlohmann::json& data, const char* key, int64_t fallback, int64_t min,
+                     int64_t max) {
   auto v = present(data, key);
   if (!v) return fallback;
-  if (v->is_number_integer()) return v->get<int64_t>();
-  if (v->is_string()) {
-    const auto& s = v->get_ref<const std::string&>();
-    if (s.empty()) return fallback;
-    int64_t out = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    if (ec == std::errc() && end == s.data() + s.size()) return out;
+  auto out = wholeNumber(*v);
+  if (!out) {
+    if (v->is_string() && v->get_ref<const std::string&>().empty()) return fallback;
+    throw wrongType(key);
   }
-  throw wrongType(key);
+  if (*out < min || *out > max) throw err::badParam(std::string("参数超出范围: ") + key);
+  return *out;
+}
+
+int64_t dateField(const nlohmann::json& data, const char* key, int64_t fallback) {
+  auto v = present(data, key);
+  if (!v) return fallback;
+  auto out = wholeNumber(*v);
+  if (!out) {
+    if (v->is_string() && v->get_ref<const std::string&>().empty()) return fallback;
+    throw wrongType(key);
+  }
+  if (*out < 0 || *out > kLastDateMs) throw err::badParam(std::string("日期无效: ") + key);
+  return *out;
 }
 
 nlohmann::json listField(const nlohmann::json& data, const char* key) {

@@ -1,19 +1,32 @@
 #pragma once
 // Reading fields of a call's `data`: a wrong type is a business error, never a crash.
 #include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pelor::actions {
 
 // The text at `key`, "" when absent or null; a non-text value or broken UTF-8 is refused.
 std::string textField(const nlohmann::json& data, const char* key);
+// Names and remarks, kept for others to read: refused "<label>不能包含控制字符" when they hold
+// control characters or marks that reorder displayed text. A remark (`multiline`) may hold
+// line breaks and tabs.
+void requirePlainText(std::string_view value, std::string_view label, bool multiline = false);
 // The flag at `key`, false when absent; accepts booleans only.
 bool flagField(const nlohmann::json& data, const char* key);
 // The whole number at `key`, `fallback` when absent, null or ""; numeric text is accepted
-// (query strings carry numbers as text), anything else is refused.
-int64_t integerField(const nlohmann::json& data, const char* key, int64_t fallback);
+// (query strings carry numbers as text), anything else is refused, and so is a number outside
+// [min, max] (the field's range).
+int64_t integerField(const nlohmann::json& data, const char* key, int64_t fallback,
+                     int64_t min = std::numeric_limits<int64_t>::min(),
+                     int64_t max = std::numeric_limits<int64_t>::max());
+// A business date in ms at `key` (`fallback` when absent): from 1970 to the end of year 9999;
+// anything else is refused "日期无效".
+int64_t dateField(const nlohmann::json& data, const char* key, int64_t fallback);
+inline constexpr int64_t kLastDateMs = 253'402'300'799'999;  // 9999-12-31 23:59:59.999 UTC
 // The list at `key`, empty when absent or null; a non-list is refused.
 nlohmann::json listField(const nlohmann::json& data, const char* key);
 

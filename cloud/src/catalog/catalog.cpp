@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 
 #include "catalog/embedded.h"
 #include "catalog/route_filter.h"
@@ -69,6 +70,24 @@ const nlohmann::json& regions_under(const std::string& parent_code) {
   static const nlohmann::json none = nlohmann::json::array();
   auto it = children.find(parent_code);
   return it == children.end() ? none : it->second;
+}
+
+const std::unordered_set<int64_t>& enum_values(std::string_view name) {
+  static const auto values = [] {
+    std::unordered_map<std::string, std::unordered_set<int64_t>> out;
+    const auto all = parse(embedded::enums(), "enums.json");
+    for (const auto& [key, entries] : all.items()) {
+      if (!entries.is_array()) continue;
+      auto& set = out[key];
+      for (const auto& entry : entries)
+        if (entry.is_object() && entry.contains("value") && entry["value"].is_number_integer())
+          set.insert(entry["value"].get<int64_t>());
+    }
+    return out;
+  }();
+  static const std::unordered_set<int64_t> none;
+  auto it = values.find(std::string(name));
+  return it == values.end() ? none : it->second;
 }
 
 }  // namespace pelor::catalog

@@ -4,6 +4,7 @@
 // thread-safe and cheap after that, so request handlers may call them freely.
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -39,5 +40,9 @@ const std::vector<std::string>& view_keys();
 // Provinces ("PP0000"), cities ("PPCC00") and districts ("PPCCAA") under one parent code, as
 // { code, name, parent_code, type } with type 0, 1, 2; "" gives the provinces. Unknown → [].
 const nlohmann::json& regions_under(const std::string& parent_code);
+
+// The `value`s of one business enumeration of enums.json ("REFUND_REASONS"); empty for an
+// unknown name.
+const std::unordered_set<int64_t>& enum_values(std::string_view name);
 
 }  // namespace pelor::catalog

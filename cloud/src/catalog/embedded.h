@@ -9,5 +9,6 @@ std::string_view permissions();  // catalog/permissions.json
 std::string_view routes();       // catalog/routes.json
 std::string_view view_keys();    // catalog/view-keys.json
 std::string_view regions();      // catalog/regions.json
+std::string_view enums();        // catalog/enums.json
 
 }  // namespace pelor::catalog::embedded

@@ -74,9 +74,11 @@ std::optional<int64_t> parseScaled(std::string_view text, int decimals) {
 }
 
 std::optional<int64_t> fromJson(const nlohmann::json& value, int decimals) {
-  if (value.is_number_integer()) return parseScaled(std::to_string(value.get<int64_t>()), decimals);
+  // Unsigned first: the JSON parser keeps integers past the signed range unsigned, and they
+  // count as integers too, where reading them signed would turn 2^64 − 1 into −1.
   if (value.is_number_unsigned())
     return parseScaled(std::to_string(value.get<uint64_t>()), decimals);
+  if (value.is_number_integer()) return parseScaled(std::to_string(value.get<int64_t>()), decimals);
   if (value.is_number_float()) {
     // The shortest text that reads back as the same double is the text the page sent.
     std::array<char, 64> buf{};

@@ -49,7 +49,7 @@ std::size_t utf8Length(std::string_view s) {
 }
 
 bool validUtf8(std::string_view s) {
-  char32_t c;
+  char32_t c = 0;
   for (std::size_t i = 0; i < s.size();) {
     auto length = decode(s, i, c);
     if (length == 0) return false;
@@ -65,11 +65,12 @@ std::string_view truncateUtf8(std::string_view s, std::size_t maxBytes) {
   return s.substr(0, end);
 }
 
-bool hasControlCharacters(std::string_view s) {
-  char32_t c;
+bool hasControlCharacters(std::string_view s, bool lineBreaksAllowed) {
+  char32_t c = 0;
   for (std::size_t i = 0; i < s.size();) {
     auto length = decode(s, i, c);
-    if (length == 0 || isControl(c)) return true;
+    bool lineBreak = c == U'\n' || c == U'\r' || c == U'\t';
+    if (length == 0 || (isControl(c) && !(lineBreaksAllowed && lineBreak))) return true;
     i += length;
   }
   return false;

@@ -123,6 +123,7 @@ int64_t fenField(const json& data, const char* key, const char* whenMissing) {
   auto tenths = money::fenToStored(value);
   if (!tenths) throw err::badParam(std::string("参数格式错误: ") + key);
   return *tenths;
+  actions::requirePlainText(value, key, std::string_view(key) == "remark");
 }
 
 std::string nextCode(Call& call) {
@@ -153,6 +154,7 @@ json save(Call& call) {
   if (id.empty()) {
     id = newId(now);
     call.conn.execute(
+  actions::requirePlainText(name, "账户名称");
         "INSERT INTO account (_id, company_id, code, name, state, preset, begin_balance, doc, "
         "create_time, update_time) VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?, ?)",
         {id, company, nextCode(call), name, state, begin, doc.dump(), now, now});

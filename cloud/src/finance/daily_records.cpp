@@ -158,7 +158,9 @@ json create(Call& call) {
   if (!actions::textField(call.data, "ordersId").empty()) throw err::refused("收支单不能修改");
   auto data = call.data.value("data", json());
   if (!data.is_object()) throw err::badParam("参数格式错误: data");
-  auto settleType = actions::textField(call.data, "type") == "income" ? kIncome : kExpense;
+  auto type = actions::textField(call.data, "type");
+  if (type != "income" && type != "expense") throw err::badParam("收支类型错误");
+  auto settleType = type == "income" ? kIncome : kExpense;
   if (actions::integerField(data, "settle_type", settleType) != settleType)
     throw err::badParam("收支类型与单据类型不一致");
   auto date = msField(data, "orders_date", "请选择业务时间");

@@ -20,7 +20,7 @@ constexpr std::size_t kMaxVoucherLength = 1024;
 std::optional<int64_t> dayOrMs(const json& data, const char* key) {
   auto v = data.value(key, json());
   if (v.is_null() || (v.is_string() && v.get<std::string>().empty())) return std::nullopt;
-  if (v.is_number_integer()) return v.get<int64_t>();
+  if (v.is_number()) return actions::dateField(data, key, 0);
   if (!v.is_string()) throw err::badParam(std::string("参数格式错误: ") + key);
   auto text = v.get<std::string>();
   int y = 0;
@@ -31,8 +31,7 @@ std::optional<int64_t> dayOrMs(const json& data, const char* key) {
     if (!ymd.ok()) throw err::badParam(std::string("参数格式错误: ") + key);
     return std::chrono::sys_days(ymd).time_since_epoch().count() * kDayMs - kZoneMs;
   }
-  auto ms = actions::integerField(data, key, 0);
-  return ms;
+  return actions::dateField(data, key, 0);
 }
 
 bool isDayText(const json& data, const char* key) {
@@ -61,7 +60,7 @@ bool seesAll(const actions::Call& call) {
 }
 
 int64_t msField(const json& data, const char* key, const char* missing) {
-  auto value = actions::integerField(data, key, -1);
+  auto value = actions::dateField(data, key, -1);
   if (value < 0) throw err::badParam(missing);
   return value;
 }
@@ -86,6 +85,7 @@ std::string boundedText(const json& data, const char* key, std::size_t max, cons
   auto value = text::trim(actions::textField(data, key));
   if (text::utf8Length(value) > max)
     throw err::badParam(std::string(label) + "最多" + std::to_string(max) + "个字符");
+  actions::requirePlainText(value, label, std::string_view(key) == "remark");
   return value;
 }
 

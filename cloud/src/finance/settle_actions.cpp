@@ -136,7 +136,7 @@ int64_t dayBound(const json& data, const char* key, bool end) {
   auto v = data.find(key);
   if (v == data.end() || v->is_null() || (v->is_string() && v->get<std::string>().empty()))
     return -1;
-  if (v->is_number_integer()) return v->get<int64_t>() + (end ? 1 : 0);
+  if (v->is_number()) return actions::dateField(data, key, 0) + (end ? 1 : 0);
   auto start = actions::companyDayStart(actions::textField(data, key));
   return end ? start + actions::kDayMs : start;
 }

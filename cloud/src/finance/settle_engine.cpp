@@ -5,6 +5,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "actions/params.h"
 #include "actions/records.h"
 #include "core/errors.h"
 #include "core/ids.h"
@@ -50,6 +51,7 @@ std::string textOf(const json& obj, const char* key, std::size_t max) {
   auto value = it->get<std::string>();
   if (!text::validUtf8(value) || text::utf8Length(value) > max)
     throw err::badParam(std::string("参数格式错误: ") + key);
+  actions::requirePlainText(value, key, std::string_view(key) == "remark");
   return value;
 }
 
@@ -301,8 +303,8 @@ SettleInput readSettlement(const json& data, Family family, int64_t nowMs) {
   if (bizType != 0 && bizType != static_cast<int64_t>(in.type->party))
     throw err::badParam("结算类型与业务方不符");
   in.bizId = textOf(data, "biz_id", 64);
-  in.ordersDate = integerOf(data, "orders_date");
-  if (in.ordersDate <= 0) in.ordersDate = nowMs;
+  in.ordersDate = actions::dateField(data, "orders_date", 0);
+  if (in.ordersDate == 0) in.ordersDate = nowMs;
   in.actual = moneyOf(data, "actual_money");
   in.discount = moneyOf(data, "discount_money");
   in.accountCode = textOf(data, "account_id", 32);

@@ -117,6 +117,7 @@ Fields checkedFields(const json& data) {
   if (f.direction != "credit" && f.direction != "debit") throw err::badParam("请选择收支类型");
   f.remark = text::trim(actions::textField(data, "remark"));
   if (text::utf8Length(f.remark) > 200) throw err::badParam("描述最多200个字符");
+  actions::requirePlainText(f.remark, "描述", true);
   f.state = actions::integerField(data, "state", 1);
   if (f.state != 0 && f.state != 1) throw err::badParam("参数格式错误: state");
   return f;

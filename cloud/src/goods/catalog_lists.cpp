@@ -214,8 +214,10 @@ json save(const Kind& kind, Call& call) {
   auto name = text::trim(actions::textField(form, "name"));
   if (name.empty()) throw err::badParam(kind.nameMissing);
   if (text::utf8Length(name) > 10) throw err::badParam("名称最多10个字符");
+  actions::requirePlainText(name, "名称");
   auto remark = text::trim(actions::textField(form, "remark"));
   if (text::utf8Length(remark) > 200) throw err::badParam("描述最多200个字符");
+  actions::requirePlainText(remark, "描述", true);
   auto sort = actions::integerField(form, "sort", 0);
   auto state = actions::integerField(form, "state", 1);
   if (state != 0 && state != 1) throw err::badParam("参数格式错误: state");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "actions/params.h"
 #include "core/errors.h"
 #include "core/money.h"
 #include "core/text.h"
@@ -28,7 +29,9 @@ std::string text(const json& data, const char* key, std::size_t max, const char*
   if (!v) return {};
   if (!v->is_string()) throw wrongType(key);
   auto out = text::trim(v->get<std::string>());
+  if (!text::validUtf8(out)) throw wrongType(key);
   if (text::utf8Length(out) > max) throw err::badParam(tooLong);
+  actions::requirePlainText(out, key, std::string_view(key) == "remark");
   return out;
 }
 

@@ -24,6 +24,7 @@ std::string boundedText(const json& data, const char* key, std::size_t max) {
   auto value = text::trim(actions::textField(data, key));
   if (text::utf8Length(value) > max)
     throw err::badParam(std::string(key) + "不超过" + std::to_string(max) + "个字符");
+  actions::requirePlainText(value, key, std::string_view(key) == "remark");
   return value;
 }
 
@@ -75,6 +76,7 @@ std::string checkedName(const PartyKind& kind, const std::string& raw) {
   auto name = text::trim(raw);
   if (name.empty()) throw err::badParam("请输入" + kind.label + "名称");
   if (text::utf8Length(name) > 50) throw err::badParam("姓名不超过50个字符");
+  actions::requirePlainText(name, kind.label + "名称");
   return name;
 }
 

@@ -88,6 +88,7 @@ std::string boundedText(const json& form, const char* key, std::size_t max,
   auto value = text::trim(actions::textField(form, key));
   if (value.empty() && !emptyMessage.empty()) throw err::badParam(emptyMessage);
   if (text::utf8Length(value) > max) throw err::badParam(longMessage);
+  actions::requirePlainText(value, key, std::string_view(key) == "remark");
   return value;
 }
 

@@ -30,6 +30,7 @@ json saveOrders(Call& call) {
   if (text.size() > kMaxHeld) throw err::badParam("挂单内容过大");
   auto remark = actions::textField(call.data, "remark");
   if (text::utf8Length(remark) > 200) throw err::badParam("参数格式错误: remark");
+  actions::requirePlainText(remark, "备注", true);
   auto id = actions::textField(call.data, "ordersId");
   const auto& company = call.member->companyId;
   auto now = call.services.clock.nowMs();

@@ -76,6 +76,7 @@ json save(Call& call) {
   auto name = sheets::warehouseName(call, warehouse, "盘点仓库不存在");
   auto remark = text::trim(actions::textField(data, "remark"));
   if (text::utf8Length(remark) > 600) throw err::refused("备注最多600个字符");
+  actions::requirePlainText(remark, "备注", true);
   auto lines = sheets::readLines(
       call.conn, call.member->companyId, data, [](const json& in, sheets::Line& line, auto i) {
         auto qty = money::qtyToStored(in.value("actual_cnt", json()));
@@ -90,7 +91,7 @@ json save(Call& call) {
     if (!seen.insert({lines[i].goodsId, lines[i].skuId}).second)
       throw err::refused(sheets::lineLabel(i, lines[i].goodsName) + "商品重复盘点");
   sheets::Columns header = {
-      {"orders_date", actions::integerField(data, "orders_date", call.services.clock.nowMs())},
+      {"orders_date", actions::dateField(data, "orders_date", call.services.clock.nowMs())},
       {"warehouse_id", warehouse},
       {"warehouse_name", name},
       {"remark", remark}};

@@ -189,7 +189,7 @@ bool mayRead(Call& call, const Kind& kind, const store::Row& row) {
 // A bound of the date range: ms as the query bar sends it, or a company day "YYYY-MM-DD"
 // (its first or last ms).
 std::optional<int64_t> dayBound(const json& d, const char* key, bool end) {
-  if (d.contains(key) && d[key].is_number_integer()) return d[key].get<int64_t>();
+  if (d.contains(key) && d[key].is_number()) return actions::dateField(d, key, 0);
   auto day = actions::textField(d, key);
   if (day.empty()) return std::nullopt;
   auto start = actions::companyDayStart(day);

@@ -26,6 +26,7 @@ constexpr std::size_t kMaxEntries = 5000;  // batches or serials on one line
 // Each entry is checked against the ledgers; a document may not ask for more than this in all.
 constexpr std::size_t kMaxDocumentEntries = 10000;
 
+constexpr int64_t kMaxPeriodDays = 365 * 1000;  // a batch's shelf life
 const std::set<int> kIntoTypes = {2, 3, 4, 1, 9};
 const std::set<int> kOutTypes = {-1, -2, -3, -4, -5, -9};
 
@@ -52,9 +53,9 @@ std::vector<BatchEntry> batchesOf(const json& line) {
     if (!b.is_object()) throw err::badParam("参数格式错误: bnlist");
     out.push_back({.bnId = actions::textField(b, "bn_id"),
                    .bn = text::trim(actions::textField(b, "bn")),
-                   .prodDate = actions::integerField(b, "prod_date", 0),
-                   .expireDate = actions::integerField(b, "expire_date", 0),
-                   .periodNum = actions::integerField(b, "period_num", 0),
+                   .prodDate = actions::dateField(b, "prod_date", 0),
+                   .expireDate = actions::dateField(b, "expire_date", 0),
+                   .periodNum = actions::integerField(b, "period_num", 0, 0, kMaxPeriodDays),
                    .quantity = quantityOf(b, "quantity")});
   }
   return out;
@@ -129,10 +130,11 @@ Document documentOf(Call& call, bool into) {
   doc.stkType = static_cast<int>(type);
   doc.warehouseId = actions::textField(data, "warehouse_id");
   if (doc.warehouseId.empty()) throw err::refused("请选择仓库");
-  doc.ordersDate = actions::integerField(data, "orders_date", call.services.clock.nowMs());
+  doc.ordersDate = actions::dateField(data, "orders_date", call.services.clock.nowMs());
   doc.remark = actions::textField(data, "remark");
   if (text::utf8Length(doc.remark) > 600) throw err::badParam("备注最多600个字符");
   doc.createUid = call.userId();
+  actions::requirePlainText(doc.remark, "备注", true);
   doc.createUname = call.member->memberName;
   doc.rights = WarehouseRights::of(*call.member);
   doc.relOrdersId = actions::textField(data, "rel_orders_id");

@@ -37,6 +37,7 @@ const sheets::Kind& kind() {
 std::string remarkOf(const json& data) {
   auto remark = text::trim(actions::textField(data, "remark"));
   if (text::utf8Length(remark) > 600) throw err::refused("备注最多600个字符");
+  actions::requirePlainText(remark, "备注", true);
   return remark;
 }
 
@@ -67,7 +68,7 @@ json save(Call& call) {
   }
   return sheets::save(
       call, kind(), actions::textField(call.data, "ordersId"),
-      {{"orders_date", actions::integerField(data, "orders_date", call.services.clock.nowMs())},
+      {{"orders_date", actions::dateField(data, "orders_date", call.services.clock.nowMs())},
        {"out_warehouse_id", out},
        {"out_warehouse_name", outName},
        {"into_warehouse_id", into},

@@ -152,8 +152,21 @@ void preferSortedGroups(Connection& conn) {
   if (conn.dialect() == Dialect::Postgres) conn.execute("SET LOCAL enable_hashagg = off");
 }
 
+namespace {
+// The term without control characters: no stored name holds them, and FTS5 refuses a NUL in a
+// phrase as a syntax error.
+std::string searchable(std::string_view term) {
+  std::string out;
+  out.reserve(term.size());
+  for (char c : term)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
+  return out;
+}
+}  // namespace
+
 Condition contains(Dialect dialect, const SearchIndex& index, std::string_view alias,
-                   std::string_view term) {
+                   std::string_view sent) {
+  auto term = searchable(sent);
   if (term.empty()) return {"1 = 1", {}};
   if (!servedByIndex(dialect, term)) return likeAnyColumn(dialect, index, alias, term);
   return {std::string(alias) + ".rowid IN (SELECT rowid FROM " + index.name() + " WHERE " +
@@ -162,7 +175,8 @@ Condition contains(Dialect dialect, const SearchIndex& index, std::string_view a
 }
 
 SearchSource searchFrom(Dialect dialect, const SearchIndex& index, std::string_view alias,
-                        std::string_view term) {
+                        std::string_view sent) {
+  auto term = searchable(sent);
   auto table = index.table + " " + std::string(alias);
   if (term.empty()) return {table, {}};
   if (!servedByIndex(dialect, term)) {
