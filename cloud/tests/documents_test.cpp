@@ -230,7 +230,30 @@ TEST_F(DocumentsTest, BadSavesWriteNothingAndUseNoNumber) {
        },
        "整单优惠不能大于商品总金额"},
       {"line total off", [](json& d) { d["orders_goods"][0]["total_money"] = 6001; },
-       "单据金额合计有误，请刷新后重试"},
+       "第1行金额与数量、单价不符，请刷新后重试"},
+      // The header agrees with the faked line: 10 × 300 sent as 1 was stored as 0.01.
+      {"line amount not quantity × price",
+       [](json& d) {
+         auto& line = d["orders_goods"][0];
+         line = {{"goods_id", line["goods_id"]},
+                 {"goods_unit", "箱"},
+                 {"goods_cnt", 10},
+                 {"goods_price", 300},
+                 {"total_money", 1}};
+         d["goods_total_count"] = 15;
+         d["goods_original_money"] = 0;
+         d["goods_total_money"] = 4001;
+         d["orders_total_money"] = 3501;
+       },
+       "第1行金额与数量、单价不符，请刷新后重试"},
+      {"original amount off", [](json& d) { d["orders_goods"][0]["total_ori_money"] = 6001; },
+       "第1行原价金额与数量、原价不符，请刷新后重试"},
+      {"negative quantity on an ordinary line",
+       [](json& d) {
+         d["orders_goods"][1]["goods_cnt"] = -4;
+         d["orders_goods"][1]["total_money"] = -4000;
+       },
+       "第2行数量不能为负数"},
       {"header total off", [](json& d) { d["orders_total_money"] = 9501; },
        "单据金额合计有误，请刷新后重试"},
       {"count off", [](json& d) { d["goods_total_count"] = 8; }, "单据金额合计有误，请刷新后重试"},
@@ -256,6 +279,79 @@ TEST_F(DocumentsTest, BadSavesWriteNothingAndUseNoNumber) {
   EXPECT_EQ(get(save(order()))["orders_no"], "XS20270115001") << "no number was used up";
   auto foreign = call("sales/orders/saveOrders", {{"ordersId", "x"}, {"data", order()}});
   EXPECT_EQ(foreign["message"], "单据不存在");
+}
+
+// A line's amount is the server's: quantity × price, or what the company's form theme makes of
+// them (the cloth trade's yard and metre conversions, an expression of the line); a sent amount
+// that differs is refused, on every kind. Only a return line goes negative.
+TEST_F(DocumentsTest, LineAmountsAreTheServersAsTheFormThemeMakesThem) {
+  auto amountColumn = [](const char* fn, const char* args) {
+    return json{{"tableColumns",
+                 json::array({{{"name", "total_money"}, {"valueFunc", fn}, {"valueArgs", args}}})}};
+  };
+  struct Case {
+    const char* folder;
+    const char* theme;  // the form theme saved first, "" for none
+    json themeSet;
+    json total;  // of 10 bottles at 5 yuan (500 fen)
+  } cases[] = {
+      {"sales/orders", "", nullptr, 5000},
+      {"sales/orders", "salesOrdersForm", amountColumn("bhTotalMoneyFunc", ""), 5468},
+      {"sales/orders", "salesOrdersForm", amountColumn("bhMiTotalMoneyFunc", ""), 4572},
+      {"sales/orders", "salesOrdersForm", amountColumn("comTotalMoneyFunc", ""), 5000},
+      {"purchase/orders", "purchaseOrdersForm",
+       amountColumn("comTotalMoneyFunc", "{goods_cnt}*{goods_price}*2"), 10000},
+      {"sales/refund", "", nullptr, 5000},
+  };
+  for (const auto& c : cases) {
+    if (*c.theme) ok("system/setting/saveThemeData", {{"name", c.theme}, {"data", c.themeSet}});
+    auto data = plain({{water, "瓶", 10, 500}},
+                      c.folder == std::string("purchase/orders") ? "supplier_id" : "store_id");
+    data["remark"] = c.themeSet.dump();  // not a repeat of the case before
+    auto id = ok(std::string(c.folder) + "/saveOrders", {{"ordersId", ""}, {"data", data}});
+    auto line = ok(std::string(c.folder) + "/getOrders", {{"ordersId", id}})["orders_goods"][0];
+    EXPECT_EQ(line["total_money"], c.total) << c.folder << " " << c.themeSet.dump();
+    data["orders_goods"][0]["total_money"] = c.total.get<double>() + 0.1;
+    EXPECT_EQ(
+        call(std::string(c.folder) + "/saveOrders", {{"ordersId", ""}, {"data", data}})["message"],
+        "第1行金额与数量、单价不符，请刷新后重试")
+        << c.folder << " " << c.themeSet.dump();
+  }
+  auto returned = plain({{water, "瓶", -2, 500}});
+  returned["orders_goods"][0]["reverse"] = true;
+  auto id = save(returned);
+  EXPECT_EQ(get(id)["orders_goods"][0]["total_money"], -1000) << "a return line goes negative";
+}
+
+// The print view's cost and profit are the server's (the approval's cost snapshot), whatever
+// cost or profit fields the page saved with a line, and only for members who may see costs.
+TEST_F(DocumentsTest, ThePrintViewShowsTheServersCostAndProfit) {
+  std::string printerToken;
+  {
+    auto conn = f.db.acquire();
+    conn->execute("UPDATE goods SET cost_price = 800 WHERE company_id = ? AND _id = ?",
+                  {shop, water});
+    auto printer = accounts::createUser(*conn, {"printer", "", "", "printer"}, f.clock.now);
+    company::addMember(
+        *conn, {shop, printer, "Printer", "", {}, {"sales-orders-print", "query-orders-all"}},
+        f.clock.now);
+    printerToken = f.services.sessions.issue(*conn, printer).token;
+  }
+  auto data = order();
+  data["orders_goods"][1]["profit_amount"] = 99999;
+  data["orders_goods"][1]["cost_amount"] = 1;
+  auto id = save(data);
+  ok("sales/orders/approvedOrders", {{"ordersId", id}});
+  auto lines = ok("sales/orders/getOrdersView", {{"ordersId", id}})["orders"]["orders_goods"];
+  EXPECT_EQ(lines[0]["cost_price"], 0) << "not the 1234.5 the page saved";
+  // 4 bottles at 0.80 yuan against 40 yuan.
+  EXPECT_EQ(lines[1]["cost_price"], 80);
+  EXPECT_EQ(lines[1]["cost_amount"], 320);
+  EXPECT_EQ(lines[1]["profit_amount"], 3680);
+  auto plainView =
+      ok("sales/orders/getOrdersView", {{"ordersId", id}}, printerToken)["orders"]["orders_goods"];
+  for (const char* key : {"cost_price", "cost_amount", "profit_amount"})
+    EXPECT_FALSE(plainView[1].contains(key)) << key << " without the cost right";
 }
 
 // A save sent twice (a double click, a retry after a lost answer) makes one document and uses

@@ -275,15 +275,15 @@ json update(Call& call, const OrderKind& kind) {
   for (const auto& c : changes) {
     auto type = actions::textField(c, "type");
     if (type == "deliver") {
-      deliverType = actions::integerField(c, "deliverType", deliverType);
-      if (deliverType < 0 || deliverType > 3) throw err::badParam("参数格式错误: deliverType");
-      deliverDate = actions::integerField(c, "deliverDate", 0);
+      deliverType = checkedDeliverType(actions::integerField(c, "deliverType", deliverType));
+      deliverDate = actions::dateField(c, "deliverDate", 0);
       auto biz = c.value("bizInfo", json::object());
       if (!biz.is_object()) throw err::badParam("参数格式错误: bizInfo");
       auto& store = doc["store"];
       if (!store.is_object()) store = json::object();
       for (const char* key :
            {"contact", "telephone", "address", "regions", "regioncode", "localtion"})
+      actions::requirePlainText(text, "备注", true);
         if (biz.contains(key)) store[key] = biz[key];
     } else if (type == "remark" || type == "createRemark") {
       auto text = actions::textField(c, "remark");

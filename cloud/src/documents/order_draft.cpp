@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/money.h"
 #include "documents/unit_list.h"
+#include "settings/settings_actions.h"
 #include "store/bulk.h"
 
 namespace pelor::documents {
@@ -100,11 +101,24 @@ GoodsLookup lookupOf(const GoodsSources& goods) {
   };
 }
 
-// A save's document read before the write lock, with the goods it was read against.
+// How the kind's form theme (as the company stored it) makes a line's amount.
+AmountRule amountRule(Call& call, const OrderKind& kind) {
+  static const std::unordered_map<std::string, std::string> forms = {
+      {"sales", "salesOrdersForm"},
+      {"sales-refund", "salesRefundForm"},
+      {"purchase", "purchaseOrdersForm"},
+      {"purchase-refund", "purchaseRefundForm"}};
+  auto theme = settings::storedTheme(call.conn, call.member->companyId, forms.at(kind.type));
+  return theme ? amountRuleOf(*theme) : AmountRule{};
+}
+
+// A save's document read before the write lock, with the goods and the amount rule it was read
+// against.
 struct Draft {
   OrderInput in;
   std::vector<std::string> ids;  // of the goods its lines name
   GoodsSources goods;
+  AmountRule amounts;
 };
 
 }  // namespace
@@ -113,8 +127,10 @@ std::any draftSave(Call& call, const OrderKind& kind) {
   const auto& data = orderData(call);
   auto ids = goodsIds(data);
   auto goods = sourcesOf(goodsRows(call, ids));
+  auto amounts = amountRule(call, kind);
   try {
-    return Draft{readOrder(kind, data, lookupOf(goods)), std::move(ids), std::move(goods)};
+    return Draft{readOrder(kind, data, lookupOf(goods), amounts), std::move(ids), std::move(goods),
+                 amounts};
   } catch (const BizError&) {
   } catch (const json::exception&) {
   }
@@ -125,9 +141,10 @@ OrderInput orderInput(Call& call, const OrderKind& kind, int64_t now) {
   const auto& data = orderData(call);
   auto* draft = std::any_cast<Draft>(&call.prepared);
   auto rows = goodsRows(call, draft ? std::move(draft->ids) : goodsIds(data));
-  auto in = draft && unchanged(rows, draft->goods)
+  auto amounts = amountRule(call, kind);
+  auto in = draft && unchanged(rows, draft->goods) && draft->amounts == amounts
                 ? std::move(draft->in)
-                : readOrder(kind, data, lookupOf(sourcesOf(rows)));
+                : readOrder(kind, data, lookupOf(sourcesOf(rows)), amounts);
   if (in.ordersDate <= 0) in.ordersDate = now;
   return in;
 }

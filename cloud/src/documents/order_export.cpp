@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/money.h"
 #include "documents/documents_actions.h"
+#include "documents/order_store.h"
 #include "files/xlsx_export.h"
 #include "services/services.h"
 
@@ -58,11 +59,6 @@ Words wordsOf(const OrderKind& kind) {
 
 std::string settleStateText(int64_t state) {
   return state == 9 ? "已结清" : state == 1 ? "未结清" : "未结算";
-}
-
-// Cost of a line: its base quantity at the cost recorded when the document was approved.
-int64_t lineCost(const store::Row& l) {
-  return money::mulDiv(l.integer("base_cnt"), l.integer("cost_price"), 1000);
 }
 
 std::string doc(const store::Row& l, const char* key) {

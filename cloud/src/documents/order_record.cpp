@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "actions/params.h"
+#include "catalog/catalog.h"
 #include "core/errors.h"
 #include "core/money.h"
 #include "core/text.h"
+#include "documents/expression.h"
 
 namespace pelor::documents {
 namespace {
@@ -42,6 +45,8 @@ std::string text(const json& obj, const char* key, std::size_t max = 200) {
   auto value = it->get<std::string>();
   if (!text::validUtf8(value) || text::utf8Length(value) > max)
     throw err::badParam(std::string("参数格式错误: ") + key);
+  std::string_view name(key);
+  actions::requirePlainText(value, name, name.ends_with("remark") || name == "reason_content");
   return value;
 }
 
@@ -80,7 +85,42 @@ bool emptyLine(const json& line) {
   return text(line, "goods_id").empty() && text(line, "goods_name").empty();
 }
 
-OrderLine readLine(const json& raw, std::size_t n, const GoodsLookup& goods) {
+// The line as the page's value functions see it: money in yuan (the page sends fen).
+json inYuan(const json& raw) {
+  json out = raw;
+  for (auto& [key, value] : out.items())
+    if (value.is_number() && money::isMoneyKey(key))
+      if (auto tenths = money::fenToStored(value)) value = money::toJson(*tenths, 3);
+  return out;
+}
+
+// R1 of n ÷ d (d > 0), for products wider than 64 bits.
+int64_t roundedQuotient(money::Wide n, money::Wide d) {
+  money::Wide magnitude = ((n < 0 ? -n : n) * 2 + d) / (d * 2);
+  return static_cast<int64_t>(n < 0 ? -magnitude : magnitude);
+}
+
+// The line's amount in tenths of a fen, made as the document's theme makes it.
+int64_t amountOf(const AmountRule& rule, const OrderLine& line, const json& raw, std::size_t n) {
+  // Thousandths of a unit × tenths of a fen (thousandths of a yuan): millionths of a yuan.
+  auto product = static_cast<money::Wide>(line.cnt) * line.price;
+  switch (rule.kind) {
+    case AmountRule::Kind::Product:
+      return lineAmount(line.cnt, line.price);
+    case AmountRule::Kind::PerYard:  // quantity × price ÷ 0.9144, to the fen
+      return roundedQuotient(product, 9144) * 10;
+    case AmountRule::Kind::PerMetre:  // quantity × price × 0.9144, to the fen
+      return roundedQuotient(product * 9144, 100'000'000) * 10;
+    case AmountRule::Kind::Expression:
+      // Thousandths of a yuan are tenths of a fen.
+      if (auto value = evaluateExpression(rule.expression, inYuan(raw))) return *value;
+      throw err::refused(lineError(n, "金额计算错误：" + rule.expression));
+  }
+  return lineAmount(line.cnt, line.price);
+}
+
+OrderLine readLine(const json& raw, std::size_t n, const GoodsLookup& goods,
+                   const AmountRule& amounts) {
   if (!raw.is_object()) throw err::badParam(lineError(n, "格式错误"));
   OrderLine line;
   auto at = lineError(n, "");
@@ -114,10 +154,18 @@ OrderLine readLine(const json& raw, std::size_t n, const GoodsLookup& goods) {
     line.unitScale = unit->second;
     line.traceType = facts->traceType;
   }
+  // Only a return line (the table keeps its quantity negative) takes goods back.
+  if (line.cnt < 0 && !line.reverse) throw err::refused(lineError(n, "数量不能为负数"));
   line.baseCnt = money::mulDiv(line.cnt, line.unitScale, 1000);
-  auto total = sent(raw, "total_money", 1);
-  line.totalMoney = total ? *total : lineAmount(line.cnt, line.price);
-  line.totalOriMoney = scaled(raw, "total_ori_money", 1, at);
+  // The amounts are the server's; a sent one must agree to the tenth of a fen.
+  line.totalMoney = amountOf(amounts, line, raw, n);
+  if (auto total = sent(raw, "total_money", 1); total && *total != line.totalMoney)
+    throw err::refused(lineError(n, "金额与数量、单价不符，请刷新后重试"));
+  if (auto original = sent(raw, "total_ori_money", 1); original && *original != 0) {
+    line.totalOriMoney = lineAmount(line.cnt, line.oriPrice ? line.oriPrice : line.price);
+    if (*original != line.totalOriMoney)
+      throw err::refused(lineError(n, "原价金额与数量、原价不符，请刷新后重试"));
+  }
   if (std::abs(line.totalMoney) > kMaxAmount || std::abs(line.totalOriMoney) > kMaxAmount)
     throw err::badParam(lineError(n, "金额或数量超出范围"));
   auto doc = cleaned(raw);
@@ -170,21 +218,51 @@ json headerDoc(const OrderKind& kind, const json& data) {
 
 int64_t lineAmount(int64_t cnt, int64_t price) { return money::mulDiv(cnt, price, 1000); }
 
-OrderInput readOrder(const OrderKind& kind, const json& data, const GoodsLookup& goods) {
+int64_t checkedDeliverType(int64_t type) {
+  if (type != 0 && !catalog::enum_values("DELIVER_TYPES").count(type))
+    throw err::badParam("配送方式不存在");
+  return type;
+}
+
+AmountRule amountRuleOf(const json& themeSet) {
+  const json* columns = themeSet.is_object() && themeSet.contains("tableColumns")
+                            ? &themeSet["tableColumns"]
+                            : nullptr;
+  if (!columns || !columns->is_array()) return {};
+  for (const auto& c : *columns) {
+    if (!c.is_object() || c.value("name", json()) != "total_money") continue;
+    auto fn = c.value("valueFunc", json());
+    auto args = c.value("valueArgs", json());
+    bool hasArgs = args.is_string() && !args.get<std::string>().empty();
+    if (fn == "bhTotalMoneyFunc") return {AmountRule::Kind::PerYard, ""};
+    if (fn == "bhMiTotalMoneyFunc") return {AmountRule::Kind::PerMetre, ""};
+    if ((fn == "comTotalMoneyFunc" || fn == "comExpressionFunc") && hasArgs)
+      return {AmountRule::Kind::Expression, args.get<std::string>()};
+    return {};
+  }
+  return {};
+}
+
+OrderInput readOrder(const OrderKind& kind, const json& data, const GoodsLookup& goods,
+                     const AmountRule& amounts) {
   if (!data.is_object()) throw err::badParam("参数格式错误: data");
   OrderInput in;
   in.partyId = text(data, kind.partyColumn(), 64);
   if (in.partyId.empty())
     throw err::badParam(kind.party == Party::Customer ? "请选择客户" : "请选择供应商");
-  in.ordersDate = std::max<int64_t>(scaled(data, "orders_date", 0), 0);
+  in.ordersDate = actions::dateField(data, "orders_date", 0);
   in.createMid = text(data, "create_mid", 64);
   in.createMname = text(data, "create_mname", 64);
   if (kind.isSales()) {
-    in.deliverType = scaled(data, "deliver_type", 0);
-    in.deliverDate = scaled(data, "deliver_date", 0);
+    in.deliverType = checkedDeliverType(actions::integerField(data, "deliver_type", 0));
+    in.deliverDate = actions::dateField(data, "deliver_date", 0);
     in.prepareId = text(data, "prepare_id", 64);
   }
-  if (kind.isRefund) in.reasonType = scaled(data, "reason_type", 0);
+  if (kind.isRefund) {
+    in.reasonType = actions::integerField(data, "reason_type", 0);
+    if (in.reasonType != 0 && !catalog::enum_values("REFUND_REASONS").count(in.reasonType))
+      throw err::badParam("退货原因不存在");
+  }
   in.remark = text(data, "remark", 600);
   if (in.remark.empty()) in.remark = text(data, "orders_remark", 600);
   auto lines = data.find("orders_goods");
@@ -194,7 +272,7 @@ OrderInput readOrder(const OrderKind& kind, const json& data, const GoodsLookup&
     ++n;
     if (raw.is_object() && emptyLine(raw)) continue;
     if (in.lines.size() >= kMaxLines) throw err::badParam("单据商品最多500行");
-    in.lines.push_back(readLine(raw, n, goods));
+    in.lines.push_back(readLine(raw, n, goods, amounts));
   }
   if (in.lines.empty()) throw err::badParam("请添加商品");
   for (const auto& l : in.lines) {

@@ -57,11 +57,28 @@ struct GoodsFacts {
 };
 using GoodsLookup = std::function<std::optional<GoodsFacts>(const std::string& goodsId)>;
 
+// How a line's amount is made: quantity × unit price, unless the document's column theme gives
+// its amount column one of the page's value functions (an expression over the line, or the
+// cloth trade's yard and metre conversions). The server makes it the same way and refuses a
+// sent amount that differs.
+struct AmountRule {
+  enum class Kind { Product, Expression, PerYard, PerMetre };
+  Kind kind = Kind::Product;
+  std::string expression;
+  bool operator==(const AmountRule&) const = default;
+};
+// The rule of a stored column theme ({tableColumns: [...]}); quantity × price when it names
+// none (or is no theme at all).
+AmountRule amountRuleOf(const nlohmann::json& themeSet);
+
 // Reads, recomputes and checks; refuses (BizError) on the first fault. Depends on nothing but
 // its arguments, so it may run before the save's write transaction.
-OrderInput readOrder(const OrderKind& kind, const nlohmann::json& data, const GoodsLookup& goods);
+OrderInput readOrder(const OrderKind& kind, const nlohmann::json& data, const GoodsLookup& goods,
+                     const AmountRule& amounts = {});
 
 // Line amount: R1(quantity × unit price) in tenths of a fen.
 int64_t lineAmount(int64_t cnt, int64_t price);
+// 0 (none) or one of the delivery kinds; refuses any other value.
+int64_t checkedDeliverType(int64_t type);
 
 }  // namespace pelor::documents

@@ -227,6 +227,10 @@ bool isLinked(store::Connection& conn, const std::string& companyId, const std::
       .has_value();
 }
 
+int64_t lineCost(const store::Row& line) {
+  return money::mulDiv(line.integer("base_cnt"), line.integer("cost_price"), 1000);
+}
+
 json orderJson(store::Connection& conn, const OrderKind& kind, const store::Row& r, bool full) {
   auto out = actions::docOf(r.text("doc"));
   const auto& company = r.text("company_id");

@@ -43,6 +43,10 @@ void replaceOrder(store::Connection& conn, const OrderKind& kind, const std::str
 // A live stock document, settlement or delivery order names the document.
 bool isLinked(store::Connection& conn, const std::string& companyId, const std::string& id);
 
+// Cost of a line (a row of orders_goods): its base quantity at the cost recorded when the
+// document was approved.
+int64_t lineCost(const store::Row& line);
+
 // The header in the page's shape; with `full`, its lines and derived id lists too.
 nlohmann::json orderJson(store::Connection& conn, const OrderKind& kind, const store::Row& row,
                          bool full);

@@ -7,6 +7,7 @@
 #include "core/money.h"
 #include "documents/documents_actions.h"
 #include "documents/order_store.h"
+#include "settings/settings_actions.h"
 
 namespace pelor::documents {
 namespace {
@@ -57,6 +58,32 @@ Arrears arrearsBefore(Call& call, const OrderKind& kind, const store::Row& order
   return a;
 }
 
+// The lines' cost and profit as the server knows them (the approval's cost snapshot), in place
+// of whatever cost or profit fields the page saved with a line; only for members who may see
+// costs.
+void serverCosts(Call& call, const store::Row& order, json& lines) {
+  bool showCosts = call.member->allRights() || call.member->permissions.count("cost-price");
+  auto rows = call.conn.query(
+      "SELECT base_cnt, unit_scale, cost_price, total_money FROM orders_goods WHERE company_id = ? "
+      "AND orders_id = ? ORDER BY seq",
+      {call.member->companyId, order.text("_id")});
+  for (std::size_t i = 0; i < lines.size() && i < rows.size(); ++i) {
+    auto& line = lines[i];
+    for (auto it = line.begin(); it != line.end();)
+      it =
+          it.key().find("cost") != std::string::npos || it.key().find("profit") != std::string::npos
+              ? line.erase(it)
+              : std::next(it);
+    if (!showCosts) continue;
+    const auto& r = rows[i];
+    auto cost = lineCost(r);
+    line["cost_price"] =
+        money::storedToFen(money::mulDiv(r.integer("cost_price"), r.integer("unit_scale"), 1000));
+    line["cost_amount"] = money::storedToFen(cost);
+    line["profit_amount"] = money::storedToFen(r.integer("total_money") - cost);
+  }
+}
+
 }  // namespace
 
 json ordersView(Call& call, const OrderKind& kind) {
@@ -64,6 +91,7 @@ json ordersView(Call& call, const OrderKind& kind) {
       findOrder(call.conn, call.member->companyId, kind, actions::textField(call.data, "ordersId"));
   if (!row || !visibleTo(call, kind, *row)) throw err::refused("单据不存在");
   auto orders = orderJson(call.conn, kind, *row, true);
+  serverCosts(call, *row, orders["orders_goods"]);
   orders["approved_uname"] = orders["approved_name"];
   auto arrears = arrearsBefore(call, kind, *row);
   orders["prev_unsettle_money"] = money::storedToFen(arrears.before);
@@ -71,10 +99,8 @@ json ordersView(Call& call, const OrderKind& kind) {
   orders["total_unsettle_count"] = arrears.openCount;
 
   auto company = call.member->profileJson();
-  auto theme = call.conn.queryOne(
-      "SELECT data FROM setting WHERE company_id = ? AND kind = 'theme' AND name = ?",
-      {call.member->companyId, detailTheme(kind)});
-  auto themeSet = theme ? json::parse(theme->text("data"), nullptr, false) : json::object();
+  auto themeSet = settings::storedTheme(call.conn, call.member->companyId, detailTheme(kind))
+                      .value_or(json::object());
   if (!themeSet.is_object()) themeSet = json::object();
   auto bizInfo = orders[kind.partySnapshot()];
   return {{"company", std::move(company)},

@@ -135,6 +135,15 @@ json saveBillNoSet(Call& call) {
 
 }  // namespace
 
+std::optional<json> storedTheme(store::Connection& conn, const std::string& companyId,
+                                const std::string& name) {
+  auto r =
+      conn.queryOne("SELECT data FROM setting WHERE company_id = ? AND kind = 'theme' AND name = ?",
+                    {companyId, name});
+  if (!r) return std::nullopt;
+  return json::parse(r->text("data"), nullptr, false);
+}
+
 void registerSettingActions(actions::ActionTable& table) {
   using actions::Tx;
   auto member = actions::anyMember();

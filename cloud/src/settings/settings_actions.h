@@ -1,8 +1,17 @@
 #pragma once
 // Action table of the settings area.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
 #include "actions/action_table.h"
+#include "store/database.h"
 
 namespace pelor::settings {
+
+// The column theme the company stored under `name` ("salesOrdersForm", …), or nothing.
+std::optional<nlohmann::json> storedTheme(store::Connection& conn, const std::string& companyId,
+                                          const std::string& name);
 
 void registerSettingsActions(actions::ActionTable& table);
 // Pieces of it, one file each: system/setting/* and system/pending/*.

@@ -1,0 +1,174 @@
+// Business input the real server refuses whatever the page sends: integers outside their
+// field's range, dates and enumerations outside theirs, names and remarks holding control or
+// reordering characters. A refused call writes nothing; a search keyword of any bytes answers.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <limits>
+
+#include "accounts/session_service.h"
+#include "accounts/user_store.h"
+#include "company/company_store.h"
+#include "core/crypto.h"
+#include "goods/goods_store.h"
+#include "running_server.h"
+#include "settings/company_defaults.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace pelor;
+using namespace std::string_literals;
+
+class BusinessInput : public ::testing::Test {
+ protected:
+  static inline std::unique_ptr<fixture::Server> server;
+  static void SetUpTestSuite() { server = std::make_unique<fixture::Server>(); }
+  static void TearDownTestSuite() {
+    EXPECT_EQ(server->stop(), 0);
+    server.reset();
+  }
+
+  SystemClock clock;
+  std::unique_ptr<store::Database> db = server->db();
+  std::string company, token, warehouse, customer, goods;
+  httplib::Client client{"127.0.0.1", server->port};
+
+  void SetUp() override {
+    auto conn = db->acquire();
+    auto now = clock.nowMs();
+    auto owner = accounts::createUser(*conn, {"input-" + crypto::randomHex(4), "", "", "x"}, now);
+    company = company::createCompany(*conn, "输入公司", owner, now);
+    company::addMember(*conn, {company, owner, "Owner", "", {}, {}}, now);
+    settings::seedCompanyDefaults(*conn, company, now);
+    token = accounts::SessionService(clock).issue(*conn, owner).token;
+    warehouse =
+        conn->queryOne("SELECT _id FROM warehouse WHERE company_id = ?", {company})->text("_id");
+    customer = "c" + crypto::randomHex(11);
+    conn->execute(
+        "INSERT INTO store (_id, company_id, code, name, create_time, update_time) VALUES (?, ?, "
+        "'KH1', '店甲', ?, ?)",
+        {customer, company, now, now});
+    goods::GoodsInput in;
+    in.name = "可乐";
+    in.unit = "瓶";
+    in.units = {{"瓶", 1000}};
+    in.skus.push_back({"", {}, "瓶", 1000, {}, "", "", 0});
+    goods = goods::writeGoods(*conn, company, "", in, now).id;
+  }
+
+  json call(const std::string& action, const json& data) {
+    auto res = client.Post("/fn/pelor-app", {{"token", token}},
+                           json{{"action", action}, {"data", data}, {"companyId", company}}.dump(),
+                           "application/json");
+    if (!res) return {{"code", "no answer"}};
+    if (res->status != 200) return {{"code", res->status}};
+    return json::parse(res->body)["data"];
+  }
+  int64_t rows(const std::string& table) {
+    return db->acquire()
+        ->queryOne("SELECT COUNT(*) AS n FROM " + table + " WHERE company_id = ?", {company})
+        ->integer("n");
+  }
+  json line() const {
+    return {{"goods_id", goods}, {"goods_unit", "瓶"}, {"goods_cnt", 1}, {"goods_price", 100}};
+  }
+  json sale(const std::string& key, const json& value) const {
+    json data = {{"store_id", customer}, {"orders_goods", {line()}}};
+    data[key] = value;
+    return {{"ordersId", ""}, {"data", data}};
+  }
+  json refund(const json& reason) const {
+    return {
+        {"ordersId", ""},
+        {"data", {{"store_id", customer}, {"orders_goods", {line()}}, {"reason_type", reason}}}};
+  }
+  json stockIn(const std::string& key, const json& value) const {
+    json data = {{"stk_type", 9}, {"warehouse_id", warehouse}, {"orders_goods", {line()}}};
+    data[key] = value;
+    return {{"data", data}};
+  }
+};
+
+TEST_F(BusinessInput, NumbersDatesEnumerationsAndHiddenCharactersOutOfPlaceAreRefused) {
+  const auto huge = json(std::numeric_limits<uint64_t>::max());  // was stored as −1
+  struct Case {
+    const char* what;
+    const char* action;
+    json data;
+    const char* table;  // where nothing may appear
+  } cases[] = {
+      {"opening balance 2^64 − 1",
+       "finance/account/saveAccount",
+       {{"id", ""}, {"data", {{"name", "工商银行"}, {"begin_balance", huge}}}},
+       "account"},
+      {"stock date int64 max", "stock/orders/intoOrders",
+       stockIn("orders_date", std::numeric_limits<int64_t>::max()), "stock_orders"},
+      {"stock date −1", "stock/orders/intoOrders", stockIn("orders_date", -1), "stock_orders"},
+      {"stock date int64 min", "stock/orders/intoOrders",
+       stockIn("orders_date", std::numeric_limits<int64_t>::min()), "stock_orders"},
+      {"stock date 2^64 − 1", "stock/orders/intoOrders", stockIn("orders_date", huge),
+       "stock_orders"},
+      {"delivery kind 9", "sales/orders/saveOrders", sale("deliver_type", 9), "orders"},
+      {"delivery date −1", "sales/orders/saveOrders", sale("deliver_date", -1), "orders"},
+      {"refund reason 98", "sales/refund/saveOrders", refund(98), "orders"},
+      {"income or expense \"xyz\"",
+       "finance/dailyacc/createOrders",
+       {{"type", "xyz"},
+        {"data", {{"orders_date", clock.nowMs()}, {"actual_money", 100}, {"account_id", "10"}}}},
+       "settle_orders"},
+      {"income date −1",
+       "finance/dailyacc/createOrders",
+       {{"type", "income"}, {"data", {{"orders_date", -1}, {"actual_money", 100}}}},
+       "settle_orders"},
+      {"tag of an unknown kind",
+       "system/tag/saveTag",
+       {{"tagId", ""}, {"data", {{"type", "xyz"}, {"name", "重要"}}}},
+       "tag"},
+      {"customer name with NUL",
+       "store/index/saveStore",
+       {{"id", ""}, {"data", {{"name", "店\0乙"s}}}},
+       "store"},
+      {"customer name with a right-to-left override",
+       "store/index/saveStore",
+       {{"id", ""}, {"data", {{"name", "店\u202E乙"}}}},
+       "store"},
+      {"warehouse name with an isolate",
+       "stock/warehouse/save",
+       {{"id", ""}, {"data", {{"name", "三号\u2066仓库"}}}},
+       "warehouse"},
+      {"sales remark with NUL", "sales/orders/saveOrders", sale("remark", "快\0发"s), "orders"},
+      {"free-text goods name with a control character",
+       "sales/orders/saveOrders",
+       {{"ordersId", ""},
+        {"data",
+         {{"store_id", customer},
+          {"orders_goods", {{{"goods_name", "赠\x07品"}, {"goods_cnt", 1}, {"goods_price", 0}}}}}}},
+       "orders"},
+  };
+  for (const auto& c : cases) {
+    auto before = rows(c.table);
+    auto answer = call(c.action, c.data);
+    EXPECT_NE(answer["code"], 0) << c.what;
+    EXPECT_TRUE(answer["code"].is_string()) << c.what << ": " << answer.dump();
+    EXPECT_EQ(rows(c.table), before) << c.what;
+  }
+  // What is right is still taken: a remark on several lines, a delivery kind of the list.
+  auto lines = sale("remark", "第一行\n第二行");
+  lines["data"]["deliver_type"] = 2;
+  EXPECT_EQ(call("sales/orders/saveOrders", lines)["code"], 0);
+}
+
+// A NUL in a keyword answered HTTP 500 (the full-text phrase refused it); any keyword answers
+// a page.
+TEST_F(BusinessInput, KeywordsOfAnyBytesAnswerAPage) {
+  for (const auto& keyword : {"可乐\0"s, "\0\0\0"s, "可\0乐"s, "\x01\x02\x03"s, "\"*OR*\""s})
+    for (const char* action : {"goods/index/listGoods", "store/index/listStore"}) {
+      auto answer = call(action, {{"keyword", keyword}, {"pageNo", 1}, {"pageSize", 10}});
+      EXPECT_EQ(answer["code"], 0) << action << " " << json(keyword).dump() << answer.dump();
+    }
+  auto found = call("goods/index/listGoods", {{"keyword", "可\0乐"s}});
+  EXPECT_EQ(found["data"]["total"], 1) << "the control character is dropped, the rest searched";
+}
+
+}  // namespace
