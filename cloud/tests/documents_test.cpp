@@ -39,7 +39,7 @@ class DocumentsTest : public ::testing::Test {
     shop = company::createCompany(*conn, "Shop", owner, f.clock.now);
     company::addMember(*conn, {shop, owner, "Owner", "", {}, {}}, f.clock.now);
     std::vector<std::string> making = {"sales-orders-create", "sales-orders-query",
-                                       "purchase-orders-create"};
+                                       "purchase-orders-create", "query-store-all"};
     clerkMid = company::addMember(*conn, {shop, clerk, "Clerk", "", {}, making}, f.clock.now);
     company::addMember(*conn, {shop, other, "Other", "", {}, making}, f.clock.now);
     company::addMember(*conn,
@@ -49,7 +49,7 @@ class DocumentsTest : public ::testing::Test {
                         "",
                         {},
                         {"sales-orders-approve", "sales-orders-query", "sales-orders-delete",
-                         "sales-orders-export"}},
+                         "sales-orders-export", "query-orders-all", "query-store-all"}},
                        f.clock.now);
     settings::seedCompanyDefaults(*conn, shop, f.clock.now);
     ownerToken = f.services.sessions.issue(*conn, owner).token;
@@ -395,7 +395,8 @@ TEST_F(DocumentsTest, RightsAndStatesAreEnforcedWhateverThePageOffers) {
     return call(std::string("sales/orders/") + action, {{"ordersId", id}}, token);
   };
   EXPECT_EQ(act("approvedOrders", clerkToken)["code"], 403);
-  EXPECT_EQ(act("deleteOrders", otherToken)["code"], 403);
+  EXPECT_EQ(act("deleteOrders", otherToken)["message"], "单据不存在")
+      << "a member acts only on documents they may read";
   EXPECT_EQ(call("sales/orders/getOrders", {{"ordersId", id}}, otherToken)["message"], "单据不存在")
       << "members without query-orders-all read only their own documents";
   EXPECT_EQ(act("approvedOrders", approverToken)["code"], 0);

@@ -52,15 +52,15 @@ class SettlementTest : public ::testing::Test {
          picker = user("picker");
     shop = company::createCompany(*conn, "Shop", owner, f.clock.now);
     company::addMember(*conn, {shop, owner, "Owner", "", {}, {}}, f.clock.now);
-    company::addMember(
-        *conn,
-        {shop,
-         cashier,
-         "Cashier",
-         "",
-         {},
-         {"receipt-orders-create", "payment-orders-create", "chargeoff-orders-create"}},
-        f.clock.now);
+    company::addMember(*conn,
+                       {shop,
+                        cashier,
+                        "Cashier",
+                        "",
+                        {},
+                        {"receipt-orders-create", "payment-orders-create",
+                         "chargeoff-orders-create", "query-orders-all", "query-store-all"}},
+                       f.clock.now);
     company::addMember(*conn,
                        {shop,
                         approver,

@@ -20,8 +20,6 @@ struct OrderQuery {
   store::Params params;
 };
 OrderQuery orderQuery(actions::Call& call, const OrderKind& kind);
-// Without the right to see every document a member sees only their own (as maker or seller).
-bool visibleTo(const actions::Call& call, const OrderKind& kind, const store::Row& order);
 
 // K/getOrdersView (order_view.cpp) and K/exportOrders (order_export.cpp).
 nlohmann::json ordersView(actions::Call& call, const OrderKind& kind);

@@ -14,7 +14,9 @@
 #include "documents/order_record.h"
 #include "documents/order_rules.h"
 #include "documents/order_store.h"
+#include "documents/order_visibility.h"
 #include "finance/party_arrears.h"
+#include "parties/customers.h"
 #include "services/services.h"
 #include "settings/numbering.h"
 #include "stock/order_source.h"
@@ -26,7 +28,6 @@ namespace {
 using actions::Call;
 using nlohmann::json;
 
-constexpr const char* kMissing = "单据不存在";
 constexpr const char* kChanged = "单据状态已变更，请刷新";
 
 Actor actorOf(const Call& call, const std::string& createUid) {
@@ -34,13 +35,14 @@ Actor actorOf(const Call& call, const std::string& createUid) {
           [&call](const std::vector<std::string>& codes) { return call.member->holdsAny(codes); }};
 }
 
-// The party's name, refusing one that is missing or deleted.
+// The party's name, refusing one that is missing, deleted or (a customer) not the caller's to
+// see: a document is made only for a party its maker may read.
 std::string partyName(Call& call, const OrderKind& kind, const std::string& id) {
-  bool customer = kind.party == Party::Customer;
-  auto r = call.conn.queryOne(std::string("SELECT name FROM ") + (customer ? "store" : "supplier") +
-                                  " WHERE company_id = ? AND _id = ? AND deleted = 0",
-                              {call.member->companyId, id});
-  if (!r) throw err::refused(customer ? "客户不存在" : "供应商不存在");
+  if (kind.party == Party::Customer) return parties::visibleCustomerName(call, id);
+  auto r = call.conn.queryOne(
+      "SELECT name FROM supplier WHERE company_id = ? AND _id = ? AND deleted = 0",
+      {call.member->companyId, id});
+  if (!r) throw err::refused("供应商不存在");
   return r->text("name");
 }
 
@@ -58,10 +60,7 @@ Maker makerOf(Call& call, const OrderInput& in) {
 }
 
 store::Row requireOrder(Call& call, const OrderKind& kind) {
-  auto row =
-      findOrder(call.conn, call.member->companyId, kind, actions::textField(call.data, "ordersId"));
-  if (!row) throw err::refused(kMissing);
-  return *row;
+  return requireVisibleOrder(call, kind, actions::textField(call.data, "ordersId"));
 }
 
 // The page sends the state it showed: the same button is another step in another state, so a
@@ -85,8 +84,7 @@ json save(Call& call, const OrderKind& kind) {
   auto id = actions::textField(call.data, "ordersId");
   std::optional<store::Row> row;
   if (!id.empty()) {
-    row = findOrder(call.conn, company, kind, id);
-    if (!row) throw err::refused(kMissing);
+    row = requireVisibleOrder(call, kind, id);
     enforce(decide(kind, OrderAct::Edit,
                    {static_cast<int>(row->integer("state")), 0, isLinked(call.conn, company, id)},
                    actorOf(call, row->text("create_uid"))));
@@ -123,9 +121,7 @@ json save(Call& call, const OrderKind& kind) {
 }
 
 json get(Call& call, const OrderKind& kind) {
-  auto row = requireOrder(call, kind);
-  if (!visibleTo(call, kind, row)) throw err::refused(kMissing);
-  return orderJson(call.conn, kind, row, true);
+  return orderJson(call.conn, kind, requireOrder(call, kind), true);
 }
 
 // Moves the document by a compare-and-set on its state, so two racing acts cannot both pass.
@@ -283,11 +279,11 @@ json update(Call& call, const OrderKind& kind) {
       if (!store.is_object()) store = json::object();
       for (const char* key :
            {"contact", "telephone", "address", "regions", "regioncode", "localtion"})
-      actions::requirePlainText(text, "备注", true);
         if (biz.contains(key)) store[key] = biz[key];
     } else if (type == "remark" || type == "createRemark") {
       auto text = actions::textField(c, "remark");
       if (text::utf8Length(text) > 600) throw err::badParam("备注最多600个字符");
+      actions::requirePlainText(text, "备注", true);
       if (type == "remark") {
         remark = text;
         doc["remark"] = text;

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "documents/documents_actions.h"
 #include "documents/order_store.h"
+#include "documents/order_visibility.h"
 #include "store/dialect.h"
 
 namespace pelor::documents {
@@ -130,13 +131,9 @@ Filter filterOf(Call& call, const OrderKind& kind) {
     f.in("o.settle_state", settle, true);
   if (actions::textField(d, "viewMode") == "settle") f.add("o.state >= 1 AND o.settle_state < 9");
   keyword(f, actions::textField(d, "keyword"), actions::textField(d, "keytype"));
-  // Without the right to see every document, a member lists only their own (see visibleTo).
-  if (!call.member->holdsAny({"query-orders-all"})) {
-    if (kind.isSales())
-      f.add("(o.create_uid = ? OR o.create_mid = ?)", {call.userId(), call.member->memberId});
-    else
-      f.add("o.create_uid = ?", {call.userId()});
-  }
+  auto visible = OrderViewer::of(call).filter("o");
+  f.where += visible.sql;
+  f.params.insert(f.params.end(), visible.params.begin(), visible.params.end());
   return f;
 }
 
@@ -162,11 +159,6 @@ std::string orderBy(const json& data, bool settle) {
 OrderQuery orderQuery(Call& call, const OrderKind& kind) {
   auto f = filterOf(call, kind);
   return {std::move(f.where), std::move(f.params)};
-}
-
-bool visibleTo(const Call& call, const OrderKind& kind, const store::Row& order) {
-  return call.member->holdsAny({"query-orders-all"}) || order.text("create_uid") == call.userId() ||
-         (kind.isSales() && order.text("create_mid") == call.member->memberId);
 }
 
 bool readsOrders(const Call& call, const OrderKind& kind) {

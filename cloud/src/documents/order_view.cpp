@@ -7,6 +7,7 @@
 #include "core/money.h"
 #include "documents/documents_actions.h"
 #include "documents/order_store.h"
+#include "documents/order_visibility.h"
 #include "settings/settings_actions.h"
 
 namespace pelor::documents {
@@ -87,15 +88,13 @@ void serverCosts(Call& call, const store::Row& order, json& lines) {
 }  // namespace
 
 json ordersView(Call& call, const OrderKind& kind) {
-  auto row =
-      findOrder(call.conn, call.member->companyId, kind, actions::textField(call.data, "ordersId"));
-  if (!row || !visibleTo(call, kind, *row)) throw err::refused("单据不存在");
-  auto orders = orderJson(call.conn, kind, *row, true);
-  serverCosts(call, *row, orders["orders_goods"]);
+  auto row = requireVisibleOrder(call, kind, actions::textField(call.data, "ordersId"));
+  auto orders = orderJson(call.conn, kind, row, true);
+  serverCosts(call, row, orders["orders_goods"]);
   orders["approved_uname"] = orders["approved_name"];
-  auto arrears = arrearsBefore(call, kind, *row);
+  auto arrears = arrearsBefore(call, kind, row);
   orders["prev_unsettle_money"] = money::storedToFen(arrears.before);
-  orders["total_unsettle_money"] = money::storedToFen(arrears.before + signedOpen(*row));
+  orders["total_unsettle_money"] = money::storedToFen(arrears.before + signedOpen(row));
   orders["total_unsettle_count"] = arrears.openCount;
 
   auto company = call.member->profileJson();

@@ -77,6 +77,17 @@ Totals totalsOfOne(Call& call, const std::string& code) {
   return {row->integer("receipt"), row->integer("payment")};
 }
 
+// What the account pickers of every money form need; balances and bank details are for
+// members who may read an account ("account-query").
+json pickerJson(const store::Row& r) {
+  return {{"_id", r.text("_id")},
+          {"code", r.text("code")},
+          {"name", r.text("name")},
+          {"state", r.integer("state")},
+          {"preset", r.integer("preset") == 1},
+          {"disabled", false}};
+}
+
 // Every matching account: the page sums the balance column over what it is given.
 json list(Call& call) {
   const auto& company = call.member->companyId;
@@ -91,12 +102,13 @@ json list(Call& call) {
     where += " AND state = ?";
     params.push_back(state);
   }
-  auto totals = totalsOf(call.conn, company);
+  bool full = call.member->holdsAny({"account-query"});
+  auto totals = full ? totalsOf(call.conn, company) : std::map<std::string, Totals>{};
   json rows = json::array();
   for (const auto& r : call.conn.query(
            "SELECT * FROM account WHERE company_id = ?" + where + " ORDER BY LENGTH(code), code",
            params))
-    rows.push_back(accountJson(r, totals[r.text("code")]));
+    rows.push_back(full ? accountJson(r, totals[r.text("code")]) : pickerJson(r));
   auto total = static_cast<int64_t>(rows.size());
   return actions::pageAnswer(std::move(rows), total);
 }
@@ -111,6 +123,7 @@ std::string boundedText(const json& data, const char* key, std::size_t max) {
   auto value = text::trim(actions::textField(data, key));
   if (text::utf8Length(value) > max)
     throw err::badParam(std::string(key) + "不超过" + std::to_string(max) + "个字符");
+  actions::requirePlainText(value, key, std::string_view(key) == "remark");
   return value;
 }
 
@@ -123,7 +136,6 @@ int64_t fenField(const json& data, const char* key, const char* whenMissing) {
   auto tenths = money::fenToStored(value);
   if (!tenths) throw err::badParam(std::string("参数格式错误: ") + key);
   return *tenths;
-  actions::requirePlainText(value, key, std::string_view(key) == "remark");
 }
 
 std::string nextCode(Call& call) {
@@ -142,6 +154,7 @@ json save(Call& call) {
   auto name = text::trim(actions::textField(data, "name"));
   if (name.empty()) throw err::badParam("请填写账户名称");
   if (auto n = text::utf8Length(name); n < 3 || n > 10) throw err::badParam("长度在 3 - 10个字符");
+  actions::requirePlainText(name, "账户名称");
   json doc = {{"accno", boundedText(data, "accno", 32)},
               {"accbank", boundedText(data, "accbank", 32)},
               {"accname", boundedText(data, "accname", 32)},
@@ -154,7 +167,6 @@ json save(Call& call) {
   if (id.empty()) {
     id = newId(now);
     call.conn.execute(
-  actions::requirePlainText(name, "账户名称");
         "INSERT INTO account (_id, company_id, code, name, state, preset, begin_balance, doc, "
         "create_time, update_time) VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?, ?)",
         {id, company, nextCode(call), name, state, begin, doc.dump(), now, now});

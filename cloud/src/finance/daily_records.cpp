@@ -13,6 +13,7 @@
 #include "finance/money_docs.h"
 #include "finance/settle_engine.h"
 #include "finance/subjects.h"
+#include "parties/customers.h"
 #include "services/services.h"
 
 namespace pelor::finance {
@@ -119,9 +120,9 @@ std::pair<int64_t, std::string> partyOf(Call& call, const json& data) {
   auto id = actions::textField(data, "biz_id");
   if (id.empty()) return {0, ""};
   auto type = actions::integerField(data, "biz_type", 0);
+  if (type == 1) return {type, parties::visibleCustomerName(call, id)};
   const char* sql =
-      type == 1   ? "SELECT name FROM store WHERE company_id = ? AND _id = ? AND deleted = 0"
-      : type == 2 ? "SELECT name FROM supplier WHERE company_id = ? AND _id = ? AND deleted = 0"
+      type == 2   ? "SELECT name FROM supplier WHERE company_id = ? AND _id = ? AND deleted = 0"
       : type == 3 ? "SELECT name FROM member WHERE company_id = ? AND _id = ? AND deleted = 0"
                   : nullptr;
   if (!sql) throw err::badParam("参数格式错误: biz_type");

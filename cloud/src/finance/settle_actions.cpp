@@ -16,8 +16,10 @@
 #include "core/errors.h"
 #include "core/money.h"
 #include "core/text.h"
+#include "documents/order_visibility.h"
 #include "files/file_storage.h"
 #include "finance/settle_engine.h"
+#include "parties/customers.h"
 #include "services/services.h"
 
 namespace pelor::finance {
@@ -115,6 +117,12 @@ json create(Call& call, Family family) {
   if (!sentId(call.data).empty()) throw err::refused("单据不支持修改，请作废后重新开单");
   auto now = call.services.clock.nowMs();
   auto in = readSettlement(documentOf(call.data), family, now);
+  // A money document acts on its party and on the orders it settles: both must be the caller's
+  // to see.
+  if (in.type->party == PartyKind::Customer) parties::visibleCustomerName(call, in.bizId);
+  std::vector<std::string> orders;
+  for (const auto& l : in.lines) orders.push_back(l.ordersId);
+  documents::requireVisibleOrders(call, orders);
   checkSettlement(call.conn, call.member->companyId, in);
   return insertSettlement(call.conn, call.member->companyId, in, personOf(call), now);
 }

@@ -202,6 +202,10 @@ bool customerVisible(const Call& call, const std::string& id) {
   return row && (seesAll(call) || row->text("create_mid") == call.member->memberId);
 }
 
+std::string visibleCustomerName(Call& call, const std::string& id) {
+  return visibleCustomer(call, id).text("name");
+}
+
 int64_t checkedGrade(int64_t grade) {
   if (grade < 0 || (grade > 3 && grade != 9)) throw err::badParam("售价等级不符合规则");
   return grade;

@@ -37,18 +37,23 @@ std::vector<json> readSuppliers(Call& call, const store::Rows& rows, bool withAc
   return out;
 }
 
+// What is owed to suppliers is read on the supplier page and in the payables report; the
+// pickers every member uses get the records without it.
+bool readsArrears(const Call& call) {
+  return call.member->holdsAny({"supplier-query", "settle-supplier-stats"});
+}
+
 json list(Call& call) {
   auto listed = listPage(call.conn, "supplier", call.member->companyId,
                          baseFilter(call, supplierKind()), actions::pagingOf(call.data));
-  return actions::pageAnswer(
-      json(readSuppliers(call, listed.rows, actions::flagField(call.data, "hasAccount"))),
-      listed.total);
+  bool withAccount = actions::flagField(call.data, "hasAccount") && readsArrears(call);
+  return actions::pageAnswer(json(readSuppliers(call, listed.rows, withAccount)), listed.total);
 }
 
 json get(Call& call) {
   auto row = liveSupplier(call, actions::textField(call.data, "id"));
   if (!row) throw err::refused("供应商不存在");
-  return readSuppliers(call, {*row}, true).front();
+  return readSuppliers(call, {*row}, readsArrears(call)).front();
 }
 
 json save(Call& call) {

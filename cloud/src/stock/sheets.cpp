@@ -116,12 +116,6 @@ std::optional<store::Row> findLive(Call& call, const Kind& kind) {
       {call.member->companyId, id});
 }
 
-store::Row find(Call& call, const Kind& kind) {
-  auto row = findLive(call, kind);
-  if (!row) throw err::refused(kMissing);
-  return *row;
-}
-
 void moveState(Call& call, const Kind& kind, const store::Row& row, int64_t from, int64_t to,
                const std::string& extraSets = "", store::Params extra = {}) {
   if (row.integer("state") != from) throw err::refused(kWrongState);
@@ -184,6 +178,15 @@ bool mayRead(Call& call, const Kind& kind, const store::Row& row) {
   for (const auto& column : kind.warehouseColumns)
     if (rights.allows(row.text(column))) return true;
   return false;
+}
+
+// A sheet the caller may act on: one they may read, naming only warehouses they may use (as
+// its save required).
+store::Row requireForAct(Call& call, const Kind& kind) {
+  auto row = require(call, kind);
+  auto rights = WarehouseRights::of(*call.member);
+  for (const auto& column : kind.warehouseColumns) rights.require(row.text(column));
+  return row;
 }
 
 // A bound of the date range: ms as the query bar sends it, or a company day "YYYY-MM-DD"
@@ -309,12 +312,9 @@ std::string save(Call& call, const Kind& kind, const std::string& ordersId, cons
     writeLines(call.conn, company, kind, id, lines, now);
     return id;
   }
-  auto row = call.conn.queryOne("SELECT state, create_uid FROM " + kind.table +
-                                    " WHERE company_id = ? AND _id = ? AND void = 0",
-                                {company, ordersId});
-  if (!row) throw err::refused(kMissing);
-  if (row->integer("state") != 0) throw err::refused("当前单据状态不允许编辑");
-  if (row->text("create_uid") != call.userId() && !call.member->holdsAny(kind.approveCodes))
+  auto row = requireForAct(call, kind);
+  if (row.integer("state") != 0) throw err::refused("当前单据状态不允许编辑");
+  if (row.text("create_uid") != call.userId() && !call.member->holdsAny(kind.approveCodes))
     throw err::forbidden();
   values.push_back(now);
   values.insert(values.end(), {company, ordersId});
@@ -349,25 +349,25 @@ void requireApprover(Call& call, const Kind& kind) {
 
 void approve(Call& call, const Kind& kind) {
   requireApprover(call, kind);
-  auto row = find(call, kind);
+  auto row = requireForAct(call, kind);
   moveState(call, kind, row, 0, 1, ", approved_uid = ?, approved_name = ?, approve_time = ?",
             {call.userId(), call.member->memberName, call.services.clock.nowMs()});
 }
 
 void complete(Call& call, const Kind& kind) {
   requireApprover(call, kind);
-  moveState(call, kind, find(call, kind), 2, 9);
+  moveState(call, kind, requireForAct(call, kind), 2, 9);
 }
 
 void process(Call& call, const Kind& kind, const std::function<void(const store::Row&)>& execute) {
   requireApprover(call, kind);
-  auto row = find(call, kind);
+  auto row = requireForAct(call, kind);
   moveState(call, kind, row, 1, 2);
   execute(row);
 }
 
 void voidSheet(Call& call, const Kind& kind) {
-  auto row = find(call, kind);
+  auto row = requireForAct(call, kind);
   auto state = row.integer("state");
   bool maker = row.text("create_uid") == call.userId();
   bool allowed = call.member->allRights() || (state == 0 && maker) ||

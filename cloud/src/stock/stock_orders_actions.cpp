@@ -8,6 +8,8 @@
 #include "core/errors.h"
 #include "core/money.h"
 #include "core/text.h"
+#include "documents/order_visibility.h"
+#include "parties/customers.h"
 #include "services/services.h"
 #include "settings/numbering.h"
 #include "stock/order_source.h"
@@ -25,8 +27,8 @@ constexpr std::size_t kMaxLines = 500;
 constexpr std::size_t kMaxEntries = 5000;  // batches or serials on one line
 // Each entry is checked against the ledgers; a document may not ask for more than this in all.
 constexpr std::size_t kMaxDocumentEntries = 10000;
-
 constexpr int64_t kMaxPeriodDays = 365 * 1000;  // a batch's shelf life
+
 const std::set<int> kIntoTypes = {2, 3, 4, 1, 9};
 const std::set<int> kOutTypes = {-1, -2, -3, -4, -5, -9};
 
@@ -111,10 +113,10 @@ MoveLine lineOf(const json& raw, std::size_t index, bool fromOrder) {
 
 std::string partyName(Call& call, int bizType, const std::string& id) {
   if (id.empty() || bizType == 0) return {};
-  auto r =
-      call.conn.queryOne(std::string("SELECT name FROM ") + (bizType == 1 ? "store" : "supplier") +
-                             " WHERE company_id = ? AND _id = ? AND deleted = 0",
-                         {call.member->companyId, id});
+  if (bizType == 1) return parties::visibleCustomerName(call, id);
+  auto r = call.conn.queryOne(
+      "SELECT name FROM supplier WHERE company_id = ? AND _id = ? AND deleted = 0",
+      {call.member->companyId, id});
   if (!r) throw err::refused("往来单位不存在");
   return r->text("name");
 }
@@ -133,8 +135,8 @@ Document documentOf(Call& call, bool into) {
   doc.ordersDate = actions::dateField(data, "orders_date", call.services.clock.nowMs());
   doc.remark = actions::textField(data, "remark");
   if (text::utf8Length(doc.remark) > 600) throw err::badParam("备注最多600个字符");
-  doc.createUid = call.userId();
   actions::requirePlainText(doc.remark, "备注", true);
+  doc.createUid = call.userId();
   doc.createUname = call.member->memberName;
   doc.rights = WarehouseRights::of(*call.member);
   doc.relOrdersId = actions::textField(data, "rel_orders_id");
@@ -177,22 +179,17 @@ void requireMaker(Call& call, const Document& doc, bool into) {
 json create(Call& call, bool into) {
   auto doc = documentOf(call, into);
   requireMaker(call, doc, into);
+  // Applying an order acts on it: the caller must see it.
+  if (!doc.relOrdersId.empty())
+    documents::requireVisibleOrder(call, *documents::kindOfType(doc.relOrdersType),
+                                   doc.relOrdersId);
   return post(call.conn, doc, call.services.clock.nowMs()).ordersId;
-}
-
-store::Row requireDocument(Call& call) {
-  auto row =
-      call.conn.queryOne("SELECT * FROM stock_orders WHERE company_id = ? AND _id = ? AND void = 0",
-                         {call.member->companyId, actions::textField(call.data, "ordersId")});
-  if (!row) throw err::refused("单据不存在");
-  return *row;
 }
 
 json approve(Call& call) {
   if (!call.member->holdsAny({"stock-orders-approve", "approve-orders-all"}))
     throw err::forbidden();
-  auto row = requireDocument(call);
-  WarehouseRights::of(*call.member).require(row.text("warehouse_id"));
+  auto row = requireVisibleStockDocument(call);
   if (call.conn.execute(
           "UPDATE stock_orders SET state = 1, approved_name = ?, update_time = ? WHERE "
           "company_id = ? AND _id = ? AND state = 0 AND void = 0",
@@ -204,7 +201,7 @@ json approve(Call& call) {
 
 // Admins void any state; the maker a document at 0; the delete rights one at 0 or 1.
 json remove(Call& call) {
-  auto row = requireDocument(call);
+  auto row = requireVisibleStockDocument(call);
   auto state = row.integer("state");
   bool maker = row.text("create_uid") == call.userId();
   std::vector<std::string> codes = {"approve-orders-all", "delete-orders-all",

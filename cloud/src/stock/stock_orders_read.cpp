@@ -141,18 +141,23 @@ json listStockOrders(Call& call) {
   return actions::pageAnswer(std::move(rows), total);
 }
 
-json getStockOrders(Call& call) {
+store::Row requireVisibleStockDocument(Call& call) {
   auto row =
       call.conn.queryOne("SELECT * FROM stock_orders WHERE company_id = ? AND _id = ? AND void = 0",
                          {call.member->companyId, actions::textField(call.data, "ordersId")});
   if (!row || !WarehouseRights::of(*call.member).allows(row->text("warehouse_id")) ||
       (!seesAll(call) && row->text("create_uid") != call.userId()))
     throw err::refused("单据不存在");
-  auto out = headerJson(*row);
+  return *row;
+}
+
+json getStockOrders(Call& call) {
+  auto row = requireVisibleStockDocument(call);
+  auto out = headerJson(row);
   json lines = json::array();
   for (const auto& l : call.conn.query(
            "SELECT * FROM stock_orders_goods WHERE company_id = ? AND orders_id = ? ORDER BY seq",
-           {call.member->companyId, row->text("_id")}))
+           {call.member->companyId, row.text("_id")}))
     lines.push_back(lineJson(l));
   out["orders_goods"] = std::move(lines);
   return out;

@@ -11,6 +11,11 @@ namespace pelor::stock {
 // The name of a stock business type ("销售出库", …), "" for an unknown one.
 std::string stockTypeName(int64_t stkType);
 
+// The live stock document named by `ordersId` that the caller sees (its warehouse permitted,
+// and made by the caller unless they hold "query-orders-all"); refuses "单据不存在" otherwise.
+// Reading, approving and voiding it go through here alike.
+store::Row requireVisibleStockDocument(actions::Call& call);
+
 nlohmann::json listStockOrders(actions::Call& call);
 nlohmann::json getStockOrders(actions::Call& call);
 
