@@ -9,6 +9,8 @@
 #include "app/tables.h"
 #include "area_calls.h"
 #include "company/company_store.h"
+#include "documents/order_kind.h"
+#include "documents/order_prices.h"
 #include "fixture.h"
 #include "goods/goods_store.h"
 #include "settings/company_defaults.h"
@@ -352,6 +354,48 @@ TEST_F(DocumentsTest, ThePrintViewShowsTheServersCostAndProfit) {
       ok("sales/orders/getOrdersView", {{"ordersId", id}}, printerToken)["orders"]["orders_goods"];
   for (const char* key : {"cost_price", "cost_amount", "profit_amount"})
     EXPECT_FALSE(plainView[1].contains(key)) << key << " without the cost right";
+}
+
+// A connection that runs statements on another and records what it wrote.
+class RecordingConnection : public store::Connection {
+ public:
+  explicit RecordingConnection(store::Connection& inner) : inner_(inner) {}
+  std::vector<store::Statement> written;
+  store::Rows query(const std::string& sql, const store::Params& params) override {
+    return inner_.query(sql, params);
+  }
+  int64_t execute(const std::string& sql, const store::Params& params) override {
+    written.push_back({sql, params});
+    return inner_.execute(sql, params);
+  }
+  void executeScript(const std::string& script) override { inner_.executeScript(script); }
+  void begin(TxMode mode) override { inner_.begin(mode); }
+  void commit() override { inner_.commit(); }
+  void rollback() override { inner_.rollback(); }
+  store::Dialect dialect() const override { return inner_.dialect(); }
+
+ private:
+  store::Connection& inner_;
+};
+
+// Two approvals naming the same customer price rows in opposite line order deadlocked on
+// PostgreSQL: the rows are written in key order, whatever the order of the lines.
+TEST_F(DocumentsTest, ApprovalWritesTheLastPricesInKeyOrder) {
+  auto [first, second] = std::minmax(cola, water);
+  auto id = save(plain({{second, "瓶", 1, 100}, {first, "瓶", 1, 200}, {second, "瓶", 1, 300}}));
+  auto conn = f.db.acquire();
+  RecordingConnection recording(*conn);
+  documents::recordApprovalPrices(recording, *documents::kindOfType("sales"), shop, id, store,
+                                  f.clock.now);
+  std::vector<std::string> goods;
+  std::vector<int64_t> prices;
+  for (const auto& s : recording.written)
+    if (s.sql.find("party_price") != std::string::npos) {
+      goods.push_back(std::get<std::string>(s.params[3]));
+      prices.push_back(std::get<int64_t>(s.params[5]));
+    }
+  EXPECT_EQ(goods, (std::vector<std::string>{first, second}));
+  EXPECT_EQ(prices, (std::vector<int64_t>{2000, 3000})) << "the later line of a goods wins";
 }
 
 // A save sent twice (a double click, a retry after a lost answer) makes one document and uses

@@ -456,18 +456,24 @@ TEST_F(StockTest, ARepeatedCreateBooksOnceAndRightsAreCheckedPerCall) {
   EXPECT_EQ(list["data"][0]["stk_name"], "其他出库");
 }
 
-// Every action that books a stock document names the stock counter, so that on PostgreSQL such
-// calls queue for their numbers instead of colliding and running again.
-TEST_F(StockTest, ActionsThatBookStockDocumentsQueueForTheirNumbers) {
-  for (const char* name :
-       {"stock/orders/intoOrders", "stock/orders/outOrders", "stock/goods/updateGoodsStock",
-        "stock/goods/deleteGoods", "stock/transfer/processOrders", "stock/invetak/processOrders",
-        "sales/orders/applyStockOrders", "purchase/refund/applyStockOrders"}) {
+// Every action that books or unbooks stock, or moves a document whose stock documents it
+// changes, names the posting turn (the stock counter): on PostgreSQL such calls queue instead of
+// colliding and running again (a cancel racing the postings answered "服务器繁忙" to most callers
+// once its retries ran out).
+TEST_F(StockTest, ActionsTouchingStockQueueForThePostingTurn) {
+  std::vector<std::string> names = {
+      "stock/orders/intoOrders",      "stock/orders/outOrders",       "stock/orders/approvedOrders",
+      "stock/orders/deleteOrders",    "stock/goods/updateGoodsStock", "stock/goods/deleteGoods",
+      "stock/transfer/processOrders", "stock/transfer/deleteOrders",  "stock/invetak/processOrders",
+      "stock/invetak/deleteOrders",   "sales/orders/deliverOrders"};
+  for (const char* folder : {"sales/orders", "sales/refund", "purchase/orders", "purchase/refund"})
+    for (const char* act :
+         {"approvedOrders", "completeOrders", "cancelOrders", "deleteOrders", "applyStockOrders"})
+      names.push_back(std::string(folder) + "/" + act);
+  for (const auto& name : names) {
     const auto* spec = tables.functions["pelor-app"].find(name);
     ASSERT_NE(spec, nullptr) << name;
-    EXPECT_EQ(std::count(spec->counters.begin(), spec->counters.end(),
-                         settings::ordersNoCounter("stock")),
-              1)
+    EXPECT_EQ(std::count(spec->counters.begin(), spec->counters.end(), stock::postingTurn()), 1)
         << name;
   }
 }

@@ -333,13 +333,21 @@ void registerDocumentsActions(actions::ActionTable& table) {
                                                      {"completeOrders", OrderAct::Complete},
                                                      {"cancelOrders", OrderAct::Cancel},
                                                      {"deleteOrders", OrderAct::Void}};
+    // State actions book or unbook stock (cancel), change the stock documents (complete), or
+    // read what postings write (approval reads the goods' cost; a void reads the stock
+    // documents): they take the posting turn rather than collide with the postings.
+    const actions::Counters posting = {stock::postingTurn()};
     for (const auto& [action, what] : acts)
-      table.add(name(action), member, Tx::Write, [k, w = what](Call& c) { return act(c, *k, w); });
-    table.add(name("applyStockOrders"), member, Tx::Write,
-              [k](Call& c) { return applyStock(c, *k); }, {settings::ordersNoCounter("stock")});
+      table.add(
+          name(action), member, Tx::Write, [k, w = what](Call& c) { return act(c, *k, w); },
+          posting);
+    table.add(
+        name("applyStockOrders"), member, Tx::Write, [k](Call& c) { return applyStock(c, *k); },
+        posting);
     if (kind.isSales()) {
-      table.add(name("deliverOrders"), member, Tx::Write,
-                [k](Call& c) { return act(c, *k, OrderAct::Deliver); });
+      table.add(
+          name("deliverOrders"), member, Tx::Write,
+          [k](Call& c) { return act(c, *k, OrderAct::Deliver); }, posting);
       table.add(name("updateOrders"), member, Tx::Write, [k](Call& c) { return update(c, *k); });
     }
   }

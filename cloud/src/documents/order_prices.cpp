@@ -1,5 +1,8 @@
 #include "documents/order_prices.h"
 
+#include <map>
+#include <utility>
+
 #include "core/money.h"
 #include "store/dialect.h"
 
@@ -22,21 +25,24 @@ void recordApprovalPrices(store::Connection& conn, const OrderKind& kind,
   if (kind.isRefund) return;
   bool sale = kind.party == Party::Customer;
   // Priced goods lines only: a gift's zero says nothing of the price. Later lines win.
-  auto lines = conn.query(
-      "SELECT goods_id, goods_sku_id, goods_price, unit_scale FROM orders_goods WHERE "
-      "company_id = ? AND orders_id = ? AND goods_id <> '' AND gift = 0 AND goods_price > 0 AND "
-      "unit_scale > 0 ORDER BY seq",
-      {companyId, ordersId});
+  std::map<std::pair<std::string, std::string>, int64_t> prices;
+  for (const auto& l : conn.query(
+           "SELECT goods_id, goods_sku_id, goods_price, unit_scale FROM orders_goods WHERE "
+           "company_id = ? AND orders_id = ? AND goods_id <> '' AND gift = 0 AND goods_price > 0 "
+           "AND unit_scale > 0 ORDER BY seq",
+           {companyId, ordersId}))
+    // Per base unit: the line's price for one line unit over the base units in it.
+    prices[{l.text("goods_id"), l.text("goods_sku_id")}] =
+        money::mulDiv(l.integer("goods_price"), 1000, l.integer("unit_scale"));
   const auto upsert = store::sql::upsert(
       "party_price",
       {"company_id", "party_type", "party_id", "goods_id", "sku_id", "last_price", "update_time"},
       {"company_id", "party_type", "party_id", "goods_id", "sku_id"});
-  for (const auto& l : lines) {
-    // Per base unit: the line's price for one line unit over the base units in it.
-    auto perBase = money::mulDiv(l.integer("goods_price"), 1000, l.integer("unit_scale"));
+  // In key order, whatever the order of the lines: two approvals naming the same rows lock them
+  // in the same order, so they wait for each other instead of deadlocking.
+  for (const auto& [key, perBase] : prices)
     conn.execute(upsert, {companyId, sale ? kCustomer : kSupplier, sale ? partyId : std::string(),
-                          l.text("goods_id"), l.text("goods_sku_id"), perBase, nowMs});
-  }
+                          key.first, key.second, perBase, nowMs});
 }
 
 }  // namespace pelor::documents

@@ -523,15 +523,16 @@ void registerSheet(actions::ActionTable& table, const Kind& kind, actions::Handl
             {settings::ordersNoCounter(kind.type)});
   table.add(at + "approvedOrders", member, Tx::Write,
             act([kind](Call& call) { approve(call, kind); }));
-  // Executing books stock documents, which are numbered.
+  // Executing books stock documents; voiding an executed sheet unbooks them.
+  const actions::Counters posting = {postingTurn()};
   table.add(at + "processOrders", member, Tx::Write, act([kind, execute](Call& call) {
               process(call, kind, [&](const store::Row& row) { execute(call, row); });
             }),
-            {settings::ordersNoCounter("stock")});
+            posting);
   table.add(at + "completeOrders", member, Tx::Write,
             act([kind](Call& call) { complete(call, kind); }));
   table.add(at + "deleteOrders", member, Tx::Write,
-            act([kind](Call& call) { voidSheet(call, kind); }));
+            act([kind](Call& call) { voidSheet(call, kind); }), posting);
 }
 
 }  // namespace pelor::stock::sheets

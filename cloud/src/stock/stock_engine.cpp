@@ -267,6 +267,8 @@ Balance balanceOf(store::Connection& conn, const std::string& companyId, const s
   return {row->integer("remain_count"), row->integer("cost_price"), true};
 }
 
+std::string postingTurn() { return settings::ordersNoCounter("stock"); }
+
 Booked post(store::Connection& conn, const Document& sent, int64_t nowMs) {
   Document doc = sent;
   // Checks in order, each over every line: warehouse → goods and unit → traces → source →

@@ -81,6 +81,12 @@ struct Actor {
 // Stores and books the document; a refusal (BizError) leaves the caller to roll back.
 Booked post(store::Connection& conn, const Document& doc, int64_t nowMs);
 
+// The company's posting turn, to name when an action is registered (actions::Counters): every
+// call that books or unbooks stock, or moves a document whose stock documents it changes, takes
+// it, so on PostgreSQL they run one after another instead of colliding and running again. It
+// is the stock documents' number counter, which every posting bumps anyway.
+std::string postingTurn();
+
 struct VoidOptions {
   WarehouseRights rights;
   bool allowLocked = false;

@@ -11,7 +11,6 @@
 #include "documents/order_visibility.h"
 #include "parties/customers.h"
 #include "services/services.h"
-#include "settings/numbering.h"
 #include "stock/order_source.h"
 #include "stock/stock_actions.h"
 #include "stock/stock_engine.h"
@@ -220,13 +219,13 @@ json remove(Call& call) {
 void registerStockOrdersActions(actions::ActionTable& table) {
   using actions::Tx;
   auto member = actions::anyMember();
-  const actions::Counters numbered = {settings::ordersNoCounter("stock")};
+  const actions::Counters numbered = {postingTurn()};
   table.add("stock/orders/intoOrders", member, Tx::Write,
             actions::idempotentCreate([](Call& c) { return create(c, true); }), numbered);
   table.add("stock/orders/outOrders", member, Tx::Write,
             actions::idempotentCreate([](Call& c) { return create(c, false); }), numbered);
-  table.add("stock/orders/approvedOrders", member, Tx::Write, approve);
-  table.add("stock/orders/deleteOrders", member, Tx::Write, remove);
+  table.add("stock/orders/approvedOrders", member, Tx::Write, approve, numbered);
+  table.add("stock/orders/deleteOrders", member, Tx::Write, remove, numbered);
   table.add("stock/orders/listOrders", member, Tx::Read, listStockOrders);
   table.add("stock/orders/getOrders",
             actions::anyOf({"stock-orders", "stock-query", "stock-into", "stock-out"}), Tx::Read,
