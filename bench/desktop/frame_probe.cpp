@@ -5,8 +5,10 @@
 // shows>" at each change, and
 // one "<stage> MS" line per stage first seen:
 // "content" (anything but one flat colour), "loading" (the loading bars) and "login" (the
-// sign-in button), then "button-label N": the light (text) pixels on that button. Exits when the
-// sign-in button shows or the time is up; the program stays.
+// sign-in button), then "button-label N": the light (text) pixels on that button, and "cpu MS":
+// the processor time the program and its children (the web and network processes) had used by
+// then, a figure a busy machine disturbs less than the wall-clock ones. Exits when the sign-in
+// button shows or the time is up; the program stays.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -18,7 +20,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,6 +136,48 @@ long button_label_pixels(const Frame& frame) {
   return light;
 }
 
+// User and system time of the process in clock ticks, and its parent's id; nothing once it ended.
+struct ProcessTimes {
+  pid_t parent = 0;
+  long long ticks = 0;
+};
+
+std::optional<ProcessTimes> process_times(const std::string& pid) {
+  std::ifstream file("/proc/" + pid + "/stat");
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // The command name may hold spaces and parentheses: the fields start after the last ')'.
+  const auto end = text.rfind(')');
+  if (end == std::string::npos) return std::nullopt;
+  std::istringstream fields(text.substr(end + 2));
+  std::string field;
+  ProcessTimes times;
+  long long utime = 0, stime = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 4) times.parent = static_cast<pid_t>(std::atoi(field.c_str()));
+    if (i == 14) utime = std::atoll(field.c_str());
+    if (i == 15) {
+      stime = std::atoll(field.c_str());
+      break;
+    }
+  }
+  times.ticks = utime + stime;
+  return times;
+}
+
+// Milliseconds of processor time used by the program and its direct children.
+long long tree_cpu_ms(pid_t program) {
+  long long ticks = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    auto times = process_times(name);
+    if (times && (std::atoi(name.c_str()) == program || times->parent == program))
+      ticks += times->ticks;
+  }
+  return ticks * 1000 / sysconf(_SC_CLK_TCK);
+}
+
 std::string describe(const Frame& frame) {
   if (frame.blue >= kButtonMin) return "login";
   if (frame.middle_blue >= kBarsMin && frame.blue <= kBarsMax) return "loading";
@@ -196,6 +243,7 @@ int main(int argc, char** argv) {
       if (stage == "login") {
         std::printf("login %lld\n", static_cast<long long>(ms));
         std::printf("button-label %ld\n", button_label_pixels(*frame));
+        std::printf("cpu %lld\n", tree_cpu_ms(pid));
         break;
       }
       std::fflush(stdout);

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Desktop benchmark: the real shell under Xvfb against a back end. Prints medians of several runs:
-# start → window mapped, loading screen painted and sign-in form painted (cold and warm profile);
-# after idling on the sign-in page and on the home page, PSS and RSS of each process and the CPU
-# they use, beside the aims.
+# Desktop benchmark: the real shell under Xvfb against a back end, beside the floor: a bare GTK3 +
+# WebKitGTK window showing a five-line page (floor_window, built with the shell), started the same
+# way in the same run. Prints medians of several runs: start → window mapped, loading screen
+# painted and sign-in form painted (cold and warm profile), the processor time all their processes
+# used until then, and the shell's share over the floor (the median of each run's difference);
+# after idling on the floor's page, the sign-in page and the home page, PSS and RSS of each process
+# and the CPU they use; all beside the aims.
 #   bench/desktop/run.sh   (BENCH_RUNS=5 BENCH_IDLE_RUNS=3 BENCH_IDLE_SECONDS=30 BENCH_CPU_SECONDS=10)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -15,11 +18,12 @@ BUILD_DIR=${BUILD_DIR:-build}
 SHELL_EXE=${BENCH_SHELL:-$BUILD_DIR/shell/ruvedoro}
 CLOUD_EXE=${BENCH_CLOUD:-$BUILD_DIR/cloud/pelor-cloud}
 PROBE=${BENCH_PROBE:-$BUILD_DIR/bench/desktop/frame_probe}
+FLOOR_EXE=${BENCH_FLOOR:-$BUILD_DIR/bench/desktop/floor_window}
 RUNS=${BENCH_RUNS:-5}
 IDLE_RUNS=${BENCH_IDLE_RUNS:-3}
 IDLE_SECONDS=${BENCH_IDLE_SECONDS:-30}
 CPU_SECONDS=${BENCH_CPU_SECONDS:-10}
-for exe in "$SHELL_EXE" "$CLOUD_EXE" "$PROBE"; do
+for exe in "$SHELL_EXE" "$CLOUD_EXE" "$PROBE" "$FLOOR_EXE"; do
   [[ -x $exe ]] || { echo "build first: $exe is missing" >&2; exit 1; }
 done
 
@@ -51,33 +55,47 @@ done
 kill -0 "$server" 2>/dev/null || { echo "the back end did not start" >&2; cat "$work/cloud.log" >&2; exit 1; }
 export VENDALO_CLOUD_URL="http://$listen" NO_AT_BRIDGE=1
 
-# start <profile> <out>: starts the shell on the profile; waits until the sign-in form shows.
+# start <program> <profile> <out>: starts the shell or the floor on the profile; waits until the
+# sign-in form (the floor's button) shows.
 start() {
-  export HOME=$1 XDG_DATA_HOME=$1/data XDG_CACHE_HOME=$1/cache XDG_CONFIG_HOME=$1/config
-  mkdir -p "$1"
-  "$PROBE" VendaloV2.0 60 -- "$SHELL_EXE" >"$2" 2>"$2.err"
-  shell_pid=$(awk '$1 == "pid" {print $2}' "$2")
-  grep -q '^login ' "$2" || { echo "no sign-in form within 60 s:" >&2; cat "$2" "$2.err" >&2; exit 1; }
+  export HOME=$2 XDG_DATA_HOME=$2/data XDG_CACHE_HOME=$2/cache XDG_CONFIG_HOME=$2/config
+  mkdir -p "$2"
+  case $1 in
+    shell) "$PROBE" VendaloV2.0 60 -- "$SHELL_EXE" >"$3" 2>"$3.err" ;;
+    floor) "$PROBE" floor 60 -- "$FLOOR_EXE" floor >"$3" 2>"$3.err" ;;
+  esac
+  shell_pid=$(awk '$1 == "pid" {print $2}' "$3")
+  grep -q '^login ' "$3" || { echo "no sign-in form within 60 s:" >&2; cat "$3" "$3.err" >&2; exit 1; }
 }
 stage_ms() { awk -v stage="$1" '$1 == stage {print $2}' "$2"; }
 
 median() { sort -n | awk '{v[NR] = $1} END {if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-# Start-up: each run a fresh profile (cold), then the same profile again (warm).
+# Start-up: each run a fresh profile (cold), then the same profile again (warm); the floor and the
+# shell take turns, so both see the same load on the machine.
 for run in $(seq "$RUNS"); do
+  for program in floor shell; do
+    for kind in cold warm; do
+      out=$work/$program.$kind$run.out
+      start "$program" "$work/$program-profile$run" "$out"
+      stop_shell
+      for stage in mapped drawn loading login cpu; do
+        stage_ms "$stage" "$out" >>"$work/$program.$kind.$stage"
+      done
+      awk '$1 == "drawn" {print $3}' "$out" >>"$work/$program.$kind.first"
+    done
+  done
   for kind in cold warm; do
-    start "$work/profile$run" "$work/$kind$run.out"
-    stop_shell
-    for stage in mapped drawn loading login; do stage_ms "$stage" "$work/$kind$run.out" >>"$work/$kind.$stage"; done
-    awk '$1 == "drawn" {print $3}' "$work/$kind$run.out" >>"$work/$kind.first"
+    echo $(( $(stage_ms login "$work/shell.$kind$run.out") - $(stage_ms login "$work/floor.$kind$run.out") )) \
+      >>"$work/share.$kind"
   done
 done
 
-# processes: the shell and its children (the web and network processes).
+# processes: the shell (or the floor) and its children (the web and network processes).
 processes() { echo "$shell_pid"; pgrep -P "$shell_pid" || true; }
 process_name() {
   case $(cat "/proc/$1/comm" 2>/dev/null) in
-    ruvedoro) echo shell ;; WebKitWebProces*) echo web ;; WebKitNetworkP*) echo network ;; *) echo other ;;
+    ruvedoro | floor_window) echo shell ;; WebKitWebProces*) echo web ;; WebKitNetworkP*) echo network ;; *) echo other ;;
   esac
 }
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
@@ -129,7 +147,12 @@ sign_in() {
 }
 
 for run in $(seq "$IDLE_RUNS"); do
-  start "$work/profile$run" "$work/idle$run.out"
+  start floor "$work/floor-profile$run" "$work/idle-floor$run.out"
+  sleep "$IDLE_SECONDS"
+  : >"$work/idle.floor.run$run"; sample floor.run"$run"
+  add_totals "$work/idle.floor" "$run"
+  stop_shell
+  start shell "$work/shell-profile$run" "$work/idle$run.out"
   sleep "$IDLE_SECONDS"
   : >"$work/idle.login.run$run"; sample login.run"$run"
   sign_in
@@ -141,30 +164,56 @@ for run in $(seq "$IDLE_RUNS"); do
 done
 
 figure() { awk -v n="$2" -v k="$3" '$1 == n && $2 == k {print $3}' "$work/idle.$1" | median; }
-mb() { awk -v v="$1" 'BEGIN {if (v == "-") print "-"; else printf "%.0f", v / 1024}'; }
+mb() { awk -v v="$1" 'BEGIN {if (v == "-") print "-"; else printf "%.1f", v / 1024}'; }
+minus() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "-" || b == "-") print "-"; else print a - b}'; }
+stage_median() { median <"$work/$1.$2.$3"; }
 
-printf 'start-up, median of %s runs (ms since start)   cold   warm\n' "$RUNS"
-for stage in mapped drawn loading login; do
-  label=$stage; [[ $stage == mapped ]] && label="window mapped"; [[ $stage == drawn ]] && label="first frame drawn"
-  [[ $stage == loading ]] && label="loading screen painted"; [[ $stage == login ]] && label="login form painted"
-  printf '  %-42s %6s %6s\n' "$label" "$(median <"$work/cold.$stage")" "$(median <"$work/warm.$stage")"
+printf 'start-up, median of %s runs (ms since start)     floor        shell      shell - floor\n' "$RUNS"
+printf '  %-38s %6s %6s %6s %6s %6s %6s\n' "" cold warm cold warm cold warm
+for stage in mapped drawn loading login cpu; do
+  case $stage in
+    mapped) label="window mapped" ;; drawn) label="first frame drawn" ;;
+    loading) label="loading screen painted" ;; login) label="sign-in form (floor: its page) painted" ;;
+    cpu) label="processor time used by then" ;;
+  esac
+  printf '  %-38s %6s %6s %6s %6s %6s %6s\n' "$label" \
+    "$(stage_median floor cold "$stage")" "$(stage_median floor warm "$stage")" \
+    "$(stage_median shell cold "$stage")" "$(stage_median shell warm "$stage")" \
+    "$(minus "$(stage_median shell cold "$stage")" "$(stage_median floor cold "$stage")")" \
+    "$(minus "$(stage_median shell warm "$stage")" "$(stage_median floor warm "$stage")")"
 done
-printf '  first frame drawn shows: %s\n' "$(sort "$work/cold.first" "$work/warm.first" | uniq -c | awk '{printf "%s×%s ", $1, $2}')"
-printf '\nidle, median of %s runs (%s s idle, CPU over %s s)   login page           home page\n' \
-  "$IDLE_RUNS" "$IDLE_SECONDS" "$CPU_SECONDS"
-printf '  %-10s %10s %8s %8s %8s %8s %8s\n' process "PSS MB" "RSS MB" "CPU %" "PSS MB" "RSS MB" "CPU %"
+printf '  %-38s %6s %6s %6s %6s %6s %6s\n' "the shell's share, median of each run's" "" "" "" "" \
+  "$(median <"$work/share.cold")" "$(median <"$work/share.warm")"
+for program in floor shell; do
+  printf '  first frame drawn by the %s shows: %s\n' "$program" \
+    "$(sort "$work/$program.cold.first" "$work/$program.warm.first" | uniq -c | awk '{printf "%s×%s ", $1, $2}')"
+done
+printf '\nidle, median of %s runs (%s s idle, CPU over %s s)\n' "$IDLE_RUNS" "$IDLE_SECONDS" "$CPU_SECONDS"
+printf '  %-10s %-26s %-26s %-26s\n' "" "floor's page" "sign-in page" "home page"
+printf '  %-10s' process
+for _ in 1 2 3; do printf ' %8s %8s %8s' "PSS MB" "RSS MB" "CPU %"; done
+printf '\n'
 for name in shell web network all; do
-  printf '  %-10s %10s %8s %8s %8s %8s %8s\n' "$name" \
-    "$(mb "$(figure login "$name" pss)")" "$(mb "$(figure login "$name" rss)")" "$(figure login "$name" cpu)" \
-    "$(mb "$(figure home "$name" pss)")" "$(mb "$(figure home "$name" rss)")" "$(figure home "$name" cpu)"
+  printf '  %-10s' "$name"
+  for page in floor login home; do
+    printf ' %8s %8s %8s' "$(mb "$(figure "$page" "$name" pss)")" "$(mb "$(figure "$page" "$name" rss)")" \
+      "$(figure "$page" "$name" cpu)"
+  done
+  printf '\n'
 done
-warm_login=$(median <"$work/warm.login")
 verdict() { awk -v v="$1" -v aim="$2" 'BEGIN {print (v != "-" && v + 0 < aim + 0) ? "met" : "MISSED"}'; }
+warm_login=$(stage_median shell warm login) share=$(median <"$work/share.warm")
 printf '\naims\n'
-printf '  login form painted, warm < 500 ms: %s ms, %s\n' "$warm_login" "$(verdict "$warm_login" 500)"
+printf '  sign-in form painted, warm < 500 ms: %s ms, %s\n' "$warm_login" "$(verdict "$warm_login" 500)"
+printf "  the shell's share over the floor, warm < 150 ms: %s ms, %s\n" "$share" "$(verdict "$share" 150)"
 for page in login home; do
   cpu=$(figure "$page" all cpu)
   printf '  idle CPU on the %s page < 2 %%: %s %%, %s\n' "$page" "$cpu" "$(verdict "$cpu" 2)"
+done
+for name in shell all; do
+  over=$(mb "$(minus "$(figure login "$name" pss)" "$(figure floor "$name" pss)")")
+  aim=10; [[ $name == all ]] && aim=40
+  printf '  %s PSS on the sign-in page over the floor < %s MB: %s MB, %s\n' "$name" "$aim" "$over" "$(verdict "$over" "$aim")"
 done
 shell_pss=$(mb "$(figure home shell pss)") all_pss=$(mb "$(figure home all pss)")
 printf '  shell PSS on the home page < 50 MB: %s MB, %s\n' "$shell_pss" "$(verdict "$shell_pss" 50)"
