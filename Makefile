@@ -31,7 +31,7 @@ setup:
 build: setup web cpp
 
 # The shell embeds web/dist, so the page is built before the C++ programs.
-WEB_INPUTS := $(shell find web/src web/public catalog -type f 2>/dev/null) \
+WEB_INPUTS := $(shell find web/src web/public web/build catalog -type f 2>/dev/null) \
   web/index.html web/vite.config.js web/package.json web/package-lock.json
 web: web/dist/index.html
 web/dist/index.html: $(WEB_INPUTS) | setup

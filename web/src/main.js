@@ -1,6 +1,7 @@
 // Boot, in the order the application depends on: cloud client and request layer,
 // route hub, router with its guard, stores, directives, icon sprite, the first screen's part of the
-// component kit, then mount (the rest of the kit loads after the first screen).
+// component kit, then mount (the rest of the kit, and its whole style sheet, load after the first
+// screen; the host page links the first screen's share of the kit's styles).
 import { setupCloud } from '@/cloud'
 import '@/utils/request'
 import '@/router/route-listener'
@@ -15,7 +16,6 @@ import { createApp } from 'vue'
 import { Message, Notification } from '@arco-design/web-vue'
 import { installFirstScreenKit, setupKitLoading } from '@/kit'
 import App from './App.vue'
-import '@arco-design/web-vue/dist/arco.css'
 import '@/styles/index.css'
 
 setupCloud()

@@ -1,21 +1,23 @@
 // Registering the component kit in two steps: the parts the sign-in screen needs at boot, the
 // rest (about four fifths of the kit's code) in a lazy chunk, so the sign-in form paints without
-// waiting for the whole kit to be fetched and compiled. Any other page waits for the whole kit.
+// waiting for the whole kit to be fetched and compiled. Its styles go the same way: the host page
+// links the first screen's share (./first-screen.css), and the whole sheet comes with the rest of
+// the kit. Any other page waits for both.
+import wholeSheetUrl from '@arco-design/web-vue/dist/arco.css?url'
 import { FIRST_SCREEN_PARTS, FIRST_SCREEN_PATHS } from './first-screen'
 
-const state = { app: null, loading: null }
+const state = { app: null, loading: null, sheet: null }
 
 export function installFirstScreenKit(app) {
   state.app = app
   for (const part of FIRST_SCREEN_PARTS) app.use(part)
 }
 
-/** Loads and registers the rest of the kit once; later calls share the same promise. */
+/** Loads and registers the rest of the kit with its whole style sheet once; later calls share the same promise. */
 export function loadWholeKit() {
   if (!state.loading) {
-    state.loading = import('./whole').then(({ installWholeKit }) =>
-      installWholeKit(state.app, new Set(FIRST_SCREEN_PARTS)),
-    )
+    const parts = import('./whole').then(({ installWholeKit }) => installWholeKit(state.app, new Set(FIRST_SCREEN_PARTS)))
+    state.loading = Promise.all([parts, loadWholeSheet()])
     // A failed fetch (an updated build, say) may be tried again by the next navigation.
     state.loading.catch(() => (state.loading = null))
   }
@@ -42,4 +44,24 @@ export function setupKitLoading(router) {
 // Two frames: the first screen has been laid out and drawn before the kit's chunk is compiled.
 function afterNextPaint(callback) {
   requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(callback)))
+}
+
+// The host page keeps an empty link for the whole sheet right after the first screen's share, so
+// the sheet cascades where the kit's styles belong, before ours. Settles once the sheet applies.
+// A document without that link (the unit tests') has no style sheets to wait for.
+function loadWholeSheet() {
+  const link = document.getElementById('kit-style')
+  if (!link) return Promise.resolve()
+  if (!state.sheet) {
+    state.sheet = new Promise((resolve, reject) => {
+      link.onload = () => resolve()
+      link.onerror = () => {
+        link.removeAttribute('href') // so that a later try asks again
+        reject(new Error('the kit\'s style sheet did not load'))
+      }
+      link.href = wholeSheetUrl
+    })
+    state.sheet.catch(() => (state.sheet = null))
+  }
+  return state.sheet
 }

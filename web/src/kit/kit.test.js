@@ -1,3 +1,5 @@
+import { existsSync, readFileSync } from 'node:fs'
+import { dirname, join, relative, resolve } from 'node:path'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createApp, defineComponent, h } from 'vue'
 import { createMemoryHistory, createRouter } from 'vue-router'
@@ -5,6 +7,7 @@ import { createPinia } from 'pinia'
 import { mount, flushPromises } from '@vue/test-utils'
 import '../../tests/helpers/arcoDom'
 import LoginView from '@/views/login/index.vue'
+import { FIRST_SCREEN_PARTS } from './first-screen'
 
 const blank = defineComponent({ render: () => h('div') })
 
@@ -65,5 +68,26 @@ describe('component kit in two steps', { timeout: 60000 }, () => {
     // Either way the rest of the kit follows once the first screen has painted.
     await vi.waitFor(() => expect(app._context.components).toHaveProperty('ATable'), { timeout: 15000 })
     expect(warnings().filter((text) => /already (been )?(registered|applied)/.test(text))).toEqual([])
+  })
+})
+
+describe("the first screen's share of the kit styles", () => {
+  const kitFolder = resolve('node_modules/@arco-design/web-vue/es')
+  const kebab = (name) => name.replace(/[A-Z]/g, (c, at) => (at ? '-' : '') + c.toLowerCase())
+  // The style files a part names for itself (its folder's style/css.js), relative to the kit's es/.
+  const ownStyles = (folder) => {
+    const entry = join(kitFolder, folder, 'style/css.js')
+    if (!existsSync(entry)) return []
+    return [...readFileSync(entry, 'utf8').matchAll(/import "([^"]+)"/g)].map(([, path]) =>
+      relative(kitFolder, resolve(dirname(entry), path)),
+    )
+  }
+
+  it('holds the styles of every part the first screen registers', () => {
+    const sheet = readFileSync(resolve('src/kit/first-screen.css'), 'utf8')
+    const shared = new Set([...sheet.matchAll(/@import '@arco-design\/web-vue\/es\/([^']+)'/g)].map(([, path]) => path))
+    const needed = FIRST_SCREEN_PARTS.flatMap((part) => ownStyles(kebab(part.name)))
+    expect(needed).toContain('button/style/index.css')
+    expect(needed.filter((path) => !shared.has(path))).toEqual([])
   })
 })
