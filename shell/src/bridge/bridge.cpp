@@ -114,7 +114,7 @@ void handle_message(const BridgeState& state, JSCValue* value, const ops::ReplyP
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
   guarded("a message from a page", [&] {
-    auto answer = std::make_shared<ops::Reply>(reply);
+    auto answer = std::make_shared<ops::Reply>(reply, jsc_value_get_context(value));
     guarded(
         "a message from a page",
         [&] { handle_message(*static_cast<BridgeState*>(data), value, answer); },

@@ -12,17 +12,21 @@ namespace ruvedoro::ops {
 
 namespace {
 
-Reply::Sink webkit_sink(WebKitScriptMessageReply* reply) {
+// The answer is made in the JavaScript context the page's message arrived in: the engine keeps
+// that one for a while after each message anyway, where a context of the shell's own would be a
+// second engine instance held for the whole run.
+Reply::Sink webkit_sink(WebKitScriptMessageReply* reply, JSCContext* context) {
   auto held = std::shared_ptr<WebKitScriptMessageReply>(webkit_script_message_reply_ref(reply),
                                                         webkit_script_message_reply_unref);
-  return [held](bool ok, const std::string& text) {
+  auto values = std::shared_ptr<JSCContext>(JSC_CONTEXT(g_object_ref(context)),
+                                            [](JSCContext* kept) { g_object_unref(kept); });
+  return [held, values](bool ok, const std::string& text) {
     if (!ok) {
       webkit_script_message_reply_return_error_message(held.get(), text.c_str());
       return;
     }
     // The page parses the text back: values travel as JSON, not as engine objects.
-    static JSCContext* const context = jsc_context_new();  // only makes values
-    JSCValue* value = jsc_value_new_string(context, text.c_str());
+    JSCValue* value = jsc_value_new_string(values.get(), text.c_str());
     webkit_script_message_reply_return_value(held.get(), value);
     g_object_unref(value);
   };
@@ -30,7 +34,8 @@ Reply::Sink webkit_sink(WebKitScriptMessageReply* reply) {
 
 }  // namespace
 
-Reply::Reply(WebKitScriptMessageReply* reply) : sink_(webkit_sink(reply)) {}
+Reply::Reply(WebKitScriptMessageReply* reply, JSCContext* context)
+    : sink_(webkit_sink(reply, context)) {}
 Reply::Reply(Sink sink) : sink_(std::move(sink)) {}
 
 Reply::~Reply() {

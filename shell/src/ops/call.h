@@ -25,7 +25,9 @@ class Reply {
  public:
   // Receives the answer: the result as JSON text, or the error message.
   using Sink = std::function<void(bool ok, const std::string& text)>;
-  explicit Reply(WebKitScriptMessageReply* reply);
+  // Answers the page's message through the reply, with values made in the context the message's
+  // value lives in.
+  Reply(WebKitScriptMessageReply* reply, JSCContext* context);
   explicit Reply(Sink sink);
   Reply(const Reply&) = delete;
   Reply& operator=(const Reply&) = delete;
