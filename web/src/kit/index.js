@@ -25,11 +25,13 @@ export function loadWholeKit() {
 }
 
 const needsWholeKit = (to) => !FIRST_SCREEN_PATHS.includes(to.path)
+const FIRST_INPUTS = ['pointerdown', 'keydown']
 
 /**
  * Navigations to other pages start loading the kit at once (alongside the other guards' calls)
- * and are held before they resolve until it is registered. After the first screen has painted
- * the kit loads anyway, so signing in does not wait for it.
+ * and are held before they resolve until it is registered. On the first screen the kit loads
+ * when the user first reaches for the page (a press of a key or a pointer), so signing in does
+ * not wait for it, and a window left on the sign-in screen does not hold the whole kit.
  */
 export function setupKitLoading(router) {
   router.beforeEach((to) => {
@@ -38,12 +40,11 @@ export function setupKitLoading(router) {
   router.beforeResolve(async (to) => {
     if (needsWholeKit(to)) await loadWholeKit()
   })
-  router.isReady().then(() => afterNextPaint(() => loadWholeKit().catch(() => {})))
-}
-
-// Two frames: the first screen has been laid out and drawn before the kit's chunk is compiled.
-function afterNextPaint(callback) {
-  requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(callback)))
+  const onFirstInput = () => {
+    for (const type of FIRST_INPUTS) window.removeEventListener(type, onFirstInput, true)
+    loadWholeKit().catch(() => {})
+  }
+  for (const type of FIRST_INPUTS) window.addEventListener(type, onFirstInput, { capture: true, passive: true })
 }
 
 // The host page keeps an empty link for the whole sheet right after the first screen's share, so

@@ -65,7 +65,8 @@ describe('component kit in two steps', { timeout: 60000 }, () => {
     kit.setupKitLoading(router)
     await router.push(path)
     expect('ATable' in app._context.components).toBe(waits)
-    // Either way the rest of the kit follows once the first screen has painted.
+    // On the first screen the rest of the kit follows the user's first key or pointer press.
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'a' }))
     await vi.waitFor(() => expect(app._context.components).toHaveProperty('ATable'), { timeout: 15000 })
     expect(warnings().filter((text) => /already (been )?(registered|applied)/.test(text))).toEqual([])
   })
