@@ -41,7 +41,7 @@ export default defineConfig({
         codeSplitting: {
           groups: [
             { name: 'vue', test: /node_modules[\\/](@vue|vue|vue-router|pinia|pinia-plugin-persistedstate)[\\/]/, priority: 20 },
-            { name: 'utils', test: /node_modules[\\/](dayjs|decimal\.js|mitt|axios|nprogress|ua-parser-js|@vueuse|lodash)[\\/]/, priority: 10 },
+            { name: 'utils', test: /node_modules[\\/](dayjs|decimal\.js|mitt|axios|ua-parser-js|@vueuse|lodash)[\\/]/, priority: 10 },
           ],
         },
         entryFileNames: 'static/js/[name]-[hash:8].js',
