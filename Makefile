@@ -50,6 +50,7 @@ run-programs: $(BUILD_DIR)/CMakeCache.txt
 bench: build
 	bench/run.sh
 	bench/settle.sh
+	bench/sales_stats.sh
 	node bench/lines/run.mjs
 	node bench/print/run.mjs
 	bench/hostile.sh

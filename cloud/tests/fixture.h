@@ -1,6 +1,7 @@
 #pragma once
 // A fresh migrated database in a temporary folder, a settable clock and cheap hashing; the
-// report's running totals are checked against the documents when it goes.
+// report's running totals and the sales statistics are checked against the documents when it
+// goes.
 // Suites run once on SQLite and once on PostgreSQL: with PELOR_TEST_POSTGRES naming the file
 // that holds the test cluster's socket folder, every test folder gets its own database there.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include "app/schema.h"
 #include "core/crypto.h"
+#include "sales_facts_check.h"
 #include "services/services.h"
 #include "settle_invariants.h"
 #include "store/postgres_database.h"
@@ -119,6 +121,7 @@ struct Fixture {
     try {
       auto conn = db.acquire();
       checkArrearsTotals(*conn);
+      checkSalesFacts(*conn);
     } catch (const std::exception& e) {
       ADD_FAILURE() << "arrears totals not checked: " << e.what();
     }

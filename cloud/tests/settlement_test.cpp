@@ -13,6 +13,7 @@
 #include "company/company_store.h"
 #include "fixture.h"
 #include "goods/goods_store.h"
+#include "reports/sales_facts.h"
 #include "settings/company_defaults.h"
 #include "settle_invariants.h"
 
@@ -390,7 +391,9 @@ TEST_F(SettlementTest, TheDiscountFallsOnTheLastPositiveLinesAndNegativeLinesTak
     auto conn = f.db.acquire();
     conn->execute("UPDATE orders SET orders_total_money = 60000 WHERE _id = ?", {newer});
     conn->execute("UPDATE orders SET settle_state = 1 WHERE _id = ?", {newer});
-    finance::rebuildArrears(*conn, shop);  // written around the engines
+    // Written around the engines.
+    finance::rebuildArrears(*conn, shop);
+    reports::rebuildSalesFacts(*conn, shop);
   }
   auto id = approved(receipt(10, {line(newer, -2000), line(older, 10000)}, 7000, 1000));
   auto doc = ok("finance/receipt/getOrders", {{"ordersId", id}});

@@ -7,7 +7,6 @@ namespace pelor::actions {
 void registerUserActions(ActionTable& table);
 void registerLoginActions(ActionTable& table);
 void registerCommonActions(ActionTable& table);
-void registerDashboardActions(ActionTable& table);
 void registerMenuActions(ActionTable& table);
 
 }  // namespace pelor::actions

@@ -8,6 +8,7 @@
 #include "goods/goods_schema.h"
 #include "parties/parties_schema.h"
 #include "printing/printing_schema.h"
+#include "reports/reports_schema.h"
 #include "stock/stock_schema.h"
 
 namespace pelor {
@@ -27,6 +28,7 @@ const std::vector<store::Step>& schemaSteps() {
       stock::schemaSteps(),
       documents::schemaSteps(),
       finance::schemaSteps(),
+      reports::schemaSteps(),
       printing::schemaSteps(),
   });
   return all;

@@ -15,6 +15,7 @@
 #include "objects/cloud_objects.h"
 #include "parties/parties_actions.h"
 #include "printing/printing_actions.h"
+#include "reports/report_actions.h"
 #include "settings/settings_actions.h"
 #include "stock/stock_actions.h"
 
@@ -26,7 +27,6 @@ transport::Tables buildTables() {
   actions::registerUserActions(app);
   actions::registerLoginActions(app);
   actions::registerCommonActions(app);
-  actions::registerDashboardActions(app);
   actions::registerMenuActions(app);
   goods::registerGoodsActions(app);
   stock::registerStockActions(app);
@@ -41,6 +41,7 @@ transport::Tables buildTables() {
   documents::registerDocumentsActions(app);
   printing::registerPrintingActions(app);
   files::registerFileActions(app);
+  reports::registerReportActions(app);
   documents::registerCommonFunctionActions(tables.functions["pelor-common"]);
   objects::registerUniIdCo(tables.objects["uni-id-co"]);
   objects::registerUniCaptchaCo(tables.objects["uni-captcha-co"]);

@@ -17,6 +17,7 @@
 #include "documents/order_visibility.h"
 #include "finance/party_arrears.h"
 #include "parties/customers.h"
+#include "reports/sales_facts.h"
 #include "services/services.h"
 #include "settings/numbering.h"
 #include "stock/order_source.h"
@@ -116,6 +117,7 @@ json save(Call& call, const OrderKind& kind) {
   replaceOrder(call.conn, kind, company, std::move(in), party, kept, now);
   // An approved document edited may owe another amount, or be another party's.
   finance::trackOrderArrears(call.conn, company, *row);
+  if (kind.party == Party::Customer) reports::trackSalesOrder(call.conn, company, id);
   if (!kept.prepareId.empty()) syncAdvanceOrder(call.conn, company, kept.prepareId);
   return id;
 }
@@ -192,6 +194,9 @@ json act(Call& call, const OrderKind& kind, OrderAct what) {
   }
   // Approving makes the total owed; voiding an approved document takes it back.
   finance::trackOrderArrears(call.conn, call.member->companyId, row);
+  // And counts it in the sales statistics, or no longer.
+  if (kind.party == Party::Customer)
+    reports::trackSalesOrder(call.conn, call.member->companyId, row.text("_id"));
   return nullptr;
 }
 

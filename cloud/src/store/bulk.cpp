@@ -110,4 +110,16 @@ void upsert(Connection& conn, std::string_view table, const sql::Names& columns,
   insertRows(conn, insertHead(conn, table, columns), columns.size(), rows, tail);
 }
 
+void accumulate(Connection& conn, std::string_view table, const sql::Names& columns,
+                const sql::Names& key, const sql::Names& added, std::vector<Params> rows) {
+  std::string set;
+  for (auto c : added) {
+    std::string name(c);
+    set += (set.empty() ? "" : ", ") + name + " = " + std::string(table) + "." + name +
+           " + excluded." + name;
+  }
+  auto tail = " ON CONFLICT (" + nameList(key) + ") DO UPDATE SET " + set;
+  insertRows(conn, insertHead(conn, table, columns), columns.size(), rows, tail);
+}
+
 }  // namespace pelor::store::bulk

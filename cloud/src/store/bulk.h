@@ -32,4 +32,9 @@ void insert(Connection& conn, std::string_view table, const sql::Names& columns,
 void upsert(Connection& conn, std::string_view table, const sql::Names& columns,
             const sql::Names& key, const sql::Names& updated, std::vector<Params> rows);
 
+// The same, where a row whose `key` already exists adds the row's `added` columns to its own
+// (running totals).
+void accumulate(Connection& conn, std::string_view table, const sql::Names& columns,
+                const sql::Names& key, const sql::Names& added, std::vector<Params> rows);
+
 }  // namespace pelor::store::bulk

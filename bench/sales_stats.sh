@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Sales statistics benchmark, once on SQLite and once on PostgreSQL (a throwaway cluster):
+# 100,000 approved sales orders and refunds of 10 lines each (1,000,000 lines) over 365 days,
+# 10,000 customers, 2,000 goods in 20 categories and 10 brands, 4 salespeople. Every statistics
+# action of the sales report and the home page is driven by 4 clients for a while (wrk) over the
+# whole year (the home chart over its two months); prints p50/p99 in ms per store with the load
+# average of the machine. Aims: p99 under 200 ms, the home figures under 50 ms.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build}
+DURATION=${BENCH_DURATION:-10s}
+WARMUP=${BENCH_WARMUP:-2s}
+CLIENTS=${BENCH_STATS_CLIENTS:-4}
+ORDERS=${BENCH_STATS_ORDERS:-100000}
+exe="$BUILD_DIR/cloud/pelor-cloud"
+[[ -x $exe ]] || { echo "build first: $exe is missing" >&2; exit 1; }
+command -v wrk >/dev/null || { echo "wrk is not installed (apt-get install wrk)" >&2; exit 1; }
+
+work=$(mktemp -d)
+server=""
+cleanup() {
+  [[ -n $server ]] && kill "$server" 2>/dev/null
+  wait 2>/dev/null
+  cloud/tests/pg_cluster.sh stop "$work/pg-cluster" || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+source bench/lib.sh
+
+# timed NAME ACTION DATA → "NAME p50 p99 non-2xx" over $DURATION with $CLIENTS clients.
+timed() {
+  local body="{\"action\":\"$2\",\"data\":$3,\"companyId\":\"$company\"}"
+  curl -s "$url/fn/pelor-app" -H "token: $token" -d "$body" | grep -q -E '"code":0[,}]' ||
+    { echo "$1 is refused: $(curl -s "$url/fn/pelor-app" -H "token: $token" -d "$body" | head -c 300)" >&2; exit 1; }
+  [[ $WARMUP == 0 ]] || BENCH_BODY=$body BENCH_TOKEN=$token wrk -t"$CLIENTS" -c"$CLIENTS" \
+    -d"$WARMUP" -s bench/call.lua "$url/fn/pelor-app" >/dev/null
+  BENCH_BODY=$body BENCH_TOKEN=$token wrk -t"$CLIENTS" -c"$CLIENTS" -d"$DURATION" --latency \
+    -s bench/call.lua "$url/fn/pelor-app" | awk -v name="$1" '
+      function ms(v) {
+        if (v ~ /us$/) return v / 1000; if (v ~ /ms$/) return v + 0; if (v ~ /s$/) return v * 1000
+      }
+      $1 == "50%" { p50 = ms($2) } $1 == "99%" { p99 = ms($2) } /Non-2xx/ { bad = $NF }
+      END { printf "%s %.3f %.3f %d\n", name, p50, p99, bad }'
+}
+
+measure() {
+  local store=$1 data=$2; shift 2
+  start_server "$data" "$@"
+  token=$(curl -s "$url/obj/uni-id-co/login" \
+    -d '{"params":[{"username":"demo","password":"vendalo2026"}],"clientInfo":{"deviceId":"bench"}}' |
+    field token)
+  [[ -n $token ]] || { echo "demo sign-in failed; see $data/server.log" >&2; exit 1; }
+  local seeded
+  seeded=$(date +%s)
+  company=$("$BUILD_DIR/cloud/pelor-bench-seed-sales-stats" --data "$data" "$@" --orders "$ORDERS" \
+    --targets "$work/targets")
+  echo "$store: seeded in $(( $(date +%s) - seeded )) s" >&2
+  declare -A target
+  while read -r kind id; do target[$kind]=$id; done <"$work/targets"
+  local year chart
+  year="\"startDay\":\"$(date -d '364 days ago' +%F)\",\"endDay\":\"$(date +%F)\""
+  chart="\"startDay\":$(( ($(date -d "$(date -d '31 days ago' +%F)" +%s)) * 1000 )),\"endDay\":$(( $(date -d "$(date -d "$(date +%Y-%m-01) +1 month" +%F)" +%s) * 1000 - 1 ))"
+  report() { echo "{$year,\"version\":2,\"pageNo\":1,\"pageSize\":10,$1}"; }
+  {
+    for type in store goods category brand member; do
+      timed "report($type)" sales/report/getSalesStatsData "$(report "\"type\":\"$type\"")"
+    done
+    for type in store goods category brand member; do
+      local t=${target[$type]}
+      timed "drill($type)" sales/report/getSalesStatsData \
+        "$(report "\"type\":\"$type\",\"targetId\":\"$t\"")"
+      case $type in
+        store) groups="goods date" ;;
+        member) groups="store goods date" ;;
+        *) groups="store date" ;;
+      esac
+      for group in $groups; do
+        timed "detail($type,$group)" sales/report/listSalesStatsDetail \
+          "$(report "\"type\":\"$type\",\"targetId\":\"$t\",\"groupBy\":\"$group\"")"
+      done
+    done
+    timed "groupSalesStatsByDate" sales/report/groupSalesStatsByDate "{$chart,\"dateType\":\"day\"}"
+    timed "getHomeStatsData" dashboard/getHomeStatsData "{}"
+  } | sed "s/^/$store /" >>"$work/results"
+  stop_server
+}
+
+measure sqlite "$work/sqlite"
+cloud/tests/pg_cluster.sh start "$work/pg-cluster"
+measure postgresql "$work/pg" --database "postgresql://postgres@/postgres?host=$(cat "$work/pg-cluster")"
+echo "sales statistics over $ORDERS orders, $CLIENTS clients, $DURATION per call; latencies in ms" \
+  "(load: $(cut -d' ' -f1-3 /proc/loadavg))"
+awk '{ printf "%-11s %-32s p50 %9.3f  p99 %9.3f  non-2xx %d\n", $1, $2, $3, $4, $5 }' "$work/results"

@@ -1,0 +1,50 @@
+import { describe, expect, it } from 'vitest'
+import { drillPath, goodsRowName, mainRowName, partyRowName, rateText } from './reportRows'
+import { DRILL_PAGES, detailParams } from './drillPages'
+
+describe('sales report rows', () => {
+  it.each([
+    ['member', { _id: '' }, '/sales/report/memberReport/creator'],
+    ['member', { _id: 'm1' }, '/sales/report/memberReport/m1'],
+    ['category', { _id: '', category_id: 'c7' }, '/sales/report/goodsReport/c7'],
+    ['brand', { _id: 'b1' }, '/sales/report/goodsReport/b1'],
+    ['store', { _id: '', biz_id: 's1' }, '/sales/report/storeReport/s1'],
+  ])('a %s row %j drills to %s', (type, row, path) => {
+    expect(drillPath(type, row)).toBe(path)
+  })
+
+  it('names rows by the first field each page reads, else 其他', () => {
+    expect(mainRowName({ biz_name: '', goods_name: '可乐', name: 'x' })).toBe('可乐')
+    expect(mainRowName({ category_id: 'none' })).toBe('其他')
+    expect(partyRowName({ date: '2027-01-13' })).toBe('2027-01-13')
+    expect(goodsRowName({ store_name: '乙商店', date: 'd' })).toBe('乙商店')
+  })
+
+  it('shows shares with three decimals, or two when the third is 0', () => {
+    expect(rateText(29.41)).toBe('29.41%')
+    expect(rateText(12.345)).toBe('12.345%')
+    expect(rateText(undefined)).toBe('0.00%')
+  })
+})
+
+describe('drill pages', () => {
+  const period = { startDay: '2027-01-01', endDay: '2027-01-31' }
+
+  it('the goods page takes its kind from the query, goods by default', () => {
+    expect(DRILL_PAGES.goods.typeOf({ type: 'category' })).toBe('category')
+    expect(DRILL_PAGES.goods.typeOf({ type: 'member' })).toBe('goods')
+    expect(DRILL_PAGES.goods.label('category')).toBe('类别:')
+  })
+
+  it.each([
+    ['store', 'goods', { _id: 'g1' }, 'store', { viewMode: 'goods', storeId: 'T', goodsId: 'g1', ...period }],
+    ['store', 'date', { _id: 'd', date: '2027-01-13' }, 'store', { viewMode: 'orders', storeId: 'T', startDay: '2027-01-13', endDay: '2027-01-13' }],
+    ['goods', 'store', { _id: 's1' }, 'category', { viewMode: 'goods', storeId: 's1', categoryId: 'T', ...period }],
+    ['goods', 'date', { date: '2027-01-14' }, 'brand', { viewMode: 'goods', brandId: 'T', startDay: '2027-01-14', endDay: '2027-01-14' }],
+    ['goods', 'store', { _id: 's1' }, 'goods', { viewMode: 'goods', storeId: 's1', goodsId: 'T', ...period }],
+    ['member', 'store', { _id: 's1' }, 'member', { viewMode: 'orders', memberId: 'T', storeId: 's1', ...period }],
+    ['member', 'goods', { _id: 'g1' }, 'member', { viewMode: 'goods', memberId: 'T', goodsId: 'g1', ...period }],
+  ])('the %s page, tab %s, hands on the row filters', (kind, tab, row, type, expected) => {
+    expect(detailParams(kind, { tab, row, targetId: 'T', type, ...period })).toEqual({ type, ...expected })
+  })
+})
