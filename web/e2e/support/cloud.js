@@ -81,6 +81,11 @@ export async function startCloud({ store = 'sqlite' } = {}) {
     '--sms-test-code', SMS_TEST_CODE,
     '--dev',
     '--demo',
+    // The least password-hash cost the library allows, as in the C++ suites: at the default
+    // (64 MiB per hash) the demo seed alone made a back end miss its start deadline on a busy
+    // two-core machine, and every sign-in took seconds there.
+    '--pwhash-ops', '1',
+    '--pwhash-mem', '8192',
   ]
   const child = spawn(BINARY, args, { stdio: ['ignore', 'pipe', 'pipe'] })
   const output = []
