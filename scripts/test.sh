@@ -33,7 +33,11 @@ if cloud/tests/pg_cluster.sh start "$e2e_pg_state"; then
 else
   failed+=("PostgreSQL for end to end")
 fi
-run_suite "end to end (Playwright)" bash -c 'cd web && node --test --test-concurrency=1 e2e/*.test.js'
+# Each file has its own back end, database and browser, so files run side by side: a flow spends
+# most of its time waiting on the page, and one file at a time left the cores idle.
+e2e_files_at_once=$(( $(nproc) < 4 ? $(nproc) : 4 ))
+run_suite "end to end (Playwright)" bash -c \
+  "cd web && node --test --test-concurrency=$e2e_files_at_once e2e/*.test.js"
 cloud/tests/pg_cluster.sh stop "$e2e_pg_state"
 
 if ((${#failed[@]})); then

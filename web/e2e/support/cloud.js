@@ -3,7 +3,6 @@
 import { execFile, spawn } from 'node:child_process'
 import { randomBytes } from 'node:crypto'
 import { mkdtemp, readFile, rm } from 'node:fs/promises'
-import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -41,42 +40,44 @@ async function createPostgresDatabase() {
   }
 }
 
-function freePort() {
+// The back end binds a port the system picks and names it when it listens, so back ends started
+// side by side (files run concurrently) never race for one.
+function listeningPort(child, output) {
   return new Promise((resolve, reject) => {
-    const server = createServer()
-    server.unref()
-    server.on('error', reject)
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address()
-      server.close(() => resolve(port))
-    })
-  })
-}
-
-async function waitUntilAnswering(baseUrl, child, output) {
-  const deadline = Date.now() + START_TIMEOUT_MS
-  while (Date.now() < deadline) {
-    if (child.exitCode !== null) throw new Error(`pelor-cloud exited with ${child.exitCode}:\n${output.join('')}`)
-    try {
-      await fetch(`${baseUrl}/index.html`)
-      return
-    } catch {
-      await new Promise((resolve) => setTimeout(resolve, 100))
+    const look = () => {
+      const found = /listening on [^\s:]+:(\d+)/.exec(output.join(''))
+      if (!found) return
+      done()
+      resolve(Number(found[1]))
     }
-  }
-  throw new Error(`pelor-cloud did not answer within ${START_TIMEOUT_MS} ms:\n${output.join('')}`)
+    const exited = (code) => {
+      done()
+      reject(new Error(`pelor-cloud exited with ${code}:\n${output.join('')}`))
+    }
+    const timer = setTimeout(() => {
+      done()
+      reject(new Error(`pelor-cloud did not listen within ${START_TIMEOUT_MS} ms:\n${output.join('')}`))
+    }, START_TIMEOUT_MS)
+    function done() {
+      clearTimeout(timer)
+      child.stderr.off('data', look)
+      child.off('exit', exited)
+    }
+    child.stderr.on('data', look)
+    child.on('exit', exited)
+    look()
+  })
 }
 
 // `store` is 'sqlite' (a database file in the data folder) or 'postgres' (a fresh database in the
 // test cluster).
 export async function startCloud({ store = 'sqlite' } = {}) {
-  const port = await freePort()
   const dataDir = await mkdtemp(join(tmpdir(), 'vendalo-e2e-data-'))
   const database = store === 'postgres' ? await createPostgresDatabase() : null
   const args = [
     ...(database ? ['--database', database.url] : []),
     '--data', dataDir,
-    '--listen', `127.0.0.1:${port}`,
+    '--listen', '127.0.0.1:0',
     '--web', join(REPO, 'web/dist'),
     '--sms-test-code', SMS_TEST_CODE,
     '--dev',
@@ -92,10 +93,10 @@ export async function startCloud({ store = 'sqlite' } = {}) {
   child.stdout.on('data', (chunk) => output.push(chunk.toString()))
   child.stderr.on('data', (chunk) => output.push(chunk.toString()))
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })))
-  const baseUrl = `http://127.0.0.1:${port}`
 
+  let baseUrl
   try {
-    await waitUntilAnswering(baseUrl, child, output)
+    baseUrl = `http://127.0.0.1:${await listeningPort(child, output)}`
   } catch (error) {
     child.kill('SIGKILL')
     await exited
