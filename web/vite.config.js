@@ -1,3 +1,4 @@
+import { availableParallelism } from 'node:os'
 import { fileURLToPath, URL } from 'node:url'
 import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
@@ -61,5 +62,8 @@ export default defineConfig({
     setupFiles: ['tests/setup.js'],
     // Mounted pages with the whole component kit take seconds on a busy machine; the default 5 s made them flaky.
     testTimeout: 20000,
+    // A worker per core: Vitest keeps one core for itself by default, which on a two-core machine
+    // ran the files one at a time while its own thread sat nearly idle.
+    maxWorkers: availableParallelism(),
   },
 })
