@@ -15,15 +15,17 @@ run: setup web run-programs
 test: build
 	scripts/test.sh
 
-# The back end alone, built with ASan and UBSan: its catalogue, unit, transport and HTTP suites
-# and the fuzz run, on SQLite (the PostgreSQL runs repeat the same code paths above the store).
-SANITIZE_TARGETS := pelor-cloud pelor_catalog_tests pelor_cloud_unit_tests \
-  pelor_cloud_transport_tests pelor_cloud_http_tests pelor_cloud_fuzz_tests
+# The back end alone, built with ASan and UBSan, under the traffic where memory and undefined-
+# behaviour faults show: hostile clients of the transport, the HTTP suite against the real server
+# and the fuzz run at every action, on SQLite (the PostgreSQL runs repeat the same code paths
+# above the store). Its logic is checked by the normal build's suites on both stores.
+SANITIZE_TARGETS := pelor-cloud pelor_cloud_transport_tests pelor_cloud_http_tests \
+  pelor_cloud_fuzz_tests
 test-sanitize: setup
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVENDALO_WITH_SHELL=OFF \
 	  -DVENDALO_SANITIZE=ON
 	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target $(SANITIZE_TARGETS)
-	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS) -E '^(pg\.|setup_test)'
+	ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS) -L '^sanitize$$'
 
 setup:
 	scripts/setup.sh
