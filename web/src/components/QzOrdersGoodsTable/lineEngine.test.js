@@ -261,6 +261,7 @@ describe('typed values the table corrects', { timeout: 30000 }, () => {
     await typeAndLeave(0, 'goods_price', '1')
     expect(pricing(line())).toEqual([1, 3, 33.333])
     expect(warning).not.toHaveBeenCalled()
-    expect(wrapper.text()).toContain('商品数量：2.00')
+    // the totals follow the last change after the table's change delay
+    await vi.waitFor(() => expect(wrapper.text()).toContain('商品数量：2.00'))
   })
 })
