@@ -65,5 +65,10 @@ export default defineConfig({
     // A worker per core: Vitest keeps one core for itself by default, which on a two-core machine
     // ran the files one at a time while its own thread sat nearly idle.
     maxWorkers: availableParallelism(),
+    // Each file runs in a fresh VM context of a long-lived worker: a new process per file loaded
+    // jsdom again each time, well over half of the suite's processor time. Errors thrown by Node's
+    // own modules (fs, path …) come from another context there: check them by shape, not with
+    // instanceof Error.
+    pool: 'vmForks',
   },
 })
