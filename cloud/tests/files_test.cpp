@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "files/file_storage.h"
+#include "files/handoff_links.h"
 #include "fixture.h"
 
 using pelor::files::FileStorage;
+namespace files = pelor::files;
+namespace fixture = pelor::fixture;
 
 TEST(FileStorage, PathsNeverLeaveTheFolder) {
   struct Case {
@@ -91,4 +95,38 @@ TEST(FileStorage, ContentTypesAndUrls) {
   EXPECT_EQ(FileStorage::contentType("a/B.PNG"), "image/png");
   EXPECT_EQ(FileStorage::contentType("x.html"), "application/octet-stream");
   EXPECT_EQ(FileStorage::urlPath("头 像/a b.png"), "%E5%A4%B4%20%E5%83%8F/a%20b.png");
+}
+
+TEST(HandoffLinks, SignedForOneFileAndOneDayWithAKeyKeptAcrossStarts) {
+  fixture::TempDir dir;
+  auto keyFile = dir.path / "handoff.key";
+  const std::string file = "temp-print-file/202612/1-abcd-00.pdf";
+  files::HandoffLinks links(keyFile);
+  const int64_t now = 1'800'000'000'000;
+  auto query = links.query(file, now);
+  EXPECT_TRUE(links.opens(file, query, now));
+  EXPECT_TRUE(links.opens(file, query, now + files::HandoffLinks::kLifetimeMs - 1));
+  EXPECT_FALSE(links.opens(file, query, now + files::HandoffLinks::kLifetimeMs));
+  EXPECT_FALSE(links.opens("temp-print-file/202612/other.pdf", query, now));
+  EXPECT_FALSE(links.opens(file, "", now));
+  // The same key after a restart; a new folder gets its own.
+  EXPECT_TRUE(files::HandoffLinks(keyFile).opens(file, query, now));
+  EXPECT_FALSE(files::HandoffLinks(dir.path / "other.key").opens(file, query, now));
+  EXPECT_TRUE(files::HandoffLinks::holds(file));
+  EXPECT_FALSE(files::HandoffLinks::holds("temp-print-file"));
+  EXPECT_FALSE(files::HandoffLinks::holds("temp-print-files/a.pdf"));
+}
+
+TEST(FileStorage, OldFilesOfAFolderAreRemovedOthersKept) {
+  fixture::TempDir dir;
+  files::FileStorage storage(dir.path / "files");
+  auto old = *storage.save("temp-print-file/202612/a.pdf", "%PDF");
+  auto kept = *storage.save("cloud-file/c1/goods/a.png", "PNG");
+  auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::system_clock::now().time_since_epoch())
+                 .count();
+  EXPECT_EQ(storage.removeOlderThan("temp-print-file", now - 60'000), 0u);
+  EXPECT_EQ(storage.removeOlderThan("temp-print-file", now + 60'000), 1u);
+  EXPECT_FALSE(storage.locate(old));
+  EXPECT_TRUE(storage.locate(kept));
 }

@@ -497,6 +497,36 @@ TEST_F(CloudHttp, FilesNeedATokenAndStayInsideTheCallersFolders) {
   EXPECT_EQ(client.Get("/file/../upload-tmp/x")->status, 404);
 }
 
+// A document PDF handed to the courier print component is fetched without a token, so its
+// address carries a signature that opens that one file for a day; nothing else opens it.
+TEST_F(CloudHttp, PrintHandOffFilesOpenOnlyByTheirSignedAddress) {
+  auto a = registerCompany("13900000020", "巳公司");
+  httplib::MultipartFormDataItems items = {
+      {"cloudPath", "temp-print-file/202612/1-abcd.pdf", "", ""},
+      {"file", "%PDF-1.7 x", "a.pdf", "application/pdf"}};
+  auto res = client.Post("/file", {{"token", a.token}}, items);
+  ASSERT_EQ(res->status, 200);
+  auto url = json::parse(res->body)["fileID"].get<std::string>();
+  auto signedPath = url.substr(url.find("/file/"));
+  ASSERT_NE(signedPath.find("?expires="), std::string::npos) << url;
+  auto got = client.Get(signedPath.c_str());
+  ASSERT_EQ(got->status, 200);
+  EXPECT_EQ(got->body, "%PDF-1.7 x");
+  EXPECT_EQ(got->get_header_value("Content-Type"), "application/pdf");
+
+  auto path = signedPath.substr(0, signedPath.find('?'));
+  auto query = signedPath.substr(signedPath.find('?') + 1);
+  auto expires = query.substr(8, query.find('&') - 8);
+  auto sig = query.substr(query.find("sig=") + 4);
+  std::string flipped = sig;
+  flipped[0] = flipped[0] == 'a' ? 'b' : 'a';
+  for (const auto& tampered :
+       {path, path + "?expires=" + expires, path + "?expires=" + expires + "&sig=" + flipped,
+        path + "?expires=" + std::to_string(std::stoll(expires) + 1) + "&sig=" + sig,
+        path + "x?" + query})
+    EXPECT_EQ(client.Get(tampered.c_str())->status, 404) << tampered;
+}
+
 // The file manager lists the files in the company's folder only, by type, to its
 // administrators; the menu page reads the route tree as menu entries, likewise.
 TEST_F(CloudHttp, AdministratorsReadTheCompanysFilesAndTheMenuTree) {

@@ -1,7 +1,10 @@
-// Printer records and the company's templates through the dispatcher: who may read and change
-// them, the checks of a save, the device key that is never answered and survives an edit, and
-// lists with and without paging.
+// Printer records, cloud print jobs and the company's templates through the dispatcher: who may
+// read and change them, the checks of a save, the device key that is never answered and survives
+// an edit, a cloud printer bound by its printed code, jobs stored once and listed, templates that
+// never carry script, and lists with and without paging.
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
@@ -10,6 +13,7 @@
 #include "core/ids.h"
 #include "fixture.h"
 #include "printing/printing_actions.h"
+#include "printing/template_safety.h"
 
 using namespace pelor;
 using nlohmann::json;
@@ -21,20 +25,28 @@ class PrintingTest : public ::testing::Test {
   fixture::Fixture f;
   actions::ActionTable table;
   actions::Dispatcher dispatcher{f.db, f.services};
-  std::string shop, other, ownerToken, clerkToken, strangerToken;
+  std::string shop, other, ownerToken, clerkToken, printerToken, strangerToken;
+  std::map<std::string, std::string> printedCodes;  // device → the code it printed
   fixture::AreaCalls area{dispatcher, table, shop, ownerToken};
 
   void SetUp() override {
-    printing::registerPrintingActions(table);
+    printing::registerPrintingActions(table,
+                                      [this](const std::string& device, const std::string& code) {
+                                        printedCodes[device] = code;
+                                      });
     auto conn = f.db.acquire();
     auto owner = accounts::createUser(*conn, {"owner", "", "", "Owner"}, f.clock.now);
     auto clerk = accounts::createUser(*conn, {"clerk", "", "", "Clerk"}, f.clock.now);
     auto stranger = accounts::createUser(*conn, {"stranger", "", "", "Stranger"}, f.clock.now);
+    auto seller = accounts::createUser(*conn, {"seller", "", "", "Seller"}, f.clock.now);
     shop = company::createCompany(*conn, "Shop", owner, f.clock.now);
     other = company::createCompany(*conn, "Other", stranger, f.clock.now);
     company::addMember(*conn, {shop, owner, "Owner", "", {}, {}}, f.clock.now);
     company::addMember(*conn, {shop, clerk, "Clerk", "", {}, {}}, f.clock.now);
     company::addMember(*conn, {other, stranger, "Stranger", "", {}, {}}, f.clock.now);
+    company::addMember(*conn, {shop, seller, "Seller", "", {}, {"sales-orders-print"}},
+                       f.clock.now);
+    printerToken = f.services.sessions.issue(*conn, seller).token;
     ownerToken = f.services.sessions.issue(*conn, owner).token;
     clerkToken = f.services.sessions.issue(*conn, clerk).token;
     strangerToken = f.services.sessions.issue(*conn, stranger).token;
@@ -160,6 +172,306 @@ TEST_F(PrintingTest, TemplatesAreTheCompanysOwnAllOfThemWithoutPaging) {
                  {{"pageNo", 1}, {"pageSize", 10}, {"keyword", "送货"}, {"from", "custom"}});
   EXPECT_EQ(page["total"], 1);
   EXPECT_EQ(call("system/printer/listTemplate", {{"from", "elsewhere"}})["code"], "invalid-param");
+}
+
+TEST_F(PrintingTest, ACainiaoCloudPrinterIsBoundByTheCodeItPrinted) {
+  const json form = {{"name", "云打印"}, {"type", "cn-cloud-print"}, {"deviceId", "IMEI-1"}};
+  auto save = [&](const json& change, const std::string& id = "") {
+    auto data = form;
+    if (change.is_object()) data.update(change);
+    return call("system/printer/savePrinter", {{"id", id}, {"data", data}});
+  };
+  EXPECT_EQ(save(json::object())["code"], "invalid-param");            // no code typed
+  EXPECT_EQ(save({{"verifyCode", "123456"}})["code"], "biz-refused");  // none issued
+  EXPECT_EQ(call("system/printer/getPrinterVerifyCode", {{"data", {{"deviceId", "IMEI-1"}}}},
+                 clerkToken)["code"],
+            403);
+  ok("system/printer/getPrinterVerifyCode", {{"data", {{"deviceId", "IMEI-1"}}}});
+  ASSERT_EQ(printedCodes["IMEI-1"].size(), 6u);
+  EXPECT_EQ(
+      call("system/printer/getPrinterVerifyCode", {{"data", {{"deviceId", "IMEI-1"}}}})["code"],
+      "biz-refused");  // one a minute
+  auto code = printedCodes["IMEI-1"];
+  auto wrong = std::string(code == "000000" ? "111111" : "000000");
+  EXPECT_EQ(save({{"verifyCode", wrong}})["code"], "biz-refused");
+  EXPECT_TRUE(ok("system/printer/listPrinter", {}).empty());
+  auto id = save({{"verifyCode", code}})["data"]["_id"].get<std::string>();
+  auto detail = ok("system/printer/getPrinter", {{"printerId", id}, {"data", {{"detail", true}}}});
+  EXPECT_EQ(detail["detail"]["status"], "online");
+  EXPECT_EQ(detail["detail"]["deviceId"], "IMEI-1");
+  // The code is used up; renaming keeps the binding, another device needs its own code.
+  EXPECT_EQ(save({{"name", "新名字"}}, id)["code"], 0);
+  EXPECT_EQ(save({{"deviceId", "IMEI-2"}, {"verifyCode", code}}, id)["code"], "biz-refused");
+  f.clock.now += 10 * 60 * 1000;
+  ok("system/printer/getPrinterVerifyCode", {{"data", {{"deviceId", "IMEI-1"}}}});
+  // Five wrong tries use the code up.
+  for (int i = 0; i < 5; ++i) save({{"deviceId", "IMEI-1"}, {"verifyCode", wrong}});
+  EXPECT_EQ(save({{"verifyCode", printedCodes["IMEI-1"]}})["code"], "biz-refused");
+}
+
+class PrintJobTest : public PrintingTest {
+ protected:
+  std::string cloud, box;
+  const std::string image = "iVBORw0KGgo=";
+  void SetUp() override {
+    PrintingTest::SetUp();
+    auto conn = f.db.acquire();
+    for (auto [id, type, device] : {std::tuple{&cloud, "cn-cloud-print", "IMEI-1"},
+                                    std::tuple{&box, "lk-cloud-print", "LK-1"}}) {
+      *id = newId(f.clock.now);
+      conn->execute(
+          "INSERT INTO printer (company_id, _id, name, type, device_id, create_time, "
+          "update_time) VALUES (?, ?, ?, ?, ?, ?, ?)",
+          {shop, *id, std::string(type), std::string(type), std::string(device), f.clock.now,
+           f.clock.now});
+    }
+  }
+  json imageJob(const std::string& taskId, int pages = 1) {
+    json documents = json::array();
+    for (int i = 0; i < pages; ++i) documents.push_back({{"documentID", i}, {"content", image}});
+    return {{"taskId", taskId},         {"printType", "imagePrint"},
+            {"firstDocumentNumber", 1}, {"totalDocumentCount", pages},
+            {"documents", documents},   {"deviceId", "IMEI-1"}};
+  }
+  json print(const std::string& printer, const json& job, const std::string& token = "") {
+    return call("system/printer/doPrint", {{"printerId", printer}, {"data", job}}, token);
+  }
+};
+
+TEST_F(PrintJobTest, JobsAreStoredOnceAndListed) {
+  for (auto task : {"job-1", "job-2", "job-3"}) {
+    f.clock.now += 1000;
+    EXPECT_EQ(print(cloud, imageJob(task), printerToken)["code"], 0) << task;
+  }
+  // Sent again under the same task id: answered, not printed twice.
+  EXPECT_EQ(print(cloud, imageJob("job-3"), printerToken)["code"], 0);
+  auto boxJob = imageJob("job-b", 2);
+  boxJob["documents"] = {{{"documentID", 1}, {"content", {{"image", image}, {"type", "jpeg"}}}},
+                         {{"documentID", 2}, {"content", {{"image", image}, {"type", "jpeg"}}}}};
+  boxJob["options"] = {{"deviceId", "LK-1"}, {"devicePort", "USB001"}, {"driverName", "Generic"}};
+  EXPECT_EQ(print(box, boxJob)["code"], 0);
+
+  auto jobs = ok("system/printer/getPrinterTasks", {{"printerId", cloud}}, printerToken);
+  ASSERT_EQ(jobs.size(), 3u);
+  EXPECT_EQ(jobs[0]["taskId"], "job-3");
+  EXPECT_EQ(jobs[0]["documentCount"], 1);
+  EXPECT_EQ(jobs[0]["deviceId"], "IMEI-1");
+  auto boxJobs = ok("system/printer/getPrinterTasks", {{"printerId", box}});
+  ASSERT_EQ(boxJobs.size(), 1u);
+  EXPECT_EQ(boxJobs[0]["documentCount"], 2);
+  // A time range in company time (UTC+8): 1'800'000'001'000 ms is 2027-01-15 16:00:01.
+  auto ranged = [&](const std::string& from, const std::string& to) {
+    return ok("system/printer/getPrinterTasks",
+              {{"printerId", cloud}, {"data", {{"startTime", from}, {"endTime", to}}}})
+        .size();
+  };
+  EXPECT_EQ(ranged("2027-01-15 16:00:02", "2027-01-15 16:00:03"), 2u);
+  EXPECT_EQ(ranged("2027-01-15 17:00:00", ""), 0u);
+  EXPECT_EQ(call("system/printer/getPrinterTasks",
+                 {{"printerId", cloud}, {"data", {{"startTime", "2027-01-15"}}}})["code"],
+            "invalid-param");
+  EXPECT_EQ(ok("system/printer/getPrinterDevices", {{"printerId", box}}, clerkToken),
+            json::parse(R"([{"name":"LK-1","port":"USB001","driver_name":"Generic"}])"));
+  EXPECT_EQ(ok("system/printer/getPrinterDevices", {{"printerId", cloud}}), json::array());
+}
+
+TEST_F(PrintJobTest, JobsThatCannotPrintAreRefusedAndStoreNothing) {
+  auto relay = save({});
+  auto job = [&](const json& change) {
+    auto j = imageJob("job-x", 2);
+    j.update(change);
+    return j;
+  };
+  struct Case {
+    const char* what;
+    std::string printer;
+    json job;
+    std::string token;
+    json code;
+  } cases[] = {
+      {"no print right", cloud, imageJob("t"), clerkToken, 403},
+      {"another company", cloud, imageJob("t"), strangerToken, "uni-id-company-member-failed"},
+      {"unknown printer", "missing", imageJob("t"), "", "biz-refused"},
+      {"not a cloud printer", relay, imageJob("t"), "", "biz-refused"},
+      {"count differs", cloud, job({{"totalDocumentCount", 3}}), "", "invalid-param"},
+      {"no documents", cloud, job({{"documents", json::array()}}), "", "invalid-param"},
+      {"not an image", cloud, job({{"documents", {{{"content", "<svg onload=x>"}}}}}), "",
+       "invalid-param"},
+      {"another device", cloud, job({{"deviceId", "IMEI-9"}}), "", "biz-refused"},
+      {"bad print type", cloud, job({{"printType", "htmlPrint"}}), "", "invalid-param"},
+      {"no task id", cloud, job({{"taskId", ""}}), "", "invalid-param"},
+      {"box image not an object", box, job({{"options", {{"deviceId", "LK-1"}}}}), "",
+       "invalid-param"},
+      {"box device unknown", box,
+       job({{"documents", {{{"content", {{"image", image}}}}}},
+            {"totalDocumentCount", 1},
+            {"options", {{"deviceId", "LK-9"}}}}),
+       "", "biz-refused"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(print(c.printer, c.job, c.token)["code"], c.code) << c.what;
+  {
+    auto conn = f.db.acquire();
+    conn->execute("UPDATE printer SET state = 0 WHERE _id = ?", {cloud});
+  }
+  EXPECT_EQ(print(cloud, imageJob("t"))["code"], "biz-refused");
+  EXPECT_TRUE(ok("system/printer/getPrinterTasks", {{"printerId", cloud}}).empty());
+  EXPECT_TRUE(ok("system/printer/getPrinterTasks", {{"printerId", box}}).empty());
+}
+
+TEST(TemplateSafety, OnlyFormatterCallsWithLiteralsAndPlainMarkup) {
+  struct Case {
+    std::string text;
+    bool formatter;
+  } formatters[] = {
+      {R"($utils.textFormatter("date"))", true},
+      {R"( $utils.tableFooterFormatter({explain: "注意", cols: [1, 2.5, -3]}) )", true},
+      {R"($utils.joinFormatter(" - ", 'bizInfo.contact', null, true))", true},
+      {"$utils.tableFooterFormatter()", true},
+      {"alert(1)", false},
+      {"$utils.constructor(\"alert(1)\")", false},
+      {"$utils.textFormatter(\"a\") + alert(1)", false},
+      {"$utils.textFormatter(\"a\") || $utils.textFormatter(\"b\")", false},
+      {"$utils.textFormatter(x)", false},
+      {"$utils.textFormatter(\"\\u0061\")", false},
+      {"$utils.textFormatter(\"a\", window)", false},
+      {"function(){return 1}", false},
+      {"$utils.textFormatter(`${alert(1)}`)", false},
+  };
+  for (const auto& c : formatters)
+    EXPECT_EQ(printing::isAllowedFormatter(c.text), c.formatter) << c.text;
+
+  struct Markup {
+    std::string text;
+    bool safe;
+  } markup[] = {
+      {"数量<10 件", true},
+      {"<b>合计</b><br/><span style=\"color: red; font-size: 12pt\">x</span>", true},
+      {"<table border=1><tr><td colspan='2'>a</td></tr></table>", true},
+      {"<img src=x onerror=\"window.hacked=1\">", false},
+      {"<b onclick=\"x()\">a</b>", false},
+      {"<script>x()</script>", false},
+      {"<div style=\"background:url(javascript:x)\">", false},
+      {"<a href=\"javascript:x()\">a</a>", false},
+      {"<!-- <script> -->", false},
+      {"<svg onload=x>", false},
+      {"<b", false},
+  };
+  for (const auto& c : markup) EXPECT_EQ(printing::isSafeMarkup(c.text), c.safe) << c.text;
+  EXPECT_TRUE(printing::isAllowedPaperNumberFormat("第${paperNo}页/共${paperCount}页"));
+  EXPECT_FALSE(printing::isAllowedPaperNumberFormat("${alert(1)}"));
+  EXPECT_FALSE(printing::isAllowedPaperNumberFormat("`"));
+}
+
+class TemplateTest : public PrintingTest {
+ protected:
+  json element(const json& options) {
+    return {{"options", options}, {"printElementType", {{"title", "文本"}, {"type", "text"}}}};
+  }
+  json form(const json& elements = json::array()) {
+    return {
+        {"name", "测试模板"},
+        {"remark", "说明"},
+        {"orders_type", {"sales", "sales-refund"}},
+        {"state", 1},
+        {"type", "standard"},
+        {"size_type", "a4"},
+        {"data", {{"panels", {{{"width", 210}, {"height", 297}, {"printElements", elements}}}}}},
+        {"options",
+         {{"enable", true},
+          {"views", {{{"name", "explain"}, {"label", "说明文字"}, {"inputType", "text"}}}},
+          {"data", {{"explain", "谢谢"}}}}}};
+  }
+  json saveTemplate(const json& data, const std::string& id = "", const std::string& token = "") {
+    return call("system/printer/saveTemplate", {{"id", id}, {"data", data}}, token);
+  }
+};
+
+TEST_F(TemplateTest, ASavedTemplateGetsAnIdThatASecondSaveKeeps) {
+  auto first = saveTemplate(
+      form({element({{"title", "备注"}, {"formatter", R"($utils.textFormatter("date"))"}})}));
+  ASSERT_EQ(first["code"], 0) << first.dump();
+  auto id = first["data"]["_id"].get<std::string>();
+  EXPECT_EQ(id.size(), 24u);
+  auto changed = form();
+  changed["name"] = "改名模板";
+  EXPECT_EQ(saveTemplate(changed, id)["data"]["_id"], id);
+  auto all = ok("system/printer/listTemplate", {}, clerkToken);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0]["name"], "改名模板");
+  EXPECT_EQ(all[0]["options"]["data"]["explain"], "谢谢");
+  EXPECT_EQ(saveTemplate(form(), "", clerkToken)["code"], 403);
+  EXPECT_EQ(saveTemplate(form(), newId(f.clock.now))["code"], "biz-refused");
+  // Option values from the preview: the fields stay as designed.
+  auto options = all[0]["options"];
+  options["data"]["explain"] = "新说明";
+  options["views"] = json::array();
+  EXPECT_EQ(call("system/printer/updateTemplateOptions", {{"id", id}, {"data", options}},
+                 clerkToken)["code"],
+            403);
+  ok("system/printer/updateTemplateOptions", {{"id", id}, {"data", options}}, printerToken);
+  auto stored = ok("system/printer/listTemplate", {})[0]["options"];
+  EXPECT_EQ(stored["data"]["explain"], "新说明");
+  EXPECT_EQ(stored["views"].size(), 1u);
+  fixture::AreaCalls theirs{dispatcher, table, other, strangerToken};
+  EXPECT_EQ(theirs.call("system/printer/deleteTemplate", {{"id", id}})["code"], "biz-refused");
+  ok("system/printer/deleteTemplate", {{"id", id}});
+  EXPECT_TRUE(ok("system/printer/listTemplate", {}).empty());
+}
+
+TEST_F(TemplateTest, TemplatesThatCouldRunScriptOrBreakTheRulesAreRefused) {
+  auto with = [&](const json& change) {
+    auto data = form();
+    data.update(change);
+    return data;
+  };
+  auto panelWith = [&](const json& options) { return form({element(options)}); };
+  struct Case {
+    const char* what;
+    json data;
+  } cases[] = {
+      {"script formatter", panelWith({{"formatter", "function(t){alert(1)}"}})},
+      {"styler", panelWith({{"styler", "alert(1)"}})},
+      {"table column formatter",
+       panelWith({{"columns", {{{{"title", "a"}, {"formatter2", "x()"}}}}}})},
+      {"onerror markup", panelWith({{"content", "<img src=x onerror=\"window.hacked=1\">"}})},
+      {"page number format",
+       with({{"data", {{"panels", {{{"paperNumberFormat", "${alert(1)}"}}}}}}})},
+      {"short name", with({{"name", "ab"}})},
+      {"long name", with({{"name", "一二三四五六七八九十一"}})},
+      {"unknown document type", with({{"orders_type", {"chargeoff"}}})},
+      {"no panels", with({{"data", {{"panels", json::array()}}}})},
+      {"bad field name", with({{"options", {{"views", {{{"name", "1abc"}, {"label", "x"}}}}}}})},
+      {"bad type", with({{"type", "evil"}})},
+  };
+  for (const auto& c : cases) EXPECT_EQ(saveTemplate(c.data)["code"], "invalid-param") << c.what;
+  EXPECT_TRUE(ok("system/printer/listTemplate", {}).empty());
+}
+
+TEST_F(TemplateTest, TheLibraryIsSharedAndFilteredByKindSizeAndIndustry) {
+  {
+    auto conn = f.db.acquire();
+    for (const auto& [name, type, size] : {std::tuple{"小票模板", "ticket", "x58mm"},
+                                           {"标准模板", "standard", "a4"},
+                                           {"标准横版", "standard", "a4xl"}})
+      conn->execute(
+          "INSERT INTO print_template (company_id, _id, name, type, size_type, industry, doc, "
+          "create_time, update_time) VALUES ('', ?, ?, ?, ?, 'food', '{}', ?, ?)",
+          {newId(f.clock.now), std::string(name), std::string(type), std::string(size),
+           f.clock.now++, f.clock.now});
+  }
+  auto library = [&](const json& filters) {
+    auto query = filters;
+    query["from"] = "library";
+    return ok("system/printer/listTemplate", query, clerkToken);
+  };
+  EXPECT_EQ(library(json::object()).size(), 3u);
+  EXPECT_EQ(library({{"type", "standard"}}).size(), 2u);
+  EXPECT_EQ(library({{"type", "standard"}, {"sizeType", "a4"}}).size(), 1u);
+  EXPECT_EQ(library({{"industry", "cloth"}}).size(), 0u);
+  EXPECT_EQ(library({{"pageNo", 1}, {"pageSize", 2}})["total"], 3);
+  EXPECT_TRUE(ok("system/printer/listTemplate", {}).empty());  // not the company's own
+  EXPECT_EQ(call("system/printer/listTemplate", {{"from", "library"}, {"type", "a'b"}})["code"],
+            "invalid-param");
 }
 
 }  // namespace

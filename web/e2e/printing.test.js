@@ -1,13 +1,14 @@
 import assert from 'node:assert/strict'
 import { execFile } from 'node:child_process'
-import { mkdir, mkdtemp, rm } from 'node:fs/promises'
+import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { after, before, describe, it } from 'node:test'
 import { promisify } from 'node:util'
-import { callAction } from './support/actions.js'
+import { callAction, rowsOf } from './support/actions.js'
 import { screenshot } from './support/browser.js'
 import { REPO } from './support/cloud.js'
+import { startFakeCainiao } from './support/fakeCainiao.js'
 import { startFakePrintService } from './support/fakePrintService.js'
 import { expectMessage, signIn } from './support/pages.js'
 import { setUpStage } from './support/stage.js'
@@ -52,6 +53,7 @@ describe('printing a receipt: preview, PDF, the local print service', () => {
   let receipt
   let second
   let service
+  let component
   let folder
   const stage = setUpStage(async ({ page, baseUrl }) => {
     // Time runs as usual; a test may move it on past a time-out.
@@ -65,10 +67,12 @@ describe('printing a receipt: preview, PDF, the local print service', () => {
     receipt = await seedReceipt(stage.page, customerId)
     second = await seedReceipt(stage.page, customerId)
     service = await startFakePrintService()
+    component = await startFakeCainiao()
     folder = await mkdtemp(join(tmpdir(), 'vendalo-e2e-print-'))
   })
   after(async () => {
     await service?.stop()
+    await component?.stop()
     await rm(folder, { recursive: true, force: true })
   })
 
@@ -97,14 +101,7 @@ describe('printing a receipt: preview, PDF, the local print service', () => {
 
   it('adds a relay printer that survives a reload, and prints on it through the print service', async () => {
     const { page, baseUrl } = stage
-    await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/system/printer/index`)
-    await page.getByRole('button', { name: '新增' }).click()
-    const form = page.locator('.arco-modal').filter({ hasText: '新增打印机' })
-    await form.locator('.arco-form-item').filter({ hasText: '打印机名' }).locator('input').fill(PRINTER)
-    await form.locator('.arco-form-item').filter({ hasText: '服务地址' }).locator('input').fill(service.url)
-    await form.locator('.arco-form-item').filter({ hasText: '设备编号' }).locator('input').fill('A1')
-    await form.getByRole('button', { name: '确定' }).click()
-    await expectMessage(page, '保存成功')
+    await addPrinter(page, baseUrl, { name: PRINTER, fields: { 服务地址: service.url, 设备编号: 'A1' } })
     await page.reload()
     const row = page.locator('.arco-table-tr').filter({ hasText: PRINTER })
     await row.getByText('电脑中转').waitFor()
@@ -143,6 +140,64 @@ describe('printing a receipt: preview, PDF, the local print service', () => {
     await closePreview(page)
   })
 
+  it('prints on the courier print component: the PDF it fetches by its address, and its reports', async () => {
+    const { page, baseUrl } = stage
+    await addPrinter(page, baseUrl, { name: 'E2E菜鸟打印', type: '菜鸟打印', fields: { 服务地址: component.url } })
+    await openReceiptPreview(page, baseUrl, receipt)
+    await choosePrinter(page, 'E2E菜鸟打印')
+    await dialog(page).locator('.qz-printer-selecter__device').getByText('Fake-2').waitFor()
+
+    await dialog(page).getByRole('button', { name: '打印', exact: true }).click()
+    await expectMessage(page, '打印任务已提交')
+    await expectMessage(page, '打印完成')
+    const [{ task }] = component.prints()
+    assert.equal(task.printer, 'Fake-2')
+    assert.equal(task.printType, 'dirctPrint')
+    // Fetched without a token, by the signed address the upload answered.
+    const [fetched] = component.log.fetched
+    assert.ok(fetched.pdf && fetched.status === 200, JSON.stringify({ ...fetched, bytes: undefined }))
+    assert.match(fetched.url, /\/file\/temp-print-file\/\d{6}\/\d{13}-[0-9a-z]{4}-[0-9a-f]{32}\.pdf\?expires=\d+&sig=[0-9a-f]{64}$/)
+    await writeFile(join(folder, 'courier.pdf'), fetched.bytes)
+    const info = await pdfInfo(join(folder, 'courier.pdf'))
+    assert.deepEqual([info.pages, Math.round(info.width), Math.round(info.height)], [1, 683, 397])
+    const unsigned = await fetch(fetched.url.split('?')[0])
+    assert.equal(unsigned.status, 404)
+
+    component.answerWith({ fail: '缺纸' })
+    await dialog(page).getByRole('button', { name: '打印', exact: true }).click()
+    await expectMessage(page, '打印失败, 缺纸')
+    await closePreview(page)
+  })
+
+  it('binds a cloud printer by its printed code; a job on it is stored and listed', async () => {
+    const { page, baseUrl } = stage
+    const name = 'E2E云打印'
+    await openAddPrinter(page, baseUrl, { name, type: '菜鸟云打印', fields: { 设备编码: 'IMEI-E2E' } })
+    const form = page.locator('.arco-modal').filter({ hasText: '新增打印机' })
+    await form.getByText('获取验证码').click()
+    await expectMessage(page, '验证码已发送')
+    const code = /IMEI-E2E prints verification code (\d{6})/.exec(stage.output)?.[1]
+    assert.ok(code, 'the printer printed a code')
+    await form.locator('.arco-form-item').filter({ hasText: '验证码' }).locator('input').fill(code)
+    await form.getByRole('button', { name: '确定' }).click()
+    await expectMessage(page, '保存成功')
+    await printerStored(page, name)
+
+    await openReceiptPreview(page, baseUrl, receipt)
+    await choosePrinter(page, name)
+    await dialog(page).locator('.qz-printer-selecter__device').getByText('IMEI-E2E').waitFor()
+    await dialog(page).getByRole('button', { name: '打印', exact: true }).click()
+    await expectMessage(page, '打印成功')
+    const printers = rowsOf(await callAction(page, 'system/printer/listPrinter', { state: 1 }))
+    const printer = printers.find((row) => row.name === name)
+    assert.ok(printer && !('deviceKey' in printer) && !('verifyCode' in printer), JSON.stringify(printer))
+    const jobs = (await callAction(page, 'system/printer/getPrinterTasks', { printerId: printer._id })).data
+    assert.equal(jobs.length, 1)
+    assert.deepEqual([jobs[0].printType, jobs[0].documentCount, jobs[0].deviceId], ['imagePrint', 1, 'IMEI-E2E'])
+    assert.match(jobs[0].taskId, /^job-[0-9a-f-]{36}$/)
+    await closePreview(page)
+  })
+
   it('prints two ticked receipts of the list as one file, or one file per receipt', async () => {
     const { page, baseUrl } = stage
     await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/finance/receipt/index`)
@@ -171,6 +226,30 @@ describe('printing a receipt: preview, PDF, the local print service', () => {
     await closePreview(page)
   })
 })
+
+// The printer settings page's add dialog, filled in; `type` is the shown name of the printer type.
+async function openAddPrinter(page, baseUrl, { name, type, fields }) {
+  await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/system/printer/index`)
+  await page.getByRole('button', { name: '新增' }).click()
+  const form = page.locator('.arco-modal').filter({ hasText: '新增打印机' })
+  await form.locator('.arco-form-item').filter({ hasText: '打印机名' }).locator('input').fill(name)
+  if (type) {
+    await form.locator('.arco-form-item').filter({ hasText: '所属类型' }).locator('.arco-select').click()
+    await page.locator('.arco-select-option:visible').filter({ hasText: new RegExp(`^${type}$`) }).click()
+  }
+  for (const [label, value] of Object.entries(fields)) await form.locator('.arco-form-item').filter({ hasText: label }).locator('input').first().fill(value)
+  return form
+}
+
+// The printer store (kept in local storage) has the saved printer, so a new page offers it.
+const printerStored = (page, name) => page.waitForFunction((name) => localStorage.getItem('printer')?.includes(name), name)
+
+async function addPrinter(page, baseUrl, printer) {
+  const form = await openAddPrinter(page, baseUrl, printer)
+  await form.getByRole('button', { name: '确定' }).click()
+  await expectMessage(page, '保存成功')
+  await printerStored(page, printer.name)
+}
 
 async function exportAs(page, entry) {
   await dialog(page).getByRole('button', { name: '导出' }).hover()

@@ -23,8 +23,11 @@ int64_t sweepExpired(store::Connection& conn, int64_t now) {
   });
 }
 
-Housekeeper::Housekeeper(store::Database& db, const Clock& clock, std::chrono::milliseconds period)
-    : db_(db), clock_(clock), period_(period), thread_([this] { loop(); }) {}
+Housekeeper::Housekeeper(store::Database& db, const Clock& clock, std::chrono::milliseconds period,
+                         FileSweep sweepFiles)
+    : db_(db), clock_(clock), period_(period), sweepFiles_(std::move(sweepFiles)), thread_([this] {
+        loop();
+      }) {}
 
 Housekeeper::~Housekeeper() {
   {
@@ -42,6 +45,7 @@ void Housekeeper::loop() {
     try {
       auto conn = db_.acquire();
       sweepExpired(*conn, clock_.nowMs());
+      if (sweepFiles_) sweepFiles_(clock_.nowMs());
     } catch (const std::exception& e) {
       // A busy database is no reason to stop: the next round sweeps what this one left.
       std::cerr << "[housekeeping] " << e.what() << std::endl;

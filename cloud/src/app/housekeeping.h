@@ -1,10 +1,11 @@
 #pragma once
 // The periodic sweep of rows that only matter for a while: failed sign-ins, SMS sends and
 // codes, captchas, phone scenes and sessions past their end. Anonymous calls create such rows,
-// so without the sweep they would grow without bound.
+// so without the sweep they would grow without bound. Hand-off files past their day go too.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -16,10 +17,12 @@ namespace pelor {
 // Deletes what has expired at `now`; answers the number of rows removed.
 int64_t sweepExpired(store::Connection& conn, int64_t now);
 
-// Runs the sweep every `period` on its own thread until destroyed.
+// Runs the sweep every `period` on its own thread until destroyed, and `sweepFiles` with it.
 class Housekeeper {
  public:
-  Housekeeper(store::Database& db, const Clock& clock, std::chrono::milliseconds period);
+  using FileSweep = std::function<void(int64_t now)>;
+  Housekeeper(store::Database& db, const Clock& clock, std::chrono::milliseconds period,
+              FileSweep sweepFiles = {});
   ~Housekeeper();
   Housekeeper(const Housekeeper&) = delete;
   Housekeeper& operator=(const Housekeeper&) = delete;
@@ -30,6 +33,7 @@ class Housekeeper {
   store::Database& db_;
   const Clock& clock_;
   std::chrono::milliseconds period_;
+  FileSweep sweepFiles_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;

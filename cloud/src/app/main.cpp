@@ -65,7 +65,10 @@ int serve(const pelor::Options& options) {
   sigaddset(&signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   // Started after the mask, so it inherits it and a signal never lands on its thread.
-  pelor::Housekeeper housekeeper(db, clock, std::chrono::minutes(1));
+  pelor::Housekeeper housekeeper(db, clock, std::chrono::minutes(1), [&services](int64_t now) {
+    services.files.removeOlderThan(std::string(pelor::files::HandoffLinks::kFolder),
+                                   now - pelor::files::HandoffLinks::kLifetimeMs);
+  });
   std::thread waiter([&] {
     int received = 0;
     sigwait(&signals, &received);

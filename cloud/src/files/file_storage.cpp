@@ -166,4 +166,14 @@ std::vector<StoredFile> FileStorage::list(const std::string& folderCloudPath, st
   return out;
 }
 
+std::size_t FileStorage::removeOlderThan(const std::string& folderCloudPath,
+                                         int64_t cutoffMs) const {
+  constexpr std::size_t kScanLimit = 100000;
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (const auto& file : list(folderCloudPath, kScanLimit, kScanLimit))
+    if (file.modifiedMs < cutoffMs && fs::remove(root_ / file.path, ec)) ++removed;
+  return removed;
+}
+
 }  // namespace pelor::files

@@ -37,6 +37,8 @@ class FileStorage {
   // of the first `scanLimit` found; nothing when the folder is unsafe or missing.
   std::vector<StoredFile> list(const std::string& folderCloudPath, std::size_t limit,
                                std::size_t scanLimit) const;
+  // Removes the files below a folder last written before `cutoffMs`; answers how many.
+  std::size_t removeOlderThan(const std::string& folderCloudPath, int64_t cutoffMs) const;
   static std::string contentType(const std::string& path);
   // The path percent-encoded for a URL, slashes kept.
   static std::string urlPath(const std::string& relative);

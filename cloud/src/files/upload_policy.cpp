@@ -5,6 +5,7 @@
 #include "company/company_context.h"
 #include "core/errors.h"
 #include "files/file_storage.h"
+#include "files/handoff_links.h"
 
 namespace pelor::files {
 namespace {
@@ -42,7 +43,7 @@ UploadVerdict uploadVerdict(store::Connection& conn, const std::string& userId,
     return allowed ? UploadVerdict::Allowed : UploadVerdict::Forbidden;
   };
   const auto& top = parts[0];
-  if (top == "temp-cloud-file") return verdict(parts.size() >= 2);
+  if (top == "temp-cloud-file" || top == HandoffLinks::kFolder) return verdict(parts.size() >= 2);
   if (top == "avatar") return verdict(parts.size() >= 3 && parts[1] == userId);
   // "cloud-file/<owner>/<kind>/<name>": the owner is the user (avatars only) or a company.
   if (top != "cloud-file" || parts.size() < 4) return UploadVerdict::Forbidden;

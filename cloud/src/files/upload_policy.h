@@ -1,8 +1,9 @@
 #pragma once
 // Where a signed-in user may upload: into the folders of companies they are an active member
 // of ("cloud-file/<company id>/…"), into their own avatar folder ("cloud-file/<user id>/avatar/…",
-// or the account page's "avatar/<user id>/…") and into the print hand-off folder
-// ("temp-cloud-file/…"), whose names are random. Nowhere else.
+// or the account page's "avatar/<user id>/…") and into the hand-off folders ("temp-cloud-file/…",
+// and "temp-print-file/…" whose files only signed addresses reach, see handoff_links.h), whose
+// names are random. Nowhere else.
 #include <string>
 
 #include "store/database.h"

@@ -1,8 +1,10 @@
 // system/printer/* printer records: a company's configured printers. Every member reads them (the
 // print preview picks one); admins add, change and remove them. A device key or verification code
 // is a secret between the back end and the printer's vendor: it is stored, never answered, and an
-// edit that leaves the key empty keeps the stored one. The two built-in printers ("default",
-// "cainiao-default") live in the page and are never stored.
+// edit that leaves the key empty keeps the stored one. A Cainiao cloud printer is bound to the
+// company by the code it printed (getPrinterVerifyCode), checked when its device is first saved;
+// the code itself is never stored. The two built-in printers ("default", "cainiao-default") live
+// in the page and are never stored.
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/text.h"
+#include "printing/cloud_vendor.h"
 #include "printing/printing_actions.h"
 #include "printing/record_list.h"
 #include "services/services.h"
@@ -115,7 +118,9 @@ PrinterForm readForm(const json& data) {
   const bool lk = p.type == "lk-cloud-print";
   p.deviceId = limitedText(form, "deviceId", lk ? 64 : 100, "设备编号");
   p.deviceKey = limitedText(form, "deviceKey", lk ? 32 : 100, "设备密钥");
-  p.verifyCode = limitedText(form, "verifyCode", 100, "验证码");
+  p.verifyCode = limitedText(form, "verifyCode", 20, "验证码");
+  if (p.deviceId.empty() && (p.type == "cn-cloud-print" || p.type == "lk-cloud-print"))
+    throw err::badParam("请填写设备编号");
   p.serverUrl = text::trim(actions::textField(form, "serverUrl"));
   if (hasServiceAddress(p.type)) {
     if (!isSocketAddress(p.serverUrl)) throw err::badParam("服务地址格式错误");
@@ -125,33 +130,51 @@ PrinterForm readForm(const json& data) {
   return p;
 }
 
+// A Cainiao cloud printer's device is bound by the code it printed, when it is new to the record.
+json bindCloudDevice(Call& call, const PrinterForm& p, const std::optional<store::Row>& stored,
+                     int64_t now) {
+  auto doc = stored ? actions::docOf(stored->text("doc")) : json::object();
+  if (p.type != "cn-cloud-print") {
+    doc.erase("detail");
+    return doc;
+  }
+  if (stored && stored->text("type") == p.type && stored->text("device_id") == p.deviceId)
+    return doc;
+  if (p.verifyCode.empty()) throw err::badParam("请输入打印机打出的验证码");
+  // A wrong code uses up one of the device's tries, which must outlast the refusal.
+  call.keepWritesOnRefusal = true;
+  VerifyCodes::verify(call.conn, call.member->companyId, p.deviceId, p.verifyCode, now);
+  call.keepWritesOnRefusal = false;
+  doc["detail"] = {{"deviceId", p.deviceId}, {"status", "online"}, {"bindTime", now}};
+  return doc;
+}
+
 json savePrinter(Call& call) {
   auto id = actions::textField(call.data, "id");
   if (isBuiltin(id)) throw err::refused("内置打印机不能修改");
   auto p = readForm(call.data);
   const auto& company = call.member->companyId;
   auto now = call.services.clock.nowMs();
-  if (id.empty()) {
+  std::optional<store::Row> stored;
+  if (!id.empty() && !(stored = find(call, id))) throw err::refused("打印机不存在");
+  auto doc = bindCloudDevice(call, p, stored, now);
+  doc["remark"] = p.remark;
+  if (!stored) {
     id = newId(now);
     call.conn.execute(
         "INSERT INTO printer (company_id, _id, name, type, state, server_url, device_id, "
-        "device_key, verify_code, doc, create_time, update_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?)",
-        {company, id, p.name, p.type, p.state, p.serverUrl, p.deviceId, p.deviceKey, p.verifyCode,
-         json{{"remark", p.remark}}.dump(), now, now});
+        "device_key, doc, create_time, update_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {company, id, p.name, p.type, p.state, p.serverUrl, p.deviceId, p.deviceKey, doc.dump(),
+         now, now});
     return {{"_id", id}};
   }
-  auto stored = find(call, id);
-  if (!stored) throw err::refused("打印机不存在");
-  auto doc = actions::docOf(stored->text("doc"));
-  doc["remark"] = p.remark;
   // The page never holds the stored key: an empty one leaves it as it is.
   call.conn.execute(
       "UPDATE printer SET name = ?, type = ?, state = ?, server_url = ?, device_id = ?, "
-      "device_key = CASE WHEN ? = '' THEN device_key ELSE ? END, verify_code = ?, doc = ?, "
-      "update_time = ? WHERE company_id = ? AND _id = ?",
-      {p.name, p.type, p.state, p.serverUrl, p.deviceId, p.deviceKey, p.deviceKey, p.verifyCode,
-       doc.dump(), now, company, id});
+      "device_key = CASE WHEN ? = '' THEN device_key ELSE ? END, doc = ?, update_time = ? "
+      "WHERE company_id = ? AND _id = ?",
+      {p.name, p.type, p.state, p.serverUrl, p.deviceId, p.deviceKey, p.deviceKey, doc.dump(), now,
+       company, id});
   return {{"_id", id}};
 }
 
@@ -164,14 +187,29 @@ json deletePrinter(Call& call) {
   return nullptr;
 }
 
+// The vendor prints a code on the device, to be typed into the printer's record.
+json getPrinterVerifyCode(Call& call, const CodePrinter& print) {
+  auto form = call.data.is_object() ? call.data.value("data", json()) : json();
+  auto deviceId =
+      limitedText(form.is_object() ? form : json::object(), "deviceId", 100, "设备编号");
+  if (deviceId.empty()) throw err::badParam("请先填写设备编号");
+  VerifyCodes::issue(call.conn, call.member->companyId, deviceId, call.services.clock.nowMs(),
+                     print);
+  return nullptr;
+}
+
 }  // namespace
 
-void registerPrinterActions(actions::ActionTable& table) {
+void registerPrinterActions(actions::ActionTable& table, CodePrinter printCode) {
   using actions::Tx;
   table.add("system/printer/listPrinter", actions::anyMember(), Tx::Read, listPrinter);
   table.add("system/printer/getPrinter", actions::anyMember(), Tx::Read, getPrinter);
   table.add("system/printer/savePrinter", actions::adminOnly(), Tx::Write, savePrinter);
   table.add("system/printer/deletePrinter", actions::adminOnly(), Tx::Write, deletePrinter);
+  table.add("system/printer/getPrinterVerifyCode", actions::adminOnly(), Tx::Write,
+            [printCode = std::move(printCode)](Call& call) {
+              return getPrinterVerifyCode(call, printCode);
+            });
 }
 
 }  // namespace pelor::printing

@@ -2,8 +2,9 @@
 
 namespace pelor::printing {
 
-void registerPrintingActions(actions::ActionTable& table) {
-  registerPrinterActions(table);
+void registerPrintingActions(actions::ActionTable& table, CodePrinter printCode) {
+  registerPrinterActions(table, std::move(printCode));
+  registerPrintJobActions(table);
   registerTemplateActions(table);
 }
 

@@ -12,7 +12,7 @@ constexpr int64_t kMaxListed = 500;
 
 nlohmann::json listRecords(actions::Call& call, RecordList list) {
   std::string where = " FROM " + list.table + " WHERE company_id = ?" + list.conditions;
-  store::Params params{call.member->companyId};
+  store::Params params{list.shared ? std::string() : call.member->companyId};
   for (auto& value : list.params) params.emplace_back(std::move(value));
   auto keyword = text::trim(actions::textField(call.data, "keyword"));
   if (!keyword.empty()) {

@@ -17,6 +17,7 @@ struct RecordList {
   std::string conditions;  // " AND …" with `params`
   store::Params params;
   std::function<nlohmann::json(const store::Row&)> toJson;
+  bool shared = false;  // rows kept under no company (the template library), not the caller's
 };
 
 nlohmann::json listRecords(actions::Call& call, RecordList list);

@@ -1,17 +1,42 @@
-// system/printer/listTemplate: the company's own print templates, which the print preview offers
-// beside the built-in papers. Without paging fields every template is answered (the printer store
-// keeps them all); with `pageNo` one page as { data, total }.
+// system/printer/* templates: the company's own print templates, which the print preview offers
+// beside the built-in papers, and the shared template library. Without paging fields every
+// template is answered (the printer store keeps them all); with `pageNo` one page as
+// { data, total }. Admins save and delete templates (made in the designer); whoever prints may
+// set a template's option values from the preview. A template is checked as data before it is
+// stored (template_safety.h): it never carries script.
+#include <algorithm>
+#include <array>
+#include <regex>
+
 #include "actions/params.h"
 #include "actions/records.h"
 #include "core/errors.h"
+#include "core/ids.h"
+#include "core/text.h"
 #include "printing/printing_actions.h"
 #include "printing/record_list.h"
+#include "printing/template_safety.h"
+#include "services/services.h"
 
 namespace pelor::printing {
 namespace {
 
 using actions::Call;
 using nlohmann::json;
+
+constexpr std::array<std::string_view, 6> kOrdersTypes = {
+    "sales", "sales-refund", "purchase", "purchase-refund", "receipt", "payment"};
+constexpr std::array<std::string_view, 5> kTemplateTypes = {"standard", "ticket", "tag", "paster",
+                                                            "other"};
+constexpr std::size_t kMaxTemplateBytes = 512 * 1024;
+constexpr std::size_t kMaxPanels = 20;
+constexpr std::size_t kMaxViews = 50;
+const char* kColumns = "_id, name, orders_type, state, type, size_type, industry, doc, create_time";
+
+template <std::size_t N>
+bool among(const std::array<std::string_view, N>& list, std::string_view value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
 
 json rowJson(const store::Row& r) {
   auto doc = actions::docOf(r.text("doc"));
@@ -33,21 +58,166 @@ json rowJson(const store::Row& r) {
           {"create_time", r.integer("create_time")}};
 }
 
+// A short code of a filter or record field: letters, digits, "-" and "_".
+std::string codeField(const json& data, const char* key, const char* label) {
+  auto value = actions::textField(data, key);
+  static const std::regex kCode("[A-Za-z0-9_-]{0,20}");
+  if (!std::regex_match(value, kCode)) throw err::badParam(std::string("参数格式错误: ") + label);
+  return value;
+}
+
 json listTemplate(Call& call) {
   auto from = actions::textField(call.data, "from");
-  if (!from.empty() && from != "custom") throw err::badParam("参数格式错误: from");
-  return listRecords(call,
-                     {"print_template",
-                      "_id, name, orders_type, state, type, size_type, industry, doc, create_time",
-                      "",
-                      {},
-                      rowJson});
+  if (!from.empty() && from != "custom" && from != "library")
+    throw err::badParam("参数格式错误: from");
+  RecordList list{"print_template", kColumns, "", {}, rowJson};
+  // The library is the shared catalogue, kept under no company.
+  if (from == "library") {
+    list.shared = true;
+    for (const auto& [key, column] :
+         {std::pair{"type", "type"}, {"sizeType", "size_type"}, {"industry", "industry"}}) {
+      auto value = codeField(call.data, key, key);
+      if (value.empty()) continue;
+      list.conditions += std::string(" AND ") + column + " = ?";
+      list.params.emplace_back(value);
+    }
+  }
+  return listRecords(call, std::move(list));
+}
+
+// A template's setting fields and their values, as the preview's settings dialog shows them.
+json checkedOptions(const json& options) {
+  if (options.is_null())
+    return {{"enable", false}, {"views", json::array()}, {"data", json::object()}};
+  if (!options.is_object()) throw err::badParam("参数格式错误: options");
+  auto views = actions::listField(options, "views");
+  if (views.size() > kMaxViews) throw err::badParam("模板属性过多");
+  static const std::regex kFieldName("[A-Za-z][A-Za-z0-9_]{2,14}");
+  for (const auto& view : views) {
+    if (!view.is_object()) throw err::badParam("参数格式错误: options.views");
+    if (!std::regex_match(actions::textField(view, "name"), kFieldName))
+      throw err::badParam("标识由字母+数字+下划线组成");
+    auto label = actions::textField(view, "label");
+    if (label.empty() || text::utf8Length(label) > 20) throw err::badParam("字段名不能为空");
+  }
+  auto data = options.value("data", json::object());
+  if (!data.is_object()) throw err::badParam("参数格式错误: options.data");
+  return {{"enable", actions::flagField(options, "enable")}, {"views", views}, {"data", data}};
+}
+
+void refuseUnsafe(const json& data) {
+  auto unsafe = unsafeParts(data);
+  if (unsafe.empty()) return;
+  std::string where;
+  for (std::size_t i = 0; i < unsafe.size() && i < 3; ++i) where += (i ? ", " : "") + unsafe[i];
+  throw err::badParam("模板含有不允许的脚本或标签: " + where);
+}
+
+struct TemplateForm {
+  std::string name, remark, type, sizeType, industry;
+  int64_t state = 1;
+  json ordersTypes = json::array(), data, options;
+};
+
+TemplateForm readForm(const json& call) {
+  auto form = call.is_object() ? call.value("data", json()) : json();
+  if (!form.is_object()) throw err::badParam("参数格式错误: data");
+  TemplateForm t;
+  t.name = text::trim(actions::textField(form, "name"));
+  if (t.name.empty()) throw err::badParam("请输入模板名称");
+  if (!text::isCleanName(t.name, 3, 10)) throw err::badParam("长度在 3 - 10个字符");
+  t.remark = text::trim(actions::textField(form, "remark"));
+  if (text::utf8Length(t.remark) > 200 || text::hasControlCharacters(t.remark))
+    throw err::badParam("模板描述最多200个字符");
+  for (const auto& type : actions::listField(form, "orders_type")) {
+    if (!type.is_string() || !among(kOrdersTypes, type.get_ref<const std::string&>()))
+      throw err::badParam("参数格式错误: orders_type");
+    if (std::find(t.ordersTypes.begin(), t.ordersTypes.end(), type) == t.ordersTypes.end())
+      t.ordersTypes.push_back(type);
+  }
+  t.state = actions::integerField(form, "state", 1);
+  if (t.state != 0 && t.state != 1) throw err::badParam("参数格式错误: state");
+  t.type = codeField(form, "type", "type");
+  if (t.type.empty()) t.type = "standard";
+  if (!among(kTemplateTypes, t.type)) throw err::badParam("参数格式错误: type");
+  t.sizeType = codeField(form, "size_type", "size_type");
+  t.industry = codeField(form, "industry", "industry");
+  t.data = form.value("data", json());
+  auto panels = t.data.is_object() ? t.data.value("panels", json()) : json();
+  if (!panels.is_array() || panels.empty() || panels.size() > kMaxPanels ||
+      !std::all_of(panels.begin(), panels.end(), [](const json& p) { return p.is_object(); }))
+    throw err::badParam("参数格式错误: data.panels");
+  refuseUnsafe(t.data);
+  t.options = checkedOptions(form.value("options", json()));
+  return t;
+}
+
+std::optional<store::Row> find(Call& call, const std::string& id) {
+  return call.conn.queryOne(
+      std::string("SELECT ") + kColumns + " FROM print_template WHERE company_id = ? AND _id = ?",
+      {call.member->companyId, id});
+}
+
+json saveTemplate(Call& call) {
+  auto id = actions::textField(call.data, "id");
+  auto t = readForm(call.data);
+  json doc = {{"remark", t.remark}, {"data", std::move(t.data)}, {"options", std::move(t.options)}};
+  auto docText = doc.dump();
+  if (docText.size() > kMaxTemplateBytes) throw err::badParam("模板过大");
+  const auto& company = call.member->companyId;
+  auto now = call.services.clock.nowMs();
+  const auto types = t.ordersTypes.dump();
+  if (id.empty()) {
+    id = newId(now);
+    call.conn.execute(
+        "INSERT INTO print_template (company_id, _id, name, state, type, size_type, industry, "
+        "orders_type, doc, create_time, update_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {company, id, t.name, t.state, t.type, t.sizeType, t.industry, types, docText, now, now});
+    return {{"_id", id}};
+  }
+  if (call.conn.execute(
+          "UPDATE print_template SET name = ?, state = ?, type = ?, size_type = ?, industry = ?, "
+          "orders_type = ?, doc = ?, update_time = ? WHERE company_id = ? AND _id = ?",
+          {t.name, t.state, t.type, t.sizeType, t.industry, types, docText, now, company, id}) == 0)
+    throw err::refused("模板不存在");
+  return {{"_id", id}};
+}
+
+json deleteTemplate(Call& call) {
+  if (call.conn.execute("DELETE FROM print_template WHERE company_id = ? AND _id = ?",
+                        {call.member->companyId, actions::textField(call.data, "id")}) == 0)
+    throw err::refused("模板不存在");
+  return nullptr;
+}
+
+// The option values set in the preview; the template's setting fields stay as designed.
+json updateTemplateOptions(Call& call) {
+  auto id = actions::textField(call.data, "id");
+  auto stored = find(call, id);
+  if (!stored) throw err::refused("模板不存在");
+  auto given = checkedOptions(call.data.is_object() ? call.data.value("data", json()) : json());
+  auto doc = actions::docOf(stored->text("doc"));
+  auto options = doc.value("options", json::object());
+  if (!options.is_object()) options = json::object();
+  options["data"] = given["data"];
+  doc["options"] = options;
+  auto docText = doc.dump();
+  if (docText.size() > kMaxTemplateBytes) throw err::badParam("模板过大");
+  call.conn.execute(
+      "UPDATE print_template SET doc = ?, update_time = ? WHERE company_id = ? AND _id = ?",
+      {docText, call.services.clock.nowMs(), call.member->companyId, id});
+  return nullptr;
 }
 
 }  // namespace
 
 void registerTemplateActions(actions::ActionTable& table) {
-  table.add("system/printer/listTemplate", actions::anyMember(), actions::Tx::Read, listTemplate);
+  using actions::Tx;
+  table.add("system/printer/listTemplate", actions::anyMember(), Tx::Read, listTemplate);
+  table.add("system/printer/saveTemplate", actions::adminOnly(), Tx::Write, saveTemplate);
+  table.add("system/printer/deleteTemplate", actions::adminOnly(), Tx::Write, deleteTemplate);
+  table.add("system/printer/updateTemplateOptions", anyPrinting(), Tx::Write,
+            updateTemplateOptions);
 }
 
 }  // namespace pelor::printing

@@ -10,6 +10,7 @@
 #include "accounts/sms_service.h"
 #include "core/clock.h"
 #include "files/file_storage.h"
+#include "files/handoff_links.h"
 #include "scenes/scene_service.h"
 
 namespace pelor {
@@ -23,6 +24,7 @@ struct Services {
   accounts::SmsService sms;
   scenes::SceneService scenes;
   files::FileStorage files;
+  files::HandoffLinks handoffs;
 
   Services(const Clock& clock, accounts::HashCost cost, accounts::SmsSender smsSender,
            std::optional<std::string> smsTestCode, const std::filesystem::path& fileRoot)
@@ -33,7 +35,8 @@ struct Services {
         captcha(clock),
         sms(clock, captcha, std::move(smsSender), std::move(smsTestCode)),
         scenes(clock),
-        files(fileRoot) {}
+        files(fileRoot),
+        handoffs(fileRoot.parent_path() / "handoff.key") {}
 };
 
 }  // namespace pelor

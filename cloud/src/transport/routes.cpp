@@ -379,10 +379,21 @@ Response Router::upload(const Request& request) {
   auto stored = services_.files.save(cloudPath, std::string(file->content));
   if (!stored) throw PlatformError(400, "invalid-path", "文件路径无效");
   auto url = baseUrlOf(request, site_) + "/file/" + files::FileStorage::urlPath(*stored);
+  if (files::HandoffLinks::holds(*stored))
+    url += "?" + services_.handoffs.query(*stored, services_.clock.nowMs());
   return answer(request, http::status::ok, nlohmann::json{{"fileID", url}, {"url", url}}.dump());
 }
 
 Response Router::download(const Request& request, const std::string& cloudPath) {
+  // A hand-off file opens only by its signed address, within its day.
+  auto relative = files::FileStorage::safePath(cloudPath);
+  if (relative && files::HandoffLinks::holds(*relative)) {
+    std::string_view target(request.target().data(), request.target().size());
+    auto mark = target.find('?');
+    auto query = mark == std::string_view::npos ? std::string_view() : target.substr(mark + 1);
+    if (!services_.handoffs.opens(*relative, query, services_.clock.nowMs()))
+      throw PlatformError(404, "file-not-found", "文件不存在");
+  }
   auto path = services_.files.locate(cloudPath);
   auto type = path ? files::FileStorage::contentType(path->string()) : std::string();
   // Streamed from the disk as the client reads it, never read whole into memory.

@@ -24,6 +24,10 @@ export function setUpStage(prepare, browserOptions = {}, { store = 'sqlite' } = 
     get store() {
       return cloud.store
     },
+    // What the back end wrote to its log so far (codes it "sent", say).
+    get output() {
+      return cloud.output.join('')
+    },
   }
 
   before(async () => {

@@ -8,6 +8,8 @@ import { createPrintTemplate, paperOf, printRecords, releaseTemplate } from './r
 
 export const NO_DEVICE = '请选择打印设备，或者使用【浏览器打印】'
 export const PDF_UPLOAD_FAILED = '生成PDF文件失败， 请检查网络或重试'
+// The courier print component takes a job and reports its outcome later (`onProgress`).
+export const SUBMITTED = 'submitted'
 
 // The library's own print style sheet goes in front of the pages, so the service lays them out
 // as the preview shows them.
@@ -36,14 +38,15 @@ async function printOnService(client, device, template, records, offsets) {
   }
 }
 
-async function printOnCainiao(client, device, template, root) {
+async function printOnCainiao(client, device, template, root, onProgress) {
   const images = []
   for (const panel of panelsOf(root)) for (const page of papersOf(panel)) images.push(await captureElement(page, 'jpg'))
   const name = `${Date.now()}.pdf`
   const file = new File([createPdf(images, paperOf(template)).output('blob')], name, { type: 'application/pdf' })
   const uploaded = await uniCloud.uploadTempFile({ file, cloudPath: 'temp-print-file' }).catch(() => null)
   if (!uploaded?.fileID) throw new Error(PDF_UPLOAD_FAILED)
-  return client.doPrintPdf({ url: uploaded.fileID }, { printer: device.name, client: device.clientId ?? '', preview: false })
+  client.doPrintPdf({ url: uploaded.fileID }, { printer: device.name, client: device.clientId ?? '', preview: false }, onProgress)
+  return SUBMITTED
 }
 
 async function printOnCloud(client, device, root) {
@@ -52,15 +55,17 @@ async function printOnCloud(client, device, root) {
   for (const panel of panelsOf(root)) {
     for (const page of papersOf(panel)) await client.doPrintImage({ dataUrl: await captureElement(page, 'png') }, options)
   }
+  return true
 }
 
 /**
  * Prints what the renderer shows. `root` is the rendering (for the printers that take images),
  * `records` and `template` what it was rendered from (the local service renders them again).
+ * Resolves when the job is done, or with SUBMITTED when its outcome comes to `onProgress`.
  */
-export async function printRendering({ client, device, template, records, root, offsets }) {
+export async function printRendering({ client, device, template, records, root, offsets, onProgress }) {
   if (isLocalServiceType(client.type)) return printOnService(client, device, template, records, offsets)
-  if (client.type === PrinterType.CnPrint) return printOnCainiao(client, device, template, root)
+  if (client.type === PrinterType.CnPrint) return printOnCainiao(client, device, template, root, onProgress)
   if ([PrinterType.CnCloudPrint, PrinterType.LkCloudPrint].includes(client.type)) return printOnCloud(client, device, root)
   throw new Error('printer type error')
 }

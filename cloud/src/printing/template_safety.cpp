@@ -1,0 +1,218 @@
+#include "printing/template_safety.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace pelor::printing {
+namespace {
+
+using nlohmann::json;
+
+// Options the designer library hands to eval.
+constexpr std::array<std::string_view, 14> kEvaluatedOptions = {"formatter",
+                                                                "formatter2",
+                                                                "styler",
+                                                                "styler2",
+                                                                "stylerHeader",
+                                                                "rowStyler",
+                                                                "footerFormatter",
+                                                                "groupFormatter",
+                                                                "groupFieldsFormatter",
+                                                                "groupFooterFormatter",
+                                                                "tableSummaryFormatter",
+                                                                "renderFormatter",
+                                                                "gridColumnsFooterFormatter",
+                                                                "rowsColumnsMerge"};
+
+// The page's formatters (web/src/utils/print/formatters.js, `printUtils`).
+constexpr std::array<std::string_view, 9> kFormatters = {
+    "formatDate",           "yuan2cent",     "cent2yuan",
+    "formatPrice",          "toBigMoney",    "tableColumnFormatter",
+    "tableFooterFormatter", "textFormatter", "joinFormatter"};
+
+constexpr std::array<std::string_view, 30> kTags = {
+    "b",     "i",  "u",  "s",   "em",   "strong", "small",  "big",   "sub",   "sup",
+    "br",    "hr", "p",  "div", "span", "font",   "center", "table", "thead", "tbody",
+    "tfoot", "tr", "td", "th",  "ul",   "ol",     "li",     "h1",    "h2",    "h3"};
+
+constexpr std::array<std::string_view, 14> kAttributes = {
+    "style",  "class", "align", "valign", "colspan", "rowspan",     "width",
+    "height", "color", "size",  "face",   "border",  "cellpadding", "cellspacing"};
+
+template <std::size_t N>
+bool among(const std::array<std::string_view, N>& list, std::string_view value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool isAlpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+bool isAlnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+// A literal argument list: quoted texts without escapes, numbers, true/false/null, object keys
+// and the punctuation of objects and lists. No names, calls or operators.
+bool isLiteralList(std::string_view text) {
+  std::size_t i = 0;
+  int depth = 0;
+  auto skipSpace = [&] {
+    while (i < text.size() && isSpace(text[i])) ++i;
+  };
+  while (true) {
+    skipSpace();
+    if (i >= text.size()) return depth == 0;
+    char c = text[i];
+    if (c == '"' || c == '\'') {
+      auto end = text.find(c, i + 1);
+      if (end == std::string_view::npos) return false;
+      auto body = text.substr(i + 1, end - i - 1);
+      if (body.find_first_of("\\\n\r") != std::string_view::npos) return false;
+      i = end + 1;
+    } else if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
+      if (c == '-') ++i;
+      auto digits = [&] {
+        auto start = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        return i > start;
+      };
+      if (!digits()) return false;
+      if (i < text.size() && text[i] == '.' && (++i, !digits())) return false;
+    } else if (isAlpha(c) || c == '_') {
+      auto start = i;
+      while (i < text.size() && (isAlnum(text[i]) || text[i] == '_')) ++i;
+      auto word = text.substr(start, i - start);
+      skipSpace();
+      const bool key = i < text.size() && text[i] == ':';
+      if (!key && word != "true" && word != "false" && word != "null") return false;
+    } else if (c == '{' || c == '[') {
+      ++depth, ++i;
+    } else if (c == '}' || c == ']') {
+      if (--depth < 0) return false;
+      ++i;
+    } else if (c == ',' || c == ':') {
+      ++i;
+    } else {
+      return false;
+    }
+  }
+}
+
+// A style value that cannot fetch or run anything.
+bool isSafeStyle(std::string_view value) {
+  auto text = lower(value);
+  if (text.find_first_of("\\&<>") != std::string::npos) return false;
+  for (std::string_view bad : {"url(", "expression", "javascript:", "@import", "behavior"})
+    if (text.find(bad) != std::string::npos) return false;
+  return true;
+}
+
+// One tag at `text[i]` ('<'); moves `i` past it. False when it is not an allowed tag.
+bool readTag(std::string_view text, std::size_t& i) {
+  ++i;
+  if (i < text.size() && text[i] == '/') ++i;
+  auto start = i;
+  while (i < text.size() && isAlnum(text[i])) ++i;
+  if (!among(kTags, lower(text.substr(start, i - start)))) return false;
+  while (true) {
+    auto spaced = i;
+    while (i < text.size() && isSpace(text[i])) ++i;
+    if (i >= text.size()) return false;
+    if (text[i] == '>') return ++i, true;
+    if (text[i] == '/' && i + 1 < text.size() && text[i + 1] == '>') return i += 2, true;
+    if (i == spaced) return false;  // attributes are separated by space
+    auto nameStart = i;
+    while (i < text.size() && (isAlpha(text[i]) || text[i] == '-')) ++i;
+    auto name = lower(text.substr(nameStart, i - nameStart));
+    if (!among(kAttributes, name)) return false;
+    if (i >= text.size() || text[i] != '=') continue;
+    ++i;
+    std::string_view value;
+    if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
+      auto end = text.find(text[i], i + 1);
+      if (end == std::string_view::npos) return false;
+      value = text.substr(i + 1, end - i - 1);
+      i = end + 1;
+    } else {
+      auto valueStart = i;
+      while (i < text.size() && !isSpace(text[i]) && text[i] != '>' && text[i] != '/') ++i;
+      value = text.substr(valueStart, i - valueStart);
+    }
+    if (value.find_first_of("<>`") != std::string_view::npos) return false;
+    if (name == "style" && !isSafeStyle(value)) return false;
+  }
+}
+
+void collect(const json& value, const std::string& key, const std::string& path,
+             std::vector<std::string>& out) {
+  if (among(kEvaluatedOptions, key)) {
+    if (!value.is_string() || !isAllowedFormatter(value.get_ref<const std::string&>()))
+      out.push_back(path);
+    return;
+  }
+  if (key == "paperNumberFormat") {
+    if (!value.is_string() || !isAllowedPaperNumberFormat(value.get_ref<const std::string&>()))
+      out.push_back(path);
+    return;
+  }
+  if (value.is_string()) {
+    if (!isSafeMarkup(value.get_ref<const std::string&>())) out.push_back(path);
+    return;
+  }
+  auto at = [&](const std::string& part) { return path.empty() ? part : path + "." + part; };
+  if (value.is_array()) {
+    for (std::size_t n = 0; n < value.size(); ++n)
+      collect(value[n], "", at(std::to_string(n)), out);
+  } else if (value.is_object()) {
+    for (const auto& [k, v] : value.items()) collect(v, k, at(k), out);
+  }
+}
+
+}  // namespace
+
+bool isAllowedFormatter(std::string_view text) {
+  auto first = text.find_first_not_of(" \t\r\n");
+  auto last = text.find_last_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return false;
+  text = text.substr(first, last - first + 1);
+  constexpr std::string_view kPrefix = "$utils.";
+  if (!text.starts_with(kPrefix) || !text.ends_with(")")) return false;
+  auto open = text.find('(');
+  if (open == std::string_view::npos) return false;
+  auto name = text.substr(kPrefix.size(), open - kPrefix.size());
+  if (!among(kFormatters, name)) return false;
+  return isLiteralList(text.substr(open + 1, text.size() - open - 2));
+}
+
+bool isAllowedPaperNumberFormat(std::string_view text) {
+  std::string rest(text);
+  for (std::string_view placeholder : {"${paperNo}", "${paperCount}"})
+    for (auto at = rest.find(placeholder); at != std::string::npos; at = rest.find(placeholder))
+      rest.erase(at, placeholder.size());
+  return rest.find_first_of("`\\") == std::string::npos && rest.find("${") == std::string::npos;
+}
+
+bool isSafeMarkup(std::string_view text) {
+  for (std::size_t i = text.find('<'); i != std::string_view::npos; i = text.find('<', i)) {
+    auto next = i + 1 < text.size() ? text[i + 1] : ' ';
+    if (!isAlpha(next) && next != '/' && next != '!' && next != '?') {
+      ++i;  // a plain "<", as in "数量<10"
+      continue;
+    }
+    if (!readTag(text, i)) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> unsafeParts(const json& data) {
+  std::vector<std::string> out;
+  collect(data, "", "", out);
+  return out;
+}
+
+}  // namespace pelor::printing
