@@ -55,6 +55,7 @@ bench: build
 	bench/sales_stats.sh
 	node bench/lines/run.mjs
 	node bench/print/run.mjs
+	node bench/designer/run.mjs
 	bench/hostile.sh
 	bench/stock.sh
 	bench/desktop/run.sh

@@ -455,7 +455,7 @@ TEST_F(TemplateTest, TheLibraryIsSharedAndFilteredByKindSizeAndIndustry) {
                                            {"标准横版", "standard", "a4xl"}})
       conn->execute(
           "INSERT INTO print_template (company_id, _id, name, type, size_type, industry, doc, "
-          "create_time, update_time) VALUES ('', ?, ?, ?, ?, 'food', '{}', ?, ?)",
+          "create_time, update_time) VALUES ('', ?, ?, ?, ?, '10', '{}', ?, ?)",
           {newId(f.clock.now), std::string(name), std::string(type), std::string(size),
            f.clock.now++, f.clock.now});
   }
@@ -467,7 +467,8 @@ TEST_F(TemplateTest, TheLibraryIsSharedAndFilteredByKindSizeAndIndustry) {
   EXPECT_EQ(library(json::object()).size(), 3u);
   EXPECT_EQ(library({{"type", "standard"}}).size(), 2u);
   EXPECT_EQ(library({{"type", "standard"}, {"sizeType", "a4"}}).size(), 1u);
-  EXPECT_EQ(library({{"industry", "cloth"}}).size(), 0u);
+  EXPECT_EQ(library({{"industry", 10}}).size(), 3u);  // industries are numbers
+  EXPECT_EQ(library({{"industry", 11}}).size(), 0u);
   EXPECT_EQ(library({{"pageNo", 1}, {"pageSize", 2}})["total"], 3);
   EXPECT_TRUE(ok("system/printer/listTemplate", {}).empty());  // not the company's own
   EXPECT_EQ(call("system/printer/listTemplate", {{"from", "library"}, {"type", "a'b"}})["code"],

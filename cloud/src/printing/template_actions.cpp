@@ -58,8 +58,11 @@ json rowJson(const store::Row& r) {
           {"create_time", r.integer("create_time")}};
 }
 
-// A short code of a filter or record field: letters, digits, "-" and "_".
+// A short code of a filter or record field: letters, digits, "-" and "_" (industries are numbers).
 std::string codeField(const json& data, const char* key, const char* label) {
+  auto found = data.is_object() ? data.find(key) : data.end();
+  if (found != data.end() && found->is_number_integer())
+    return std::to_string(found->get<int64_t>());
   auto value = actions::textField(data, key);
   static const std::regex kCode("[A-Za-z0-9_-]{0,20}");
   if (!std::regex_match(value, kCode)) throw err::badParam(std::string("参数格式错误: ") + label);

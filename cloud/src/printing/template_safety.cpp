@@ -150,12 +150,17 @@ bool readTag(std::string_view text, std::size_t& i) {
 
 void collect(const json& value, const std::string& key, const std::string& path,
              std::vector<std::string>& out) {
+  // The designer writes unset evaluated options as empty: nothing to run.
+  const bool unset =
+      value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty());
   if (among(kEvaluatedOptions, key)) {
+    if (unset) return;
     if (!value.is_string() || !isAllowedFormatter(value.get_ref<const std::string&>()))
       out.push_back(path);
     return;
   }
   if (key == "paperNumberFormat") {
+    if (unset) return;
     if (!value.is_string() || !isAllowedPaperNumberFormat(value.get_ref<const std::string&>()))
       out.push_back(path);
     return;

@@ -44,7 +44,8 @@ export const usePrintStore = defineStore(
       return templates.value
     }
 
-    const getTemplateByType = (type) => templates.value.filter((template) => (template.orders_type ?? []).includes(type))
+    // A disabled template is kept but not offered.
+    const getTemplateByType = (type) => templates.value.filter((template) => template.state !== 0 && (template.orders_type ?? []).includes(type))
 
     const getTemplate = (id) => templates.value.find((template) => template._id === id) ?? getBuiltinTemplate('a4')
 

@@ -75,6 +75,9 @@ export function isAllowedPaperNumberFormat(text) {
 
 const cleanText = (text) => (text.includes('<') ? DOMPurify.sanitize(text) : text)
 
+// The designer writes unset evaluated options as empty: nothing to run.
+const isUnset = (value) => value === null || value === undefined || value === ''
+
 function cleanValue(key, value) {
   if (EVALUATED_OPTIONS.has(key)) return isAllowedFormatter(value) ? value : undefined
   if (key === 'paperNumberFormat') return isAllowedPaperNumberFormat(value) ? value : undefined
@@ -101,7 +104,7 @@ export function unsafeOptions(data, path = '') {
   if (!data || typeof data !== 'object') return []
   return Object.entries(data).flatMap(([key, value]) => {
     const where = path ? `${path}.${key}` : key
-    if (EVALUATED_OPTIONS.has(key)) return isAllowedFormatter(value) ? [] : [where]
+    if (EVALUATED_OPTIONS.has(key)) return isUnset(value) || isAllowedFormatter(value) ? [] : [where]
     if (key === 'paperNumberFormat') return isAllowedPaperNumberFormat(value) ? [] : [where]
     return unsafeOptions(value, where)
   })

@@ -1,4 +1,7 @@
+import { readFileSync } from 'node:fs'
+import { resolve } from 'node:path'
 import { describe, expect, it } from 'vitest'
+import { printUtils } from './formatters'
 import { escapeData, isAllowedFormatter, isAllowedPaperNumberFormat, safeTemplateData, unsafeOptions } from './printSafety'
 
 describe('evaluated template options', () => {
@@ -67,6 +70,17 @@ describe('safeTemplateData', () => {
       'panels.0.printElements.1.options.formatter',
       'panels.0.printElements.2.options.columns.0.0.formatter2',
     ])
+  })
+
+  it('unset evaluated options, as the designer writes them, are nothing to refuse', () => {
+    const designed = { panels: [{ printElements: [{ options: { columns: [[{ title: 'a', formatter2: undefined, styler2: '', renderFormatter: null }]] } }] }] }
+    expect(unsafeOptions(designed)).toEqual([])
+  })
+
+  it('the back end allows the same formatters as the page', () => {
+    const source = readFileSync(resolve(__dirname, '../../../../cloud/src/printing/template_safety.cpp'), 'utf8')
+    const allowed = /kFormatters = \{([^}]*)\}/.exec(source)[1].match(/"([A-Za-z0-9]+)"/g).map((name) => name.slice(1, -1))
+    expect(allowed.sort()).toEqual(Object.keys(printUtils).sort())
   })
 
   it('escapes every text of the print data', () => {

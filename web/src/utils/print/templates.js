@@ -262,7 +262,7 @@ function voucherTemplate(kind) {
     ],
   }
   return {
-    _id: 'd241x140mm',
+    _id: kind,
     name: '241x140mm',
     type: 'standard',
     size_type: 'd241x140mm',
@@ -285,7 +285,8 @@ const BUILDERS = {
 
 /**
  * The built-in template of a paper, a fresh copy each time. Receipts and payments get their own
- * voucher whatever the paper; an unknown paper gives null.
+ * voucher whatever the paper, under an id of its own (the 241x140mm goods paper has its own
+ * template, which a voucher must not be taken for); an unknown paper gives null.
  */
 export function getTemplate(id, type) {
   if (type === 'receipt' || type === 'payment') return BUILDERS[type]()

@@ -11,9 +11,9 @@ describe('built-in templates', () => {
     ['d241x140mm', 'sales', 'd241x140mm', 241, 140, 2],
     ['d241x93mm', 'sales-refund', 'd241x93mm', 241, 93, 2],
     ['d190x130mm', 'sales', 'd190x130mm', 190, 130, 2],
-    // Receipts and payments get their voucher whatever the paper, under the 241x140 id.
-    ['a4', 'receipt', 'd241x140mm', 241, 140, 2],
-    ['receipt', 'payment', 'd241x140mm', 241, 140, 2],
+    // Receipts and payments get their voucher whatever the paper, each under its own id.
+    ['a4', 'receipt', 'receipt', 241, 140, 2],
+    ['receipt', 'payment', 'payment', 241, 140, 2],
   ])('%s for %s: %s, %i × %i mm', (id, type, templateId, width, height, orient) => {
     const template = getTemplate(id, type)
     const [panel] = template.data.panels

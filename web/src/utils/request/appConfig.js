@@ -36,6 +36,9 @@ export const appConfig = Object.freeze({
     relayServers: ['wss://print.vendalo.cn', 'wss://print2.vendalo.cn'],
     // The local print client's URL scheme: qvtprint://<host>.
     clientHost: 'www.vendalo.cn',
+    // The template designer's sample picture and the template library's card picture.
+    sampleImage: 'static/logo.png',
+    libraryCover: 'static/images/empty.png',
   },
   cloud: {
     envs: {
