@@ -7,7 +7,7 @@ import { after, before, describe, it } from 'node:test'
 import { callAction, rowsOf } from './support/actions.js'
 import { screenshot } from './support/browser.js'
 import { expectMessage, signIn } from './support/pages.js'
-import { pdfInfo, saveSalesOrder, seedGoods } from './support/printSeeds.js'
+import { pdfInfo, seedSalesOrders } from './support/printSeeds.js'
 import { setUpStage } from './support/stage.js'
 
 const DEMO = { username: 'demo', password: 'vendalo2026' }
@@ -53,10 +53,7 @@ describe('print templates: the designer, saving, previewing, and stored template
     await signIn(page, baseUrl, DEMO.username, DEMO.password)
   })
   before(async () => {
-    const { page } = stage
-    const goods = await seedGoods(page)
-    const customerId = (await callAction(page, 'store/index/saveStore', { storeId: '', data: { name: CUSTOMER, state: 1 } }))?.data?._id
-    order = await saveSalesOrder(page, customerId, goods, 3)
+    ;[order] = await seedSalesOrders(stage.page, CUSTOMER, [3])
     folder = await mkdtemp(join(tmpdir(), 'vendalo-e2e-tpl-'))
   })
   after(() => rm(folder, { recursive: true, force: true }))

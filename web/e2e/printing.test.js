@@ -11,7 +11,7 @@ import { REPO } from './support/cloud.js'
 import { startFakeCainiao } from './support/fakeCainiao.js'
 import { startFakePrintService } from './support/fakePrintService.js'
 import { expectMessage, signIn } from './support/pages.js'
-import { GOODS, pdfInfo, saveSalesOrder, seedGoods } from './support/printSeeds.js'
+import { GOODS, pdfInfo, seedSalesOrders } from './support/printSeeds.js'
 import { setUpStage } from './support/stage.js'
 
 const run = promisify(execFile)
@@ -277,11 +277,7 @@ describe('printing a sales order: papers, pages and PDF', () => {
     await signIn(page, baseUrl, DEMO.username, DEMO.password)
   })
   before(async () => {
-    const { page } = stage
-    const goods = await seedGoods(page)
-    const customerId = (await callAction(page, 'store/index/saveStore', { storeId: '', data: { name: CUSTOMER, state: 1 } }))?.data?._id
-    small = await saveSalesOrder(page, customerId, goods, 3)
-    large = await saveSalesOrder(page, customerId, goods, 120)
+    ;[small, large] = await seedSalesOrders(stage.page, CUSTOMER, [3, 120])
     folder = await mkdtemp(join(tmpdir(), 'vendalo-e2e-print-'))
   })
   after(() => rm(folder, { recursive: true, force: true }))

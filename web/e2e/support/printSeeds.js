@@ -37,6 +37,16 @@ export async function saveSalesOrder(page, customerId, goods, count) {
   return (await callAction(page, 'sales/orders/getOrders', { ordersId: saved.data })).data
 }
 
+/** A customer named `customer` and one sales order per entry of `lineCounts`, of that many lines. */
+export async function seedSalesOrders(page, customer, lineCounts) {
+  const goods = await seedGoods(page)
+  const customerId = (await callAction(page, 'store/index/saveStore', { storeId: '', data: { name: customer, state: 1 } }))?.data?._id
+  assert.ok(customerId, 'seeded customer')
+  const orders = []
+  for (const count of lineCounts) orders.push(await saveSalesOrder(page, customerId, goods, count))
+  return orders
+}
+
 /** Page count and the first page's size in points, as pdfinfo reads them. */
 export async function pdfInfo(file) {
   const { stdout } = await run('pdfinfo', [file])
