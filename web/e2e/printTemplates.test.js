@@ -1,13 +1,13 @@
 import assert from 'node:assert/strict'
 import { mkdtemp, rm } from 'node:fs/promises'
-import { DatabaseSync } from 'node:sqlite'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { after, before, describe, it } from 'node:test'
 import { callAction, rowsOf } from './support/actions.js'
 import { screenshot } from './support/browser.js'
+import { stores } from './support/cloud.js'
 import { expectMessage, signIn } from './support/pages.js'
-import { pdfInfo, seedSalesOrders } from './support/printSeeds.js'
+import { darkRows, pdfInfo, seedSalesOrders } from './support/printSeeds.js'
 import { setUpStage } from './support/stage.js'
 
 const DEMO = { username: 'demo', password: 'vendalo2026' }
@@ -45,138 +45,160 @@ async function confirmSave(page, name) {
 
 const companyTemplates = async (page) => rowsOf(await callAction(page, 'system/printer/listTemplate', {}))
 
-describe('print templates: the designer, saving, previewing, and stored templates as data', () => {
-  let order
-  let folder
-  const stage = setUpStage(async ({ page, baseUrl }) => {
-    await page.setViewportSize({ width: 1280, height: 800 })
-    await signIn(page, baseUrl, DEMO.username, DEMO.password)
-  })
-  before(async () => {
-    ;[order] = await seedSalesOrders(stage.page, CUSTOMER, [3])
-    folder = await mkdtemp(join(tmpdir(), 'vendalo-e2e-tpl-'))
-  })
-  after(() => rm(folder, { recursive: true, force: true }))
+const isAdded = (element) => element.options?.title?.trim() === ADDED_TEXT
 
-  it('makes a template from A4 with one added text, saves it once however often 保存 is pressed, previews and exports a sales order with it', async () => {
-    const { page, baseUrl } = stage
-    await openTemplates(page, baseUrl)
-    await page.getByRole('button', { name: '新增模板' }).hover()
-    await page.locator('.arco-dropdown-option').filter({ hasText: 'A4(标准) - 销售单, 销退单, 采购单, 购退单' }).click()
-    await designer(page).locator('.design-view__paper .hiprint-printPaper').first().waitFor()
-    await designer(page).getByText('可选元素').waitFor()
-    await designer(page).getByText('属性设置').waitFor()
-
-    await dragOnPaper(page, '文本', { x: 60, y: 520 })
-    const added = designer(page).locator('.design-view__paper .hiprint-printElement-text').last()
-    await added.click()
-    const title = designer(page).locator('#template-setting .hiprint-option-item').filter({ hasText: '标题' }).locator('input, textarea').first()
-    await title.fill(ADDED_TEXT)
-    await title.press('Enter')
-    await designer(page).locator('.design-view__paper').getByText(ADDED_TEXT).waitFor()
-    await screenshot(page, 'print-template-designer')
-
-    await confirmSave(page, '测试模板')
-    let stored = await companyTemplates(page)
-    assert.equal(stored.length, 1)
-    const [template] = stored
-    assert.match(template._id, /^[0-9a-f]{24}$/)
-    assert.deepEqual([template.name, template.orders_type], ['测试模板', ['sales', 'sales-refund']])
-    assert.ok(JSON.stringify(template.data).includes(ADDED_TEXT))
-    // The second save updates the same record.
-    await confirmSave(page, '测试模板二')
-    stored = await companyTemplates(page)
-    assert.deepEqual(
-      stored.map((row) => [row._id, row.name]),
-      [[template._id, '测试模板二']],
+for (const store of stores()) {
+  describe(`print templates: the designer, saving, previewing, and stored templates as data (${store})`, () => {
+    let order
+    let folder
+    const stage = setUpStage(
+      async ({ page, baseUrl }) => {
+        await page.setViewportSize({ width: 1280, height: 800 })
+        await signIn(page, baseUrl, DEMO.username, DEMO.password)
+      },
+      {},
+      { store },
     )
+    before(async () => {
+      ;[order] = await seedSalesOrders(stage.page, CUSTOMER, [3])
+      folder = await mkdtemp(join(tmpdir(), 'vendalo-e2e-tpl-'))
+    })
+    after(() => rm(folder, { recursive: true, force: true }))
 
-    await designer(page).getByRole('button', { name: '预览', exact: true }).click()
-    const ask = page.locator('.arco-modal').filter({ hasText: '模板预览' })
-    await ask.locator('textarea').fill(' , ')
-    await ask.getByRole('button', { name: '确定' }).click()
-    await expectMessage(page, '请选择要预览的单据')
-    await ask.locator('textarea').fill(order._id)
-    await ask.getByRole('button', { name: '确定' }).click()
-    const paper = preview(page).locator('.hiprint-printPaper').first()
-    await paper.getByText(ADDED_TEXT).waitFor()
-    await paper.getByText(order.orders_no).waitFor()
-    await paper.getByText('(销售单)').waitFor()
-    const [download] = await Promise.all([page.waitForEvent('download'), exportPdf(page)])
-    await download.saveAs(join(folder, 'designed.pdf'))
-    const pdf = await pdfInfo(join(folder, 'designed.pdf'))
-    assert.deepEqual([pdf.pages, Math.round(pdf.width), Math.round(pdf.height)], [1, 595, 842])
-    await preview(page).locator('.arco-modal-close-btn').click()
-    await preview(page).waitFor({ state: 'detached' })
+    it('makes a template from A4 with one added text, saves it once however often 保存 is pressed, previews and exports a sales order with it', async () => {
+      const { page, baseUrl } = stage
+      await openTemplates(page, baseUrl)
+      await page.getByRole('button', { name: '新增模板' }).hover()
+      await page.locator('.arco-dropdown-option').filter({ hasText: 'A4(标准) - 销售单, 销退单, 采购单, 购退单' }).click()
+      await designer(page).locator('.design-view__paper .hiprint-printPaper').first().waitFor()
+      await designer(page).getByText('可选元素').waitFor()
+      await designer(page).getByText('属性设置').waitFor()
 
-    await designer(page).getByRole('button', { name: '关闭', exact: true }).click()
-    const row = page.locator('.arco-table-tr').filter({ hasText: '测试模板二' })
-    await row.getByText(template._id).waitFor()
-    await screenshot(page, 'print-template-list')
+      await dragOnPaper(page, '文本', { x: 60, y: 520 })
+      const added = designer(page).locator('.design-view__paper .hiprint-printElement-text').last()
+      await added.click()
+      const title = designer(page).locator('#template-setting .hiprint-option-item').filter({ hasText: '标题' }).locator('input, textarea').first()
+      await title.fill(ADDED_TEXT)
+      await title.press('Enter')
+      await designer(page).locator('.design-view__paper').getByText(ADDED_TEXT).waitFor()
+      await screenshot(page, 'print-template-designer')
+
+      await confirmSave(page, '测试模板')
+      let stored = await companyTemplates(page)
+      assert.equal(stored.length, 1)
+      const [template] = stored
+      assert.match(template._id, /^[0-9a-f]{24}$/)
+      assert.deepEqual([template.name, template.orders_type], ['测试模板', ['sales', 'sales-refund']])
+      assert.ok(JSON.stringify(template.data).includes(ADDED_TEXT))
+      // The second save updates the same record.
+      await confirmSave(page, '测试模板二')
+      stored = await companyTemplates(page)
+      assert.deepEqual(
+        stored.map((row) => [row._id, row.name]),
+        [[template._id, '测试模板二']],
+      )
+
+      await designer(page).getByRole('button', { name: '预览', exact: true }).click()
+      const ask = page.locator('.arco-modal').filter({ hasText: '模板预览' })
+      await ask.locator('textarea').fill(' , ')
+      await ask.getByRole('button', { name: '确定' }).click()
+      await expectMessage(page, '请选择要预览的单据')
+      await ask.locator('textarea').fill(order._id)
+      await ask.getByRole('button', { name: '确定' }).click()
+      const paper = preview(page).locator('.hiprint-printPaper').first()
+      await paper.getByText(ADDED_TEXT).waitFor()
+      await paper.getByText(order.orders_no).waitFor()
+      await paper.getByText('(销售单)').waitFor()
+      const [download] = await Promise.all([page.waitForEvent('download'), exportPdf(page)])
+      await download.saveAs(join(folder, 'designed.pdf'))
+      const pdf = await pdfInfo(join(folder, 'designed.pdf'))
+      assert.deepEqual([pdf.pages, Math.round(pdf.width), Math.round(pdf.height)], [1, 595, 842])
+      await preview(page).locator('.arco-modal-close-btn').click()
+      await preview(page).waitFor({ state: 'detached' })
+
+      await designer(page).getByRole('button', { name: '关闭', exact: true }).click()
+      const row = page.locator('.arco-table-tr').filter({ hasText: '测试模板二' })
+      await row.getByText(template._id).waitFor()
+      await screenshot(page, 'print-template-list')
+    })
+
+    it('offers the saved template in the sales preview, and its PDF prints the added text over the A4 it was made from', async () => {
+      const { page, baseUrl } = stage
+      await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/sales/orders/ordersDetail/${order._id}`)
+      await page.locator('.orders-detail__header').getByRole('button', { name: '打印' }).click()
+      await preview(page).locator('.temp-box li').filter({ hasText: '测试模板二' }).click()
+      await preview(page).locator('.hiprint-printPaper').first().getByText(ADDED_TEXT).waitFor()
+
+      // The designed template's PDF holds page pictures, no text layer: against the same order
+      // on the A4 paper it was made from, it has ink in one more line of the added text's height,
+      // down the strip where the text was placed (the goods table above pushes it down).
+      await preview(page).locator('.temp-box li').filter({ hasText: 'A4(标准)' }).click()
+      await preview(page).locator('.hiprint-printPaper').first().getByText(ADDED_TEXT).waitFor({ state: 'detached' })
+      const [download] = await Promise.all([page.waitForEvent('download'), exportPdf(page)])
+      await download.saveAs(join(folder, 'plain.pdf'))
+      const [{ options: added }] = (await companyTemplates(page)).flatMap((template) => template.data.panels[0].printElements.filter(isAdded))
+      const strip = { left: added.left, width: added.width }
+      const [designed, plain] = await Promise.all([darkRows(join(folder, 'designed.pdf'), strip), darkRows(join(folder, 'plain.pdf'), strip)])
+      const extra = designed.flatMap((dark, row) => (dark > 0 && plain[row] === 0 ? [row] : []))
+      assert.ok(extra.length >= added.height / 2 && extra.at(-1) - extra[0] <= 2 * added.height, JSON.stringify(extra))
+      await preview(page).locator('.arco-modal-close-btn').click()
+    })
+
+    it('renders a stored template carrying script as data: nothing of it runs', async () => {
+      const { page, baseUrl } = stage
+      const hostile = {
+        panels: [
+          {
+            width: 210,
+            height: 297,
+            paperNumberFormat: '${(window.hacked = "page-number")}',
+            printElements: [
+              { options: { left: 20, top: 20, width: 300, height: 20, title: '脚本格式', field: 'ordersDetail.orders_no', formatter: 'function(){ window.hacked = "formatter" }' }, printElementType: { title: '文本', type: 'text' } },
+              { options: { left: 20, top: 50, width: 300, height: 20, title: '构造', field: 'ordersDetail.orders_no', formatter: '$utils.constructor("window.hacked = \'constructor\'")' }, printElementType: { title: '文本', type: 'text' } },
+              { options: { left: 20, top: 80, width: 200, height: 60, content: '<img src="x" onerror="window.hacked = \'html\'">HTML内容' }, printElementType: { title: 'html', type: 'html' } },
+              { options: { left: 20, top: 150, width: 300, height: 20, title: '<img src="x" onerror="window.hacked = \'title\'">标题', field: 'ordersDetail.orders_no' }, printElementType: { title: '文本', type: 'text' } },
+            ],
+          },
+        ],
+      }
+      // Stored before the checks, or brought in from elsewhere: straight into the database.
+      await stage.insertRow('print_template', {
+        company_id: await page.evaluate(() => localStorage.getItem('uni_company_id')),
+        _id: 'aaaaaaaaaaaaaaaaaaaaaaaa',
+        name: '恶意模板',
+        orders_type: JSON.stringify(['sales']),
+        size_type: 'a4',
+        doc: JSON.stringify({ data: hostile, options: { enable: false } }),
+        create_time: Date.now(),
+        update_time: Date.now(),
+      })
+
+      await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/sales/orders/ordersDetail/${order._id}`)
+      await page.locator('.orders-detail__header').getByRole('button', { name: '打印' }).click()
+      await preview(page).locator('.temp-box').getByRole('button', { name: '刷新' }).click()
+      await preview(page).locator('.temp-box li').filter({ hasText: '恶意模板' }).click()
+      const paper = preview(page).locator('.hiprint-printPaper').first()
+      await paper.getByText('HTML内容').waitFor()
+      await paper.getByText('标题').first().waitFor()
+      // Every picture of the rendering has loaded or failed, so an error handler would have run.
+      await page.waitForFunction(() => [...document.querySelectorAll('.qz-hi-print img')].every((img) => img.complete))
+      assert.equal(await page.evaluate(() => window.hacked), undefined)
+      assert.equal(await preview(page).locator('[onerror]').count(), 0)
+      await preview(page).locator('.arco-modal-close-btn').click()
+    })
+
+    it('lists the template library with its filters', async () => {
+      const { page, baseUrl } = stage
+      await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/extends/printTpl/library`)
+      await page.getByText('模板仓库').first().waitFor()
+      await page.getByRole('button', { name: '标 准' }).click()
+      await page.getByRole('button', { name: '241x140mm' }).waitFor()
+      await page.getByRole('button', { name: '小 票' }).click()
+      await page.getByRole('button', { name: '58mm' }).waitFor()
+      await screenshot(page, 'print-template-library')
+    })
   })
-
-  it('offers the saved template in the sales preview', async () => {
-    const { page, baseUrl } = stage
-    await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/sales/orders/ordersDetail/${order._id}`)
-    await page.locator('.orders-detail__header').getByRole('button', { name: '打印' }).click()
-    await preview(page).locator('.temp-box li').filter({ hasText: '测试模板二' }).click()
-    await preview(page).locator('.hiprint-printPaper').first().getByText(ADDED_TEXT).waitFor()
-    await preview(page).locator('.arco-modal-close-btn').click()
-  })
-
-  it('renders a stored template carrying script as data: nothing of it runs', async () => {
-    const { page, baseUrl, dataDir } = stage
-    const hostile = {
-      panels: [
-        {
-          width: 210,
-          height: 297,
-          paperNumberFormat: '${(window.hacked = "page-number")}',
-          printElements: [
-            { options: { left: 20, top: 20, width: 300, height: 20, title: '脚本格式', field: 'ordersDetail.orders_no', formatter: 'function(){ window.hacked = "formatter" }' }, printElementType: { title: '文本', type: 'text' } },
-            { options: { left: 20, top: 50, width: 300, height: 20, title: '构造', field: 'ordersDetail.orders_no', formatter: '$utils.constructor("window.hacked = \'constructor\'")' }, printElementType: { title: '文本', type: 'text' } },
-            { options: { left: 20, top: 80, width: 200, height: 60, content: '<img src="x" onerror="window.hacked = \'html\'">HTML内容' }, printElementType: { title: 'html', type: 'html' } },
-            { options: { left: 20, top: 150, width: 300, height: 20, title: '<img src="x" onerror="window.hacked = \'title\'">标题', field: 'ordersDetail.orders_no' }, printElementType: { title: '文本', type: 'text' } },
-          ],
-        },
-      ],
-    }
-    // Stored before the checks, or brought in from elsewhere: straight into the database.
-    const companyId = await page.evaluate(() => localStorage.getItem('uni_company_id'))
-    const db = new DatabaseSync(join(dataDir, 'vendalo.db'))
-    try {
-      db.prepare(
-        "INSERT INTO print_template (company_id, _id, name, orders_type, size_type, doc, create_time, update_time) VALUES (?, 'aaaaaaaaaaaaaaaaaaaaaaaa', '恶意模板', '[\"sales\"]', 'a4', ?, ?, ?)",
-      ).run(companyId, JSON.stringify({ data: hostile, options: { enable: false } }), Date.now(), Date.now())
-    } finally {
-      db.close()
-    }
-
-    await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/sales/orders/ordersDetail/${order._id}`)
-    await page.locator('.orders-detail__header').getByRole('button', { name: '打印' }).click()
-    await preview(page).locator('.temp-box').getByRole('button', { name: '刷新' }).click()
-    await preview(page).locator('.temp-box li').filter({ hasText: '恶意模板' }).click()
-    const paper = preview(page).locator('.hiprint-printPaper').first()
-    await paper.getByText('HTML内容').waitFor()
-    await paper.getByText('标题').first().waitFor()
-    // Every picture of the rendering has loaded or failed, so an error handler would have run.
-    await page.waitForFunction(() => [...document.querySelectorAll('.qz-hi-print img')].every((img) => img.complete))
-    assert.equal(await page.evaluate(() => window.hacked), undefined)
-    assert.equal(await preview(page).locator('[onerror]').count(), 0)
-    await preview(page).locator('.arco-modal-close-btn').click()
-  })
-
-  it('lists the template library with its filters', async () => {
-    const { page, baseUrl } = stage
-    await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/extends/printTpl/library`)
-    await page.getByText('模板仓库').first().waitFor()
-    await page.getByRole('button', { name: '标 准' }).click()
-    await page.getByRole('button', { name: '241x140mm' }).waitFor()
-    await page.getByRole('button', { name: '小 票' }).click()
-    await page.getByRole('button', { name: '58mm' }).waitFor()
-    await screenshot(page, 'print-template-library')
-  })
-})
+}
 
 async function exportPdf(page) {
   await preview(page).getByRole('button', { name: '导出' }).hover()

@@ -5,6 +5,7 @@ import { randomBytes } from 'node:crypto'
 import { mkdtemp, readFile, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
+import { DatabaseSync } from 'node:sqlite'
 import { fileURLToPath } from 'node:url'
 
 export const REPO = fileURLToPath(new URL('../../../', import.meta.url))
@@ -20,11 +21,14 @@ export function stores() {
   return PG_STATE ? ['sqlite', 'postgres'] : ['sqlite']
 }
 
-function psql(socketDir, sql) {
+function psql(socketDir, sql, { database = 'postgres', variables = {} } = {}) {
+  const sets = Object.entries(variables).flatMap(([name, value]) => ['-v', `${name}=${value}`])
   return new Promise((resolve, reject) => {
-    execFile('psql', ['-h', socketDir, '-U', 'postgres', '-d', 'postgres', '-qAtc', sql], (error, stdout, stderr) =>
+    // Through standard input, since psql quotes :'variables' only there.
+    const child = execFile('psql', ['-h', socketDir, '-U', 'postgres', '-d', database, '-qAt', '-v', 'ON_ERROR_STOP=1', ...sets], (error, stdout, stderr) =>
       error ? reject(new Error(`psql: ${stderr || error.message}`)) : resolve(stdout),
     )
+    child.stdin.end(sql)
   })
 }
 
@@ -36,7 +40,21 @@ async function createPostgresDatabase() {
   await psql(socketDir, `CREATE DATABASE ${name}`)
   return {
     url: `postgresql://postgres@/${name}?host=${socketDir}`,
+    insertRow: (table, columns, values) =>
+      psql(socketDir, `INSERT INTO ${table} (${columns.join(', ')}) VALUES (${values.map((_, i) => `:'v${i}'`).join(', ')})`, {
+        database: name,
+        variables: Object.fromEntries(values.map((value, i) => [`v${i}`, String(value)])),
+      }),
     drop: () => psql(socketDir, `DROP DATABASE IF EXISTS ${name} WITH (FORCE)`),
+  }
+}
+
+function insertSqliteRow(dataDir, table, columns, values) {
+  const db = new DatabaseSync(join(dataDir, 'vendalo.db'))
+  try {
+    db.prepare(`INSERT INTO ${table} (${columns.join(', ')}) VALUES (${columns.map(() => '?').join(', ')})`).run(...values)
+  } finally {
+    db.close()
   }
 }
 
@@ -115,5 +133,14 @@ export async function startCloud({ store = 'sqlite' } = {}) {
     return result
   }
 
-  return { baseUrl, dataDir, store, output, stop }
+  // Writes a row behind the back end's back, as data stored before its checks or brought in
+  // from elsewhere would be. Table and column names are the test's own; the values are bound.
+  const insertRow = async (table, row) => {
+    const columns = Object.keys(row)
+    const values = Object.values(row)
+    if (database) await database.insertRow(table, columns, values)
+    else insertSqliteRow(dataDir, table, columns, values)
+  }
+
+  return { baseUrl, dataDir, store, output, insertRow, stop }
 }

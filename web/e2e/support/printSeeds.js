@@ -53,3 +53,17 @@ export async function pdfInfo(file) {
   const size = /Page size:\s+([\d.]+) x ([\d.]+) pts/.exec(stdout)
   return { pages: Number(/Pages:\s+(\d+)/.exec(stdout)[1]), width: Number(size[1]), height: Number(size[2]) }
 }
+
+/**
+ * The dark pixels of each row of the first page inside the strip `left`..`left + width` (points),
+ * as pdftoppm draws the page in grey at one pixel per point.
+ */
+export async function darkRows(file, { left, width }) {
+  const { height } = await pdfInfo(file)
+  const crop = Object.entries({ '-x': left, '-y': 0, '-W': width, '-H': height }).flatMap(([flag, value]) => [flag, String(Math.round(value))])
+  const { stdout } = await run('pdftoppm', ['-f', '1', '-l', '1', '-r', '72', '-gray', ...crop, file], { encoding: 'buffer', maxBuffer: 1 << 24 })
+  // A binary PGM: "P5", width, height and the maximum value, each after white space, then the pixels.
+  const [header, columns, rows] = /^P5\s+(\d+)\s+(\d+)\s+\d+\s/.exec(stdout.subarray(0, 64).toString('latin1'))
+  const pixels = stdout.subarray(header.length)
+  return Array.from({ length: Number(rows) }, (_, row) => pixels.subarray(row * columns, (row + 1) * columns).filter((value) => value < 128).length)
+}

@@ -24,6 +24,10 @@ export function setUpStage(prepare, browserOptions = {}, { store = 'sqlite' } = 
     get store() {
       return cloud.store
     },
+    // Writes a row straight into the back end's database, whichever the store.
+    insertRow(table, row) {
+      return cloud.insertRow(table, row)
+    },
     // What the back end wrote to its log so far (codes it "sent", say).
     get output() {
       return cloud.output.join('')
