@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <span>
+#include <sstream>
 #include <thread>
 
 #include "actions/keyword_page.h"
@@ -40,6 +41,78 @@ TEST(Store, StepsOfTheAreasRunInOneUnbrokenOrder) {
            {{1, 2}, {2, 3}}, {{1, 2}, {4}}, {{2, 3}}, {{1, 1}}, {{0, 1}}})
     EXPECT_THROW(versions(bad), std::logic_error) << ::testing::PrintToString(bad);
   EXPECT_NO_THROW(schemaSteps());
+}
+
+namespace {
+
+// What a database's schema is, one sorted line per object, as each database describes it:
+// tables, columns in their order with type, default and collation, keys, indexes, triggers and
+// views. Objects an extension brings along are the extension's own line.
+std::string schemaText(Connection& conn) {
+  const std::string sqlite =
+      "SELECT type || ' ' || name || ' ON ' || tbl_name || ': ' || COALESCE(sql, '') AS line "
+      "FROM sqlite_master ORDER BY line";
+  const std::string postgres = R"SQL(
+SELECT line FROM (
+  SELECT 'extension ' || extname AS line FROM pg_extension
+  UNION ALL
+  SELECT 'relation ' || c.relname || ' ' || c.relkind::text || c.relpersistence::text
+  FROM pg_class c
+  WHERE c.relnamespace = 'public'::regnamespace AND c.relkind IN ('r', 'p', 'v', 'm', 'S')
+    AND NOT EXISTS (SELECT 1 FROM pg_depend e WHERE e.objid = c.oid AND e.deptype = 'e')
+  UNION ALL
+  SELECT 'column ' || c.relname || ' ' || lpad(a.attnum::text, 3, '0') || ' ' || a.attname
+         || ' ' || format_type(a.atttypid, a.atttypmod)
+         || CASE WHEN a.attnotnull THEN ' NOT NULL' ELSE '' END
+         || COALESCE(' DEFAULT ' || pg_get_expr(d.adbin, d.adrelid), '')
+         || COALESCE(' COLLATE ' || NULLIF(co.collname, 'default'), '')
+  FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid
+  LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum
+  LEFT JOIN pg_collation co ON co.oid = a.attcollation
+  WHERE c.relnamespace = 'public'::regnamespace AND c.relkind IN ('r', 'p', 'v', 'm')
+    AND a.attnum > 0 AND NOT a.attisdropped
+    AND NOT EXISTS (SELECT 1 FROM pg_depend e WHERE e.objid = c.oid AND e.deptype = 'e')
+  UNION ALL
+  SELECT 'constraint ' || conrelid::regclass::text || ' ' || conname || ' '
+         || pg_get_constraintdef(oid)
+  FROM pg_constraint WHERE connamespace = 'public'::regnamespace
+  UNION ALL
+  SELECT 'index ' || indexdef FROM pg_indexes WHERE schemaname = 'public'
+  UNION ALL
+  SELECT 'trigger ' || pg_get_triggerdef(oid) FROM pg_trigger WHERE NOT tgisinternal
+  UNION ALL
+  SELECT 'view ' || viewname || ' ' || definition FROM pg_views WHERE schemaname = 'public'
+  UNION ALL
+  SELECT 'function ' || p.oid::regprocedure::text FROM pg_proc p
+  WHERE p.pronamespace = 'public'::regnamespace
+    AND NOT EXISTS (SELECT 1 FROM pg_depend e WHERE e.objid = p.oid AND e.deptype = 'e')
+) objects ORDER BY line COLLATE "C")SQL";
+  std::string text;
+  for (auto& row : conn.query(conn.dialect() == store::Dialect::Sqlite ? sqlite : postgres))
+    text += row.takeText(0) + "\n";
+  return text;
+}
+
+}  // namespace
+
+// A step on main is never edited, whichever area's file holds it: the steps up to the version
+// below still build exactly the schema they built when it was the newest, on both databases.
+// Later steps only add to it; this version and its files never change.
+TEST(Store, ShippedStepsStillBuildTheSameSchema) {
+  constexpr int kShipped = 27;
+  fixture::TempDir dir;
+  fixture::TestStore where{dir.path};
+  auto db = where.open();
+  store::migrate(*db, schemaSteps(), kShipped);
+  auto conn = db->acquire();
+  auto file = std::filesystem::path(PELOR_SHIPPED_SCHEMA_DIR) /
+              ("v" + std::to_string(kShipped) +
+               (conn->dialect() == store::Dialect::Sqlite ? ".sqlite.txt" : ".postgres.txt"));
+  std::ifstream in(file);
+  ASSERT_TRUE(in) << file;
+  std::stringstream expected;
+  expected << in.rdbuf();
+  EXPECT_EQ(schemaText(*conn), expected.str());
 }
 
 TEST(Store, ParametersAreDataNeverSql) {
