@@ -34,10 +34,35 @@ async function dragOnPaper(page, title, at) {
   await page.mouse.up()
 }
 
-async function confirmSave(page, name) {
+// Drops a text on the paper and fills its settings (标题, 字段名 …), each confirmed by Enter.
+async function addText(page, at, settings) {
+  await dragOnPaper(page, '文本', at)
+  await designer(page).locator('.design-view__paper .hiprint-printElement-text').last().click()
+  for (const [label, value] of Object.entries(settings)) {
+    const input = designer(page).locator('#template-setting .hiprint-option-item').filter({ hasText: label }).locator('input, textarea').first()
+    await input.fill(value)
+    await input.press('Enter')
+  }
+  await designer(page).locator('.design-view__paper').getByText(settings.标题).waitFor()
+}
+
+const dialogTitled = (page, title) => page.locator('.arco-modal').filter({ has: page.locator('.arco-modal-title', { hasText: new RegExp(`^${title}$`) }) })
+const formInput = (root, label) => root.locator('.arco-form-item').filter({ hasText: label }).locator('input').first()
+
+// 保存, named `name`; `field` (optional) is a setting field added through 新增模板属性 first.
+async function confirmSave(page, name, field) {
   await designer(page).getByRole('button', { name: '保存', exact: true }).click()
   const modal = page.locator('.arco-modal').filter({ hasText: '保存模板' })
-  await modal.locator('.arco-form-item').filter({ hasText: '模板名称' }).locator('input').fill(name)
+  await formInput(modal, '模板名称').fill(name)
+  if (field) {
+    await modal.getByRole('button', { name: '新增模板属性' }).click()
+    const fieldModal = dialogTitled(page, '属性设置')
+    await formInput(fieldModal, '属性名称').fill(field.label)
+    await formInput(fieldModal, '属性字段').fill(field.name)
+    await fieldModal.getByRole('button', { name: '确定' }).click()
+    await fieldModal.waitFor({ state: 'hidden' })
+    await modal.getByText(field.name).waitFor()
+  }
   await modal.getByRole('button', { name: '确定' }).click()
   await expectMessage(page, '保存成功')
   await modal.waitFor({ state: 'hidden' })
@@ -74,13 +99,7 @@ for (const store of stores()) {
       await designer(page).getByText('可选元素').waitFor()
       await designer(page).getByText('属性设置').waitFor()
 
-      await dragOnPaper(page, '文本', { x: 60, y: 520 })
-      const added = designer(page).locator('.design-view__paper .hiprint-printElement-text').last()
-      await added.click()
-      const title = designer(page).locator('#template-setting .hiprint-option-item').filter({ hasText: '标题' }).locator('input, textarea').first()
-      await title.fill(ADDED_TEXT)
-      await title.press('Enter')
-      await designer(page).locator('.design-view__paper').getByText(ADDED_TEXT).waitFor()
+      await addText(page, { x: 60, y: 520 }, { 标题: ADDED_TEXT })
       await screenshot(page, 'print-template-designer')
 
       await confirmSave(page, '测试模板')
@@ -142,6 +161,33 @@ for (const store of stores()) {
       const extra = designed.flatMap((dark, row) => (dark > 0 && plain[row] === 0 ? [row] : []))
       assert.ok(extra.length >= added.height / 2 && extra.at(-1) - extra[0] <= 2 * added.height, JSON.stringify(extra))
       await preview(page).locator('.arco-modal-close-btn').click()
+    })
+
+    it("takes a setting field of the template's own: added when saving, given a value in the preview's 设置, printed and kept", async () => {
+      const { page, baseUrl } = stage
+      await openTemplates(page, baseUrl)
+      await page.locator('.arco-table-tr').filter({ hasText: '测试模板二' }).getByText('编辑').click()
+      await designer(page).locator('.design-view__paper').getByText(ADDED_TEXT).waitFor()
+      await addText(page, { x: 60, y: 600 }, { 标题: '门店', 字段名: 'options.shop_no' })
+      await confirmSave(page, '测试模板二', { label: '门店编号', name: 'shop_no' })
+      await designer(page).getByRole('button', { name: '关闭', exact: true }).click()
+
+      await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/sales/orders/ordersDetail/${order._id}`)
+      await page.locator('.orders-detail__header').getByRole('button', { name: '打印' }).click()
+      const entry = preview(page).locator('.temp-box li').filter({ hasText: '测试模板二' })
+      await entry.click()
+      await entry.getByRole('button', { name: '设置' }).click()
+      const settings = dialogTitled(page, '模板设置')
+      await formInput(settings, '门店编号').fill('MD-A01')
+      await settings.getByRole('button', { name: '确定' }).click()
+      await preview(page).locator('.hiprint-printPaper').first().getByText('MD-A01').waitFor()
+      await preview(page).locator('.arco-modal-close-btn').click()
+
+      const [stored] = await companyTemplates(page)
+      assert.deepEqual(
+        [stored.options.enable, stored.options.views.map((view) => view.name), stored.options.data],
+        [true, ['shop_no'], { shop_no: 'MD-A01' }],
+      )
     })
 
     it('renders a stored template carrying script as data: nothing of it runs', async () => {
