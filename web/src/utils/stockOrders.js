@@ -53,12 +53,12 @@ export function bizNameOf(record) {
   return `[${kind}]-${extend.name ?? ''}`
 }
 
-/** The party's own page, or "" when it has none. */
+/** The party's own page: a customer's detail; suppliers have none, so their list. "" for others. */
 export function bizHomePath(record) {
   if (!record?.biz_id) return ''
   const type = Number(record.biz_type)
   if (type === 1) return `/store/detail/${record.biz_id}`
-  if (type === 2) return `/supplier/detail/${record.biz_id}`
+  if (type === 2) return '/supplier/index'
   return ''
 }
 

@@ -1,7 +1,9 @@
 import { describe, expect, it } from 'vitest'
+import routeTree from '@catalog/routes.json'
 import { clampQty } from '@/utils/orders/lines'
 import {
   applyTracedQty,
+  bizHomePath,
   bizNameOf,
   directionOf,
   initialStockType,
@@ -108,5 +110,25 @@ describe('traced lines', () => {
     expect(handMade).toMatchObject({ goods_unit: '瓶', goods_cnt: 30, goods_price: 2, total_money: 60 })
     const fromOrder = applyTracedQty({ goods_unit: '箱', goods_cnt: -2, goods_price: 24, src_line_id: 'l1' }, 24, { scale: 12, baseUnit: '瓶' })
     expect(fromOrder).toMatchObject({ goods_unit: '箱', goods_cnt: -2, total_money: -48 })
+  })
+})
+
+// Every path of the route tree, its parameters as patterns.
+const treePaths = (routes) => routes.flatMap((route) => [route.path, ...treePaths(route.children ?? [])])
+const inTree = (path) => treePaths(routeTree).some((pattern) => new RegExp(`^${pattern.replace(/:[^/]+/g, '[^/]+')}$`).test(path))
+
+describe("a stock document's party link", () => {
+  it.each([
+    [{ biz_id: 's1', biz_type: 1 }, '/store/detail/s1'],
+    // Suppliers have no page of their own: the link opens their list, never a path in no tree.
+    [{ biz_id: 'p1', biz_type: 2 }, '/supplier/index'],
+  ])('%o opens %s, a page of the route tree', (record, path) => {
+    expect(bizHomePath(record)).toBe(path)
+    expect(inTree(path)).toBe(true)
+  })
+
+  it('members and parties without an id link nowhere', () => {
+    expect(bizHomePath({ biz_id: 'm1', biz_type: 3 })).toBe('')
+    expect(bizHomePath({ biz_type: 1 })).toBe('')
   })
 })
