@@ -527,6 +527,14 @@ TEST_F(DocumentsTest, ListFiltersByDayCustomerAndMaker) {
   EXPECT_EQ(range["total"], 3);
   ASSERT_EQ(range["data"].size(), 2u);
   EXPECT_EQ(range["data"][0]["orders_date"], f.clock.now + 3 * day) << "newest first";
+  // The list page sends the picked range in ms, both ends inclusive.
+  EXPECT_EQ(list({{"startDay", f.clock.now + day},
+                  {"endDay", f.clock.now + 3 * day},
+                  {"storeId", store}})["total"],
+            3);
+  EXPECT_EQ(
+      list({{"startDay", f.clock.now + day + 1}, {"endDay", f.clock.now + 3 * day - 1}})["total"],
+      1);
   EXPECT_FALSE(range["data"][0].contains("orders_goods"));
   EXPECT_EQ(list({{"storeId", other}})["total"], 1);
   EXPECT_EQ(list({}, clerkToken)["total"], 2) << "the clerk sees their own";

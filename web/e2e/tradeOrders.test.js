@@ -3,11 +3,14 @@ import { before, describe, it } from 'node:test'
 import { callAction, rowsOf } from './support/actions.js'
 import { screenshot } from './support/browser.js'
 import { stores } from './support/cloud.js'
+import { addPicked, waitForLines } from './support/lineTable.js'
 import { expectMessage, signIn } from './support/pages.js'
 import { setUpStage } from './support/stage.js'
 
 const DEMO = { username: 'demo', password: 'vendalo2026' }
 const CUSTOMER = 'E2E单据客户'
+const OTHER_CUSTOMER = 'E2E单据别家'
+const SUPPLIER = 'E2E单据供应商'
 // Prices in fen.
 const GOODS = [
   { name: 'E2E单据可乐', code: 'E2ETO001', price: 1000 },
@@ -26,20 +29,22 @@ async function seed(page) {
     goods.push(row)
   }
   const customerId = (await callAction(page, 'store/index/saveStore', { storeId: '', data: { name: CUSTOMER, contact: '王一', telephone: '13800000001', state: 1 } }))?.data?._id
-  assert.ok(customerId, 'seeded customer')
-  return { goods, customerId }
+  const otherId = (await callAction(page, 'store/index/saveStore', { storeId: '', data: { name: OTHER_CUSTOMER, state: 1 } }))?.data?._id
+  const supplierId = (await callAction(page, 'supplierv2/index/saveSupplier', { supplierId: '', data: { name: SUPPLIER, state: 1 }, version: 'v2' }))?.data?._id
+  assert.ok(customerId && otherId && supplierId, 'seeded parties')
+  return { goods, customerId, otherId, supplierId }
 }
 
 // A sales order saved through the back end as the form would save it: `counts` bottles of each goods.
-async function saveSale(page, { goods, customerId }, counts) {
+async function saveSale(page, { goods, customerId }, counts, storeId = customerId) {
   const lines = counts.map((count, index) => {
     const money = count * GOODS[index].price
     return { goods_id: goods[index]._id, goods_name: goods[index].name, goods_unit: '瓶', goods_cnt: count, goods_price: GOODS[index].price, total_money: money }
   })
   const total = lines.reduce((sum, line) => sum + line.total_money, 0)
   const data = {
-    store_id: customerId,
-    store: { _id: customerId, name: CUSTOMER, contact: '王一', telephone: '13800000001' },
+    store_id: storeId,
+    store: { _id: storeId, name: storeId === customerId ? CUSTOMER : OTHER_CUSTOMER },
     orders_date: Date.now(),
     orders_goods: lines,
     goods_total_money: total,
@@ -73,6 +78,44 @@ async function openTab(page, title) {
   await detail(page).locator('.arco-tabs-tab').filter({ hasText: title }).click()
 }
 
+// Moves the whole document into or out of the default warehouse from its detail.
+async function applyAllStock(page, label) {
+  await clickHeader(page, label)
+  await page.locator('.arco-dropdown-option').filter({ hasText: `全部${label}` }).click()
+  const warehouses = page.locator('.arco-modal').filter({ hasText: `选择${label}仓库` })
+  await warehouses.getByText('默认仓库').waitFor()
+  await warehouses.getByRole('button', { name: '确定' }).click()
+  await warehouses.waitFor({ state: 'hidden' })
+}
+
+// Settles the document in full from its detail (收款 / 付款 / 退款) and approves the money document.
+async function settleInFull(page, label, ordersNo) {
+  await clickHeader(page, label)
+  await page.waitForURL((url) => /#\/finance\/(receipt|payment)\/create/.test(url.hash))
+  await page.locator('.settle-form .unsettle-orders-table').getByText(ordersNo).waitFor()
+  await page.getByRole('button', { name: '保存 (Ctrl+S)' }).click()
+  await expectMessage(page, '保存成功')
+  await page.waitForURL((url) => /#\/finance\/(receipt|payment)\/detail\//.test(url.hash))
+  await page.locator('.settle-detail').getByRole('button', { name: '审核通过' }).click()
+  await expectMessage(page, '已审核通过')
+}
+
+// A purchase-side document made on its form: the supplier chosen by the route, lines through the table.
+async function makeOnForm(page, baseUrl, path, { supplierId, goods }, counts, picture = '') {
+  await page.goto(`${baseUrl}/index.html?t=${Date.now()}#${path}?supplierId=${supplierId}`)
+  const form = page.locator('.orders-form')
+  await form.locator('.orders-form__party').getByText(SUPPLIER).waitFor()
+  for (const [index, count] of counts.entries()) await addPicked(page, goods[index], '', count)
+  await waitForLines(page, counts.length)
+  if (picture) await screenshot(page, picture)
+  await page.getByRole('button', { name: '保存 (Ctrl+S)' }).click()
+  await expectMessage(page, '保存成功')
+  await detail(page).locator('.orders-detail__header').waitFor()
+  return new URL(page.url()).hash.split('?')[0].split('/').pop()
+}
+
+const stored = async (page, type, id) => (await callAction(page, `${type}/getOrders`, { ordersId: id })).data
+
 for (const store of stores()) {
   describe(`trade documents followed through (${store})`, () => {
     let seeded
@@ -99,11 +142,7 @@ for (const store of stores()) {
       await expectMessage(page, '已审核通过')
       await stateTag(page, '待出库').waitFor()
 
-      await clickHeader(page, '出库')
-      await page.locator('.arco-dropdown-option').filter({ hasText: '全部出库' }).click()
-      const warehouses = page.locator('.arco-modal').filter({ hasText: '选择出库仓库' })
-      await warehouses.getByText('默认仓库').waitFor()
-      await warehouses.getByRole('button', { name: '确定' }).click()
+      await applyAllStock(page, '出库')
       await stateTag(page, '待发货').waitFor()
       await openTab(page, '出库记录')
       await detail(page).locator('.stock-orders-table .arco-table-tr').filter({ hasText: '默认仓库' }).waitFor()
@@ -134,6 +173,75 @@ for (const store of stores()) {
       assert.deepEqual([settled.state, settled.settle_state, settled.settle_orders_ids.length, settled.stock_orders_ids.length], [9, 9, 1, 1])
       await detail(page).locator('.settle-orders-table .arco-table-tr').filter({ hasText: '100.00' }).first().waitFor()
       await screenshot(page, 'sales-order-detail-completed')
+    })
+
+    it('a purchase is made on its form, approved, stocked in and paid, then completed', async () => {
+      const { page, baseUrl } = stage
+      // Bid prices: 5.00, 10.00, 15.00 a bottle.
+      const id = await makeOnForm(page, baseUrl, '/purchase/orders/ordersCreate', seeded, [10, 10, 10], 'purchase-order-form')
+      await detail(page).getByText('总计金额：300.00').waitFor()
+      await clickHeader(page, '审核通过')
+      await expectMessage(page, '已审核通过')
+      await applyAllStock(page, '入库')
+      await detail(page).locator('.orders-detail__header').getByRole('button', { name: '撤销' }).waitFor()
+      const purchase = await stored(page, 'purchase/orders', id)
+      assert.deepEqual([purchase.state, purchase.stock_orders_ids.length], [2, 1])
+      await screenshot(page, 'purchase-order-detail')
+
+      await settleInFull(page, '付款', purchase.orders_no)
+      await openDetail(page, baseUrl, `/purchase/orders/ordersDetail/${id}`)
+      await detail(page).getByText('已结金额：300.00').waitFor()
+      await clickHeader(page, '标记完成')
+      await stateTag(page, '已完成').waitFor()
+      assert.equal((await stored(page, 'purchase/orders', id)).state, 9)
+    })
+
+    it('a purchase refund is made, approved, stocked out and its money received', async () => {
+      const { page, baseUrl } = stage
+      const id = await makeOnForm(page, baseUrl, '/purchase/orders/refundCreate', seeded, [2])
+      await detail(page).getByText('总计金额：10.00').waitFor()
+      await clickHeader(page, '审核通过')
+      await expectMessage(page, '已审核通过')
+      await applyAllStock(page, '出库')
+      await detail(page).locator('.orders-detail__header').getByRole('button', { name: '撤销' }).waitFor()
+      const refund = await stored(page, 'purchase/refund', id)
+      await settleInFull(page, '收款', refund.orders_no)
+      const settled = await stored(page, 'purchase/refund', id)
+      assert.deepEqual([settled.state, settled.settle_state, settled.stock_orders_ids.length], [3, 9, 1])
+      await openDetail(page, baseUrl, `/purchase/orders/refundDetail/${id}`)
+      await screenshot(page, 'purchase-refund-detail')
+    })
+
+    it('the sales list finds the orders of a customer over a date range', async () => {
+      const { page, baseUrl } = stage
+      const mine = await saveSale(page, seeded, [1])
+      const others = await saveSale(page, seeded, [2], seeded.otherId)
+      const [own, other] = [await stored(page, 'sales/orders', mine), await stored(page, 'sales/orders', others)]
+      await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/sales/orders/ordersList`)
+      const list = page.locator('.gi-table')
+      await list.getByText(other.orders_no).waitFor()
+      await screenshot(page, 'sales-order-list-simple')
+
+      await page.getByRole('button', { name: '高级查询' }).click()
+      const customer = page.locator('.filter-trade-orders .arco-form-item').filter({ hasText: '选择客户' }).locator('.biz-selecter__value')
+      await customer.click()
+      await customer.locator('input').fill(CUSTOMER, { force: true })
+      await page.locator('.arco-select-option:visible').filter({ hasText: CUSTOMER }).first().click()
+      await page.locator('.filter-trade-orders').getByRole('button', { name: '查询', exact: true }).click()
+      await list.getByText(other.orders_no).waitFor({ state: 'detached' })
+      await list.getByText(own.orders_no).waitFor()
+      await screenshot(page, 'sales-order-list-full')
+
+      // A range that ended yesterday finds none of today's orders.
+      const range = page.locator('.filter-trade-orders .arco-form-item').filter({ hasText: '选择日期' })
+      await range.locator('input').first().click()
+      const yesterday = new Date(Date.now() - 86400000)
+      const day = (date) => `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, '0')}-${String(date.getDate()).padStart(2, '0')}`
+      await range.locator('input').first().fill(`${day(new Date(Date.now() - 7 * 86400000))} 00:00`)
+      await range.locator('input').nth(1).fill(`${day(yesterday)} 23:59`)
+      await page.keyboard.press('Enter')
+      await page.locator('.filter-trade-orders').getByRole('button', { name: '查询', exact: true }).click()
+      await list.getByText(own.orders_no).waitFor({ state: 'detached' })
     })
   })
 }

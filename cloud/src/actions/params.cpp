@@ -103,6 +103,26 @@ int64_t companyDayStart(const std::string& day) {
   return std::chrono::sys_days(ymd).time_since_epoch().count() * kDayMs - kCompanyZoneMs;
 }
 
+namespace {
+
+std::optional<int64_t> rangeBound(const nlohmann::json& data, const char* key, bool end) {
+  auto v = present(data, key);
+  if (!v || (v->is_string() && v->get_ref<const std::string&>().empty())) return std::nullopt;
+  if (v->is_number_integer()) return v->get<int64_t>();
+  auto start = companyDayStart(textField(data, key));
+  return end ? start + kDayMs - 1 : start;
+}
+
+}  // namespace
+
+std::optional<int64_t> rangeStartField(const nlohmann::json& data, const char* key) {
+  return rangeBound(data, key, false);
+}
+
+std::optional<int64_t> rangeEndField(const nlohmann::json& data, const char* key) {
+  return rangeBound(data, key, true);
+}
+
 Paging pagingOf(const nlohmann::json& data, int64_t defaultSize, int64_t maxSize) {
   Paging p;
   p.pageNo = std::clamp<int64_t>(integerField(data, "pageNo", 1), 1, 1'000'000);

@@ -91,10 +91,8 @@ Filter filterOf(Call& call, const OrderKind& kind) {
   f.params = {call.member->companyId, kind.type};
   auto party = actions::textField(d, kind.party == Party::Customer ? "storeId" : "supplierId");
   if (!party.empty()) f.add(std::string("o.") + kind.partyColumn() + " = ?", {party});
-  auto start = actions::textField(d, "startDay");
-  auto end = actions::textField(d, "endDay");
-  if (!start.empty()) f.add("o.orders_date >= ?", {actions::companyDayStart(start)});
-  if (!end.empty()) f.add("o.orders_date < ?", {actions::companyDayStart(end) + actions::kDayMs});
+  if (auto start = actions::rangeStartField(d, "startDay")) f.add("o.orders_date >= ?", {*start});
+  if (auto end = actions::rangeEndField(d, "endDay")) f.add("o.orders_date <= ?", {*end});
   auto no = actions::textField(d, "ordersNo");
   if (!no.empty()) f.add("o.orders_no LIKE ? ESCAPE '\\'", {actions::containsPattern(no)});
   auto goodsId = actions::textField(d, "goodsId");

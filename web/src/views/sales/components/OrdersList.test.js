@@ -84,7 +84,7 @@ describe('trade document lists', () => {
   it('the refund list offers the refund states', async () => {
     signIn('creator')
     await open('sales-refund')
-    await wrapper.find('.filter-trade-orders__state').trigger('click')
+    await wrapper.find('.filter-trade-orders__simple .arco-select').trigger('click')
     await flushPromises()
     const popup = [...document.querySelectorAll('.arco-select-dropdown')].find((node) => node.textContent.includes('待审核'))
     const choices = [...popup.querySelectorAll('.arco-select-option')].map((node) => node.textContent.trim())
