@@ -5,6 +5,7 @@
 # customer's prices and the warehouse's stock) and a customer keyword search over 100,000 customers against
 # the demo company, 4 clients save a goods of 3 units and 20 SKUs, 32 clients list sales orders of
 # one customer over 30 days among 100,000 orders and 4 clients save a new sales order of 350 lines,
+# read a stored one of 350 lines and list the orders as the full query form filters them,
 # beside a no-op call (usage statistics, accepted and dropped) measured
 # in the same run. Every call that runs with 32 clients is measured a second time with 4 clients:
 # 32 busy clients saturate the machine and measure throughput (their latency is mostly the wait for
@@ -91,7 +92,8 @@ measure() {
   "$BUILD_DIR/cloud/pelor-bench-seed" --data "$data" "$@" --count "${BENCH_GOODS:-100000}"
   "$BUILD_DIR/cloud/pelor-bench-seed-customers" --data "$data" "$@" --count "${BENCH_CUSTOMERS:-100000}"
   "$BUILD_DIR/cloud/pelor-bench-seed-orders" --data "$data" "$@" --count "${BENCH_ORDERS:-100000}" \
-    --save-body "$work/save-order.json" --list-body "$work/list-orders.json"
+    --save-body "$work/save-order.json" --list-body "$work/list-orders.json" \
+    --get-body "$work/get-order.json" --filter-body "$work/filter-orders.json"
   # The picker's context: a seeded customer and the default warehouse.
   picker_store=$(curl -s "$url/fn/pelor-app" -H "token: $token" \
     -d "{\"action\":\"store/index/listStore\",\"data\":{\"keyword\":\"王记超市\",\"pageNo\":1,\"pageSize\":1},\"companyId\":\"$company\"}" |
@@ -117,6 +119,10 @@ measure() {
       "{\"action\":\"sales/orders/listOrders\",\"data\":$(cat "$work/list-orders.json"),\"companyId\":\"$company\"}"
     run "sales/orders/saveOrders(350lines,4clients)" /fn/pelor-app \
       "{\"action\":\"sales/orders/saveOrders\",\"data\":$(cat "$work/save-order.json"),\"companyId\":\"$company\"}" 4
+    run "sales/orders/getOrders(350lines,4clients)" /fn/pelor-app \
+      "{\"action\":\"sales/orders/getOrders\",\"data\":$(cat "$work/get-order.json"),\"companyId\":\"$company\"}" 4
+    run "sales/orders/listOrders(filters,4clients)" /fn/pelor-app \
+      "{\"action\":\"sales/orders/listOrders\",\"data\":$(cat "$work/filter-orders.json"),\"companyId\":\"$company\"}" 4
   } >"$work/$store.txt"
   sed "s/^/$store /" "$work/$store.txt" >>"$work/results"
   stop_server

@@ -1,8 +1,10 @@
 // Fills the demo company of a data folder with many sales orders, through the same code that
-// stores a saved order, and writes the two request bodies the order benchmarks send: a new
-// order of 350 lines and a list query with a date range and a customer.
+// stores a saved order, and writes the request bodies the order benchmarks send: a new order of
+// 350 lines, a list query with a date range and a customer, the read of a stored order of 350
+// lines, and the list as the full query form sends it (a quarter in ms, states, settle states
+// and the salesperson).
 //   pelor-bench-seed-orders --data DIR [--database postgresql://...] [--count 100000]
-//                           --save-body FILE --list-body FILE
+//                           --save-body FILE --list-body FILE --get-body FILE --filter-body FILE
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "core/clock.h"
 #include "core/crypto.h"
@@ -77,13 +80,40 @@ documents::OrderInput sample(const Company& c, int i, int64_t now) {
   return in;
 }
 
+// The quantity and unit price of line `i` of the 350-line orders.
+int64_t bigCnt(std::size_t i) { return 1000 * static_cast<int64_t>(1 + i % 5); }
+int64_t bigPrice(std::size_t i) { return 1000 + 5 * static_cast<int64_t>(i); }
+
+// A stored order of 350 priced lines, as the order read benchmark finds it.
+documents::OrderInput bigOrder(const Company& c, int64_t now) {
+  documents::OrderInput in;
+  in.partyId = c.customers.front();
+  in.ordersDate = now;
+  for (std::size_t i = 0; i < 350; ++i) {
+    documents::OrderLine l;
+    std::tie(l.goodsId, l.unit) = c.goods[i];
+    l.goodsName = "商品" + std::to_string(i);
+    l.cnt = l.baseCnt = bigCnt(i);
+    l.price = bigPrice(i);
+    l.totalMoney = documents::lineAmount(l.cnt, l.price);
+    l.doc = json{{"goods_spec", ""}, {"remark", ""}}.dump();
+    in.totals.count += l.cnt;
+    in.totals.goods += l.totalMoney;
+    in.lines.push_back(std::move(l));
+  }
+  in.totals.total = in.totals.goods;
+  in.doc = {{"store", {{"_id", in.partyId}, {"name", "客户"}}},
+            {"remark", ""},
+            {"orders_extend_fees", json::array()}};
+  return in;
+}
+
 // A new order of 350 priced lines whose totals agree; "{seq}" varies per request.
 json saveBody(const Company& c, int64_t now) {
   json lines = json::array();
   int64_t goods = 0, count = 0;
   for (std::size_t i = 0; i < 350; ++i) {
-    int64_t cnt = 1000 * static_cast<int64_t>(1 + i % 5),
-            price = 1000 + 5 * static_cast<int64_t>(i);
+    int64_t cnt = bigCnt(i), price = bigPrice(i);
     lines.push_back({{"goods_id", c.goods[i].first},
                      {"goods_name", "商品" + std::to_string(i)},
                      {"goods_unit", c.goods[i].second},
@@ -113,7 +143,7 @@ json saveBody(const Company& c, int64_t now) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::filesystem::path data, saveFile, listFile;
+  std::filesystem::path data, saveFile, listFile, getFile, filterFile;
   std::string database;
   int count = 100000;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -123,10 +153,13 @@ int main(int argc, char** argv) {
     if (arg == "--count") count = std::stoi(argv[i + 1]);
     if (arg == "--save-body") saveFile = argv[i + 1];
     if (arg == "--list-body") listFile = argv[i + 1];
+    if (arg == "--get-body") getFile = argv[i + 1];
+    if (arg == "--filter-body") filterFile = argv[i + 1];
   }
-  if (data.empty() || saveFile.empty() || listFile.empty()) {
+  if (data.empty() || saveFile.empty() || listFile.empty() || getFile.empty() ||
+      filterFile.empty()) {
     std::cerr << "usage: pelor-bench-seed-orders --data DIR [--database URL] [--count N] "
-                 "--save-body FILE --list-body FILE"
+                 "--save-body FILE --list-body FILE --get-body FILE --filter-body FILE"
               << std::endl;
     return 2;
   }
@@ -148,6 +181,22 @@ int main(int argc, char** argv) {
         documents::insertOrder(*conn, kind, c.id, sample(c, i, now), "客户", maker, now);
     });
   std::ofstream(saveFile) << saveBody(c, now).dump();
+  std::string big;
+  store::inTransaction(*conn, store::Connection::TxMode::Write, [&] {
+    big = documents::insertOrder(*conn, kind, c.id, bigOrder(c, now), "客户", maker, now);
+  });
+  std::ofstream(getFile) << json{{"ordersId", big}}.dump();
+  // The full query form: the last 90 days as the range picker gives them (ms), the orders still
+  // to approve or stock out, not settled in full, made or sold by the owner; the first page.
+  std::ofstream(filterFile) << json{{"startDay", now - 90 * kDayMs},
+                                    {"endDay", now},
+                                    {"state", {0, 1}},
+                                    {"settleState", {0, 1}},
+                                    {"memberIds", {c.ownerMid}},
+                                    {"pageNo", 1},
+                                    {"pageSize", 10},
+                                    {"origin", "pc"}}
+                                   .dump();
   // The last 30 days of the first customer: about 80 of its 2,000 orders.
   auto day = [&](int64_t ms) {
     auto t = std::chrono::floor<std::chrono::days>(std::chrono::sys_time<std::chrono::milliseconds>(

@@ -3,6 +3,8 @@
 // numbering rules, settings and themes, held orders and the computed-column call.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
 #include "actions/idempotency.h"
@@ -480,6 +482,76 @@ TEST_F(DocumentsTest, AnActOnAStateSeenBeforeIsRefusedOnceItMovedOn) {
   EXPECT_EQ(doc["state"], 1);
   EXPECT_EQ(doc["void"], 0);
   EXPECT_EQ(act("deleteOrders", 1)["code"], 0) << "the state it shows now";
+}
+
+// A refund made from a sale takes back no more of a line than the sale sold, whatever the unit,
+// counting every live refund of it; the sale lists its refunds and keeps its stock-out meanwhile.
+TEST_F(DocumentsTest, RefundsFromASaleTakeBackNoMoreThanItSold) {
+  auto sale = save(order());
+  ok("sales/orders/approvedOrders", {{"ordersId", sale}});
+  auto warehouse = [&] {
+    auto conn = f.db.acquire();
+    return conn
+        ->queryOne("SELECT _id FROM warehouse WHERE company_id = ? AND is_default = 1", {shop})
+        ->text("_id");
+  }();
+  auto lines = get(sale)["orders_goods"];
+  auto neighbour = [&] {
+    auto conn = f.db.acquire();
+    return party(*conn, "store", "KH000002", "隔壁");
+  }();
+  auto colaLine = lines[0]["line_id"].get<std::string>();
+  // A refund of `cnt` cola in `unit`, taking back the sale's cola line (`remark` tells apart
+  // bodies that would otherwise be one repeated create).
+  auto refund = [&](const std::string& unit, double cnt, const std::string& lineId,
+                    const std::string& party, const std::string& remark = "") {
+    auto data = plain({{cola, unit, cnt, 100}});
+    data["remark"] = remark;
+    data["store_id"] = party;
+    data["src_orders_id"] = sale;
+    data["orders_goods"][0]["src_line_id"] = lineId;
+    data["orders_goods"][0]["goods_name"] = "可乐";
+    return call("sales/refund/saveOrders", {{"ordersId", ""}, {"data", data}});
+  };
+  EXPECT_EQ(refund("箱", 1, colaLine, store)["message"], "销售单尚未出库，不能退货");
+  ok("sales/orders/applyStockOrders", {{"ordersId", sale}, {"warehouseId", warehouse}});
+
+  auto first = refund("箱", 1, colaLine, store);
+  ASSERT_EQ(first["code"], 0) << first.dump();
+  const std::pair<json, const char*> refused[] = {
+      {refund("箱", 2, colaLine, store), "「可乐」的退货数量超过销售数量"},
+      {refund("瓶", 13, colaLine, store), "「可乐」的退货数量超过销售数量"},
+      {refund("箱", 1, lines[1]["line_id"], store), "「可乐」与销售单的商品不符"},
+      {refund("箱", 1, "nosuchline", store), "「可乐」与销售单的商品不符"},
+      {refund("箱", 1, colaLine, neighbour), "退货客户与销售单的客户不一致"},
+      {refund("箱", -1, colaLine, store), "「可乐」的退货数量必须大于0"},
+  };
+  for (const auto& [answer, message] : refused) EXPECT_EQ(answer["message"], message);
+  auto second = refund("瓶", 12, colaLine, store);
+  ASSERT_EQ(second["code"], 0) << "12 bottles are the other box";
+
+  auto doc = get(sale);
+  // Made within one millisecond of the test clock: their order is the ids'.
+  auto refunds = doc["refund_orders_ids"].get<std::set<std::string>>();
+  EXPECT_EQ(refunds, (std::set<std::string>{first["data"], second["data"]}));
+  EXPECT_EQ(doc["orders_goods"][0]["refund_goods_cnt"], 2);
+  EXPECT_FALSE(doc["orders_goods"][1].contains("refund_goods_cnt"));
+  auto back = ok("sales/refund/getOrders", {{"ordersId", first["data"]}});
+  EXPECT_EQ(back["src_orders_id"], sale);
+  EXPECT_EQ(back["orders_goods"][0]["src_line_id"], colaLine);
+  // An edit counts the refund once; voiding one frees its quantity.
+  auto data = ok("sales/refund/getOrders", {{"ordersId", second["data"]}});
+  EXPECT_EQ(call("sales/refund/saveOrders", {{"ordersId", second["data"]}, {"data", data}})["code"],
+            0);
+  ok("sales/refund/deleteOrders", {{"ordersId", first["data"]}});
+  auto third = refund("箱", 1, colaLine, store, "再退一箱");
+  ASSERT_EQ(third["code"], 0);
+  EXPECT_EQ(call("sales/orders/cancelOrders", {{"ordersId", sale}})["message"],
+            "销售单已有退货单，请先作废退货单");
+  for (const auto& id : {second["data"], third["data"]})
+    ok("sales/refund/deleteOrders", {{"ordersId", id}});
+  EXPECT_EQ(get(sale)["refund_orders_ids"], json::array());
+  EXPECT_EQ(call("sales/orders/cancelOrders", {{"ordersId", sale}})["code"], 0);
 }
 
 TEST_F(DocumentsTest, ApprovedDocumentsAreOwedUntilVoided) {

@@ -79,6 +79,7 @@ struct Case {
   const char* refusal = "";
   bool linked = false;
   int prev = 0;
+  bool refunded = false;
 };
 
 }  // namespace
@@ -125,6 +126,8 @@ TEST(OrderRules, StateTable) {
       {"purchase", OrderAct::Cancel, 2, CancelStockOut, -1, kNoRight},
       {"purchase-refund", OrderAct::Cancel, 2, CancelStockOut, 1},
       {"purchase-refund", OrderAct::Cancel, 2, CancelStockIn, -1, kNoRight},
+      // ... but not a sale's stock-out that goods were taken back from.
+      {"sales", OrderAct::Cancel, 2, CancelStock, -1, kRefunded, false, 0, true},
       {"purchase", OrderAct::Cancel, 1, CancelStock, -1, kWrongState},
       {"sales", OrderAct::Cancel, 9, Canceller, -1, kNoRight},
       {"sales", OrderAct::Cancel, 9, Admin, 3, "", false, 3},
@@ -150,7 +153,7 @@ TEST(OrderRules, StateTable) {
   for (const auto& c : cases) {
     ++row;
     const auto& kind = *kindOfType(c.kind);
-    auto d = decide(kind, c.act, {c.state, c.prev, c.linked}, actor(kind, c.who));
+    auto d = decide(kind, c.act, {c.state, c.prev, c.linked, c.refunded}, actor(kind, c.who));
     SCOPED_TRACE("row " + std::to_string(row));
     if (c.expect < 0) {
       EXPECT_EQ(d.refusal, c.refusal);

@@ -243,5 +243,55 @@ for (const store of stores()) {
       await page.locator('.filter-trade-orders').getByRole('button', { name: '查询', exact: true }).click()
       await list.getByText(own.orders_no).waitFor({ state: 'detached' })
     })
+
+    it('a refund of one line of a stocked-out sale is taken back into stock and paid, and no more than was sold', async () => {
+      const { page, baseUrl } = stage
+      const id = await saveSale(page, seeded, [3, 2, 1])
+      await callAction(page, 'sales/orders/approvedOrders', { ordersId: id })
+      const [warehouse] = rowsOf(await callAction(page, 'stock/warehouse/list', { pageNo: 1, pageSize: 1 }))
+      assert.ok(!(await callAction(page, 'sales/orders/applyStockOrders', { ordersId: id, warehouseId: warehouse._id }))?.code)
+      await openDetail(page, baseUrl, `/sales/orders/ordersDetail/${id}`)
+      await clickHeader(page, '退货')
+      const form = page.locator('.orders-form')
+      await form.getByText('销售退单').waitFor()
+      await waitForLines(page, 3)
+      // Only the first line goes back.
+      for (let remove = 0; remove < 2; remove += 1) await form.locator('button[title="删除"]').nth(1).click()
+      await waitForLines(page, 1)
+      await form.locator('.orders-fees__sums').getByText('总计金额：30.00').waitFor()
+      await screenshot(page, 'sales-refund-form')
+      await page.getByRole('button', { name: '保存 (Ctrl+S)' }).click()
+      await expectMessage(page, '保存成功')
+      await detail(page).locator('.orders-detail__header').getByText('销退单').waitFor()
+      const refundId = new URL(page.url()).hash.split('?')[0].split('/').pop()
+
+      await clickHeader(page, '审核通过')
+      await expectMessage(page, '已审核通过')
+      await applyAllStock(page, '入库')
+      await detail(page).locator('.orders-detail__header').getByRole('button', { name: '撤销' }).waitFor()
+      const refund = await stored(page, 'sales/refund', refundId)
+      await settleInFull(page, '退款', refund.orders_no)
+      const paid = await stored(page, 'sales/refund', refundId)
+      assert.deepEqual([paid.state, paid.settle_state, paid.src_orders_id, paid.orders_goods.length], [3, 9, id, 1])
+      await openDetail(page, baseUrl, `/sales/orders/refundDetail/${refundId}`)
+      await detail(page).getByText('已结金额：30.00').waitFor()
+      await screenshot(page, 'sales-refund-detail')
+
+      // The sale lists the refund; a second refund of that line beyond what was sold is refused.
+      const sale = await stored(page, 'sales/orders', id)
+      assert.deepEqual(sale.refund_orders_ids, [refundId])
+      const line = sale.orders_goods[0]
+      const more = await callAction(page, 'sales/refund/saveOrders', {
+        ordersId: '',
+        data: {
+          store_id: seeded.customerId,
+          src_orders_id: id,
+          orders_goods: [{ goods_id: line.goods_id, goods_name: line.goods_name, goods_unit: '瓶', goods_cnt: 1, goods_price: 1000, total_money: 1000, src_line_id: line.line_id }],
+          goods_total_money: 1000,
+          orders_total_money: 1000,
+        },
+      })
+      assert.equal(more?.message, `「${GOODS[0].name}」的退货数量超过销售数量`)
+    })
   })
 }

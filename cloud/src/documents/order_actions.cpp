@@ -15,6 +15,7 @@
 #include "documents/order_rules.h"
 #include "documents/order_store.h"
 #include "documents/order_visibility.h"
+#include "documents/refund_source.h"
 #include "finance/party_arrears.h"
 #include "parties/customers.h"
 #include "reports/sales_facts.h"
@@ -94,6 +95,7 @@ json save(Call& call, const OrderKind& kind) {
   }
   auto in = orderInput(call, kind, now);
   auto party = partyName(call, kind, in.partyId);
+  checkRefundSource(call, in, id);
   if (!row) {
     auto prepareId = in.prepareId;
     if (!prepareId.empty()) requireAdvanceOrder(call.conn, company, prepareId, "");
@@ -146,15 +148,18 @@ void markStockDocuments(Call& call, const store::Row& row, int state) {
       {int64_t{state}, call.services.clock.nowMs(), call.member->companyId, row.text("_id")});
 }
 
-DocState stateOf(Call& call, const store::Row& row) {
-  return {static_cast<int>(row.integer("state")), static_cast<int>(row.integer("prev_state")),
-          isLinked(call.conn, call.member->companyId, row.text("_id"))};
+DocState stateOf(Call& call, const OrderKind& kind, const store::Row& row) {
+  const auto& company = call.member->companyId;
+  int state = static_cast<int>(row.integer("state"));
+  return {state, static_cast<int>(row.integer("prev_state")),
+          isLinked(call.conn, company, row.text("_id")),
+          kind.isSales() && state == 2 && hasRefunds(call.conn, company, row.text("_id"))};
 }
 
 json act(Call& call, const OrderKind& kind, OrderAct what) {
   auto row = requireOrder(call, kind);
   checkSeen(call, row);
-  auto d = decide(kind, what, stateOf(call, row), actorOf(call, row.text("create_uid")));
+  auto d = decide(kind, what, stateOf(call, kind, row), actorOf(call, row.text("create_uid")));
   enforce(d);
   switch (what) {
     case OrderAct::Approve:
@@ -265,8 +270,8 @@ json applyStock(Call& call, const OrderKind& kind) {
 // Delivery details and remarks of a sale, each entry of `upDatas` one kind of change.
 json update(Call& call, const OrderKind& kind) {
   auto row = requireOrder(call, kind);
-  enforce(
-      decide(kind, OrderAct::Update, stateOf(call, row), actorOf(call, row.text("create_uid"))));
+  enforce(decide(kind, OrderAct::Update, stateOf(call, kind, row),
+                 actorOf(call, row.text("create_uid"))));
   auto doc = actions::docOf(row.text("doc"));
   auto deliverType = row.integer("deliver_type");
   auto deliverDate = row.integer("deliver_date");

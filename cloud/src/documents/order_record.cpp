@@ -119,8 +119,9 @@ int64_t amountOf(const AmountRule& rule, const OrderLine& line, const json& raw,
   return lineAmount(line.cnt, line.price);
 }
 
+// `sourced`: the line may name the line of the document it was made from.
 OrderLine readLine(const json& raw, std::size_t n, const GoodsLookup& goods,
-                   const AmountRule& amounts) {
+                   const AmountRule& amounts, bool sourced) {
   if (!raw.is_object()) throw err::badParam(lineError(n, "格式错误"));
   OrderLine line;
   auto at = lineError(n, "");
@@ -130,6 +131,7 @@ OrderLine readLine(const json& raw, std::size_t n, const GoodsLookup& goods,
   line.goodsName = text(raw, "goods_name", 200);
   line.unit = text(raw, "goods_unit", 40);
   line.bizType = text(raw, "biz_type", 20);
+  if (sourced) line.srcLineId = text(raw, "src_line_id", 64);
   line.gift = raw.contains("gift") && truthy(raw["gift"]);
   line.reverse = raw.contains("reverse") && truthy(raw["reverse"]);
   line.cnt = scaled(raw, "goods_cnt", 3, at);
@@ -140,8 +142,7 @@ OrderLine readLine(const json& raw, std::size_t n, const GoodsLookup& goods,
   // Bounds far above any real order keep every sum of 500 lines inside 64 bits.
   money::Wide amount = static_cast<money::Wide>(line.cnt) * line.price / 1000;
   if (std::abs(line.cnt) > kMaxAmount || line.price > money::kMaxPrice ||
-      line.oriPrice > money::kMaxPrice ||
-      amount > kMaxAmount || -amount > kMaxAmount)
+      line.oriPrice > money::kMaxPrice || amount > kMaxAmount || -amount > kMaxAmount)
     throw err::badParam(lineError(n, "金额或数量超出范围"));
   if (line.price < 0 || line.oriPrice < 0) throw err::badParam(lineError(n, "单价不能为负数"));
   if (!line.goodsId.empty()) {
@@ -170,8 +171,9 @@ OrderLine readLine(const json& raw, std::size_t n, const GoodsLookup& goods,
     throw err::badParam(lineError(n, "金额或数量超出范围"));
   auto doc = cleaned(raw);
   for (const char* key : {"line_id", "stock_cnt", "stock_base_cnt", "sales_goods_cnt", "_id",
-                          "orders_id", "cost_price_snapshot"})
+                          "orders_id", "cost_price_snapshot", "refund_goods_cnt"})
     doc.erase(key);
+  if (sourced) doc.erase("src_line_id");
   line.doc = doc.dump();
   return line;
 }
@@ -263,6 +265,7 @@ OrderInput readOrder(const OrderKind& kind, const json& data, const GoodsLookup&
     if (in.reasonType != 0 && !catalog::enum_values("REFUND_REASONS").count(in.reasonType))
       throw err::badParam("退货原因不存在");
   }
+  if (kind.type == "sales-refund") in.srcOrdersId = text(data, "src_orders_id", 64);
   in.remark = text(data, "remark", 600);
   if (in.remark.empty()) in.remark = text(data, "orders_remark", 600);
   auto lines = data.find("orders_goods");
@@ -272,7 +275,7 @@ OrderInput readOrder(const OrderKind& kind, const json& data, const GoodsLookup&
     ++n;
     if (raw.is_object() && emptyLine(raw)) continue;
     if (in.lines.size() >= kMaxLines) throw err::badParam("单据商品最多500行");
-    in.lines.push_back(readLine(raw, n, goods, amounts));
+    in.lines.push_back(readLine(raw, n, goods, amounts, !in.srcOrdersId.empty()));
   }
   if (in.lines.empty()) throw err::badParam("请添加商品");
   for (const auto& l : in.lines) {

@@ -27,6 +27,7 @@ struct OrderLine {
   bool gift = false, reverse = false;
   int64_t traceType = 0;
   std::string bizType;
+  std::string srcLineId;  // a refund made from a sale: the sale's line it takes back
   // Every other key the page sent, money keys normalised, as the stored JSON text: written out
   // where the line is read, before the save's write lock.
   std::string doc;
@@ -42,6 +43,7 @@ struct OrderInput {
   std::string partyId;
   std::string createMid, createMname;  // taken only from admins
   std::string prepareId;               // sales: the advance order it was made from
+  std::string srcOrdersId;             // sales refunds: the sale it was made from
   int64_t deliverType = 0, deliverDate = 0, reasonType = 0;
   std::string remark;
   Totals totals;

@@ -33,6 +33,8 @@ Decision cancel(const OrderKind& kind, const DocState& d, const Actor& who) {
   bool stockStep = kind.isSales() ? d.state == 2 : (d.state == 2 || d.state == 3);
   if (!stockStep) return refuse(kWrongState);
   if (!who.holds(undoStockCodes(kind))) return refuse(kNoRight);
+  // Goods taken back from a sale cannot have stayed in stock.
+  if (d.refunded) return refuse(kRefunded);
   return to(1);
 }
 

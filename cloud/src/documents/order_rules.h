@@ -22,7 +22,8 @@ struct Actor {
 struct DocState {
   int state = 0;
   int prevState = 0;
-  bool linked = false;  // a live stock document, settlement line or delivery order names it
+  bool linked = false;    // a live stock document, settlement line or delivery order names it
+  bool refunded = false;  // a sale that live refunds were made from
 };
 
 struct Decision {
@@ -35,6 +36,7 @@ inline constexpr const char* kNoRight = "没有操作权限";
 inline constexpr const char* kWrongState = "当前单据状态不允许该操作";
 inline constexpr const char* kNoEdit = "当前单据状态不允许编辑";
 inline constexpr const char* kLinked = "单据已有关联的出入库、结算或发货单据，请先撤销";
+inline constexpr const char* kRefunded = "销售单已有退货单，请先作废退货单";
 
 Decision decide(const OrderKind& kind, OrderAct act, const DocState& doc, const Actor& who);
 

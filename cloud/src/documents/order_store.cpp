@@ -6,6 +6,7 @@
 #include "actions/records.h"
 #include "core/ids.h"
 #include "core/money.h"
+#include "documents/refund_source.h"
 #include "finance/settle_engine.h"
 #include "settings/numbering.h"
 #include "store/bulk.h"
@@ -21,28 +22,12 @@ using nlohmann::json;
 void insertLines(store::Connection& conn, const OrderKind& kind, const std::string& companyId,
                  const std::string& ordersId, std::vector<OrderLine> lines, bool keepIds,
                  int64_t nowMs) {
-  static const store::sql::Names columns = {"line_id",
-                                            "company_id",
-                                            "orders_type",
-                                            "orders_id",
-                                            "seq",
-                                            "goods_id",
-                                            "goods_sku_id",
-                                            "goods_name",
-                                            "goods_unit",
-                                            "unit_scale",
-                                            "goods_cnt",
-                                            "base_cnt",
-                                            "goods_price",
-                                            "goods_ori_price",
-                                            "goods_rate",
-                                            "total_money",
-                                            "total_ori_money",
-                                            "gift",
-                                            "reverse",
-                                            "biz_type",
-                                            "trace_type",
-                                            "doc"};
+  static const store::sql::Names columns = {
+      "line_id",     "company_id",      "orders_type", "orders_id",       "seq",
+      "goods_id",    "goods_sku_id",    "goods_name",  "goods_unit",      "unit_scale",
+      "goods_cnt",   "base_cnt",        "goods_price", "goods_ori_price", "goods_rate",
+      "total_money", "total_ori_money", "gift",        "reverse",         "biz_type",
+      "trace_type",  "src_line_id",     "doc"};
   auto fresh = newIds(lines.size(), nowMs);
   std::vector<store::Params> rows;
   rows.reserve(lines.size());
@@ -69,6 +54,7 @@ void insertLines(store::Connection& conn, const OrderKind& kind, const std::stri
                     int64_t{l.reverse},
                     std::move(l.bizType),
                     l.traceType,
+                    std::move(l.srcLineId),
                     std::move(l.doc)});
   }
   store::bulk::insert(conn, "orders_goods", columns, std::move(rows));
@@ -86,7 +72,7 @@ const char* const kHeaderColumns =
     "deliver_date, reason_type, prepare_id, has_trace, remark, goods_total_count, "
     "goods_original_money, "
     "goods_discount_money, goods_total_money, orders_extend_fee, orders_discount_money, "
-    "orders_total_money, doc, update_time";
+    "orders_total_money, src_orders_id, doc, update_time";
 
 store::Params headerValues(const OrderKind& kind, const OrderInput& in,
                            const std::string& partyName, const Maker& maker, int64_t nowMs) {
@@ -110,6 +96,7 @@ store::Params headerValues(const OrderKind& kind, const OrderInput& in,
           in.totals.fee,
           in.totals.ordersDiscount,
           in.totals.total,
+          in.srcOrdersId,
           in.doc.dump(),
           nowMs};
 }
@@ -147,6 +134,7 @@ json lineJson(const store::Row& r) {
   line["stock_cnt"] =
       money::storedToQty(scale > 0 ? money::mulDiv(r.integer("stock_base_cnt"), 1000, scale) : 0);
   line["sales_goods_cnt"] = money::storedToQty(r.integer("sales_goods_cnt"));
+  if (!r.text("src_line_id").empty()) line["src_line_id"] = r.text("src_line_id");
   return line;
 }
 
@@ -172,7 +160,7 @@ std::string insertOrder(store::Connection& conn, const OrderKind& kind,
                            "create_uid, create_uname, create_time, ") +
                    kHeaderColumns +
                    ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                   "?, ?, ?, ?, ?)",
+                   "?, ?, ?, ?, ?, ?)",
                values);
   // A new document's lines are all new.
   insertLines(conn, kind, companyId, id, std::move(in.lines), false, nowMs);
@@ -257,6 +245,7 @@ json orderJson(store::Connection& conn, const OrderKind& kind, const store::Row&
     out["deliver_date"] = r.integer("deliver_date");
   }
   if (kind.isRefund) out["reason_type"] = r.integer("reason_type");
+  if (kind.type == "sales-refund") out["src_orders_id"] = r.text("src_orders_id");
   out["has_trace"] = r.integer("has_trace") != 0;
   out["goods_total_count"] = money::storedToQty(r.integer("goods_total_count"));
   for (const char* key : {"goods_original_money", "goods_discount_money", "goods_total_money",
@@ -286,12 +275,20 @@ json orderJson(store::Connection& conn, const OrderKind& kind, const store::Row&
   // Delivery documents do not exist yet; their lists stay empty until they do.
   out["deliver_orders_ids"] = json::array();
   out["deliver_orders"] = json::array();
-  out["refund_orders_ids"] = json::array();
+  out["refund_orders_ids"] = kind.isSales() ? refundIds(conn, company, id) : json::array();
+  // What the refunds made from a sale took back of each line, in the line's unit.
+  auto refunded =
+      out["refund_orders_ids"].empty() ? RefundedLines{} : refundedLines(conn, company, id);
   json lines = json::array();
   for (const auto& l : conn.query("SELECT * FROM orders_goods WHERE company_id = ? AND "
                                   "orders_id = ? ORDER BY seq",
-                                  {company, id}))
+                                  {company, id})) {
     lines.push_back(lineJson(l));
+    if (auto it = refunded.find(l.text("line_id"));
+        it != refunded.end() && l.integer("unit_scale") > 0)
+      lines.back()["refund_goods_cnt"] =
+          money::storedToQty(money::mulDiv(it->second, 1000, l.integer("unit_scale")));
+  }
   out["orders_goods"] = std::move(lines);
   return out;
 }

@@ -106,6 +106,8 @@ export function useOrdersHook(type, { onRefresh, onClose } = {}) {
     cancelLabel: (order) => cancelLabel(type, order),
     editOrders: (order) => openForm(order, { type: 'edit' }),
     copyOrders: (order) => openForm(order, { type: 'copyAdd', t: Date.now() }),
+    refundOrders: (order) =>
+      router.push({ path: orderKind('sales-refund').routes.form, query: { type: 'fromSales', id: order._id, t: Date.now() } }),
     deleteOrders,
     approvedOrders,
     applyStockOrders,

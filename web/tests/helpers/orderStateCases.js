@@ -20,9 +20,12 @@ export const ORDER_STATE_CASES = [
   { type: 'sales', state: 3, codes: ['sales-orders-cancel'], offered: ['cancel'], cancelLabel: '撤销发货' },
   { type: 'sales', state: 3, codes: ['sales-orders-complete'], offered: ['complete'] },
   { type: 'sales', state: 9, settleState: 9, codes: ['sales-orders-cancel', 'sales-orders-create'], offered: ['copy'] },
-  { type: 'sales', state: 9, settleState: 9, admin: true, offered: ['cancel', 'copy', 'print', 'delete'], cancelLabel: '撤销完成' },
+  { type: 'sales', state: 9, settleState: 9, admin: true, offered: ['cancel', 'copy', 'print', 'refund', 'delete'], cancelLabel: '撤销完成' },
   // Voiding waits until the stock and settlement documents are undone.
-  { type: 'sales', state: 9, settleState: 9, admin: true, stocked: true, offered: ['cancel', 'copy', 'print'], cancelLabel: '撤销完成' },
+  { type: 'sales', state: 9, settleState: 9, admin: true, stocked: true, offered: ['cancel', 'copy', 'print', 'refund'], cancelLabel: '撤销完成' },
+  // Goods are taken back from a sale once they have left.
+  { type: 'sales', state: 1, codes: ['sales-refund-create'], offered: [] },
+  { type: 'sales', state: 2, codes: ['sales-refund-create'], offered: ['refund'] },
   { type: 'sales-refund', state: 0, maker: true, codes: ['sales-refund-create'], offered: ['edit', 'copy', 'delete'] },
   { type: 'sales-refund', state: 1, codes: ['stock-into'], offered: ['applyStock'] },
   { type: 'sales-refund', state: 1, codes: ['payment-orders-create'], offered: ['settle'] },

@@ -3,7 +3,7 @@
 // the same rules; the pages only hide what it would refuse.
 import { orderKind } from './kinds'
 
-export const STATE_ACTIONS = ['applyStock', 'approve', 'deliver', 'complete', 'cancel', 'settle', 'edit', 'copy', 'print', 'delete', 'update']
+export const STATE_ACTIONS = ['applyStock', 'approve', 'deliver', 'complete', 'cancel', 'settle', 'edit', 'copy', 'print', 'refund', 'delete', 'update']
 
 const stateOf = (order) => Number(order?.state ?? 0) || 0
 
@@ -35,6 +35,8 @@ export function offeredActions(type, order, auth) {
     edit: state < 9 && ((maker && state < 1) || (approver && state <= 1)),
     copy: auth.has([code('create')]),
     print: auth.has([code('print')]),
+    // A refund is made from a sale once its goods have left.
+    refund: sales && state >= 2 && auth.has(['sales-refund-create']),
     delete: !linked && (admin || (maker && state === 0) || (state <= 1 && auth.has(['approve-orders-all', 'delete-orders-all', code('delete')]))),
     // Delivery details and remarks of a sale, edited in place.
     update: sales && state < 9 && (maker || approver),

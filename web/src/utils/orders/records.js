@@ -98,6 +98,23 @@ export function headerTotals({ goodsTotalMoney = 0, goodsOriginalMoney = 0, fee 
   }
 }
 
+/**
+ * The header totals from the line table's totals (yuan), the fee and the discount. The discount is
+ * held within the goods total on every call, so no change of the lines leaves the order below zero.
+ */
+export function applyTotals(form, totals) {
+  if (totals) form.goods_total_count = Number(totals.goodsTotalCount) || 0
+  Object.assign(
+    form,
+    headerTotals({
+      goodsTotalMoney: totals ? totals.goodsTotalMoney : form.goods_total_money,
+      goodsOriginalMoney: totals ? totals.goodsOriginalMoney : form.goods_original_money,
+      fee: form.orders_extend_fee,
+      discount: form.orders_discount_money,
+    }),
+  )
+}
+
 /** The save payload: header money to fen, `lines` as the table's `getResultData()` gives them. */
 export function ordersToSave(form, lines) {
   const { orders_goods: _ignored, ...header } = copy(form ?? {})

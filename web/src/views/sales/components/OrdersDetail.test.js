@@ -123,6 +123,7 @@ function buttonsOf(type, offered) {
     edit: '编辑',
     copy: kind.refund ? '' : '复制',
     print: '打印',
+    refund: '退货',
     delete: '作废',
   }
   return offered.map((action) => labels[action]).filter(Boolean)

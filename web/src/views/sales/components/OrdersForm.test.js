@@ -115,6 +115,33 @@ describe('refund and purchase forms', () => {
     expect(sent()[1]).toMatchObject({ reason_type: 10, reason_content: '' })
   })
 
+  it('a refund of a sale takes what is left of each line, at most that, and names the sale', async () => {
+    const sale = {
+      _id: 's9',
+      store_id: 's1',
+      store: REFUND.store,
+      create_mid: 'm1',
+      create_mname: '李',
+      orders_goods: [
+        { line_id: 'a', goods_id: 'g1', goods_cnt: 3, refund_goods_cnt: 1, goods_price: 333.3, total_money: 999.9, total_ori_money: 999.9 },
+        { line_id: 'b', goods_id: 'g2', goods_cnt: 2, refund_goods_cnt: 2, goods_price: 100, total_money: 200 },
+        { line_id: 'c', goods_id: 'g3', goods_cnt: -1, biz_type: 'return', goods_price: 100, total_money: -100 },
+      ],
+    }
+    const getSale = vi.fn(async () => ({ data: sale }))
+    fake.api.getOrders = getSale
+    await open('sales-refund', { type: 'fromSales', id: 's9' })
+    expect(getSale).toHaveBeenCalledWith('s9')
+    const [lines, fromFen] = fake.table.initData.mock.calls.at(-1)
+    expect(fromFen).toBe(true)
+    expect(lines).toEqual([
+      expect.objectContaining({ goods_id: 'g1', goods_cnt: 2, src_line_id: 'a', __max_goods_cnt: 2, total_money: 666.6, total_ori_money: 666.6 }),
+    ])
+    expect(lines[0]).not.toHaveProperty('line_id')
+    await save()
+    expect(sent()[1]).toMatchObject({ src_orders_id: 's9', store_id: 's1', create_mid: 'm1', reason_type: 10 })
+  })
+
   it('a purchase preselected by the route saves in fen and opens its detail; without a supplier it is refused', async () => {
     await open('purchase', { supplierId: 'p1' })
     await save()

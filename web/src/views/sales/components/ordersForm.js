@@ -1,5 +1,6 @@
 // The model of the refund and purchase forms: defaults, the party snapshot, loading a stored document
 // and the save payload. Money is yuan while the form is open and fen on the wire.
+import Decimal from 'decimal.js'
 import { HEADER_MONEY_FIELDS, ordersFromFen, ordersToSave } from '@/utils/orders'
 import { orderKind } from '@/utils/orders/kinds'
 import { withoutServerKeys } from '../orders/form/salesForm'
@@ -37,8 +38,8 @@ export function defaultForm(type, memberName = '', now = Date.now()) {
 
 /**
  * Loads a stored document (fen) over the form (yuan) and answers its lines, still in fen, for the line
- * table's `initData` with conversion. An edit keeps the refund's reason; a copy is a new document, its
- * lines without what the back end set on them.
+ * table's `initData` with conversion. An edit keeps the refund's reason and the sale it was made from;
+ * a copy is a new document of its own, its lines without what the back end set on them.
  */
 export function loadRecord(type, form, stored, { copy = false } = {}) {
   const { party, refund } = orderKind(type)
@@ -53,7 +54,36 @@ export function loadRecord(type, form, stored, { copy = false } = {}) {
   for (const key of HEADER_MONEY_FIELDS) form[key] = record[key] ?? 0
   if (type === 'sales-refund') Object.assign(form, { create_mid: record.create_mid ?? '', create_mname: record.create_mname ?? '' })
   if (refund && !copy) Object.assign(form, { reason_type: record.reason_type ?? 10, reason_content: record.reason_content ?? '' })
-  return copy ? record.orders_goods.map(withoutServerKeys) : record.orders_goods
+  if (record.src_orders_id && !copy) form.src_orders_id = record.src_orders_id
+  if (!copy) return record.orders_goods
+  return record.orders_goods.map((line) => {
+    const { src_line_id: _source, ...fresh } = withoutServerKeys(line)
+    return fresh
+  })
+}
+
+// A quantity times a unit price in fen, kept to a tenth of a fen as the back end keeps it.
+const amountOf = (cnt, price) => new Decimal(cnt).times(Number(price) || 0).toDecimalPlaces(1, Decimal.ROUND_HALF_UP).toNumber()
+
+/**
+ * A refund of a sale (fen): the sale's customer and salesperson, and each line with what is left to
+ * take back of it (sold less what its refunds took), which it may not exceed. Lines with nothing left
+ * drop out. Answers the lines for the line table's `initData` with conversion.
+ */
+export function refundOfSale(form, sale) {
+  form.store_id = sale.store_id ?? ''
+  form.store = { ...form.store, ...partySnapshot(sale.store) }
+  form.src_orders_id = sale._id
+  Object.assign(form, { create_mid: sale.create_mid ?? '', create_mname: sale.create_mname ?? '' })
+  return (sale.orders_goods ?? []).flatMap((line) => {
+    const left = new Decimal(Number(line.goods_cnt) || 0).minus(Number(line.refund_goods_cnt) || 0)
+    if (left.lte(0)) return []
+    const cnt = left.toNumber()
+    const taken = { ...withoutServerKeys(line), goods_cnt: cnt, src_line_id: line.line_id, __max_goods_cnt: cnt }
+    taken.total_money = amountOf(cnt, line.goods_price)
+    if (line.total_ori_money !== undefined) taken.total_ori_money = amountOf(cnt, line.goods_ori_price || line.goods_price)
+    return [taken]
+  })
 }
 
 /** The save body: the form with the table's lines, header money in fen, the remark also as `orders_remark`. */

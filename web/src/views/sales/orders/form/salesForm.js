@@ -1,8 +1,8 @@
 // The sales order form's model: defaults, the customer snapshot and its price level,
-// loading a stored order (or a held one) into the form, the header totals and the save payload.
+// loading a stored order (or a held one) into the form and the save payload.
 // Money is yuan while the form is open and fen on the wire (the order records' conversions).
 import Decimal from 'decimal.js'
-import { HEADER_MONEY_FIELDS, headerTotals, makeBizInfo, ordersFromFen, ordersToSave, partyDiscountRate } from '@/utils/orders'
+import { HEADER_MONEY_FIELDS, makeBizInfo, ordersFromFen, ordersToSave, partyDiscountRate } from '@/utils/orders'
 
 // Set by the back end per line; a copy or a converted advance order is a new document without them.
 const SERVER_LINE_KEYS = ['_id', 'line_id', 'stock_cnt', 'sales_goods_cnt']
@@ -113,23 +113,6 @@ export function loadRecord(form, stored, { keep = '', fresh = false } = {}) {
     form.orders_extend_fees = Array.isArray(record.orders_extend_fees) ? record.orders_extend_fees : []
   }
   return fresh ? record.orders_goods.map(withoutServerKeys) : record.orders_goods
-}
-
-/**
- * The header totals from the line table's totals (yuan), the fee and the discount. The discount is
- * held within the goods total on every call, so no change of the lines leaves the order below zero.
- */
-export function applyTotals(form, totals) {
-  if (totals) form.goods_total_count = Number(totals.goodsTotalCount) || 0
-  Object.assign(
-    form,
-    headerTotals({
-      goodsTotalMoney: totals ? totals.goodsTotalMoney : form.goods_total_money,
-      goodsOriginalMoney: totals ? totals.goodsOriginalMoney : form.goods_original_money,
-      fee: form.orders_extend_fee,
-      discount: form.orders_discount_money,
-    }),
-  )
 }
 
 /** The body of "sales/orders/saveOrders": the form with the table's lines, header amounts in fen. */

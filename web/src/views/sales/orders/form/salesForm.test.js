@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { applyParsedAddress } from '@/components/QzDeliverModal/deliverInfo'
+import { applyTotals } from '@/utils/orders'
 import {
-  applyTotals,
   bizInfoOf,
   defaultSalesForm,
   levelDiscount,

@@ -1,0 +1,75 @@
+#include "documents/refund_source.h"
+
+#include "core/errors.h"
+#include "documents/order_store.h"
+#include "documents/order_visibility.h"
+
+namespace pelor::documents {
+
+using nlohmann::json;
+
+json refundIds(store::Connection& conn, const std::string& companyId, const std::string& saleId) {
+  json ids = json::array();
+  for (const auto& r : conn.query(
+           "SELECT _id FROM orders WHERE company_id = ? AND src_orders_id = ? AND void = 0 ORDER "
+           "BY create_time, _id",
+           {companyId, saleId}))
+    ids.push_back(r.text("_id"));
+  return ids;
+}
+
+bool hasRefunds(store::Connection& conn, const std::string& companyId, const std::string& saleId) {
+  return conn
+      .queryOne("SELECT 1 AS x FROM orders WHERE company_id = ? AND src_orders_id = ? AND void = 0",
+                {companyId, saleId})
+      .has_value();
+}
+
+RefundedLines refundedLines(store::Connection& conn, const std::string& companyId,
+                            const std::string& saleId, const std::string& except) {
+  RefundedLines taken;
+  for (const auto& r : conn.query(
+           "SELECT g.src_line_id, SUM(g.base_cnt) AS qty FROM orders o JOIN orders_goods g ON "
+           "g.company_id = o.company_id AND g.orders_id = o._id WHERE o.company_id = ? AND "
+           "o.src_orders_id = ? AND o.void = 0 AND o._id <> ? AND g.src_line_id <> '' GROUP BY "
+           "g.src_line_id",
+           {companyId, saleId, except}))
+    taken[r.text("src_line_id")] = r.integer("qty");
+  return taken;
+}
+
+void checkRefundSource(actions::Call& call, const OrderInput& in, const std::string& refundId) {
+  if (in.srcOrdersId.empty()) return;
+  const auto& company = call.member->companyId;
+  const auto& sales = *kindOfType("sales");
+  auto sale = findOrder(call.conn, company, sales, in.srcOrdersId);
+  if (!sale || !OrderViewer::of(call).sees(*sale)) throw err::refused("源销售单不存在");
+  if (sale->integer("state") < 2) throw err::refused("销售单尚未出库，不能退货");
+  if (sale->text("store_id") != in.partyId) throw err::refused("退货客户与销售单的客户不一致");
+  struct Sold {
+    std::string goodsId, skuId;
+    int64_t baseCnt;
+  };
+  std::unordered_map<std::string, Sold> sold;
+  for (const auto& l : call.conn.query(
+           "SELECT line_id, goods_id, goods_sku_id, base_cnt FROM orders_goods WHERE company_id = "
+           "? AND orders_id = ?",
+           {company, in.srcOrdersId}))
+    sold.emplace(l.text("line_id"),
+                 Sold{l.text("goods_id"), l.text("goods_sku_id"), l.integer("base_cnt")});
+  auto taken = refundedLines(call.conn, company, in.srcOrdersId, refundId);
+  std::size_t n = 0;
+  for (const auto& l : in.lines) {
+    ++n;
+    if (l.srcLineId.empty()) continue;
+    auto what = l.goodsName.empty() ? "第" + std::to_string(n) + "行" : "「" + l.goodsName + "」";
+    auto it = sold.find(l.srcLineId);
+    if (it == sold.end() || it->second.goodsId != l.goodsId || it->second.skuId != l.skuId)
+      throw err::refused(what + "与销售单的商品不符");
+    if (l.baseCnt <= 0) throw err::refused(what + "的退货数量必须大于0");
+    if ((taken[l.srcLineId] += l.baseCnt) > it->second.baseCnt)
+      throw err::refused(what + "的退货数量超过销售数量");
+  }
+}
+
+}  // namespace pelor::documents
