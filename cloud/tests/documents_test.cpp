@@ -524,9 +524,17 @@ TEST_F(DocumentsTest, RefundsFromASaleTakeBackNoMoreThanItSold) {
       {refund("箱", 1, lines[1]["line_id"], store), "「可乐」与销售单的商品不符"},
       {refund("箱", 1, "nosuchline", store), "「可乐」与销售单的商品不符"},
       {refund("箱", 1, colaLine, neighbour), "退货客户与销售单的客户不一致"},
-      {refund("箱", -1, colaLine, store), "「可乐」的退货数量必须大于0"},
   };
   for (const auto& [answer, message] : refused) EXPECT_EQ(answer["message"], message);
+  // A return line (the only kind with a negative quantity) gives nothing back to the sale.
+  auto giveBack = plain({{cola, "箱", -1, 100}});
+  giveBack["src_orders_id"] = sale;
+  giveBack["orders_goods"][0].update({{"src_line_id", colaLine},
+                                      {"goods_name", "可乐"},
+                                      {"biz_type", "return"},
+                                      {"reverse", true}});
+  EXPECT_EQ(call("sales/refund/saveOrders", {{"ordersId", ""}, {"data", giveBack}})["message"],
+            "「可乐」的退货数量必须大于0");
   auto second = refund("瓶", 12, colaLine, store);
   ASSERT_EQ(second["code"], 0) << "12 bottles are the other box";
 

@@ -6,7 +6,7 @@ import { callAction, rowsOf } from './support/actions.js'
 import { screenshot } from './support/browser.js'
 import { expectMessage, signIn } from './support/pages.js'
 import { setUpStage } from './support/stage.js'
-import { lineTableCall } from './support/lineTable.js'
+import { addPicked, lineTableCall, waitForLines } from './support/lineTable.js'
 
 const DEMO = { username: 'demo', password: 'vendalo2026' }
 const FORM = '/sales/orders/ordersCreate'
@@ -90,23 +90,6 @@ async function pickCustomer(page, name) {
 
 const lineList = (page) => lineTableCall(page, 'getListData')
 
-async function waitForLines(page, count) {
-  for (let tries = 0; tries < 100; tries += 1) {
-    if ((await lineList(page)).length === count) return
-    await page.waitForTimeout(100)
-  }
-  assert.equal((await lineList(page)).length, count, 'lines in the table')
-}
-
-/**
- * The form offers no control for return and exchange lines: they come in through the line table's
- * own `addPickedGoods(list, kind)`, called here as a caller of the table would.
- */
-async function addPickedThroughTable(page, goods, kind, quantity, gift = false) {
-  const picked = { ...goods, sku_id: '', spec: '', goods_num: quantity, gift, img: '', code: goods.code, name: goods.name, unit: goods.unit }
-  await lineTableCall(page, 'addPickedGoods', [picked], kind)
-}
-
 async function enterMoney(page, label, value) {
   const input = form(page)
     .locator('.arco-form-item')
@@ -141,11 +124,12 @@ describe('sales order form', () => {
     await pickCustomer(page, CUSTOMERS[0].name)
     await form(page).getByText('该客户享受会员折扣：8.5折').waitFor()
 
-    await addPickedThroughTable(page, cola, '', 3)
-    await addPickedThroughTable(page, sprite, '', 1)
-    await addPickedThroughTable(page, { ...juice, main_price: 0 }, '', 1, true)
-    await addPickedThroughTable(page, juice, 'return', 1)
-    await addPickedThroughTable(page, sprite, 'exchange', 1)
+    // The form offers no control for return and exchange lines: they come in through the table itself.
+    await addPicked(page, cola, '', 3)
+    await addPicked(page, sprite, '', 1)
+    await addPicked(page, { ...juice, main_price: 0 }, '', 1, true)
+    await addPicked(page, juice, 'return', 1)
+    await addPicked(page, sprite, 'exchange', 1)
     await waitForLines(page, 6)
     await enterMoney(page, '其他费用', 5)
     await enterMoney(page, '整单优惠', 10)
@@ -196,7 +180,7 @@ describe('sales order form', () => {
     const { page, baseUrl, dataDir } = stage
     await openForm(page, baseUrl)
     await pickCustomer(page, CUSTOMERS[0].name)
-    await addPickedThroughTable(page, seeded.goods[GOODS[0].code], '', 2)
+    await addPicked(page, seeded.goods[GOODS[0].code], '', 2)
     await waitForLines(page, 1)
     await enterMoney(page, '其他费用', 5)
     await form(page).getByPlaceholder('请输入内容').nth(1).fill('E2E挂单内部备注')
@@ -227,7 +211,7 @@ describe('sales order form', () => {
     const { page, baseUrl } = stage
     await openForm(page, baseUrl)
     await pickCustomer(page, CUSTOMERS[0].name)
-    await addPickedThroughTable(page, seeded.goods[GOODS[0].code], '', 2)
+    await addPicked(page, seeded.goods[GOODS[0].code], '', 2)
     await waitForLines(page, 1)
 
     const question = page.locator('.arco-modal').filter({ hasText: '客户变更' })
