@@ -160,6 +160,41 @@ describe('refund and purchase forms', () => {
     expect(wrapper.text() + error.mock.calls.flat().join()).toContain('请选择供应商')
   })
 
+  it('a loaded document closes without a word; once changed, 取消 and a new address ask first', async () => {
+    const answers = []
+    const confirm = vi.spyOn(Modal, 'confirm').mockImplementation((options) => (answers.shift() ? options.onOk() : options.onCancel()))
+    const cancel = async () => {
+      await wrapper.findAll('button').find((node) => node.text() === '取消').trigger('click')
+      await flushPromises()
+    }
+    await open('sales-refund', { type: 'edit', id: 'r1' })
+    await cancel()
+    expect(confirm).not.toHaveBeenCalled()
+    expect(fake.nav.closeCurrent).toHaveBeenCalledTimes(1)
+
+    fake.lines.push({ goods_id: 'g2', goods_name: '雪碧', goods_cnt: 1, goods_price: 3, total_money: 3 })
+    answers.push(false)
+    await cancel()
+    expect(confirm).toHaveBeenCalledTimes(1)
+    expect(fake.nav.closeCurrent).toHaveBeenCalledTimes(1)
+
+    // Declining a new address keeps what was typed; agreeing loads the new document.
+    answers.push(false, true)
+    Object.assign(fake.nav.route, { query: { type: 'copyAdd', id: 'r1' }, fullPath: '/form?type=copyAdd&id=r1' })
+    await flushPromises()
+    expect(fake.api.getOrders).toHaveBeenCalledTimes(1)
+    Object.assign(fake.nav.route, { query: { type: 'edit', id: 'r2' }, fullPath: '/form?type=edit&id=r2' })
+    await flushPromises()
+    expect(confirm).toHaveBeenCalledTimes(3)
+    expect(fake.api.getOrders).toHaveBeenLastCalledWith('r2')
+
+    // Saved work is clean again.
+    fake.lines.push({ goods_id: 'g3', goods_name: '芬达', goods_cnt: 1, goods_price: 3, total_money: 3 })
+    await save()
+    await cancel()
+    expect(confirm).toHaveBeenCalledTimes(3)
+  })
+
   it('another supplier replaces the snapshot without a question and keeps the lines', async () => {
     const confirm = vi.spyOn(Modal, 'confirm')
     await open('purchase', { supplierId: 'p1' })
