@@ -441,13 +441,14 @@ TEST_F(ReportsTest, ChangedDocumentsAreCountedAsTheyNowStand) {
 }
 
 // Databases that held documents before the statistics were kept get them filled in when the
-// schema is brought up to date, as the engine would have booked them.
+// schema is brought up to date, as the engine would have booked them. The documents are written
+// with today's columns and no figures booked, then the step's fill runs over them: an older
+// schema would lack the columns later steps gave the documents.
 TEST(ReportsSchema, TheFirstFillEqualsBookingEachDocument) {
   fixture::TempDir dir;
   fixture::TestStore where{dir.path};
   auto db = where.open();
-  // The schema as it was just before the statistics were kept.
-  store::migrate(*db, schemaSteps(), reports::schemaSteps().front().version - 1);
+  store::migrate(*db, schemaSteps());
   const std::string company = "c1";
   const auto& sales = *documents::kindOfType("sales");
   const auto& refund = *documents::kindOfType("sales-refund");
@@ -481,8 +482,14 @@ TEST(ReportsSchema, TheFirstFillEqualsBookingEachDocument) {
     order(sales, kDay14 + 1, -333, true);
     order(refund, kToday, 555, false);
   }
-  store::migrate(*db, schemaSteps());
   auto after = db->acquire();
+  EXPECT_EQ(reports::dumpSalesFacts(*after, company), "") << "nothing booked before the fill";
+  // The step's first part makes the tables, which are there already; the rest fill them.
+  const auto step = reports::schemaSteps().front();
+  after->begin(store::Connection::TxMode::Write);
+  for (size_t i = 1; i < step.parts.size(); ++i)
+    after->executeScript(step.parts[i].in(db->dialect()));
+  after->commit();
   auto filled = reports::dumpSalesFacts(*after, company);
   EXPECT_GT(std::count(filled.begin(), filled.end(), '\n'), 10) << filled;
   after->begin(store::Connection::TxMode::Write);
