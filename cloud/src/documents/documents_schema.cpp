@@ -137,7 +137,7 @@ CREATE INDEX orders_by_supplier ON orders(company_id, orders_type, supplier_id, 
 )SQL")}},
       // A sales refund made from a sale names it, and each of its lines the sale's line it takes
       // back: the sale lists its refunds, and no line is refunded beyond what it sold.
-      {28, {Sql::both(R"SQL(
+      {29, {Sql::both(R"SQL(
 ALTER TABLE orders ADD COLUMN src_orders_id TEXT NOT NULL DEFAULT '';
 ALTER TABLE orders_goods ADD COLUMN src_line_id TEXT NOT NULL DEFAULT '';
 CREATE INDEX orders_by_source ON orders(company_id, src_orders_id) WHERE src_orders_id <> '';
