@@ -88,6 +88,14 @@ async function applyAllStock(page, label) {
   await warehouses.waitFor({ state: 'hidden' })
 }
 
+// Approves the document from its detail and moves all of it (入库 / 出库), which offers 撤销.
+async function approveAndMoveStock(page, label) {
+  await clickHeader(page, '审核通过')
+  await expectMessage(page, '已审核通过')
+  await applyAllStock(page, label)
+  await detail(page).locator('.orders-detail__header').getByRole('button', { name: '撤销' }).waitFor()
+}
+
 // Settles the document in full from its detail (收款 / 付款 / 退款) and approves the money document.
 async function settleInFull(page, label, ordersNo) {
   await clickHeader(page, label)
@@ -180,10 +188,7 @@ for (const store of stores()) {
       // Bid prices: 5.00, 10.00, 15.00 a bottle.
       const id = await makeOnForm(page, baseUrl, '/purchase/orders/ordersCreate', seeded, [10, 10, 10], 'purchase-order-form')
       await detail(page).getByText('总计金额：300.00').waitFor()
-      await clickHeader(page, '审核通过')
-      await expectMessage(page, '已审核通过')
-      await applyAllStock(page, '入库')
-      await detail(page).locator('.orders-detail__header').getByRole('button', { name: '撤销' }).waitFor()
+      await approveAndMoveStock(page, '入库')
       const purchase = await stored(page, 'purchase/orders', id)
       assert.deepEqual([purchase.state, purchase.stock_orders_ids.length], [2, 1])
       await screenshot(page, 'purchase-order-detail')
@@ -200,10 +205,7 @@ for (const store of stores()) {
       const { page, baseUrl } = stage
       const id = await makeOnForm(page, baseUrl, '/purchase/orders/refundCreate', seeded, [2])
       await detail(page).getByText('总计金额：10.00').waitFor()
-      await clickHeader(page, '审核通过')
-      await expectMessage(page, '已审核通过')
-      await applyAllStock(page, '出库')
-      await detail(page).locator('.orders-detail__header').getByRole('button', { name: '撤销' }).waitFor()
+      await approveAndMoveStock(page, '出库')
       const refund = await stored(page, 'purchase/refund', id)
       await settleInFull(page, '收款', refund.orders_no)
       const settled = await stored(page, 'purchase/refund', id)
@@ -265,10 +267,7 @@ for (const store of stores()) {
       await detail(page).locator('.orders-detail__header').getByText('销退单').waitFor()
       const refundId = new URL(page.url()).hash.split('?')[0].split('/').pop()
 
-      await clickHeader(page, '审核通过')
-      await expectMessage(page, '已审核通过')
-      await applyAllStock(page, '入库')
-      await detail(page).locator('.orders-detail__header').getByRole('button', { name: '撤销' }).waitFor()
+      await approveAndMoveStock(page, '入库')
       const refund = await stored(page, 'sales/refund', refundId)
       await settleInFull(page, '退款', refund.orders_no)
       const paid = await stored(page, 'sales/refund', refundId)
