@@ -8,11 +8,15 @@ namespace pelor::documents {
 
 using nlohmann::json;
 
+// A sale's refunds are found through a partial index (documents made from a sale only), which
+// SQLite uses only where the query repeats its condition `src_orders_id <> ''`: a bound id
+// proves nothing, and without it every document of the company is read.
+
 json refundIds(store::Connection& conn, const std::string& companyId, const std::string& saleId) {
   json ids = json::array();
   for (const auto& r : conn.query(
-           "SELECT _id FROM orders WHERE company_id = ? AND src_orders_id = ? AND void = 0 ORDER "
-           "BY create_time, _id",
+           "SELECT _id FROM orders WHERE company_id = ? AND src_orders_id = ? AND src_orders_id "
+           "<> '' AND void = 0 ORDER BY create_time, _id",
            {companyId, saleId}))
     ids.push_back(r.text("_id"));
   return ids;
@@ -20,8 +24,10 @@ json refundIds(store::Connection& conn, const std::string& companyId, const std:
 
 bool hasRefunds(store::Connection& conn, const std::string& companyId, const std::string& saleId) {
   return conn
-      .queryOne("SELECT 1 AS x FROM orders WHERE company_id = ? AND src_orders_id = ? AND void = 0",
-                {companyId, saleId})
+      .queryOne(
+          "SELECT 1 AS x FROM orders WHERE company_id = ? AND src_orders_id = ? AND "
+          "src_orders_id <> '' AND void = 0",
+          {companyId, saleId})
       .has_value();
 }
 
@@ -31,8 +37,8 @@ RefundedLines refundedLines(store::Connection& conn, const std::string& companyI
   for (const auto& r : conn.query(
            "SELECT g.src_line_id, SUM(g.base_cnt) AS qty FROM orders o JOIN orders_goods g ON "
            "g.company_id = o.company_id AND g.orders_id = o._id WHERE o.company_id = ? AND "
-           "o.src_orders_id = ? AND o.void = 0 AND o._id <> ? AND g.src_line_id <> '' GROUP BY "
-           "g.src_line_id",
+           "o.src_orders_id = ? AND o.src_orders_id <> '' AND o.void = 0 AND o._id <> ? AND "
+           "g.src_line_id <> '' GROUP BY g.src_line_id",
            {companyId, saleId, except}))
     taken[r.text("src_line_id")] = r.integer("qty");
   return taken;
