@@ -142,6 +142,13 @@ ALTER TABLE orders ADD COLUMN src_orders_id TEXT NOT NULL DEFAULT '';
 ALTER TABLE orders_goods ADD COLUMN src_line_id TEXT NOT NULL DEFAULT '';
 CREATE INDEX orders_by_source ON orders(company_id, src_orders_id) WHERE src_orders_id <> '';
 )SQL")}},
+      // The query form filters a date range by state, settle state and maker, and a page of the
+      // list counts every match: with those columns in the date index the count reads the index
+      // alone instead of each matching row. The wider index serves all the old one did.
+      {30, {Sql::both(R"SQL(
+DROP INDEX orders_by_date;
+CREATE INDEX orders_by_date ON orders(company_id, orders_type, void, orders_date, _id, state, settle_state, create_mid, create_uid);
+)SQL")}},
   };
 }
 
