@@ -3,6 +3,7 @@
 // purchase. Every scenario ends with the engine's invariants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "accounts/user_store.h"
@@ -11,6 +12,7 @@
 #include "app/tables.h"
 #include "area_calls.h"
 #include "company/company_store.h"
+#include "finance/accounts.h"
 #include "fixture.h"
 #include "goods/goods_store.h"
 #include "reports/sales_facts.h"
@@ -666,6 +668,28 @@ TEST_F(SettlementTest, ConcurrentApprovalsNeverOverSettleAnOrder) {
     EXPECT_EQ(sale(target)["unsettle_money"], 2000);
   }
   invariants();
+}
+
+// Every action that books or reverses account movements takes the company's ledger turn: on
+// PostgreSQL concurrent receipt approvals collided on the movements' sequence and, under load,
+// some ran out of retries and answered "服务器繁忙".
+TEST_F(SettlementTest, ActionsBookingAccountMovementsQueueForTheLedgerTurn) {
+  std::vector<std::string> names = {"finance/account/modifyAccountBalance",
+                                    "finance/dailyacc/approvedOrders",
+                                    "finance/dailyacc/deleteOrders",
+                                    "finance/transfer/approvedOrders",
+                                    "finance/transfer/deleteOrders",
+                                    "finance/chargeoff/approvedOrders",
+                                    "finance/chargeoff/deleteOrders"};
+  for (const char* family : {"receipt", "payment"})
+    for (const char* act : {"approvedOrders", "deleteOrders", "chargeOffOrders"})
+      names.push_back(std::string("finance/") + family + "/" + act);
+  for (const auto& name : names) {
+    const auto* spec = tables.functions["pelor-app"].find(name);
+    ASSERT_NE(spec, nullptr) << name;
+    EXPECT_EQ(std::count(spec->counters.begin(), spec->counters.end(), finance::ledgerTurn()), 1)
+        << name;
+  }
 }
 
 }  // namespace

@@ -279,6 +279,8 @@ void seedPresetAccounts(store::Connection& conn, const std::string& companyId, i
          std::string(R"({"accno":"","accbank":"","accname":"","remark":""})"), nowMs, nowMs});
 }
 
+std::string ledgerTurn() { return "account-flow"; }
+
 void bookMovement(store::Connection& conn, const std::string& companyId, const Movement& m,
                   int64_t nowMs) {
   // Sequence numbers per company; a concurrent writer collides on the key and retries.
@@ -302,7 +304,8 @@ void registerFinanceActions(actions::ActionTable& table) {
   table.add("finance/account/saveAccount", actions::anyOf({"account-create"}), Tx::Write, save);
   table.add("finance/account/deleteAccount", actions::anyOf({"account-delete"}), Tx::Write, remove);
   table.add("finance/account/modifyAccountBalance",
-            actions::anyOf({"account-create", "account-manage"}), Tx::Write, correct);
+            actions::anyOf({"account-create", "account-manage"}), Tx::Write, correct,
+            {ledgerTurn()});
   table.add("finance/account/listCorrections",
             actions::anyOf({"account-query", "account-create", "account-manage"}), Tx::Read,
             listCorrections);

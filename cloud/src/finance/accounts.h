@@ -24,6 +24,11 @@ struct Movement {
 };
 void bookMovement(store::Connection& conn, const std::string& companyId, const Movement& m,
                   int64_t nowMs);
+// The company's turn for account movements, to name when an action is registered
+// (actions::Counters): calls that book or reverse movements (approvals and voids of money
+// documents, balance corrections) queue for it on PostgreSQL instead of colliding on the
+// movements' sequence and running again.
+std::string ledgerTurn();
 
 void registerFinanceActions(actions::ActionTable& table);
 

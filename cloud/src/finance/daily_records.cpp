@@ -292,8 +292,10 @@ void registerDailyRecordActions(actions::ActionTable& table) {
   table.add("finance/dailyacc/createOrders", actions::anyOf({"incpay-orders-create"}), Tx::Write,
             actions::idempotentCreate(create, actions::whenEmpty("ordersId")));
   // Approving and voiding depend on member rights, the state and the maker: the handlers check.
-  table.add("finance/dailyacc/approvedOrders", actions::anyMember(), Tx::Write, approve);
-  table.add("finance/dailyacc/deleteOrders", actions::anyMember(), Tx::Write, voidRecord);
+  table.add("finance/dailyacc/approvedOrders", actions::anyMember(), Tx::Write, approve,
+            {ledgerTurn()});
+  table.add("finance/dailyacc/deleteOrders", actions::anyMember(), Tx::Write, voidRecord,
+            {ledgerTurn()});
 }
 
 }  // namespace pelor::finance

@@ -18,9 +18,11 @@
 #include "core/text.h"
 #include "documents/order_visibility.h"
 #include "files/file_storage.h"
+#include "finance/accounts.h"
 #include "finance/settle_engine.h"
 #include "parties/customers.h"
 #include "services/services.h"
+#include "stock/stock_engine.h"
 
 namespace pelor::finance {
 namespace {
@@ -369,13 +371,20 @@ void registerSettleActions(actions::ActionTable& table) {
     table.add(name("getOrders"), readers, Tx::Read, [family](Call& c) { return get(c, family); });
     table.add(name("listOrders"), readers, Tx::Read, [family](Call& c) { return list(c, family); });
     auto member = actions::anyMember();
-    table.add(name("approvedOrders"), member, Tx::Write,
-              [family](Call& c) { return approve(c, family); });
-    table.add(name("deleteOrders"), member, Tx::Write,
-              [family](Call& c) { return voidDoc(c, family); });
+    // Approving, voiding and charging off book or reverse account movements, and change the
+    // orders they settle (caches, completion, the party's arrears) beside the postings and
+    // state actions on those orders: they take both turns.
+    const actions::Counters ledger = {ledgerTurn(), stock::postingTurn()};
+    table.add(
+        name("approvedOrders"), member, Tx::Write, [family](Call& c) { return approve(c, family); },
+        ledger);
+    table.add(
+        name("deleteOrders"), member, Tx::Write, [family](Call& c) { return voidDoc(c, family); },
+        ledger);
     if (family == Family::Chargeoff) continue;
-    table.add(name("chargeOffOrders"), member, Tx::Write,
-              [family](Call& c) { return chargeOff(c, family); });
+    table.add(
+        name("chargeOffOrders"), member, Tx::Write,
+        [family](Call& c) { return chargeOff(c, family); }, ledger);
     table.add(name("exportOrders"), actions::anyOf({prefix + "export"}), Tx::Read,
               [family](Call& c) { return exportDocs(c, family); });
     table.add(name("getOrdersView"), actions::anyOf({prefix + "print"}), Tx::Read,

@@ -7,6 +7,7 @@
 #include "core/ids.h"
 #include "core/money.h"
 #include "core/text.h"
+#include "finance/accounts.h"
 #include "finance/daily_records.h"
 #include "finance/money_docs.h"
 #include "finance/settle_engine.h"
@@ -208,8 +209,10 @@ void registerTransferActions(actions::ActionTable& table) {
   table.add("finance/transfer/saveOrders", actions::anyOf({"transf-orders-create"}), Tx::Write,
             actions::idempotentCreate(save, actions::whenEmpty("ordersId")));
   // Approving and voiding depend on member rights, the state and the maker: the handlers check.
-  table.add("finance/transfer/approvedOrders", actions::anyMember(), Tx::Write, approve);
-  table.add("finance/transfer/deleteOrders", actions::anyMember(), Tx::Write, voidTransfer);
+  table.add("finance/transfer/approvedOrders", actions::anyMember(), Tx::Write, approve,
+            {ledgerTurn()});
+  table.add("finance/transfer/deleteOrders", actions::anyMember(), Tx::Write, voidTransfer,
+            {ledgerTurn()});
 }
 
 }  // namespace pelor::finance
