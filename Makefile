@@ -58,6 +58,7 @@ bench: build
 	node bench/designer/run.mjs
 	bench/hostile.sh
 	bench/stock.sh
+	bench/business.sh
 	bench/desktop/run.sh
 
 clean:

@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # The back end under hostile and busy clients, on SQLite at the default password-hash cost:
 #  1. the no-op call (usage statistics) and sign-in info with wrk, alone and again while 256
-#     connections trickle request headers they never finish: requests/s and p50/p99 both ways;
-#  2. 64 keep-alive clients of mixed load (sign-in, registration, sign-in info, routes, SMS) for
+#     connections from another address (127.0.0.3) trickle request headers they never finish:
+#     requests/s and p50/p99 both ways;
+#  2. the no-op call again while 1,100 keep-alive connections from another address (127.0.0.2)
+#     make one call each and then wait: requests/s beside them against the run alone (within
+#     20 % expected), and how many of them the server held;
+#  3. 200 clients reading a 20 MB file at 4 KB/s for 30 s: the server's resident memory (under
+#     300 MB expected);
+#  4. 64 keep-alive clients of mixed load (sign-in, registration, sign-in info, routes, SMS) for
 #     30 s: per call HTTP 5xx, other failures, p50/p99, the server's peak RSS, and the machine's
 #     load average before and after (other work on the machine shows in the latencies).
 set -euo pipefail
@@ -58,8 +64,8 @@ calls() {
   wrk_line sign-in-info /fn/pelor-app '{"action":"user/getUserLoginInfo","data":{}}'
 }
 calls >"$work/alone"
-"$load" slow-headers --port "$port" --clients 256 --seconds $((2 * DURATION + 4)) \
-  >"$work/slow" &
+"$load" slow-headers --port "$port" --from 127.0.0.3 --clients 256 \
+  --seconds $((2 * DURATION + 4)) >"$work/slow" &
 slow=$!
 sleep 2
 calls >"$work/beside"
@@ -75,6 +81,31 @@ paste -d' ' "$work/alone" "$work/beside" | awk '
   { printf "%-14s | %8d %7.3f %7.3f %6.1f | %8d %7.3f %7.3f %6.1f | %6.0f%% %7d\n", $1, $2, $3,
            $4, $6, $8, $9, $10, $12, 100 * $8 / ($2 ? $2 : 1), $5 + $11 }'
 cat "$work/slow"
+
+# Idle connections from another address: the no-op call beside them, against the run above.
+ulimit -n 8192 2>/dev/null || true
+"$load" idle --port "$port" --from 127.0.0.2 --clients 1100 --seconds $((DURATION + 4)) \
+  >"$work/idle" &
+idle=$!
+sleep 2
+wrk_line no-op /obj/uni-stat-receiver/report '{"params":[{}]}' >"$work/beside-idle"
+wait "$idle"
+echo
+echo "no-op beside 1,100 idle connections from 127.0.0.2 (load average $(cut -d' ' -f1 /proc/loadavg))"
+paste -d' ' <(head -1 "$work/alone") "$work/beside-idle" | awk '
+  { printf "alone %d req/s (p99 %.3f ms), beside them %d req/s (p99 %.3f ms): %.0f%%, non-2xx %d\n",
+           $2, $4, $8, $10, 100 * $8 / ($2 ? $2 : 1), $11 }'
+cat "$work/idle"
+stop_server
+
+echo
+start_server "$work/files"
+mkdir -p "$work/files/files/bench"
+head -c $((20 * 1024 * 1024)) /dev/urandom >"$work/files/files/bench/big.bin"
+echo "server resident memory before the readers: $(awk '/VmRSS/ { printf "%.0f MB", $2 / 1024 }' "/proc/$server/status")"
+"$load" slow-readers --port "$port" --path /file/bench/big.bin --clients 200 --seconds 30 \
+  --pid "$server"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 stop_server
 
 echo

@@ -4,10 +4,18 @@
 //     keep-alive clients of a busy company: a quarter sign in and register (both hash a
 //     password), the rest call sign-in info, routes and SMS sends; prints per call the count,
 //     HTTP 5xx, other failures and p50/p99, and the server's peak RSS when PID is given.
-//   pelor-bench-load slow-headers --port P [--clients 256] [--seconds 30]
+//   pelor-bench-load slow-headers --port P [--clients 256] [--seconds 30] [--from ADDRESS]
 //     connections that trickle a request header a byte at a time and never finish it; each
 //     one the server drops is opened again at once. Prints how many were opened and how long
 //     the server let them live.
+//   pelor-bench-load idle --port P [--from 127.0.0.2] [--clients 1100] [--seconds 30]
+//     keep-alive connections from one address that make one anonymous call and then wait;
+//     each one the server closes or refuses is opened again. Prints how many the server held
+//     at the end and how many it refused or closed.
+//   pelor-bench-load slow-readers --port P --path /file/... [--clients 200] [--seconds 30]
+//     [--pid PID]
+//     connections that ask for a file and read 4 KB of it a second; prints what they read and
+//     the server's resident memory, sampled every 100 ms (highest) and its peak.
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -19,12 +27,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -42,6 +53,8 @@ struct Args {
   int seconds = 0;
   int pauseMs = 20;  // between the calls of a client that does not hash
   std::string smsCode = "480297";
+  std::string from;  // the source address of the hostile connections ("" the system's choice)
+  std::string path;  // the file the slow readers ask for
 };
 
 Args parse(int argc, char** argv) {
@@ -55,6 +68,8 @@ Args parse(int argc, char** argv) {
     if (key == "--seconds") args.seconds = std::stoi(value);
     if (key == "--sms-code") args.smsCode = value;
     if (key == "--pause-ms") args.pauseMs = std::stoi(value);
+    if (key == "--from") args.from = value;
+    if (key == "--path") args.path = value;
   }
   return args;
 }
@@ -253,8 +268,17 @@ class Mixed {
 
 // ---- slow headers ----
 
-int openTrickle(int port) {
+// A non-blocking connection to the server, from `from` when given; with `receiveBuffer` a
+// small window, so that a reader that takes little holds the sender back at once.
+int openTo(int port, const char* from = nullptr, int receiveBuffer = 0) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  if (receiveBuffer) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  if (from) {
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &source.sin_addr);
+    bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
+  }
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -272,7 +296,8 @@ int slowHeaders(const Args& args) {
   };
   std::vector<Trickle> trickles;
   for (int i = 0; i < args.clients; ++i)
-    trickles.push_back({openTrickle(args.port), 0, Clock::now()});
+    trickles.push_back(
+        {openTo(args.port, args.from.empty() ? nullptr : args.from.c_str()), 0, Clock::now()});
   long opened = args.clients, dropped = 0;
   std::vector<double> lived;
   auto until = Clock::now() + std::chrono::seconds(args.seconds);
@@ -291,7 +316,7 @@ int slowHeaders(const Args& args) {
       lived.push_back(std::chrono::duration<double>(Clock::now() - t.opened).count());
       ++dropped;
       close(t.fd);
-      t = {openTrickle(args.port), 0, Clock::now()};
+      t = {openTo(args.port, args.from.empty() ? nullptr : args.from.c_str()), 0, Clock::now()};
       ++opened;
     }
   }
@@ -305,15 +330,135 @@ int slowHeaders(const Args& args) {
   return 0;
 }
 
+// ---- idle connections ----
+
+int idle(const Args& args) {
+  const std::string body = R"({"params":[{}]})";
+  const std::string call =
+      "POST /obj/uni-stat-receiver/report HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+      "application/json\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n" + body;
+  // A connection the server closed is opened again a second later, as a client would.
+  struct Idle {
+    int fd = -1;
+    bool asked = false, answered = false;
+    Clock::time_point reopen{};
+  };
+  std::vector<Idle> conns(static_cast<std::size_t>(args.clients));
+  long opened = 0, closed = 0, refused = 0;
+  auto until = Clock::now() + std::chrono::seconds(args.seconds);
+  while (Clock::now() < until) {
+    for (auto& c : conns) {
+      if (c.fd < 0) {
+        if (Clock::now() < c.reopen) continue;
+        c.fd = openTo(args.port, args.from.c_str());
+        ++opened;
+      }
+      if (!c.asked) {
+        auto n = send(c.fd, call.data(), call.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n == static_cast<ssize_t>(call.size())) c.asked = true;
+        if (n >= 0 || errno == EAGAIN || errno == ENOTCONN) continue;
+      } else {
+        char sink[4096];
+        auto n = recv(c.fd, sink, sizeof sink, MSG_DONTWAIT);
+        if (n > 0) {
+          if (!c.answered && std::string_view(sink, static_cast<std::size_t>(n)).find(" 503 ") !=
+                                 std::string_view::npos)
+            ++refused;
+          c.answered = true;
+          continue;
+        }
+        if (n < 0 && errno == EAGAIN) continue;
+      }
+      ++closed;
+      close(c.fd);
+      c = {-1, false, false, Clock::now() + 1s};
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  long held = 0;
+  for (auto& c : conns) {
+    if (c.fd < 0) continue;
+    char probe;
+    auto n = recv(c.fd, &probe, 1, MSG_DONTWAIT | MSG_PEEK);
+    held += c.answered && n < 0 && errno == EAGAIN;
+    close(c.fd);
+  }
+  std::printf(
+      "idle connections from %s: %d wanted, %ld held open at the end, %ld opened, %ld closed by "
+      "the server, %ld of them answered 503\n",
+      args.from.c_str(), args.clients, held, opened, closed, refused);
+  return 0;
+}
+
+// ---- slow readers ----
+
+long residentKb(long pid, const char* field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string row; std::getline(status, row);)
+    if (row.starts_with(field)) return std::stol(row.substr(std::strlen(field) + 1));
+  return 0;
+}
+
+int slowReaders(const Args& args) {
+  const std::string get = "GET " + args.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  std::vector<int> fds;
+  for (int i = 0; i < args.clients; ++i) fds.push_back(openTo(args.port, nullptr, 4096));
+  std::vector<bool> asked(fds.size(), false);
+  long read = 0, cut = 0, highest = 0;
+  auto until = Clock::now() + std::chrono::seconds(args.seconds);
+  auto nextRead = Clock::now();
+  while (Clock::now() < until) {
+    std::this_thread::sleep_for(100ms);
+    if (args.pid) highest = std::max(highest, residentKb(args.pid, "VmRSS:"));
+    bool reading = Clock::now() >= nextRead;
+    if (reading) nextRead += 1s;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i] < 0) continue;
+      if (!asked[i]) {
+        asked[i] = send(fds[i], get.data(), get.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
+                   static_cast<ssize_t>(get.size());
+        continue;
+      }
+      if (!reading) continue;
+      char piece[4096];
+      auto n = recv(fds[i], piece, sizeof piece, MSG_DONTWAIT);
+      if (n > 0) read += n;
+      if (n == 0 || (n < 0 && errno != EAGAIN)) {
+        ++cut;
+        close(fds[i]);
+        fds[i] = -1;
+      }
+    }
+  }
+  for (int fd : fds)
+    if (fd >= 0) close(fd);
+  std::printf("%d slow readers of %s for %d s: %.1f MB read, %ld ended by the server\n",
+              args.clients, args.path.c_str(), args.seconds, read / 1e6, cut);
+  if (args.pid)
+    std::printf("server resident memory: highest %.0f MB while they read, peak %.0f MB\n",
+                highest / 1024.0, residentKb(args.pid, "VmHWM:") / 1024.0);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   auto args = parse(argc, argv);
-  if (args.port == 0 || (args.mode != "mixed" && args.mode != "slow-headers")) {
-    std::cerr << "usage: pelor-bench-load mixed|slow-headers --port P [--pid PID] "
-                 "[--clients N] [--seconds S] [--sms-code C]"
+  const std::set<std::string> modes = {"mixed", "slow-headers", "idle", "slow-readers"};
+  if (args.port == 0 || !modes.count(args.mode) ||
+      (args.mode == "slow-readers" && args.path.empty())) {
+    std::cerr << "usage: pelor-bench-load mixed|slow-headers|idle|slow-readers --port P "
+                 "[--pid PID] [--clients N] [--seconds S] [--sms-code C] [--from ADDRESS] "
+                 "[--path /file/...]"
               << std::endl;
     return 2;
+  }
+  if (args.mode == "idle" || args.mode == "slow-readers") {
+    if (!args.seconds) args.seconds = 30;
+    if (!args.clients) args.clients = args.mode == "idle" ? 1100 : 200;
+    if (args.from.empty() && args.mode == "idle") args.from = "127.0.0.2";
+    return args.mode == "idle" ? idle(args) : slowReaders(args);
   }
   if (args.mode == "mixed") {
     if (!args.clients) args.clients = 64;
