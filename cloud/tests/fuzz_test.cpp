@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
 
 #include "app/tables.h"
+#include "core/clock.h"
+#include "core/crypto.h"
+#include "goods/goods_store.h"
 #include "running_server.h"
 
 namespace {
@@ -347,6 +352,230 @@ TEST_P(FuzzActions, SurviveHostileShapes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shard, FuzzActions, ::testing::Range<std::size_t>(0, kShards));
+
+// Records of the demo company a business payload names: live ones, and deleted or voided ones.
+struct BusinessIds {
+  std::string goods, customer, supplier, warehouse, order, lineId;
+  std::string deletedGoods, deletedCustomer, deletedWarehouse, voidedOrder;
+};
+
+// One business document with every field the business handlers read, at the top of `data`
+// and again under `data.data` (the two shapes the handlers take), naming live records.
+json businessPayload(const BusinessIds& ids, int64_t now) {
+  json line = {{"goods_id", ids.goods},   {"goods_unit", "瓶"},      {"goods_name", "模糊"},
+               {"goods_cnt", 2},          {"goods_price", 500},      {"total_money", 1000},
+               {"actual_cnt", 2},         {"line_id", ids.lineId},   {"src_line_id", ids.lineId},
+               {"bnlist", json::array()}, {"snlist", json::array()}, {"remark", "行"}};
+  json doc = {{"store_id", ids.customer},
+              {"supplier_id", ids.supplier},
+              {"biz_id", ids.customer},
+              {"biz_type", 1},
+              {"warehouse_id", ids.warehouse},
+              {"out_warehouse_id", ids.warehouse},
+              {"into_warehouse_id", ids.warehouse},
+              {"account_id", "10"},
+              {"rec_account_id", "11"},
+              {"settle_type", 10},
+              {"stk_type", 9},
+              {"orders_date", now},
+              {"rel_orders_id", ids.order},
+              {"rel_orders_type", "sales"},
+              {"orders_goods", json::array({line})},
+              {"orders_list",
+               {{{"orders_id", ids.order}, {"orders_type", "sales"}, {"settle_money", 1000}}}},
+              {"actual_money", 1000},
+              {"discount_money", 0},
+              {"goods_total_money", 1000},
+              {"orders_total_money", 1000},
+              {"name", "模糊记录"},
+              {"code", "FZ1"},
+              {"remark", "备注"},
+              {"state", 1}};
+  json payload = doc;
+  payload["data"] = doc;
+  for (const char* key : {"ordersId", "id", "storeId", "goodsId", "warehouseId"})
+    payload[key] = key == std::string("storeId")       ? ids.customer
+                   : key == std::string("goodsId")     ? ids.goods
+                   : key == std::string("warehouseId") ? ids.warehouse
+                                                       : ids.order;
+  payload["ordersIds"] = json::array({ids.order});
+  payload["type"] = "income";
+  return payload;
+}
+
+// Sets `key` to `value` wherever it stands: in the payload, its `data`, their lines and their
+// settlement lines.
+void setEverywhere(json& payload, const std::string& key, const json& value) {
+  auto setIn = [&](json& doc) {
+    if (doc.contains(key)) doc[key] = value;
+    for (const char* list : {"orders_goods", "orders_list"})
+      if (doc.contains(list))
+        for (auto& entry : doc[list])
+          if (entry.contains(key)) entry[key] = value;
+  };
+  setIn(payload);
+  setIn(payload["data"]);
+}
+
+// The hostile shapes of the business document: money and quantity edges in every amount and
+// quantity, dates past their range, huge line counts, duplicate line and order ids, and
+// deleted or voided records in every id.
+std::vector<std::pair<std::string, json>> businessShapes(const BusinessIds& ids, int64_t now) {
+  const auto base = businessPayload(ids, now);
+  std::vector<std::pair<std::string, json>> out = {{"as made", base}};
+  auto vary = [&](const std::string& what, const std::function<void(json&)>& change) {
+    auto payload = base;
+    change(payload);
+    out.emplace_back(what, std::move(payload));
+  };
+  const std::vector<json> numbers = {
+      0,          -0.1,      0.05,    0.0004, 1e15, 9.3e17, 1e308, -1e308, uint64_t{1} << 63,
+      UINT64_MAX, INT64_MIN, "1e400", "NaN",  -1};
+  for (const auto& n : numbers) {
+    vary("money " + n.dump(), [&](json& p) {
+      for (const char* key : {"goods_price", "total_money", "actual_money", "discount_money",
+                              "settle_money", "goods_total_money", "orders_total_money"})
+        setEverywhere(p, key, n);
+    });
+    vary("quantity " + n.dump(), [&](json& p) {
+      for (const char* key : {"goods_cnt", "actual_cnt"}) setEverywhere(p, key, n);
+    });
+  }
+  for (const auto& date : {json(-1), json(INT64_MAX), json(INT64_MIN), json(UINT64_MAX)})
+    vary("date " + date.dump(), [&](json& p) { setEverywhere(p, "orders_date", date); });
+  for (std::size_t count : {501, 2000})
+    vary(std::to_string(count) + " lines", [&](json& p) {
+      json lines = json::array();
+      for (std::size_t i = 0; i < count; ++i) lines.push_back(p["orders_goods"][0]);
+      p["orders_goods"] = lines;
+      p["data"]["orders_goods"] = lines;
+    });
+  vary("600 settled orders", [&](json& p) {
+    json list = json::array();
+    for (int i = 0; i < 600; ++i) list.push_back(p["orders_list"][0]);
+    p["orders_list"] = p["data"]["orders_list"] = list;
+  });
+  vary("duplicate line and order ids", [&](json& p) {
+    auto line = p["orders_goods"][0];
+    p["orders_goods"] = p["data"]["orders_goods"] = json::array({line, line, line});
+    auto entry = p["orders_list"][0];
+    p["orders_list"] = p["data"]["orders_list"] = json::array({entry, entry});
+    p["ordersIds"] = json::array({ids.order, ids.order, ids.order});
+  });
+  const std::pair<const char*, const std::vector<const char*>> deleted[] = {
+      {ids.deletedGoods.c_str(), {"goods_id", "goodsId"}},
+      {ids.deletedCustomer.c_str(), {"store_id", "biz_id", "storeId"}},
+      {ids.deletedWarehouse.c_str(),
+       {"warehouse_id", "out_warehouse_id", "into_warehouse_id", "warehouseId"}},
+      {ids.voidedOrder.c_str(), {"ordersId", "id", "rel_orders_id", "orders_id"}}};
+  for (const auto& [id, keys] : deleted)
+    vary(std::string("deleted ") + keys.front(), [&](json& p) {
+      for (const char* key : keys) setEverywhere(p, key, id);
+    });
+  vary("ids of the wrong type", [&](json& p) {
+    for (const char* key : {"goods_id", "store_id", "warehouse_id", "ordersId", "orders_id"})
+      setEverywhere(p, key, json{{"$ne", ""}});
+  });
+  return out;
+}
+
+class FuzzBusiness : public Fuzz, public ::testing::WithParamInterface<std::size_t> {
+ protected:
+  json fn(const std::string& action, const json& data) {
+    return post("/fn/pelor-app",
+                json{{"action", action}, {"data", data}, {"companyId", companyId}}.dump(), token)
+        .body["data"];
+  }
+  std::string made(const std::string& action, const json& data) {
+    auto answer = fn(action, data);
+    EXPECT_EQ(answer["code"], 0) << action << answer.dump();
+    return answer["data"].is_string() ? answer["data"].get<std::string>() : "";
+  }
+  // A goods, customer, supplier and second warehouse of the demo company, and one of each
+  // deleted; a sale, approved, and another, voided.
+  BusinessIds arrange() {
+    BusinessIds ids;
+    auto conn = db->acquire();
+    SystemClock clock;
+    auto now = clock.nowMs();
+    auto goods = [&](const std::string& name) {
+      goods::GoodsInput in;
+      in.name = name;
+      in.unit = "瓶";
+      in.units = {{"瓶", 1000}};
+      in.skus.push_back({"", {}, "瓶", 1000, {}, "", "", 0});
+      return goods::writeGoods(*conn, companyId, "", in, now).id;
+    };
+    auto record = [&](const std::string& table, const std::string& name, int deleted) {
+      auto id = crypto::randomHex(12);
+      conn->execute("INSERT INTO " + table +
+                        " (_id, company_id, code, name, deleted, create_time, update_time) VALUES "
+                        "(?, ?, ?, ?, ?, ?, ?)",
+                    {id, companyId, "F" + crypto::randomHex(3), name, int64_t{deleted}, now, now});
+      return id;
+    };
+    ids.goods = goods("模糊商品");
+    ids.deletedGoods = goods("已删商品");
+    conn->execute("UPDATE goods SET deleted = 1 WHERE company_id = ? AND _id = ?",
+                  {companyId, ids.deletedGoods});
+    ids.customer = record("store", "模糊客户", 0);
+    ids.deletedCustomer = record("store", "已删客户", 1);
+    ids.supplier = record("supplier", "模糊厂", 0);
+    ids.warehouse = conn->queryOne("SELECT _id FROM warehouse WHERE company_id = ? AND deleted = 0",
+                                   {companyId})
+                        ->text("_id");
+    ids.deletedWarehouse = record("warehouse", "已删仓库", 1);
+    auto sale = [&](const std::string& remark) {
+      return made("sales/orders/saveOrders", {{"ordersId", ""},
+                                              {"data",
+                                               {{"store_id", ids.customer},
+                                                {"remark", remark},
+                                                {"orders_goods",
+                                                 {{{"goods_id", ids.goods},
+                                                   {"goods_unit", "瓶"},
+                                                   {"goods_cnt", 2},
+                                                   {"goods_price", 500}}}}}}});
+    };
+    ids.order = sale("模糊单");
+    made("sales/orders/approvedOrders", {{"ordersId", ids.order}});
+    ids.lineId =
+        fn("sales/orders/getOrders", {{"ordersId", ids.order}})["data"]["orders_goods"][0].value(
+            "line_id", "");
+    ids.voidedOrder = sale("作废单");
+    made("sales/orders/deleteOrders", {{"ordersId", ids.voidedOrder}});
+    // The fixture's rows are the starting point, not writes of the payloads.
+    counts.clear();
+    return ids;
+  }
+};
+
+// Every registered action meets every hostile shape of the business document, signed in as the
+// company's owner (past every rights check): no crash, no sanitizer report, no 5xx, and no write
+// from a refused call.
+TEST_P(FuzzBusiness, SurviveHostileBusinessPayloads) {
+  auto ids = arrange();
+  ASSERT_FALSE(ids.order.empty());
+  auto shapes = businessShapes(ids, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::system_clock::now().time_since_epoch())
+                                        .count());
+  auto targets = allTargets();
+  for (std::size_t t = GetParam(); t < targets.size(); t += kShards) {
+    const auto& target = targets[t];
+    for (const auto& [what, payload] : shapes) {
+      json body =
+          target.isFunction
+              ? json{{"action", target.action()}, {"data", payload}, {"companyId", companyId}}
+              : json{{"params", json::array({payload})}};
+      body["clientInfo"] = {{"deviceId", "fuzz"}};
+      check(target.name + " " + what, target.path, body.dump(), token);
+    }
+  }
+  std::cout << "business payloads (shard " << GetParam() << "): " << payloads << std::endl;
+  RecordProperty("payloads", payloads);
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << faults.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shard, FuzzBusiness, ::testing::Range<std::size_t>(0, kShards));
 
 // Sends raw bytes on a new connection; answers the status of the reply, 0 when the server
 // closed without one (which is right for a body that never arrives).
