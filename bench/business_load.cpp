@@ -23,6 +23,7 @@
 
 #include "stock/stock_engine.h"
 #include "store/postgres_database.h"
+#include "tally.h"
 
 namespace {
 
@@ -47,26 +48,6 @@ Args parse(int argc, char** argv) {
   }
   return args;
 }
-
-struct Tally {
-  std::vector<double> ms;
-  long ok = 0, refused = 0, busy = 0, status5xx = 0, lost = 0;
-  std::map<std::string, long> reasons;  // refusals other than busy, by message
-  void add(const Tally& o) {
-    ms.insert(ms.end(), o.ms.begin(), o.ms.end());
-    ok += o.ok;
-    refused += o.refused;
-    busy += o.busy;
-    status5xx += o.status5xx;
-    lost += o.lost;
-    for (const auto& [m, n] : o.reasons) reasons[m] += n;
-  }
-  double percentile(double p) {
-    if (ms.empty()) return 0;
-    std::sort(ms.begin(), ms.end());
-    return ms[std::min(ms.size() - 1, static_cast<std::size_t>(p * ms.size()))];
-  }
-};
 
 struct Company {
   std::string token, id, warehouse;

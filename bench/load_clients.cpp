@@ -39,6 +39,8 @@
 #include <thread>
 #include <vector>
 
+#include "tally.h"
+
 namespace {
 
 using nlohmann::json;
@@ -75,24 +77,6 @@ Args parse(int argc, char** argv) {
 }
 
 // ---- mixed load ----
-
-struct Tally {
-  std::vector<double> ms;
-  long ok = 0, refused = 0, status5xx = 0, otherStatus = 0, noAnswer = 0;
-  void add(const Tally& other) {
-    ms.insert(ms.end(), other.ms.begin(), other.ms.end());
-    ok += other.ok;
-    refused += other.refused;
-    status5xx += other.status5xx;
-    otherStatus += other.otherStatus;
-    noAnswer += other.noAnswer;
-  }
-  double percentile(double p) {
-    if (ms.empty()) return 0;
-    std::sort(ms.begin(), ms.end());
-    return ms[std::min(ms.size() - 1, static_cast<std::size_t>(p * ms.size()))];
-  }
-};
 
 // A business answer of code 0 (functions) or errCode 0 (objects).
 bool succeeded(const std::string& body) {
@@ -220,7 +204,7 @@ class Mixed {
         tally.ms.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - started).count());
         if (!res)
-          ++tally.noAnswer;
+          ++tally.lost;
         else if (res->status >= 500)
           ++tally.status5xx;
         else if (res->status != 200)
@@ -249,7 +233,7 @@ class Mixed {
                 "other", "lost", "p50", "p99");
     auto line = [](const std::string& name, Tally& t) {
       std::printf("%-24s %8zu %8ld %8ld %6ld %6ld %6ld %8.2f %8.2f\n", name.c_str(), t.ms.size(),
-                  t.ok, t.refused, t.status5xx, t.otherStatus, t.noAnswer, t.percentile(0.5),
+                  t.ok, t.refused, t.status5xx, t.otherStatus, t.lost, t.percentile(0.5),
                   t.percentile(0.99));
     };
     for (auto& [name, tally] : byCall) line(name, tally);

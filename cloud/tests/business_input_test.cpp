@@ -6,13 +6,7 @@
 
 #include <limits>
 
-#include "accounts/session_service.h"
-#include "accounts/user_store.h"
-#include "company/company_store.h"
-#include "core/crypto.h"
-#include "goods/goods_store.h"
-#include "running_server.h"
-#include "settings/company_defaults.h"
+#include "company_server.h"
 
 namespace {
 
@@ -20,50 +14,22 @@ using nlohmann::json;
 using namespace pelor;
 using namespace std::string_literals;
 
-class BusinessInput : public ::testing::Test {
+class BusinessInput : public fixture::CompanyServer {
  protected:
-  static inline std::unique_ptr<fixture::Server> server;
-  static void SetUpTestSuite() { server = std::make_unique<fixture::Server>(); }
-  static void TearDownTestSuite() {
-    EXPECT_EQ(server->stop(), 0);
-    server.reset();
-  }
-
-  SystemClock clock;
-  std::unique_ptr<store::Database> db = server->db();
-  std::string company, token, warehouse, customer, goods;
-  httplib::Client client{"127.0.0.1", server->port};
+  std::string customer;
 
   void SetUp() override {
-    auto conn = db->acquire();
+    CompanyServer::SetUp();
     auto now = clock.nowMs();
-    auto owner = accounts::createUser(*conn, {"input-" + crypto::randomHex(4), "", "", "x"}, now);
-    company = company::createCompany(*conn, "输入公司", owner, now);
-    company::addMember(*conn, {company, owner, "Owner", "", {}, {}}, now);
-    settings::seedCompanyDefaults(*conn, company, now);
-    token = accounts::SessionService(clock).issue(*conn, owner).token;
-    warehouse =
-        conn->queryOne("SELECT _id FROM warehouse WHERE company_id = ?", {company})->text("_id");
     customer = "c" + crypto::randomHex(11);
-    conn->execute(
+    db->acquire()->execute(
         "INSERT INTO store (_id, company_id, code, name, create_time, update_time) VALUES (?, ?, "
         "'KH1', '店甲', ?, ?)",
         {customer, company, now, now});
-    goods::GoodsInput in;
-    in.name = "可乐";
-    in.unit = "瓶";
-    in.units = {{"瓶", 1000}};
-    in.skus.push_back({"", {}, "瓶", 1000, {}, "", "", 0});
-    goods = goods::writeGoods(*conn, company, "", in, now).id;
   }
 
   json call(const std::string& action, const json& data) {
-    auto res = client.Post("/fn/pelor-app", {{"token", token}},
-                           json{{"action", action}, {"data", data}, {"companyId", company}}.dump(),
-                           "application/json");
-    if (!res) return {{"code", "no answer"}};
-    if (res->status != 200) return {{"code", res->status}};
-    return json::parse(res->body)["data"];
+    return CompanyServer::call(action, data, owner);
   }
   int64_t rows(const std::string& table) {
     return db->acquire()

@@ -6,48 +6,26 @@
 
 #include <functional>
 
-#include "accounts/session_service.h"
-#include "accounts/user_store.h"
-#include "company/company_store.h"
-#include "core/crypto.h"
-#include "goods/goods_store.h"
-#include "running_server.h"
-#include "settings/company_defaults.h"
+#include "company_server.h"
 
 namespace {
 
 using nlohmann::json;
 using namespace pelor;
 
-class RightsTable : public ::testing::Test {
+class RightsTable : public fixture::CompanyServer {
  protected:
-  static inline std::unique_ptr<fixture::Server> server;
-  static void SetUpTestSuite() { server = std::make_unique<fixture::Server>(); }
-  static void TearDownTestSuite() {
-    EXPECT_EQ(server->stop(), 0);
-    server.reset();
-  }
-
-  SystemClock clock;
-  std::string company, owner, ownerMid, w1, w2, goods, mine, theirs, supplier;
+  std::string w1, w2, mine, theirs, supplier;
   // Members by profile: a clerk who sees only their own documents and customers and uses
   // warehouse 2; the same clerk seeing everything; an approver of warehouse 2 who sees every
   // document; a member without any code.
   std::string clerk, clerkMid, seesAll, approverW2, nobody;
-  httplib::Client client{"127.0.0.1", server->port};
 
   void SetUp() override {
-    auto db = server->db();
+    CompanyServer::SetUp();
     auto conn = db->acquire();
     auto now = clock.nowMs();
-    auto user = [&](const std::string& name) {
-      return accounts::createUser(*conn, {name + "-" + crypto::randomHex(4), "", "", name}, now);
-    };
-    auto ownerUid = user("owner");
-    company = company::createCompany(*conn, "权限公司", ownerUid, now);
-    ownerMid = company::addMember(*conn, {company, ownerUid, "Owner", "", {}, {}}, now);
-    settings::seedCompanyDefaults(*conn, company, now);
-    w1 = conn->queryOne("SELECT _id FROM warehouse WHERE company_id = ?", {company})->text("_id");
+    w1 = warehouse;
     w2 = "w2" + crypto::randomHex(11);
     conn->execute(
         "INSERT INTO warehouse (_id, company_id, code, name, state, create_time, update_time) "
@@ -67,22 +45,13 @@ class RightsTable : public ::testing::Test {
                                               "stock-transfer-approve",
                                               "stock-transfer-query",
                                               "wh-" + w2};
-    auto member = [&](const std::string& name, std::vector<std::string> codes, std::string* mid) {
-      auto uid = user(name);
-      auto id = company::addMember(*conn, {company, uid, name, "", {}, std::move(codes)}, now);
-      if (mid) *mid = id;
-      return accounts::SessionService(clock).issue(*conn, uid).token;
-    };
     clerk = member("clerk", working, &clerkMid);
     auto all = working;
     all.insert(all.end(), {"query-orders-all", "query-store-all", "all-wh"});
-    seesAll = member("all", all, nullptr);
-    approverW2 = member("approver",
-                        {"stock-transfer-approve", "stock-transfer-query", "stock-orders-approve",
-                         "query-orders-all", "wh-" + w2},
-                        nullptr);
-    nobody = member("nobody", {}, nullptr);
-    owner = accounts::SessionService(clock).issue(*conn, ownerUid).token;
+    seesAll = member("all", all);
+    approverW2 = member("approver", {"stock-transfer-approve", "stock-transfer-query",
+                                     "stock-orders-approve", "query-orders-all", "wh-" + w2});
+    nobody = member("nobody", {});
     auto customer = [&](const std::string& name, const std::string& mid) {
       auto id = std::string("p") + crypto::randomHex(11);
       conn->execute(
@@ -98,22 +67,8 @@ class RightsTable : public ::testing::Test {
         "INSERT INTO supplier (_id, company_id, code, name, create_time, update_time) VALUES (?, "
         "?, 'G1', '厂丙', ?, ?)",
         {supplier, company, now, now});
-    goods::GoodsInput in;
-    in.name = "可乐";
-    in.unit = "瓶";
-    in.units = {{"瓶", 1000}};
-    in.skus.push_back({"", {}, "瓶", 1000, {}, "", "", 0});
-    goods = goods::writeGoods(*conn, company, "", in, now).id;
   }
 
-  json call(const std::string& action, const json& data, const std::string& token) {
-    auto res = client.Post("/fn/pelor-app", {{"token", token}},
-                           json{{"action", action}, {"data", data}, {"companyId", company}}.dump(),
-                           "application/json");
-    if (!res) return {{"code", "no answer"}};
-    if (res->status != 200) return {{"code", res->status}};
-    return json::parse(res->body)["data"];
-  }
   std::string made(const std::string& action, const json& data, const std::string& token) {
     auto answer = call(action, data, token);
     EXPECT_EQ(answer["code"], 0) << action << ": " << answer.dump();
@@ -151,12 +106,12 @@ class RightsTable : public ::testing::Test {
     if (state >= 2) made("stock/transfer/processOrders", {{"ordersId", id}}, owner);
     return id;
   }
-  std::string stockIn(const std::string& warehouse, const std::string& token) {
+  std::string stockIn(const std::string& into, const std::string& token) {
     return made(
         "stock/orders/intoOrders",
         {{"data",
           {{"stk_type", 9},
-           {"warehouse_id", warehouse},
+           {"warehouse_id", into},
            {"remark", crypto::randomHex(4)},
            {"orders_goods", {{{"goods_id", goods}, {"goods_unit", "瓶"}, {"goods_cnt", 1}}}}}}},
         token);

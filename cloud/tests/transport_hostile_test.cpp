@@ -449,6 +449,15 @@ class CrowdedServer : public HostileClients {
     auto user = accounts::createUser(*conn, {"member", "", "", "member"}, f.clock.now);
     token = f.services.sessions.issue(*conn, user).token;
   }
+  // Connections from another address that start a request and never finish it.
+  std::vector<std::unique_ptr<RawClient>> holders(int count) {
+    std::vector<std::unique_ptr<RawClient>> out;
+    for (int i = 0; i < count; ++i) {
+      out.push_back(std::make_unique<RawClient>(port(), "127.0.0.2"));
+      out.back()->send("POST");
+    }
+    return out;
+  }
   std::string echo(const std::string& withToken = "") {
     return call("/fn/t", R"({"action":"echo/address"})",
                 withToken.empty() ? "" : "token: " + withToken + "\r\n");
@@ -462,11 +471,7 @@ TEST_F(CrowdedServer, OneAddressTakesOnlyItsShareOfTheConnections) {
   limits.maxPerAddress = 4;
   limits.headerDeadline = 5s;
   start(limits);
-  std::vector<std::unique_ptr<RawClient>> crowd;
-  for (int i = 0; i < 20; ++i) {
-    crowd.push_back(std::make_unique<RawClient>(port(), "127.0.0.2"));
-    crowd.back()->send("POST");  // never finished
-  }
+  auto crowd = holders(20);
   int busy = 0;
   for (auto& client : crowd) busy += statusLine(client->receive(300ms, 12)) == kBusy;
   EXPECT_EQ(busy, 16);
@@ -480,11 +485,7 @@ TEST_F(CrowdedServer, TheLastPlacesAreKeptForCallersWithAValidSession) {
   limits.sessionReserve = 3;
   limits.headerDeadline = 5s;
   start(limits);
-  std::vector<std::unique_ptr<RawClient>> held;
-  for (int i = 0; i < 5; ++i) {
-    held.push_back(std::make_unique<RawClient>(port(), "127.0.0.2"));
-    held.back()->send("POST");
-  }
+  auto held = holders(5);
   std::this_thread::sleep_for(200ms);
   struct Case {
     std::string token;

@@ -39,6 +39,16 @@ std::optional<int64_t> wholeNumber(const nlohmann::json& v) {
   return out;
 }
 
+// The whole number at `key`; empty when absent, null or "" (the caller's fallback applies);
+// anything else that is not a whole number in the signed range is refused.
+std::optional<int64_t> sentInteger(const nlohmann::json& data, const char* key) {
+  auto v = present(data, key);
+  if (!v) return std::nullopt;
+  if (auto out = wholeNumber(*v)) return out;
+  if (v->is_string() && v->get_ref<const std::string&>().empty()) return std::nullopt;
+  throw wrongType(key);
+}
+
 }  // namespace
 
 std::string textField(const nlohmann::json& data, const char* key) {
@@ -62,25 +72,15 @@ bool flagField(const nlohmann::json& data, const char* key) {
 
 int64_t integerField(const nlohmann::json& data, const char* key, int64_t fallback, int64_t min,
                      int64_t max) {
-  auto v = present(data, key);
-  if (!v) return fallback;
-  auto out = wholeNumber(*v);
-  if (!out) {
-    if (v->is_string() && v->get_ref<const std::string&>().empty()) return fallback;
-    throw wrongType(key);
-  }
+  auto out = sentInteger(data, key);
+  if (!out) return fallback;
   if (*out < min || *out > max) throw err::badParam(std::string("参数超出范围: ") + key);
   return *out;
 }
 
 int64_t dateField(const nlohmann::json& data, const char* key, int64_t fallback) {
-  auto v = present(data, key);
-  if (!v) return fallback;
-  auto out = wholeNumber(*v);
-  if (!out) {
-    if (v->is_string() && v->get_ref<const std::string&>().empty()) return fallback;
-    throw wrongType(key);
-  }
+  auto out = sentInteger(data, key);
+  if (!out) return fallback;
   if (*out < 0 || *out > kLastDateMs) throw err::badParam(std::string("日期无效: ") + key);
   return *out;
 }
