@@ -16,40 +16,21 @@
 #include "core/crypto.h"
 #include "finance/party_arrears.h"
 #include "finance/settle_engine.h"
+#include "seed_rows.h"
 #include "store/postgres_database.h"
 #include "store/sqlite_database.h"
 
 namespace {
 
 using namespace pelor;
+using bench::bulk;
 
 constexpr int64_t kDayMs = 86'400'000;
-constexpr int kRowsPerStatement = 400;
 
 std::string id(const char* kind, int64_t n) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%s%019lld", kind, static_cast<long long>(n));
   return std::string(buf).substr(0, 24);
-}
-
-// Rows in statements of many rows each, in transactions of many statements.
-template <typename RowValues>
-void bulk(store::Connection& conn, const std::string& head, const std::string& one, int64_t count,
-          RowValues values) {
-  for (int64_t from = 0; from < count; from += 50 * kRowsPerStatement)
-    store::inTransaction(conn, store::Connection::TxMode::Write, [&] {
-      for (int64_t at = from; at < std::min(count, from + 50 * kRowsPerStatement);
-           at += kRowsPerStatement) {
-        std::string sql = head;
-        store::Params params;
-        for (int64_t i = at; i < std::min(count, at + kRowsPerStatement); ++i) {
-          sql += (i == at ? " " : ", ") + one;
-          auto row = values(i);
-          params.insert(params.end(), row.begin(), row.end());
-        }
-        conn.execute(sql, params);
-      }
-    });
 }
 
 }  // namespace

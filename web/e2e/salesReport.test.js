@@ -29,7 +29,7 @@ async function sale(page, { goods, customerId }, count, ordersDate, approve = tr
   if (approve) assert.ok(!(await callAction(page, 'sales/orders/approvedOrders', { ordersId: saved.data }))?.code)
 }
 
-const card = (page, title) => page.locator('.total-data__card').filter({ hasText: title })
+const card = (page, title) => page.locator(`.total-data [data-card="${title}"]`)
 
 for (const store of stores()) {
   describe(`sales statistics (${store})`, () => {

@@ -117,13 +117,7 @@ std::unordered_map<std::string, GoodsFigures> foldGoods(
     std::string key;
     if (it != facts.end())
       key = type == Type::Category ? it->second.categoryId : it->second.brandId;
-    auto& sum = out[key];
-    sum.salesAmount += g.salesAmount;
-    sum.salesQty += g.salesQty;
-    sum.refundAmount += g.refundAmount;
-    sum.refundQty += g.refundQty;
-    sum.cost += g.cost;
-    sum.freeCost += g.freeCost;
+    out[key] += g;
   }
   return out;
 }

@@ -108,14 +108,7 @@ void addGoods(store::Connection& conn, const std::string& companyId, const Scope
     if (goods && !goods->count(r.takeText(1))) continue;
     GoodsFigures g{r.integerAt(2), r.integerAt(3), r.integerAt(4),
                    r.integerAt(5), r.integerAt(6), r.integerAt(7)};
-    if (g.empty()) continue;
-    auto& sum = out[keyOf(r, by)];
-    sum.salesAmount += g.salesAmount;
-    sum.salesQty += g.salesQty;
-    sum.refundAmount += g.refundAmount;
-    sum.refundQty += g.refundQty;
-    sum.cost += g.cost;
-    sum.freeCost += g.freeCost;
+    if (!g.empty()) out[keyOf(r, by)] += g;
   }
 }
 

@@ -39,6 +39,15 @@ struct GoodsFigures {
     return salesAmount == 0 && salesQty == 0 && refundAmount == 0 && refundQty == 0 && cost == 0 &&
            freeCost == 0;
   }
+  GoodsFigures& operator+=(const GoodsFigures& o) {
+    salesAmount += o.salesAmount;
+    salesQty += o.salesQty;
+    refundAmount += o.refundAmount;
+    refundQty += o.refundQty;
+    cost += o.cost;
+    freeCost += o.freeCost;
+    return *this;
+  }
 };
 
 enum class GroupBy { All, Store, Member, Goods, Day };
