@@ -304,6 +304,37 @@ TEST_F(ReportsTest, DrillPagesSumTheirTargetAndGroupItAgain) {
   EXPECT_EQ(byDay, 3500);
 }
 
+TEST_F(ReportsTest, TheListsOfARowFindTheDocumentsBehindItsFigure) {
+  history();
+  // What 详细 sends from a row: its filter, the counted states and the period.
+  const json counted = json::array({1, 2, 3, 9});
+  auto listed = [&](const std::string& folder, const json& filter) {
+    json q = {{"state", counted}, {"startDay", "2027-01-01"}, {"endDay", "2027-01-31"}};
+    q.update(filter);
+    return ok(folder + "/listOrders", q)["total"].get<int>();
+  };
+  struct Case {
+    const char* what;
+    json filter;
+    int sales, refunds;
+  } cases[] = {
+      {"a category", {{"categoryId", drinks}}, 3, 1},
+      {"goods filed under no category", {{"categoryId", "none"}}, 1, 0},
+      {"a brand", {{"brandId", fizz}}, 2, 1},
+      {"goods of no brand", {{"brandId", "none"}}, 3, 0},
+      {"a category on one day",
+       {{"categoryId", drinks}, {"startDay", "2027-01-15"}, {"endDay", "2027-01-15"}},
+       1,
+       1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(listed("sales/orders", c.filter), c.sales) << c.what;
+    EXPECT_EQ(listed("sales/refund", c.filter), c.refunds) << c.what;
+  }
+  // The draft of 70 colas is no figure; without the counted states the list would show it.
+  EXPECT_EQ(ok("sales/orders/listOrders", {{"categoryId", drinks}})["total"], 4);
+}
+
 TEST_F(ReportsTest, HomePageCountsTodayAndThisMonth) {
   history();
   {

@@ -72,15 +72,22 @@ for (const store of stores()) {
       assert.equal(await days.count(), 2)
       await screenshot(page, 'sales-report-customer')
 
-      await page.locator('.report-drill .arco-table-tr').filter({ hasText: '详情' }).first().getByText('详情').click()
+      // Today's row: one approved sale, and a draft that is no figure and stays out of the list.
+      const today = new Date(Date.now() + 8 * 3600000).toISOString().slice(0, 10)
+      await days.filter({ hasText: today }).getByText('详情').click()
       const dialog = page.locator('.arco-modal').filter({ hasText: '销售单量' })
       assert.equal((await dialog.locator('.arco-descriptions-item-value').nth(1).innerText()).trim(), '1')
       await dialog.getByText('详细').first().click()
       await expectPath(page, '/sales/orders/ordersList')
-      // The list takes the row's customer and its one day, whole.
+      // The list takes the row's customer, its one day whole and the approved states.
       const query = new URLSearchParams(new URL(page.url()).hash.split('?')[1])
       assert.equal(query.get('storeId'), seeded.customerId)
       assert.equal(Number(query.get('endDay')) - Number(query.get('startDay')), 86400000 - 1)
+      // The report's tabs stay open behind the list, with rows of their own.
+      const listed = page.locator('.arco-table-tr:visible').filter({ hasText: CUSTOMER })
+      await listed.first().waitFor()
+      assert.equal(await listed.count(), 1)
+      await screenshot(page, 'sales-report-orders-list')
     })
   })
 }

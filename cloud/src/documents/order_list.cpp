@@ -83,6 +83,20 @@ void areas(Filter& f, store::Dialect dialect, const json& choices) {
       inArea.params);
 }
 
+// Documents with a line of a category's or brand's goods (`column` of the goods record), as the
+// sales statistics count them: "none" finds lines of goods filed under none, of goods since
+// deleted, and lines without goods.
+void goodsGroup(Filter& f, const char* column, const std::string& id) {
+  if (id.empty()) return;
+  const std::string lines =
+      "EXISTS (SELECT 1 FROM orders_goods g LEFT JOIN goods gd ON gd.company_id = g.company_id "
+      "AND gd._id = g.goods_id WHERE g.company_id = o.company_id AND g.orders_id = o._id AND ";
+  if (id == "none")
+    f.add(lines + "COALESCE(gd." + column + ", '') = '')");
+  else
+    f.add(lines + "gd." + column + " = ?)", {id});
+}
+
 Filter filterOf(Call& call, const OrderKind& kind) {
   static const json none = json::object();
   const auto& d = call.data.is_object() ? call.data : none;
@@ -101,6 +115,8 @@ Filter filterOf(Call& call, const OrderKind& kind) {
         "EXISTS (SELECT 1 FROM orders_goods g WHERE g.company_id = o.company_id AND "
         "g.orders_id = o._id AND g.goods_id = ?)",
         {goodsId});
+  goodsGroup(f, "cid", actions::textField(d, "categoryId"));
+  goodsGroup(f, "brand_id", actions::textField(d, "brandId"));
   f.in("o.create_mid", actions::listField(d, "memberIds"), false);
   f.in("o._id", actions::listField(d, "ordersIds"), false);
   if (kind.party == Party::Customer)

@@ -73,6 +73,19 @@ describe('trade document lists', () => {
     expect(lastQuery()).toMatchObject({ storeId: 's2' })
   })
 
+  it('a sales list opened from a report row searches its category and the approved states, ticked in the full form', async () => {
+    signIn('creator')
+    await open('sales', { categoryId: 'c1', state: ['1', '2', '3', '9'], t: '1' })
+    expect(lastQuery()).toMatchObject({ categoryId: 'c1', state: [1, 2, 3, 9] })
+    const ticked = wrapper.findAll('.arco-checkbox-checked').map((node) => node.text().trim())
+    expect(ticked).toEqual(['待出库', '待发货', '待签收', '已完成'])
+
+    await button('重置').trigger('click')
+    await button('查询').trigger('click')
+    await flushPromises()
+    expect(lastQuery()).toMatchObject({ categoryId: '', state: [] })
+  })
+
   it('a purchase list searches once as it is and greys 新增 out for those who may not create', async () => {
     signIn('user', ['purchase-orders-query'])
     await open('purchase', { supplierId: 'p1' })

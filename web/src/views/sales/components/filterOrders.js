@@ -56,7 +56,9 @@ export const defaultRange = (now = Date.now()) => [dayjs(now).subtract(90, 'day'
 
 /** The model of the form: sales lists pick a customer and areas, purchase lists a supplier. */
 export function blankFilter(mode = 'sales', now = Date.now()) {
-  const party = mode === 'purchase' ? { supplierId: '' } : { storeId: '', areaIds: [] }
+  // A sales list opened from a report row also keeps the row's category or brand, which the form
+  // does not show; 重置 clears them.
+  const party = mode === 'purchase' ? { supplierId: '' } : { storeId: '', areaIds: [], categoryId: '', brandId: '' }
   return {
     dateRange: defaultRange(now),
     ordersNo: '',
@@ -102,7 +104,8 @@ export function filterFromValues(form, values = {}) {
     settleState: values.settleState ?? [],
     state: values.state ?? '',
   }
-  if ('storeId' in form) Object.assign(next, { storeId: values.storeId ?? '', areaIds: values.areaIds ?? [] })
+  if ('storeId' in form)
+    Object.assign(next, { storeId: values.storeId ?? '', areaIds: values.areaIds ?? [], categoryId: values.categoryId ?? '', brandId: values.brandId ?? '' })
   if ('supplierId' in form) next.supplierId = values.supplierId ?? ''
   if (values.startDay && values.endDay) next.dateRange = [Number(values.startDay), Number(values.endDay)]
   return next
@@ -110,15 +113,17 @@ export function filterFromValues(form, values = {}) {
 
 /**
  * What a list opened from another page takes from its route: both days (as numbers) or neither,
- * the customer, the goods and one member. `null` when the route names none of them.
+ * the customer, the goods, its category or brand, one member and the states (numbers). `null`
+ * when the route names none of them.
  */
 export function filterFromRoute(query = {}) {
   const values = {}
   const start = Number(query.startDay)
   const end = Number(query.endDay)
   if (query.startDay && query.endDay && Number.isFinite(start) && Number.isFinite(end)) Object.assign(values, { startDay: start, endDay: end })
-  if (query.storeId) values.storeId = String(query.storeId)
-  if (query.goodsId) values.goodsId = String(query.goodsId)
+  for (const key of ['storeId', 'goodsId', 'categoryId', 'brandId']) if (query[key]) values[key] = String(query[key])
   if (query.memberId) values.memberIds = [String(query.memberId)]
+  const states = [query.state ?? []].flat().filter((state) => state !== '' && Number.isInteger(Number(state)))
+  if (states.length) values.state = states.map(Number)
   return Object.keys(values).length ? values : null
 }

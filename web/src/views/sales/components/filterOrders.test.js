@@ -27,6 +27,8 @@ describe('the query of the trade document lists', () => {
     ['one day alone is ignored', { startDay: '1', storeId: 's1' }, { storeId: 's1' }],
     ['both days set the range', { startDay: '100', endDay: '200' }, { startDay: 100, endDay: 200 }],
     ['a member becomes the member list', { memberId: 'm1', goodsId: 'g1' }, { memberIds: ['m1'], goodsId: 'g1' }],
+    ['a report row: its category and the ticked states', { categoryId: 'c1', state: ['1', '9'] }, { categoryId: 'c1', state: [1, 9] }],
+    ['one state, and no state that is not a number', { brandId: 'b1', state: 'x' }, { brandId: 'b1' }],
     ['nothing to take', { t: '5' }, null],
   ])('from the route: %s', (_name, routeQuery, values) => {
     expect(filterFromRoute(routeQuery)).toEqual(values)

@@ -1,6 +1,8 @@
+import dayjs from 'dayjs'
 import { describe, expect, it } from 'vitest'
 import { drillPath, goodsRowName, mainRowName, partyRowName, rateText } from './reportRows'
-import { DRILL_PAGES, detailParams } from './drillPages'
+import { DRILL_PAGES, detailParams, listRoute } from './drillPages'
+import { filterFromRoute } from '../components/filterOrders'
 
 describe('sales report rows', () => {
   it.each([
@@ -46,5 +48,22 @@ describe('drill pages', () => {
     ['member', 'goods', { _id: 'g1' }, 'member', { viewMode: 'goods', memberId: 'T', goodsId: 'g1', ...period }],
   ])('the %s page, tab %s, hands on the row filters', (kind, tab, row, type, expected) => {
     expect(detailParams(kind, { tab, row, targetId: 'T', type, ...period })).toEqual({ type, ...expected })
+  })
+})
+
+describe('详细 of the detail dialog', () => {
+  it.each([
+    ['a category row of one day', 'orders', { type: 'category', viewMode: 'goods', categoryId: 'c1', startDay: '2027-01-14', endDay: '2027-01-14' }, { categoryId: 'c1' }],
+    ['a brand row on a customer', 'refund', { type: 'brand', viewMode: 'goods', brandId: 'b1', storeId: 's1', startDay: '2027-01-01', endDay: '2027-01-31' }, { brandId: 'b1', storeId: 's1' }],
+    ['a member row', 'orders', { title: '小王', viewMode: 'orders', memberId: 'm1', goodsId: '', startDay: '2027-01-01', endDay: '2027-01-31' }, { memberIds: ['m1'] }],
+  ])('%s opens a list that takes its filter, whole days and the approved states', (_name, which, params, filter) => {
+    const route = listRoute(which, params, 5)
+    expect(route.path).toBe(which === 'orders' ? '/sales/orders/ordersList' : '/sales/orders/refundList')
+    expect(route.query).not.toHaveProperty('title')
+    // As the router hands it back: every value a text, lists as lists of texts.
+    const routeQuery = JSON.parse(JSON.stringify(route.query), (_key, value) => (typeof value === 'number' ? String(value) : value))
+    const values = filterFromRoute(routeQuery)
+    expect(values).toMatchObject({ ...filter, state: [1, 2, 3, 9] })
+    expect(values.endDay - values.startDay + 1).toBe((dayjs(params.endDay).diff(params.startDay, 'day') + 1) * 86400000)
   })
 })
