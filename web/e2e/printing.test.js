@@ -252,8 +252,10 @@ async function exportAs(page, entry) {
 }
 
 async function choosePrinter(page, name) {
-  await dialog(page).locator('.qz-printer-selecter__printer').click()
+  const picker = dialog(page).locator('.qz-printer-selecter__printer')
+  await picker.click()
   await page.locator('.arco-select-option:visible').filter({ hasText: name }).first().click()
+  await picker.getByText(name).waitFor()
 }
 
 async function openSalesPreview(page, baseUrl, order) {

@@ -11,9 +11,10 @@ export function usePrintHook() {
   async function getInsPrinter(printerId) {
     const record = store.getPrinter(printerId)
     if (!record) throw new Error('打印机配置不存在')
-    const client = await getPrinterInstance(printerId, record)
+    // Taken before connecting: a slow connection to an earlier printer must not put that printer
+    // back after the user has chosen another.
     store.setPrinterId(printerId)
-    return client
+    return getPrinterInstance(printerId, record)
   }
 
   async function reloadPrinter() {

@@ -79,6 +79,24 @@ describe('printer picker', () => {
     expect(store.useDeviceId).toBe('Fake-2')
   })
 
+  it('keeps the printer the user chose when the connection to the earlier one ends later', async () => {
+    const store = usePrintStore()
+    await store.loadPrinters()
+    store.setPrinterId('p1')
+    let connectRelay
+    clients.set('p1', new Promise((resolve) => (connectRelay = resolve)))
+    clients.set('p3', { name: '云打印', getDevices: async () => [{ name: 'IMEI-1', isDefault: true }] })
+    const picker = mountPicker()
+    await flushPromises()
+    await picker.find('.qz-printer-selecter__printer').trigger('click')
+    await flushPromises()
+    ;[...document.querySelectorAll('.arco-select-option')].find((node) => node.textContent.trim() === '云打印').click()
+    await flushPromises()
+    connectRelay({ name: '前台中转', getDevices: async () => [{ name: 'Fake-2', isDefault: true }] })
+    await flushPromises()
+    expect([store.usePrinterId, store.useDeviceId]).toEqual(['p3', 'IMEI-1'])
+  })
+
   it('a printer that cannot be reached clears the device', async () => {
     const store = usePrintStore()
     await store.loadPrinters()
