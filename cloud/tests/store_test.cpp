@@ -506,6 +506,85 @@ TEST(Store, ABatchOnALostConnectionIsUnavailable) {
   EXPECT_EQ(conn->queryOne("SELECT COUNT(*) AS n FROM company")->integer("n"), 0);
 }
 
+// A read transaction's end may travel with the connection's next statement: whatever comes
+// next on the connection, it runs after that end and sees what others committed meanwhile.
+TEST(Store, WhateverFollowsAReadTransactionRunsAfterItsEnd) {
+  fixture::Fixture f;
+  auto other = f.db.acquire();
+  int added = 0;
+  auto addCompany = [&] {
+    other->execute(
+        "INSERT INTO company (_id, name, creator_uid, create_time, update_time) "
+        "VALUES (?, 'n', 'u', 1, 1)",
+        {"c" + std::to_string(++added)});
+  };
+  auto count = [](Connection& conn) {
+    return conn.queryOne("SELECT COUNT(*) AS n FROM company")->integer("n");
+  };
+  const std::vector<std::pair<std::string, std::function<int64_t(Connection&)>>> nexts = {
+      {"a read",
+       [&](Connection& c) {
+         return store::inTransaction(c, Connection::TxMode::Read, [&] { return count(c); });
+       }},
+      {"a statement on its own", count},
+      {"a statement not run before",
+       [](Connection& c) {
+         return c.queryOne("SELECT COUNT(*) AS n FROM company WHERE name <> 'x'")->integer("n");
+       }},
+      {"a write of several statements",
+       [&](Connection& c) {
+         store::inTransaction(c, Connection::TxMode::Write, [&] {
+           c.executeAll({{"UPDATE company SET name = 'n' WHERE _id = ?", {std::string("c1")}},
+                         {"UPDATE company SET name = 'n' WHERE _id = ?", {std::string("c2")}}});
+         });
+         return count(c);
+       }},
+      {"a script",
+       [&](Connection& c) {
+         c.executeScript("UPDATE company SET name = 'n' WHERE _id = 'c1'");
+         return count(c);
+       }},
+      {"a rollback and queue keys",
+       [&](Connection& c) {
+         c.rollback();
+         store::KeyLocks locks(c, {store::lockKey("probe")});
+         return count(c);
+       }},
+  };
+  auto conn = f.db.acquire();
+  for (const auto& [name, next] : nexts) {
+    int64_t before =
+        store::inTransaction(*conn, Connection::TxMode::Read, [&] { return count(*conn); });
+    addCompany();
+    EXPECT_EQ(next(*conn), before + 1) << name;
+    EXPECT_TRUE(conn->healthy()) << name;
+  }
+}
+
+// The same end, sent on a connection that is lost before its next statement.
+TEST(Store, AConnectionLostAfterAReadIsUnavailableAndNotLentAgain) {
+  fixture::Fixture f;
+  if (f.db.dialect() != store::Dialect::Postgres) GTEST_SKIP() << "SQLite has no connection";
+  auto observer = f.db.acquire();
+  {
+    auto conn = f.db.acquire();
+    auto pid = store::inTransaction(*conn, Connection::TxMode::Read, [&] {
+      return conn->queryOne("SELECT pg_backend_pid() AS pid")->integer("pid");
+    });
+    observer->queryOne("SELECT pg_terminate_backend(?) AS x", {pid});
+    auto alive = [&] {
+      return observer->queryOne("SELECT COUNT(*) AS n FROM pg_stat_activity WHERE pid = ?", {pid})
+                 ->integer("n") > 0;
+    };
+    for (int i = 0; i < 200 && alive(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_THROW(conn->queryOne("SELECT COUNT(*) AS n FROM company"), store::Unavailable);
+    EXPECT_FALSE(conn->healthy());
+  }
+  auto conn = f.db.acquire();
+  EXPECT_EQ(conn->queryOne("SELECT COUNT(*) AS n FROM company")->integer("n"), 0);
+}
+
 // Each SQLite pool lends a bounded number of connections: a caller waits for one to come back
 // and hears "busy" when none does in time; readers never wait for writers' connections.
 TEST(SqlitePool, CallersWaitForAFreeConnectionThenHearBusy) {

@@ -31,14 +31,17 @@ void tuneAllocator() {
   mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
 }
 
-// SQLite in the data folder unless a PostgreSQL database is named. About one connection per
-// core: more calls than cores at once only take turns on the cores.
+// SQLite in the data folder unless a PostgreSQL database is named. SQLite: about one
+// connection per core in each of its pools, since its calls run on our cores and more calls
+// than cores at once only take turns on them. PostgreSQL: one per worker, since a call spends
+// much of its time waiting for the server's answers, and a worker left waiting for a connection
+// adds that wait to its call while cores stand idle.
 std::unique_ptr<pelor::store::Database> openDatabase(const pelor::Options& options) {
-  std::size_t connections = std::max(4u, std::thread::hardware_concurrency());
   if (!options.database)
-    return std::make_unique<pelor::store::SqliteDatabase>(options.dataDir / "vendalo.db",
-                                                          connections);
-  return std::make_unique<pelor::store::PostgresDatabase>(*options.database, connections);
+    return std::make_unique<pelor::store::SqliteDatabase>(
+        options.dataDir / "vendalo.db", std::max(4u, std::thread::hardware_concurrency()));
+  return std::make_unique<pelor::store::PostgresDatabase>(*options.database,
+                                                          pelor::transport::defaultWorkers());
 }
 
 int serve(const pelor::Options& options) {

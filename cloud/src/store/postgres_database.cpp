@@ -142,7 +142,7 @@ class PostgresConnection : public Connection {
   }
 
   void executeAll(std::vector<Statement> statements) override {
-    if (statements.size() < 2 && !pendingBegin_)
+    if (statements.size() < 2 && !pendingBegin_ && !commitOwed_)
       return Connection::executeAll(std::move(statements));
     std::vector<Borrowed> batch;
     batch.reserve(statements.size());
@@ -158,11 +158,13 @@ class PostgresConnection : public Connection {
   // Sent with the transaction's first statement, which takes its snapshot anyway: a round trip
   // less for every transaction.
   void begin(TxMode mode) override {
-    pendingBegin_ = mode == TxMode::Write ? "BEGIN ISOLATION LEVEL SERIALIZABLE"
-                                          : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+    reading_ = mode == TxMode::Read;
+    pendingBegin_ = reading_ ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"
+                             : "BEGIN ISOLATION LEVEL SERIALIZABLE";
   }
   void commit() override {
     if (std::exchange(pendingBegin_, nullptr)) return;  // nothing ran
+    if (reading_) return sendReadCommit();
     // COMMIT of a transaction in which a statement failed answers ROLLBACK, not an error.
     auto result = run("COMMIT");
     if (std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0)
@@ -170,6 +172,7 @@ class PostgresConnection : public Connection {
   }
   void rollback() override {
     pendingBegin_ = nullptr;
+    if (commitOwed_) return;  // the last transaction ended with its COMMIT; none began since
     auto status = PQtransactionStatus(conn_);
     if (status == PQTRANS_IDLE || status == PQTRANS_UNKNOWN) return;
     Result(PQexec(conn_, "ROLLBACK"));
@@ -205,6 +208,7 @@ class PostgresConnection : public Connection {
  private:
   Prepared& prepare(const std::string& sql) {
     if (auto it = statements_.find(sql); it != statements_.end()) return it->second;
+    collectReadCommit();
     auto name = "s" + std::to_string(statements_.size() + 1);
     check(Result(PQprepare(conn_, name.c_str(), numberedPlaceholders(sql).c_str(), 0, nullptr)),
           sql);
@@ -212,6 +216,7 @@ class PostgresConnection : public Connection {
   }
 
   Result execPrepared(const Prepared& prepared, const Params& params, const std::string& sql) {
+    collectReadCommit();
     TextParams text(params);
     return check(Result(PQexecPrepared(conn_, prepared.name.c_str(), text.count(), text.values(),
                                        text.lengths(), nullptr, 0)),
@@ -226,20 +231,24 @@ class PostgresConnection : public Connection {
   };
 
   Result runOne(const Borrowed& statement) {
-    if (!pendingBegin_) return execPrepared(statement.shape, statement.params, statement.sql);
+    if (!pendingBegin_ && !commitOwed_)
+      return execPrepared(statement.shape, statement.params, statement.sql);
     return std::move(pipelined({statement}).front());
   }
 
-  // Sends the statements, after the BEGIN a transaction still owes, then reads their answers:
-  // one round trip for all. The first failure is thrown once the connection is out of pipeline
-  // mode again; the server skips the statements after it. No answer is read before everything
-  // is sent, so the server holds the answers of all but the last statement while this side
-  // writes: only the last may answer with many rows.
+  // Sends the statements, after the BEGIN a transaction still owes, then reads their answers
+  // (after the answer a read transaction's COMMIT still owes): one round trip for all. The
+  // first failure is thrown once the connection is out of pipeline mode again; the server
+  // skips the statements after it. No answer is read before everything is sent, so the server
+  // holds the answers of all but the last statement while this side writes: only the last may
+  // answer with many rows.
   std::vector<Result> pipelined(const std::vector<Borrowed>& statements) {
     const char* begin = std::exchange(pendingBegin_, nullptr);
+    bool owed = std::exchange(commitOwed_, false);
     std::vector<Result> results;
+    Result committed;
     try {
-      if (!PQenterPipelineMode(conn_)) throw lost();
+      if (!PQenterPipelineMode(conn_)) throw lost();  // succeeds at once when still in it
       if (begin && !PQsendQueryParams(conn_, begin, 0, nullptr, nullptr, nullptr, nullptr, 0))
         throw lost();
       for (const auto& statement : statements) {
@@ -249,6 +258,7 @@ class PostgresConnection : public Connection {
           throw lost();
       }
       if (!PQpipelineSync(conn_)) throw lost();
+      if (owed) committed = readCommitAnswer();
       for (std::size_t i = 0; i < statements.size() + (begin ? 1 : 0); ++i) {
         results.push_back(nextResult());
         if (Result(PQgetResult(conn_))) throw lost();  // each answer ends with a null result
@@ -260,6 +270,7 @@ class PostgresConnection : public Connection {
       broken_ = true;
       throw;
     }
+    if (committed) check(std::move(committed), "COMMIT");
     if (begin) results.front() = check(std::move(results.front()), begin);
     auto answers = results.begin() + (begin ? 1 : 0);
     for (std::size_t i = 0; i < statements.size(); ++i)
@@ -278,7 +289,48 @@ class PostgresConnection : public Connection {
     return Unavailable("PostgreSQL connection lost: " + oneLine(PQerrorMessage(conn_)));
   }
 
-  Result run(const char* sql) { return check(Result(PQexec(conn_, sql)), sql); }
+  Result run(const char* sql) {
+    collectReadCommit();
+    return check(Result(PQexec(conn_, sql)), sql);
+  }
+
+  // A read transaction's COMMIT cannot fail but by a lost connection, and it changes nothing
+  // anyone waits for: it is sent without waiting, and its answer is read with the answers of
+  // the connection's next statements, in the same round trip (or before a statement that
+  // cannot go in a pipeline). Until then the connection stays in pipeline mode.
+  void sendReadCommit() {
+    try {
+      if (!PQenterPipelineMode(conn_) ||
+          !PQsendQueryParams(conn_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) ||
+          !PQpipelineSync(conn_))
+        throw lost();
+    } catch (...) {
+      broken_ = true;
+      throw;
+    }
+    commitOwed_ = true;
+  }
+
+  // The answer of a COMMIT sent by sendReadCommit, then the end of its pipeline.
+  Result readCommitAnswer() {
+    auto result = nextResult();
+    if (Result(PQgetResult(conn_))) throw lost();
+    if (PQresultStatus(nextResult().get()) != PGRES_PIPELINE_SYNC) throw lost();
+    return result;
+  }
+
+  void collectReadCommit() {
+    if (!std::exchange(commitOwed_, false)) return;
+    Result committed;
+    try {
+      committed = readCommitAnswer();
+      if (!PQexitPipelineMode(conn_)) throw lost();
+    } catch (...) {
+      broken_ = true;
+      throw;
+    }
+    check(std::move(committed), "COMMIT");
+  }
 
   // Sorts a failure by what the caller can do about it; answers the result when it succeeded.
   Result check(Result result, const std::string& sql) {
@@ -322,6 +374,8 @@ class PostgresConnection : public Connection {
   PGconn* conn_ = nullptr;
   std::unordered_map<std::string, Prepared> statements_;
   const char* pendingBegin_ = nullptr;  // begin() was called; no statement has run since
+  bool reading_ = false;                // the transaction begun last is a read
+  bool commitOwed_ = false;             // see sendReadCommit
   bool holdsKeys_ = false;
   bool broken_ = false;
 };

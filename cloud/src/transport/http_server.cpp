@@ -45,9 +45,7 @@ std::size_t orDefault(std::size_t chosen, std::size_t fallback) {
 Limits settled(Limits limits) {
   std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   limits.ioThreads = orDefault(limits.ioThreads, std::clamp<std::size_t>(cores, 2, 8));
-  // Handlers block on the database and on password hashing, so there are more workers than
-  // cores; few enough that memory stays bounded under a flood of sign-ins.
-  limits.workers = orDefault(limits.workers, std::clamp<std::size_t>(cores * 4, 16, 64));
+  limits.workers = orDefault(limits.workers, defaultWorkers());
   // Calls that hash mostly wait for a hashing slot (one per core, a short wait, then "busy"):
   // enough of them wait that the queue before the slots stays short.
   limits.hashingWorkers =
@@ -62,6 +60,13 @@ Limits settled(Limits limits) {
 }
 
 }  // namespace
+
+// Handlers block on the database and on password hashing, so there are more workers than
+// cores; few enough that memory stays bounded under a flood of sign-ins.
+std::size_t defaultWorkers() {
+  std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>(cores * 4, 16, 64);
+}
 
 struct HttpServer::Impl {
   // Declared so that destruction joins the workers first, then drops the connections (which

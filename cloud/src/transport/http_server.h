@@ -36,6 +36,9 @@ struct Limits {
   std::size_t hashingWorkers = 0;  // for calls that hash; 0: from the cores
 };
 
+// The workers a server runs when Limits::workers is 0.
+std::size_t defaultWorkers();
+
 class HttpServer {
  public:
   // Binds the address at once; throws std::runtime_error when it cannot ("address already
