@@ -561,6 +561,52 @@ TEST(Store, WhateverFollowsAReadTransactionRunsAfterItsEnd) {
   }
 }
 
+// A statement left for later runs before whatever follows it on the connection, and goes or
+// stays with its transaction; its failure fails the transaction.
+TEST(Store, AStatementLeftForLaterRunsInItsPlace) {
+  fixture::Fixture f;
+  const std::string insert =
+      "INSERT INTO company (_id, name, creator_uid, create_time, update_time) "
+      "VALUES (?, 'n', 'u', 1, 1)";
+  auto names = [](Connection& conn) {
+    std::string out;
+    for (const auto& row : conn.query("SELECT _id FROM company ORDER BY _id"))
+      out += row.text("_id");
+    return out;
+  };
+  auto conn = f.db.acquire();
+  auto other = f.db.acquire();
+
+  conn->begin(Connection::TxMode::Write);
+  conn->executeLater(insert, {std::string("a")});
+  EXPECT_EQ(names(*conn), "a");  // the next statement sees it
+  conn->executeLater(insert, {std::string("b")});
+  conn->commit();
+  EXPECT_EQ(names(*other), "ab");
+
+  conn->begin(Connection::TxMode::Write);
+  conn->executeLater(insert, {std::string("c")});
+  conn->rollback();
+  EXPECT_EQ(names(*conn), "ab");
+
+  // A failure comes at the latest from the commit, and keeps nothing of the transaction.
+  conn->begin(Connection::TxMode::Write);
+  conn->execute(insert, {std::string("d")});
+  EXPECT_ANY_THROW({
+    conn->executeLater(insert, {std::string("a")});
+    conn->commit();
+  });
+  conn->rollback();
+  EXPECT_EQ(names(*other), "ab");
+
+  // Outside a transaction nothing may drop it.
+  {
+    auto once = f.db.acquire();
+    once->executeLater(insert, {std::string("e")});
+  }
+  EXPECT_EQ(names(*other), "abe");
+}
+
 // The same end, sent on a connection that is lost before its next statement.
 TEST(Store, AConnectionLostAfterAReadIsUnavailableAndNotLentAgain) {
   fixture::Fixture f;

@@ -50,8 +50,8 @@ json runOnce(Call& call, const Handler& handler, const std::string& key) {
     throw store::Conflict("the same create is running");
   }
   auto answer = handler(call);
-  call.conn.execute("UPDATE idem SET answer = ? WHERE company_id = ? AND idem_key = ?",
-                    {answer.dump(), call.companyId, key});
+  call.conn.executeLater("UPDATE idem SET answer = ? WHERE company_id = ? AND idem_key = ?",
+                         {answer.dump(), call.companyId, key});
   return answer;
 }
 

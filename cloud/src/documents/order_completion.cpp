@@ -14,7 +14,7 @@ void syncCompletions(store::Connection& conn, const std::string& companyId,
       marks += marks.empty() ? "?" : ", ?";
       params.push_back(orderIds[i]);
     }
-    conn.execute(
+    conn.executeLater(
         "UPDATE orders SET state = CASE WHEN state = 2 THEN 3 ELSE 2 END, update_time = ? WHERE "
         "company_id = ? AND _id IN (" +
             marks +

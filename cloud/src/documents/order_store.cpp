@@ -156,12 +156,13 @@ std::string insertOrder(store::Connection& conn, const OrderKind& kind,
                        maker.uid, maker.uname, nowMs};
   auto header = headerValues(kind, in, partyName, maker, nowMs);
   values.insert(values.end(), header.begin(), header.end());
-  conn.execute(std::string("INSERT INTO orders (_id, company_id, orders_type, orders_no, "
-                           "create_uid, create_uname, create_time, ") +
-                   kHeaderColumns +
-                   ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                   "?, ?, ?, ?, ?, ?)",
-               values);
+  conn.executeLater(
+      std::string("INSERT INTO orders (_id, company_id, orders_type, orders_no, "
+                  "create_uid, create_uname, create_time, ") +
+          kHeaderColumns +
+          ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+          "?, ?, ?, ?, ?, ?)",
+      values);
   // A new document's lines are all new.
   insertLines(conn, kind, companyId, id, std::move(in.lines), false, nowMs);
   finance::recomputeOrderSettle(conn, companyId, id, nowMs);

@@ -547,7 +547,7 @@ void recomputeOrdersSettle(store::Connection& conn, const std::string& companyId
   };
   auto onsettle = sum("a.cash + a.discount + a.chargeoff");
   inSlices(orderIds, [&](const std::vector<std::string>& slice) {
-    conn.execute(
+    conn.executeLater(
         "UPDATE orders SET (settle_money, settle_discount_money, settle_chargeoff_money, "
         "settle_state) = (SELECT " +
             sum("a.cash") + ", " + sum("a.discount") + ", " + sum("a.chargeoff") + ", CASE WHEN " +

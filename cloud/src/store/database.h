@@ -95,6 +95,11 @@ class Connection {
   // can without waiting for each one's answer: one round trip instead of one per statement.
   // The first failure throws as execute() would; the statements after it do not run.
   virtual void executeAll(std::vector<Statement> statements);
+  // Runs a statement that answers no rows and whose count nobody reads, where the driver can
+  // with the connection's next statement or commit, in the same round trip; it always runs
+  // before them, and its failure is thrown from them. For writes no later step of the call
+  // handles the failure of: the transaction fails as it would have.
+  virtual void executeLater(const std::string& sql, Params params) { execute(sql, params); }
   // Runs several statements of our own fixed text (migrations); no parameters.
   virtual void executeScript(const std::string& script) = 0;
 

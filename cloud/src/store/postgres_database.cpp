@@ -142,7 +142,7 @@ class PostgresConnection : public Connection {
   }
 
   void executeAll(std::vector<Statement> statements) override {
-    if (statements.size() < 2 && !pendingBegin_ && !commitOwed_)
+    if (statements.size() < 2 && !pendingBegin_ && !commitOwed_ && later_.empty())
       return Connection::executeAll(std::move(statements));
     std::vector<Borrowed> batch;
     batch.reserve(statements.size());
@@ -150,7 +150,14 @@ class PostgresConnection : public Connection {
     pipelined(batch);
   }
 
+  // Outside a transaction a statement runs at once: no rollback may drop it.
+  void executeLater(const std::string& sql, Params params) override {
+    if (!inTransaction_) return Connection::executeLater(sql, std::move(params));
+    later_.push_back({prepare(sql), sql, std::move(params)});
+  }
+
   void executeScript(const std::string& script) override {
+    sendLater();
     if (auto begin = std::exchange(pendingBegin_, nullptr)) run(begin);
     run(script.c_str());
   }
@@ -159,19 +166,25 @@ class PostgresConnection : public Connection {
   // less for every transaction.
   void begin(TxMode mode) override {
     reading_ = mode == TxMode::Read;
+    inTransaction_ = true;
     pendingBegin_ = reading_ ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"
                              : "BEGIN ISOLATION LEVEL SERIALIZABLE";
   }
   void commit() override {
-    if (std::exchange(pendingBegin_, nullptr)) return;  // nothing ran
-    if (reading_) return sendReadCommit();
+    inTransaction_ = false;
+    if (later_.empty()) {
+      if (std::exchange(pendingBegin_, nullptr)) return;  // nothing ran
+      if (reading_) return sendReadCommit();
+    }
     // COMMIT of a transaction in which a statement failed answers ROLLBACK, not an error.
-    auto result = run("COMMIT");
+    auto result = later_.empty() ? run("COMMIT") : std::move(pipelined({}, "COMMIT").back());
     if (std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0)
       throw std::runtime_error("transaction was rolled back after a failed statement");
   }
   void rollback() override {
     pendingBegin_ = nullptr;
+    inTransaction_ = false;
+    later_.clear();
     if (commitOwed_) return;  // the last transaction ended with its COMMIT; none began since
     auto status = PQtransactionStatus(conn_);
     if (status == PQTRANS_IDLE || status == PQTRANS_UNKNOWN) return;
@@ -231,20 +244,26 @@ class PostgresConnection : public Connection {
   };
 
   Result runOne(const Borrowed& statement) {
-    if (!pendingBegin_ && !commitOwed_)
+    if (!pendingBegin_ && !commitOwed_ && later_.empty())
       return execPrepared(statement.shape, statement.params, statement.sql);
     return std::move(pipelined({statement}).front());
   }
 
-  // Sends the statements, after the BEGIN a transaction still owes, then reads their answers
-  // (after the answer a read transaction's COMMIT still owes): one round trip for all. The
-  // first failure is thrown once the connection is out of pipeline mode again; the server
-  // skips the statements after it. No answer is read before everything is sent, so the server
-  // holds the answers of all but the last statement while this side writes: only the last may
-  // answer with many rows.
-  std::vector<Result> pipelined(const std::vector<Borrowed>& statements) {
+  // Sends the statements, after the BEGIN a transaction still owes and the statements left for
+  // later, and then `last` (a command of our own, without parameters), then reads their answers
+  // (after the answer a read transaction's COMMIT still owes): one round trip for all. Answers
+  // the results of the statements and of `last`. The first failure is thrown once the
+  // connection is out of pipeline mode again; the server skips the statements after it. No
+  // answer is read before everything is sent, so the server holds the answers of all but the
+  // last statement while this side writes: only the last may answer with many rows.
+  std::vector<Result> pipelined(const std::vector<Borrowed>& callers, const char* last = nullptr) {
     const char* begin = std::exchange(pendingBegin_, nullptr);
     bool owed = std::exchange(commitOwed_, false);
+    auto later = std::exchange(later_, {});
+    std::vector<Borrowed> statements;
+    statements.reserve(later.size() + callers.size());
+    for (const auto& s : later) statements.push_back({s.shape, s.sql, s.params});
+    for (const auto& s : callers) statements.push_back(s);
     std::vector<Result> results;
     Result committed;
     try {
@@ -257,9 +276,11 @@ class PostgresConnection : public Connection {
                                  text.lengths(), nullptr, 0))
           throw lost();
       }
+      if (last && !PQsendQueryParams(conn_, last, 0, nullptr, nullptr, nullptr, nullptr, 0))
+        throw lost();
       if (!PQpipelineSync(conn_)) throw lost();
       if (owed) committed = readCommitAnswer();
-      for (std::size_t i = 0; i < statements.size() + (begin ? 1 : 0); ++i) {
+      for (std::size_t i = 0; i < statements.size() + (begin ? 1 : 0) + (last ? 1 : 0); ++i) {
         results.push_back(nextResult());
         if (Result(PQgetResult(conn_))) throw lost();  // each answer ends with a null result
       }
@@ -275,7 +296,10 @@ class PostgresConnection : public Connection {
     auto answers = results.begin() + (begin ? 1 : 0);
     for (std::size_t i = 0; i < statements.size(); ++i)
       answers[i] = check(std::move(answers[i]), statements[i].sql);
-    results.erase(results.begin(), answers);
+    // COMMIT of a transaction in which a statement failed answers ROLLBACK: checked by commit().
+    if (last && PQresultStatus(results.back().get()) != PGRES_COMMAND_OK)
+      results.back() = check(std::move(results.back()), last);
+    results.erase(results.begin(), answers + static_cast<std::ptrdiff_t>(later.size()));
     return results;
   }
 
@@ -290,6 +314,7 @@ class PostgresConnection : public Connection {
   }
 
   Result run(const char* sql) {
+    sendLater();
     collectReadCommit();
     return check(Result(PQexec(conn_, sql)), sql);
   }
@@ -317,6 +342,11 @@ class PostgresConnection : public Connection {
     if (Result(PQgetResult(conn_))) throw lost();
     if (PQresultStatus(nextResult().get()) != PGRES_PIPELINE_SYNC) throw lost();
     return result;
+  }
+
+  // Runs the statements left for later now, where nothing follows them.
+  void sendLater() {
+    if (!later_.empty()) pipelined({});
   }
 
   void collectReadCommit() {
@@ -375,7 +405,14 @@ class PostgresConnection : public Connection {
   std::unordered_map<std::string, Prepared> statements_;
   const char* pendingBegin_ = nullptr;  // begin() was called; no statement has run since
   bool reading_ = false;                // the transaction begun last is a read
+  bool inTransaction_ = false;          // begun, and neither committed nor rolled back
   bool commitOwed_ = false;             // see sendReadCommit
+  struct Later {
+    const Prepared& shape;
+    std::string sql;
+    Params params;
+  };
+  std::vector<Later> later_;  // see executeLater
   bool holdsKeys_ = false;
   bool broken_ = false;
 };
