@@ -629,6 +629,32 @@ TEST_F(CloudHttp, GoodsTakeOnlyOwnPicturesAndExportToAWorkbook) {
   EXPECT_EQ(file->body.substr(0, 2), "PK");  // a zip container, as xlsx files are
 }
 
+// With --dev the courier platform's grant page sends the browser straight back to the page it
+// names, with the key, an access code and the state; it serves its layouts' templates; and it
+// only ever redirects to a web page.
+TEST_F(CloudHttp, TheCourierStandInSendsTheGrantBackAndServesItsTemplates) {
+  auto grant = client.Get(
+      "/dev/courier/grant?isvAppKey=000000&ext=5f3a&redirectUrl="
+      "http%3A%2F%2Fshop.example%2Fpc2%2Findex.html%3Ffrom%3DcainiaoAuth");
+  ASSERT_TRUE(grant);
+  EXPECT_EQ(grant->status, 302);
+  auto location = grant->get_header_value("Location");
+  EXPECT_TRUE(location.starts_with(
+      "http://shop.example/pc2/index.html?from=cainiaoAuth&appkey=000000&accessCode=ac-"))
+      << location;
+  EXPECT_TRUE(location.ends_with("&ext=5f3a")) << location;
+  for (const char* target : {"/dev/courier/grant?redirectUrl=javascript%3Aalert(1)",
+                             "/dev/courier/grant?redirectUrl=http%3A%2F%2Fx%0D%0ASet-Cookie%3A1"})
+    EXPECT_EQ(client.Get(target)->status, 400) << target;
+  auto layout = client.Get("/dev/courier/template/zhongtong-76130");
+  ASSERT_TRUE(layout);
+  EXPECT_EQ(layout->status, 200);
+  EXPECT_TRUE(layout->body.starts_with("<?xml"));
+  EXPECT_EQ(client.Get("/dev/courier/template/../../etc/passwd")->status, 404);
+  EXPECT_EQ(post("/dev/courier/refuse", {{"refuse", "sometimes"}})["__status"], 400);
+  EXPECT_EQ(post("/dev/courier/refuse", {{"refuse", "none"}})["__status"], 200);
+}
+
 TEST_F(CloudHttp, CorsAllowsOnlyTheShellAndConfiguredOrigins) {
   struct Case {
     std::string origin;

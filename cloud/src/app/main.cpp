@@ -13,6 +13,8 @@
 #include "app/schema.h"
 #include "app/tables.h"
 #include "core/crypto.h"
+#include "courier/cainiao_platform.h"
+#include "courier/fake_platform.h"
 #include "services/services.h"
 #include "store/postgres_database.h"
 #include "store/sqlite_database.h"
@@ -44,6 +46,22 @@ std::unique_ptr<pelor::store::Database> openDatabase(const pelor::Options& optio
                                                           pelor::transport::defaultWorkers());
 }
 
+// The stand-in with --dev; else the Cainiao platform as the environment configures it (without
+// a key and secret it refuses every waybill with a message saying so).
+std::unique_ptr<pelor::courier::Platform> courierPlatform(const pelor::Options& options) {
+  if (options.site.dev) return std::make_unique<pelor::courier::FakePlatform>();
+  pelor::courier::CainiaoConfig config;
+  auto setting = [](const char* name, std::string& into) {
+    if (const char* value = std::getenv(name); value && *value) into = value;
+  };
+  setting("PELOR_CAINIAO_APP_KEY", config.appKey);
+  setting("PELOR_CAINIAO_APP_SECRET", config.appSecret);
+  setting("PELOR_CAINIAO_GATEWAY", config.gatewayUrl);
+  setting("PELOR_CAINIAO_TOKEN_URL", config.tokenUrl);
+  return std::make_unique<pelor::courier::CainiaoPlatform>(std::move(config),
+                                                           pelor::courier::curlFormPost());
+}
+
 int serve(const pelor::Options& options) {
   namespace fs = std::filesystem;
   fs::create_directories(options.dataDir);
@@ -53,6 +71,7 @@ int serve(const pelor::Options& options) {
   pelor::store::migrate(db, pelor::schemaSteps());
   pelor::Services services(clock, options.hashCost, pelor::accounts::logSmsSender(),
                            options.smsTestCode, options.dataDir / "files");
+  services.courier = courierPlatform(options);
   if (options.demo) pelor::seedDemo(db, services.hasher, clock, options.demoPassword);
   db.warmUp();
 

@@ -3,6 +3,7 @@
 #include "accounts/accounts_schema.h"
 #include "actions/actions_schema.h"
 #include "company/company_schema.h"
+#include "delivery/delivery_schema.h"
 #include "documents/documents_schema.h"
 #include "finance/finance_schema.h"
 #include "goods/goods_schema.h"
@@ -30,6 +31,7 @@ const std::vector<store::Step>& schemaSteps() {
       finance::schemaSteps(),
       reports::schemaSteps(),
       printing::schemaSteps(),
+      delivery::schemaSteps(),
   });
   return all;
 }

@@ -4,6 +4,7 @@
 
 #include "actions/function_tables.h"
 #include "catalog/catalog.h"
+#include "delivery/delivery_actions.h"
 #include "documents/documents_actions.h"
 #include "files/file_actions.h"
 #include "finance/accounts.h"
@@ -40,6 +41,7 @@ transport::Tables buildTables() {
   finance::registerDailyRecordActions(app);
   documents::registerDocumentsActions(app);
   printing::registerPrintingActions(app);
+  delivery::registerDeliveryActions(app);
   files::registerFileActions(app);
   reports::registerReportActions(app);
   documents::registerCommonFunctionActions(tables.functions["pelor-common"]);

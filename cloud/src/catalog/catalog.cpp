@@ -90,4 +90,15 @@ const std::unordered_set<int64_t>& enum_values(std::string_view name) {
   return it == values.end() ? none : it->second;
 }
 
+const nlohmann::json& couriers() {
+  static const nlohmann::json list = parse(embedded::couriers(), "couriers.json");
+  return list;
+}
+
+std::string courier_name(const std::string& code) {
+  for (const auto& row : couriers())
+    if (row.at("code") == code) return row.at("name").get<std::string>();
+  return {};
+}
+
 }  // namespace pelor::catalog

@@ -44,5 +44,9 @@ const nlohmann::json& regions_under(const std::string& parent_code);
 // The `value`s of one business enumeration of enums.json ("REFUND_REASONS"); empty for an
 // unknown name.
 const std::unordered_set<int64_t>& enum_values(std::string_view name);
+// The couriers the system knows (`EXPRESS_COMPANIES` of the page): [{ code, name, product_types }].
+const nlohmann::json& couriers();
+// The name of the courier with `code`; empty when the code is not one of them.
+std::string courier_name(const std::string& code);
 
 }  // namespace pelor::catalog

@@ -10,5 +10,6 @@ std::string_view routes();       // catalog/routes.json
 std::string_view view_keys();    // catalog/view-keys.json
 std::string_view regions();      // catalog/regions.json
 std::string_view enums();        // catalog/enums.json
+std::string_view couriers();     // catalog/couriers.json
 
 }  // namespace pelor::catalog::embedded

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/money.h"
 #include "core/text.h"
+#include "delivery/sale_delivery.h"
 #include "documents/advance_orders.h"
 #include "documents/documents_actions.h"
 #include "documents/order_draft.h"
@@ -153,7 +154,8 @@ DocState stateOf(Call& call, const OrderKind& kind, const store::Row& row) {
   int state = static_cast<int>(row.integer("state"));
   return {state, static_cast<int>(row.integer("prev_state")),
           isLinked(call.conn, company, row.text("_id")),
-          kind.isSales() && state == 2 && hasRefunds(call.conn, company, row.text("_id"))};
+          kind.isSales() && state == 2 && hasRefunds(call.conn, company, row.text("_id")),
+          delivery::hasLiveDelivery(call.conn, company, row.text("_id"))};
 }
 
 json act(Call& call, const OrderKind& kind, OrderAct what) {

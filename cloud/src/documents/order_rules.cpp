@@ -32,6 +32,8 @@ Decision cancel(const OrderKind& kind, const DocState& d, const Actor& who) {
   if (kind.isSales() && (d.state == 3 || d.state == 4)) return to(2);
   bool stockStep = kind.isSales() ? d.state == 2 : (d.state == 2 || d.state == 3);
   if (!stockStep) return refuse(kWrongState);
+  // Goods with a delivery order on the way stay out of stock until the order is voided.
+  if (d.delivered) return refuse(kLinked);
   if (!who.holds(undoStockCodes(kind))) return refuse(kNoRight);
   // Goods taken back from a sale cannot have stayed in stock.
   if (d.refunded) return refuse(kRefunded);

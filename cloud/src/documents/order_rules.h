@@ -22,8 +22,9 @@ struct Actor {
 struct DocState {
   int state = 0;
   int prevState = 0;
-  bool linked = false;    // a live stock document, settlement line or delivery order names it
-  bool refunded = false;  // a sale that live refunds were made from
+  bool linked = false;     // a live stock document, settlement line or delivery order names it
+  bool refunded = false;   // a sale that live refunds were made from
+  bool delivered = false;  // a live delivery order names it (a sale's)
 };
 
 struct Decision {

@@ -6,6 +6,7 @@
 #include "actions/records.h"
 #include "core/ids.h"
 #include "core/money.h"
+#include "delivery/sale_delivery.h"
 #include "documents/refund_source.h"
 #include "finance/settle_engine.h"
 #include "settings/numbering.h"
@@ -206,6 +207,7 @@ void replaceOrder(store::Connection& conn, const OrderKind& kind, const std::str
 
 bool isLinked(store::Connection& conn, const std::string& companyId, const std::string& id) {
   // A pending money document names the order too: voiding it would leave the line dangling.
+  if (delivery::hasLiveDelivery(conn, companyId, id)) return true;
   return conn
       .queryOne(
           "SELECT 1 AS x FROM stock_orders WHERE company_id = ? AND rel_orders_id = ? AND "
@@ -273,9 +275,10 @@ json orderJson(store::Connection& conn, const OrderKind& kind, const store::Row&
              ">= 1 AND EXISTS (SELECT 1 FROM settle_line l WHERE l.company_id = s.company_id AND "
              "l.settle_orders_id = s._id AND l.orders_id = ?) ORDER BY s.approve_time, s._id",
              {company, id});
-  // Delivery documents do not exist yet; their lists stay empty until they do.
+  auto deliveries = delivery::saleDeliverOrders(conn, company, id);
   out["deliver_orders_ids"] = json::array();
-  out["deliver_orders"] = json::array();
+  for (const auto& d : deliveries) out["deliver_orders_ids"].push_back(d["_id"]);
+  out["deliver_orders"] = std::move(deliveries);
   out["refund_orders_ids"] = kind.isSales() ? refundIds(conn, company, id) : json::array();
   // What the refunds made from a sale took back of each line, in the line's unit.
   auto refunded =

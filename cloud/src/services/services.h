@@ -9,6 +9,7 @@
 #include "accounts/session_service.h"
 #include "accounts/sms_service.h"
 #include "core/clock.h"
+#include "courier/platform.h"
 #include "files/file_storage.h"
 #include "files/handoff_links.h"
 #include "scenes/scene_service.h"
@@ -25,6 +26,9 @@ struct Services {
   scenes::SceneService scenes;
   files::FileStorage files;
   files::HandoffLinks handoffs;
+  // Where waybill numbers come from; the start-up puts the configured platform (or, with
+  // --dev, the stand-in) in place of this one, which refuses everything.
+  std::unique_ptr<courier::Platform> courier = courier::unconfigured();
 
   Services(const Clock& clock, accounts::HashCost cost, accounts::SmsSender smsSender,
            std::optional<std::string> smsTestCode, const std::filesystem::path& fileRoot)

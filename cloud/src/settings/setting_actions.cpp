@@ -5,8 +5,10 @@
 #include "actions/params.h"
 #include "actions/records.h"
 #include "core/errors.h"
+#include "delivery/courier_settings.h"
 #include "services/services.h"
 #include "settings/numbering.h"
+#include "settings/setting_groups.h"
 #include "settings/settings_actions.h"
 #include "store/dialect.h"
 
@@ -59,14 +61,22 @@ void store(Call& call, const char* kind, const std::string& name, const json& va
       {call.member->companyId, kind, name, text, call.services.clock.nowMs()});
 }
 
+// A group as the page sees it: the courier settings with their secrets masked.
+json forPage(const std::string& name, json data) {
+  return name == delivery::kSettingGroup ? delivery::maskedSettings(data) : data;
+}
+
 json getSettingData(Call& call) {
-  return stored(call, "setting", settingName(call.data)).value_or(json::object());
+  auto name = settingName(call.data);
+  return forPage(name, stored(call, "setting", name).value_or(json::object()));
 }
 
 json saveSettingData(Call& call) {
   auto name = settingName(call.data);
   auto data = call.data.value("data", json());
   if (!data.is_object()) throw err::badParam("参数格式错误: data");
+  if (name == delivery::kSettingGroup)
+    data = delivery::mergedSettings(stored(call, "setting", name).value_or(json::object()), data);
   store(call, "setting", name, data, kMaxSetting);
   return nullptr;
 }
@@ -79,7 +89,8 @@ json getSettings(Call& call) {
     json one = {{"name", n}};
     auto name = settingName(one);
     out.push_back(
-        {{"name", name}, {"data", stored(call, "setting", name).value_or(json::object())}});
+        {{"name", name},
+         {"data", forPage(name, stored(call, "setting", name).value_or(json::object()))}});
   }
   return out;
 }
@@ -142,6 +153,21 @@ std::optional<json> storedTheme(store::Connection& conn, const std::string& comp
                     {companyId, name});
   if (!r) return std::nullopt;
   return json::parse(r->text("data"), nullptr, false);
+}
+
+json settingGroup(store::Connection& conn, const std::string& companyId, const std::string& name) {
+  auto r = conn.queryOne(
+      "SELECT data FROM setting WHERE company_id = ? AND kind = 'setting' AND name = ?",
+      {companyId, name});
+  auto data = r ? json::parse(r->text("data"), nullptr, false) : json::object();
+  return data.is_object() ? data : json::object();
+}
+
+void storeSettingGroup(store::Connection& conn, const std::string& companyId,
+                       const std::string& name, const json& data, int64_t nowMs) {
+  conn.execute(store::sql::upsert("setting", {"company_id", "kind", "name", "data", "update_time"},
+                                  {"company_id", "kind", "name"}),
+               {companyId, "setting", name, data.dump(), nowMs});
 }
 
 void registerSettingActions(actions::ActionTable& table) {

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "files/upload_policy.h"
 #include "services/services.h"
+#include "transport/courier_stand_in.h"
 #include "transport/gzip.h"
 #include "transport/json_body.h"
 #include "transport/multipart.h"
@@ -292,6 +293,8 @@ Response Router::route(const Request& request, const std::string& clientAddress,
     res.set(http::field::access_control_max_age, "600");
     return res;
   }
+  if (site_.dev)
+    if (auto standIn = courierStandIn(request, *path, services_)) return std::move(*standIn);
   if (method == http::verb::post) {
     if (auto fn = segmentsAfter(*path, "/fn/"); fn.size() == 1 && !fn[0].empty())
       return callFunction(request, fn[0], clientAddress, lane);

@@ -1,6 +1,7 @@
 #pragma once
 // What each path of the HTTP face does: the call envelope of cloud functions and objects,
-// file upload and download, CORS, the built page and (with --dev) the stand-in for the phone.
+// file upload and download, CORS, the built page and (with --dev) the stand-ins for the phone
+// and the courier platform.
 // Connections, limits and threads are the server's business (http_server.cpp).
 #include <boost/beast/http.hpp>
 #include <cstdint>
