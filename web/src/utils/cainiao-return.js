@@ -10,7 +10,11 @@ function returnQuery() {
   return params
 }
 
-function closeSelf() {
+// The window's own start (the signed-in session it loads) ends first: a load cut short by the
+// closing window would count as a lost sign-in and drop the token every window shares.
+async function closeSelf() {
+  const { default: router } = await import('@/router')
+  await router.isReady().catch(() => {})
   closeWindow().catch(() => window.close())
 }
 
@@ -24,6 +28,6 @@ export async function handleCainiaoReturn() {
   } catch (error) {
     await window.alert(error?.message || '授权失败')
   }
-  closeSelf()
+  await closeSelf()
   return true
 }

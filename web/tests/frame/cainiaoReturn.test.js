@@ -2,6 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 
 vi.mock('@/utils/request', () => ({ http: { post: vi.fn() } }))
 vi.mock('@/utils/desktop', () => ({ closeWindow: vi.fn(() => Promise.resolve()) }))
+const started = vi.hoisted(() => ({ ready: () => Promise.resolve() }))
+vi.mock('@/router', () => ({ default: { isReady: () => started.ready() } }))
 
 const { http } = await import('@/utils/request')
 const { closeWindow } = await import('@/utils/desktop')
@@ -15,6 +17,20 @@ beforeEach(() => {
 afterEach(() => history.replaceState(null, '', '/'))
 
 describe('return from the Cainiao authorisation page', () => {
+  it('closes only once the window has finished its own start, which a close would cut short', async () => {
+    history.replaceState(null, '', '/index.html?from=cainiaoAuth&appkey=123456&accessCode=ac&ext=s1')
+    http.post.mockResolvedValue({ code: 0 })
+    let start
+    started.ready = () => new Promise((resolve) => (start = resolve))
+    const returned = handleCainiaoReturn()
+    await vi.waitFor(() => expect(start).toBeDefined())
+    expect(closeWindow).not.toHaveBeenCalled()
+    start()
+    expect(await returned).toBe(true)
+    expect(closeWindow).toHaveBeenCalledTimes(1)
+    started.ready = () => Promise.resolve()
+  })
+
   it('ignores an ordinary address', async () => {
     history.replaceState(null, '', '/index.html#/home')
     expect(await handleCainiaoReturn()).toBe(false)
