@@ -3,7 +3,8 @@
 // default). "print" is answered as the test asks: success (then "notifyPrintResult" rendered
 // and printed), a failure with a message, silence, or a closed connection. Before answering a
 // print it fetches every document's templateURL, as the component does, and fails the job when
-// the address does not give a PDF. It logs what it received and what it fetched.
+// the address does not give a PDF (for a waybill: its template). It logs what it received and
+// what it fetched.
 import { WebSocketServer } from 'ws'
 
 export const FAKE_PRINTERS = [{ name: 'Fake-1' }, { name: 'Fake-2' }]
@@ -36,7 +37,9 @@ export async function startFakeCainiao({ printers = FAKE_PRINTERS, defaultPrinte
       const fetched = await fetchDocument(url)
       log.fetched.push(fetched)
       wake()
-      if (!fetched.pdf) return reply('failed', '文档下载失败')
+      // A waybill's address is its layout template; any other print's is the PDF itself.
+      const usable = task.printType === 'templatePrint' ? fetched.status === 200 : fetched.pdf
+      if (!usable) return reply('failed', '文档下载失败')
     }
     reply('success')
     const notify = (taskStatus) => socket.send(JSON.stringify({ cmd: 'notifyPrintResult', taskID: task.taskID, printer: task.printer, taskStatus, printStatus: [{ documentID: task.documents?.[0]?.documentID, status: taskStatus }] }))
