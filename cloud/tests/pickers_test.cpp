@@ -4,6 +4,7 @@
 
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
+#include "admin/admin_actions.h"
 #include "area_calls.h"
 #include "company/company_store.h"
 #include "fixture.h"
@@ -31,6 +32,7 @@ class PickersTest : public ::testing::Test {
     goods::registerGoodsActions(table);
     stock::registerStockActions(table);
     parties::registerPartiesActions(table);
+    admin::registerAdminActions(table);
     auto conn = f.db.acquire();
     auto owner = accounts::createUser(*conn, {"owner", "", "", "Owner"}, f.clock.now);
     auto clerk = accounts::createUser(*conn, {"clerk", "", "", "Clerk"}, f.clock.now);

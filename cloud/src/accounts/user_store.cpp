@@ -9,7 +9,8 @@ std::optional<LoginUser> findForLogin(store::Connection& conn, const std::string
   // The column name comes from this fixed choice, never from the request.
   std::string column = field == "mobile" ? "mobile" : field == "email" ? "email" : "username";
   auto row = conn.queryOne(
-      "SELECT _id, password_hash, state, password_confirmed FROM user_account WHERE " + column + " = ?",
+      "SELECT _id, password_hash, state, password_confirmed FROM user_account WHERE " + column +
+          " = ?",
       {value});
   if (!row) return std::nullopt;
   return LoginUser{row->text("_id"), row->text("password_hash"), row->integer("state") == 1,
@@ -25,7 +26,8 @@ std::optional<std::string> userIdByUsername(store::Connection& conn, const std::
 std::string createUser(store::Connection& conn, const NewUser& user, int64_t now) {
   auto id = newId(now);
   conn.execute(
-      "INSERT INTO user_account (_id, username, mobile, password_hash, nickname, username_confirmed, "
+      "INSERT INTO user_account (_id, username, mobile, password_hash, nickname, "
+      "username_confirmed, "
       "password_confirmed, mobile_confirmed, state, create_time, update_time) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)",
       {id, user.username, user.mobile.empty() ? store::Value(nullptr) : store::Value(user.mobile),
@@ -35,7 +37,24 @@ std::string createUser(store::Connection& conn, const NewUser& user, int64_t now
 }
 
 bool usernameTaken(store::Connection& conn, const std::string& username) {
-  return conn.queryOne("SELECT 1 AS x FROM user_account WHERE username = ?", {username}).has_value();
+  return conn.queryOne("SELECT 1 AS x FROM user_account WHERE username = ?", {username})
+      .has_value();
+}
+
+bool usernameTakenByOther(store::Connection& conn, const std::string& username,
+                          const std::string& userId) {
+  return conn
+      .queryOne("SELECT 1 AS x FROM user_account WHERE username = ? AND _id <> ?",
+                {username, userId})
+      .has_value();
+}
+
+void resetLogin(store::Connection& conn, const std::string& userId, const std::string& username,
+                const std::string& passwordHash, int64_t now) {
+  conn.execute(
+      "UPDATE user_account SET username = ?, password_hash = ?, username_confirmed = 1, "
+      "password_confirmed = 1, update_time = ? WHERE _id = ?",
+      {username, passwordHash, now, userId});
 }
 
 bool mobileTaken(store::Connection& conn, const std::string& mobile) {
@@ -43,7 +62,8 @@ bool mobileTaken(store::Connection& conn, const std::string& mobile) {
 }
 
 nlohmann::json userInfo(store::Connection& conn, const std::string& userId) {
-  auto row = conn.queryOne("SELECT _id, nickname, avatar FROM user_account WHERE _id = ?", {userId});
+  auto row =
+      conn.queryOne("SELECT _id, nickname, avatar FROM user_account WHERE _id = ?", {userId});
   if (!row) return nlohmann::json::object();
   return {{"_id", row->text("_id")},
           {"nickname", row->text("nickname")},

@@ -32,6 +32,12 @@ std::optional<LoginUser> findForLogin(store::Connection& conn, const std::string
 std::optional<std::string> userIdByUsername(store::Connection& conn, const std::string& username);
 std::string createUser(store::Connection& conn, const NewUser& user, int64_t now);
 bool usernameTaken(store::Connection& conn, const std::string& username);
+// Whether another login than `userId` has that name.
+bool usernameTakenByOther(store::Connection& conn, const std::string& username,
+                          const std::string& userId);
+// Gives a login a new name and password hash (an administrator resetting a login he made).
+void resetLogin(store::Connection& conn, const std::string& userId, const std::string& username,
+                const std::string& passwordHash, int64_t now);
 bool mobileTaken(store::Connection& conn, const std::string& mobile);
 // `{ _id, nickname, avatar }`.
 nlohmann::json userInfo(store::Connection& conn, const std::string& userId);

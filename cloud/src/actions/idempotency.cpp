@@ -108,4 +108,8 @@ int64_t sweepIdempotencyKeys(store::Connection& conn, int64_t nowMs) {
   return conn.execute("DELETE FROM idem WHERE create_time <= ?", {nowMs - kIdempotencyWindowMs});
 }
 
+void forgetIdempotencyKeys(store::Connection& conn, const std::string& companyId) {
+  conn.execute("DELETE FROM idem WHERE company_id = ?", {companyId});
+}
+
 }  // namespace pelor::actions

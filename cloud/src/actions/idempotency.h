@@ -40,5 +40,7 @@ CreateTest whenEmpty(std::string field);
 
 // Deletes keys past the window; answers how many (housekeeping).
 int64_t sweepIdempotencyKeys(store::Connection& conn, int64_t nowMs);
+// Deletes every key of a company (its data was reset: no answer may name a deleted record).
+void forgetIdempotencyKeys(store::Connection& conn, const std::string& companyId);
 
 }  // namespace pelor::actions

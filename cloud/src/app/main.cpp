@@ -7,6 +7,7 @@
 #include <iostream>
 #include <thread>
 
+#include "admin/admin_actions.h"
 #include "app/demo_seed.h"
 #include "app/housekeeping.h"
 #include "app/options.h"
@@ -72,6 +73,7 @@ int serve(const pelor::Options& options) {
   pelor::Services services(clock, options.hashCost, pelor::accounts::logSmsSender(),
                            options.smsTestCode, options.dataDir / "files");
   services.courier = courierPlatform(options);
+  pelor::admin::registerAdminScenes(services.scenes);
   if (options.demo) pelor::seedDemo(db, services.hasher, clock, options.demoPassword);
   db.warmUp();
 

@@ -2,6 +2,7 @@
 
 #include "accounts/accounts_schema.h"
 #include "actions/actions_schema.h"
+#include "admin/admin_schema.h"
 #include "company/company_schema.h"
 #include "delivery/delivery_schema.h"
 #include "documents/documents_schema.h"
@@ -32,6 +33,7 @@ const std::vector<store::Step>& schemaSteps() {
       reports::schemaSteps(),
       printing::schemaSteps(),
       delivery::schemaSteps(),
+      admin::schemaSteps(),
   });
   return all;
 }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "actions/function_tables.h"
+#include "admin/admin_actions.h"
 #include "catalog/catalog.h"
 #include "delivery/delivery_actions.h"
 #include "documents/documents_actions.h"
@@ -32,6 +33,7 @@ transport::Tables buildTables() {
   goods::registerGoodsActions(app);
   stock::registerStockActions(app);
   settings::registerSettingsActions(app);
+  admin::registerAdminActions(app);
   parties::registerPartiesActions(app);
   finance::registerFinanceActions(app);
   finance::registerSettleActions(app);

@@ -20,15 +20,19 @@ std::vector<std::string> stringList(const std::string& jsonText) {
   return out;
 }
 
+// One statement for all of the member's roles: a member may hold many.
 std::vector<std::string> roleCodes(store::Connection& conn, const std::string& companyId,
                                    const std::vector<std::string>& roleIds) {
   std::vector<std::string> codes;
+  if (roleIds.empty()) return codes;
+  std::string sql = "SELECT permissions FROM role WHERE company_id = ? AND state = 1 AND _id IN (";
+  store::Params params{companyId};
   for (const auto& roleId : roleIds) {
-    auto row =
-        conn.queryOne("SELECT permissions FROM role WHERE company_id = ? AND _id = ? AND state = 1",
-                      {companyId, roleId});
-    if (!row) continue;
-    auto held = stringList(row->text("permissions"));
+    sql += params.size() == 1 ? "?" : ", ?";
+    params.push_back(roleId);
+  }
+  for (const auto& row : conn.query(sql + ")", params)) {
+    auto held = stringList(row.text("permissions"));
     codes.insert(codes.end(), held.begin(), held.end());
   }
   return codes;

@@ -26,6 +26,25 @@ std::string addMember(store::Connection& conn, const NewMember& member, int64_t 
   return id;
 }
 
+std::optional<CompanyProfile> profileOf(store::Connection& conn, const std::string& companyId) {
+  auto row = conn.queryOne("SELECT name, doc, create_time FROM company WHERE _id = ?", {companyId});
+  if (!row) return std::nullopt;
+  auto doc = nlohmann::json::parse(row->text("doc"), nullptr, false);
+  return CompanyProfile{row->text("name"), doc.is_object() ? doc : nlohmann::json::object(),
+                        row->integer("create_time")};
+}
+
+void saveProfile(store::Connection& conn, const std::string& companyId,
+                 const CompanyProfile& profile, int64_t now) {
+  conn.execute("UPDATE company SET name = ?, doc = ?, update_time = ? WHERE _id = ?",
+               {profile.name, profile.doc.dump(), now, companyId});
+}
+
+std::string creatorOf(store::Connection& conn, const std::string& companyId) {
+  auto row = conn.queryOne("SELECT creator_uid FROM company WHERE _id = ?", {companyId});
+  return row ? row->text("creator_uid") : std::string();
+}
+
 std::optional<std::string> companyByName(store::Connection& conn, const std::string& creatorUid,
                                          const std::string& name) {
   auto row = conn.queryOne("SELECT _id FROM company WHERE creator_uid = ? AND name = ?",

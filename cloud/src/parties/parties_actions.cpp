@@ -8,7 +8,6 @@ void registerPartiesActions(actions::ActionTable& table) {
   registerCustomerActions(table);
   registerSupplierActions(table);
   registerGroupActions(table);
-  registerMemberListActions(table);
 }
 
 }  // namespace pelor::parties

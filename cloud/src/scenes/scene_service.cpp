@@ -52,13 +52,38 @@ void SceneService::consume(store::Connection& conn, const std::string& sceneId) 
                {std::string("二维码已使用"), sceneId});
 }
 
+void SceneService::onComplete(const std::string& scene, Completion completion) {
+  completions_[scene] = std::move(completion);
+}
+
 bool SceneService::report(store::Connection& conn, const std::string& sceneId, int state,
                           const std::string& userId, const nlohmann::json& data) const {
+  auto now = clock_.nowMs();
+  if (state == 9) {
+    auto open = conn.queryOne(
+        "SELECT scene, company_id, owner_uid, data FROM scene WHERE _id = ? AND state IN (0, 1) "
+        "AND expires > ?",
+        {sceneId, now});
+    if (!open) return false;
+    auto completion = completions_.find(open->text("scene"));
+    if (completion != completions_.end()) {
+      CompletedScene done{sceneId,
+                          {open->text("company_id"), open->text("owner_uid")},
+                          userId,
+                          nlohmann::json::parse(open->text("data"), nullptr, false),
+                          now};
+      if (auto refusal = completion->second(conn, done); !refusal.empty()) {
+        conn.execute("UPDATE scene SET state = -1, user_id = ?, message = ? WHERE _id = ?",
+                     {userId, refusal, sceneId});
+        return true;
+      }
+    }
+  }
   return conn.execute(
              "UPDATE scene SET state = ?, user_id = ?, data = CASE WHEN ? = '' THEN data ELSE ? "
              "END WHERE _id = ? AND state IN (0, 1) AND expires > ?",
              {int64_t{state}, userId, data.is_object() ? data.dump() : std::string(),
-              data.is_object() ? data.dump() : std::string(), sceneId, clock_.nowMs()}) > 0;
+              data.is_object() ? data.dump() : std::string(), sceneId, now}) > 0;
 }
 
 }  // namespace pelor::scenes

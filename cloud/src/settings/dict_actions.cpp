@@ -47,17 +47,29 @@ json itemJson(const store::Row& r) {
 const char* const kDictColumns = "_id, code, name, state, builtin, doc, create_time";
 const char* const kItemColumns = "_id, code, name, value, state, doc, create_time";
 
+// Filtered by name or code (`keyword`) and `state` when the page sends them.
 json listDict(Call& call) {
-  const auto& company = call.member->companyId;
+  std::string where = " FROM dict WHERE company_id = ?";
+  store::Params params{call.member->companyId};
+  auto keyword = text::trim(actions::textField(call.data, "keyword"));
+  if (text::utf8Length(keyword) > 20) throw err::badParam("关键词过长");
+  if (!keyword.empty()) {
+    where += " AND (name LIKE ? ESCAPE '\\' OR code LIKE ? ESCAPE '\\')";
+    auto pattern = actions::containsPattern(keyword);
+    params.insert(params.end(), {pattern, pattern});
+  }
+  if (auto state = actions::integerField(call.data, "state", -1); state >= 0) {
+    where += " AND state = ?";
+    params.emplace_back(std::in_place_type<int64_t>, state);
+  }
   auto page = actions::pagingOf(call.data);
-  auto total = call.conn.queryOne("SELECT COUNT(*) AS n FROM dict WHERE company_id = ?", {company})
-                   ->integer("n");
+  auto total = call.conn.queryOne("SELECT COUNT(*) AS n" + where, params)->integer("n");
+  params.insert(params.end(), {page.pageSize, page.offset()});
   json rows = json::array();
   for (const auto& r :
-       call.conn.query(std::string("SELECT ") + kDictColumns +
-                           " FROM dict WHERE company_id = ? "
-                           "ORDER BY builtin DESC, create_time, _id LIMIT ? OFFSET ?",
-                       {company, page.pageSize, page.offset()}))
+       call.conn.query(std::string("SELECT ") + kDictColumns + where +
+                           " ORDER BY builtin DESC, create_time, _id LIMIT ? OFFSET ?",
+                       params))
     rows.push_back(dictJson(r));
   return actions::pageAnswer(std::move(rows), total);
 }
@@ -202,6 +214,19 @@ json saveDictItem(Call& call) {
   return nullptr;
 }
 
+json deleteDictItem(Call& call) {
+  const auto& company = call.member->companyId;
+  auto id = actions::textField(call.data, "id");
+  auto r = call.conn.queryOne(
+      "SELECT d.builtin FROM dict_item i JOIN dict d ON d.company_id = i.company_id AND d.code = "
+      "i.code WHERE i.company_id = ? AND i._id = ?",
+      {company, id});
+  if (!r) throw err::refused("记录不存在");
+  if (r->integer("builtin") == 1) throw err::refused("系统内置字典的数据不能删除");
+  call.conn.execute("DELETE FROM dict_item WHERE company_id = ? AND _id = ?", {company, id});
+  return nullptr;
+}
+
 // Every enabled dictionary with its enabled items, as the dictionary store loads them.
 json getDictData(Call& call) {
   const auto& company = call.member->companyId;
@@ -251,6 +276,7 @@ void registerSettingsActions(actions::ActionTable& table) {
   table.add("system/dict/listDictItem", member, Tx::Read, listDictItem);
   table.add("system/dict/getDictItem", member, Tx::Read, getDictItem);
   table.add("system/dict/saveDictItem", admin, Tx::Write, saveDictItem);
+  table.add("system/dict/deleteDictItem", admin, Tx::Write, deleteDictItem);
   table.add("system/dict/getDictData", member, Tx::Read, getDictData);
   registerSettingActions(table);
   registerPendingActions(table);

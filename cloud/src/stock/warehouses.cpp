@@ -6,6 +6,14 @@
 
 namespace pelor::stock {
 
+std::unordered_set<std::string> warehouseIds(store::Connection& conn,
+                                             const std::string& companyId) {
+  std::unordered_set<std::string> ids;
+  for (const auto& row : conn.query("SELECT _id FROM warehouse WHERE company_id = ?", {companyId}))
+    ids.insert(row.text("_id"));
+  return ids;
+}
+
 std::optional<std::string> defaultWarehouseId(store::Connection& conn,
                                               const std::string& companyId) {
   auto row = conn.queryOne(

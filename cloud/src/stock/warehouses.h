@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "store/database.h"
 
@@ -13,6 +14,9 @@ std::string seedDefaultWarehouse(store::Connection& conn, const std::string& com
                                  int64_t nowMs);
 std::optional<std::string> defaultWarehouseId(store::Connection& conn,
                                               const std::string& companyId);
+// Ids of every warehouse the company has had, deleted ones included (member rights may still
+// name them).
+std::unordered_set<std::string> warehouseIds(store::Connection& conn, const std::string& companyId);
 // Locks (state 2, remembering the state before) or unlocks (back to that state, else 1).
 // Repeating either is harmless. Refuses an unknown warehouse.
 void setLock(store::Connection& conn, const std::string& companyId, const std::string& warehouseId,

@@ -9,3 +9,4 @@ export const listDictItem = (query) => http.get('system/dict/listDictItem', quer
 export const getDictItem = (id) => http.get('system/dict/getDictItem', { id })
 export const saveDictItem = (data, id = '') => http.get('system/dict/saveDictItem', { data, id })
 export const getDictData = () => http.get('system/dict/getDictData')
+export const deleteDictItem = (id) => http.get('system/dict/deleteDictItem', { id })

@@ -6,3 +6,5 @@ export const saveSettingData = (name, data) => http.post('system/setting/saveSet
 export const getSettings = (names) => http.post('system/setting/getSettings', { names })
 export const getThemeData = (name) => http.get('system/setting/getThemeData', { name })
 export const saveThemeData = (name, data) => http.post('system/setting/saveThemeData', { name, data })
+export const listBillNoSet = (query) => http.get('system/setting/listBillNoSet', query)
+export const saveBillNoSet = (data, id) => http.post('system/setting/saveBillNoSet', { data, id, version: 'v2' })
