@@ -59,6 +59,7 @@ bench: build
 	bench/hostile.sh
 	bench/stock.sh
 	bench/business.sh
+	bench/rights.sh
 	bench/desktop/run.sh
 
 clean:

@@ -1,8 +1,13 @@
 #include "company/company_context.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
 
 #include "core/errors.h"
+#include "core/json_text.h"
 
 namespace pelor::company {
 namespace {
@@ -11,7 +16,10 @@ const char* const kAdminRoleId = "manager-admin";
 const std::vector<std::string> kAllPriceCodes = {"price", "bid-price", "min-price", "market-price",
                                                  "cost-price"};
 
+// Role and member lists are read on every call: the plain form our own writes produce is read
+// in one pass; anything else goes through the full parser.
 std::vector<std::string> stringList(const std::string& jsonText) {
+  if (auto plain = json_text::readPlainTextList(jsonText)) return std::move(*plain);
   auto parsed = nlohmann::json::parse(jsonText, nullptr, false);
   std::vector<std::string> out;
   if (!parsed.is_array()) return out;
@@ -20,22 +28,48 @@ std::vector<std::string> stringList(const std::string& jsonText) {
   return out;
 }
 
-// One statement for all of the member's roles: a member may hold many.
-std::vector<std::string> roleCodes(store::Connection& conn, const std::string& companyId,
-                                   const std::vector<std::string>& roleIds) {
-  std::vector<std::string> codes;
-  if (roleIds.empty()) return codes;
-  std::string sql = "SELECT permissions FROM role WHERE company_id = ? AND state = 1 AND _id IN (";
-  store::Params params{companyId};
-  for (const auto& roleId : roleIds) {
-    sql += params.size() == 1 ? "?" : ", ?";
-    params.push_back(roleId);
+// Resolved permission sets by the text of what they are made of (the member's own rights and
+// each enabled role's codes, as stored): members whose roles and rights read alike share one,
+// and a change to any role or right reads differently, so a set found here is never stale.
+class ResolvedSets {
+ public:
+  template <typename Build>
+  HeldCodes get(const std::string& key, Build build) {
+    {
+      std::shared_lock lock(mutex_);
+      if (auto hit = sets_.find(key); hit != sets_.end()) return HeldCodes(hit->second);
+    }
+    auto set = std::make_shared<const catalog::PermissionSet>(build());
+    std::unique_lock lock(mutex_);
+    if (sets_.size() >= kMaxSets) sets_.clear();  // bounded: few distinct sets in practice
+    sets_.emplace(key, set);
+    return HeldCodes(std::move(set));
   }
-  for (const auto& row : conn.query(sql + ")", params)) {
-    auto held = stringList(row.text("permissions"));
-    codes.insert(codes.end(), held.begin(), held.end());
-  }
-  return codes;
+
+ private:
+  static constexpr std::size_t kMaxSets = 4096;
+  std::shared_mutex mutex_;
+  std::unordered_map<std::string, std::shared_ptr<const catalog::PermissionSet>> sets_;
+};
+
+ResolvedSets& resolvedSets() {
+  static ResolvedSets sets;
+  return sets;
+}
+
+// `roleTexts`: the stored code lists of the member's enabled roles.
+HeldCodes permissionsOf(const std::vector<std::string>& roleTexts, const std::string& memberCodes) {
+  std::string key = memberCodes;
+  for (const auto& text : roleTexts) (key += '\x1e') += text;
+  return resolvedSets().get(key, [&] {
+    std::vector<std::string> codes;
+    for (const auto& text : roleTexts) {
+      auto held = stringList(text);
+      codes.insert(codes.end(), std::make_move_iterator(held.begin()),
+                   std::make_move_iterator(held.end()));
+    }
+    return resolvePermissions(codes, stringList(memberCodes));
+  });
 }
 
 }  // namespace
@@ -67,7 +101,9 @@ nlohmann::json MemberContext::toJson() const {
 
 catalog::PermissionSet resolvePermissions(const std::vector<std::string>& roleCodes,
                                           const std::vector<std::string>& memberCodes) {
-  catalog::PermissionSet set(roleCodes.begin(), roleCodes.end());
+  catalog::PermissionSet set;
+  set.reserve(roleCodes.size() + memberCodes.size() + kAllPriceCodes.size());
+  set.insert(roleCodes.begin(), roleCodes.end());
   set.insert(memberCodes.begin(), memberCodes.end());
   if (set.erase("all-price")) set.insert(kAllPriceCodes.begin(), kAllPriceCodes.end());
   return set;
@@ -79,28 +115,38 @@ std::string roleOf(bool isCreator, const std::vector<std::string>& roleIds) {
   return "user";
 }
 
+// One statement reads the membership with its company and the codes of its enabled roles (one
+// row per role, the membership alone without any): the context is read on every call. The
+// role join only narrows; each role's id is checked exactly against the member's list.
 MemberContext loadContext(store::Connection& conn, const std::string& userId,
                           const std::string& companyId) {
-  auto row = conn.queryOne(
+  auto rows = conn.query(
       "SELECT m._id, m.name, m.state, m.user_state, m.platforms, m.role_ids, m.permissions, "
-      "c.name AS company_name, c.creator_uid, c.doc "
+      "c.name AS company_name, c.creator_uid, c.doc, r._id AS role_id, r.permissions AS role_codes "
       "FROM member m JOIN company c ON c._id = m.company_id "
-      "WHERE m.company_id = ? AND m.user_id = ? AND m.deleted = 0",
+      "LEFT JOIN role r ON r.company_id = m.company_id AND r.state = 1 AND "
+      "m.role_ids LIKE '%\"' || r._id || '\"%' "
+      "WHERE m.company_id = ? AND m.user_id = ? AND m.deleted = 0 ORDER BY r._id",
       {companyId, userId});
-  if (!row || row->integer("state") != 1 || row->integer("user_state") != 1) throw err::notMember();
-  auto platforms = stringList(row->text("platforms"));
+  if (rows.empty()) throw err::notMember();
+  const auto& row = rows.front();
+  if (row.integer("state") != 1 || row.integer("user_state") != 1) throw err::notMember();
+  auto platforms = stringList(row.text("platforms"));
   if (std::find(platforms.begin(), platforms.end(), "pc") == platforms.end()) throw err::notInApp();
 
   MemberContext ctx;
   ctx.companyId = companyId;
-  ctx.companyName = row->text("company_name");
-  ctx.companyDoc = nlohmann::json::parse(row->text("doc"), nullptr, false);
-  ctx.memberId = row->text("_id");
-  ctx.memberName = row->text("name");
-  ctx.roleIds = stringList(row->text("role_ids"));
-  ctx.role = roleOf(row->text("creator_uid") == userId, ctx.roleIds);
-  ctx.permissions = resolvePermissions(roleCodes(conn, companyId, ctx.roleIds),
-                                       stringList(row->text("permissions")));
+  ctx.companyName = row.text("company_name");
+  ctx.companyDoc = nlohmann::json::parse(row.text("doc"), nullptr, false);
+  ctx.memberId = row.text("_id");
+  ctx.memberName = row.text("name");
+  ctx.roleIds = stringList(row.text("role_ids"));
+  ctx.role = roleOf(row.text("creator_uid") == userId, ctx.roleIds);
+  std::vector<std::string> roleTexts;
+  for (const auto& r : rows)
+    if (std::find(ctx.roleIds.begin(), ctx.roleIds.end(), r.text("role_id")) != ctx.roleIds.end())
+      roleTexts.push_back(r.text("role_codes"));
+  ctx.permissions = permissionsOf(roleTexts, row.text("permissions"));
   return ctx;
 }
 

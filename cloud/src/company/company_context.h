@@ -1,6 +1,7 @@
 #pragma once
 // Who a signed-in user is inside one company: membership, role and permission codes.
 // Read from the database on every call, so a changed right takes effect at once.
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -11,6 +12,26 @@
 
 namespace pelor::company {
 
+// The codes a member holds, read like a set. Members whose roles and rights read alike share
+// one copy, so a call does not copy hundreds of codes.
+class HeldCodes {
+ public:
+  HeldCodes() : set_(std::make_shared<const catalog::PermissionSet>()) {}
+  HeldCodes(catalog::PermissionSet set)
+      : set_(std::make_shared<const catalog::PermissionSet>(std::move(set))) {}
+  explicit HeldCodes(std::shared_ptr<const catalog::PermissionSet> set) : set_(std::move(set)) {}
+  std::size_t count(const std::string& code) const { return set_->count(code); }
+  bool contains(const std::string& code) const { return set_->contains(code); }
+  auto begin() const { return set_->begin(); }
+  auto end() const { return set_->end(); }
+  std::size_t size() const { return set_->size(); }
+  operator const catalog::PermissionSet&() const { return *set_; }
+  bool operator==(const catalog::PermissionSet& other) const { return *set_ == other; }
+
+ private:
+  std::shared_ptr<const catalog::PermissionSet> set_;
+};
+
 struct MemberContext {
   std::string companyId;
   std::string companyName;
@@ -19,7 +40,7 @@ struct MemberContext {
   std::string memberName;
   std::string role;  // "creator", "admin" or "user"
   std::vector<std::string> roleIds;
-  catalog::PermissionSet permissions;
+  HeldCodes permissions;
   bool allRights() const { return role == "creator" || role == "admin"; }
   bool holdsAny(const std::vector<std::string>& codes) const;
   // The company record merged with the membership, as the page's `companyInfo`.

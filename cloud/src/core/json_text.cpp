@@ -39,4 +39,37 @@ void appendKey(std::string& out, std::string_view key) {
   out += ':';
 }
 
+std::optional<std::vector<std::string>> readPlainTextList(std::string_view text) {
+  std::size_t at = 0;
+  auto skipSpace = [&] {
+    while (at < text.size() &&
+           (text[at] == ' ' || text[at] == '\n' || text[at] == '\t' || text[at] == '\r'))
+      ++at;
+  };
+  auto take = [&](char c) {
+    skipSpace();
+    if (at >= text.size() || text[at] != c) return false;
+    ++at;
+    return true;
+  };
+  auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20; };
+  if (!take('[')) return std::nullopt;
+  std::vector<std::string> out;
+  if (!take(']')) {
+    do {
+      if (!take('"')) return std::nullopt;
+      auto end = text.find_first_of("\"\\", at);
+      if (end == std::string_view::npos || text[end] != '"') return std::nullopt;
+      auto item = text.substr(at, end - at);
+      if (std::any_of(item.begin(), item.end(), control)) return std::nullopt;
+      out.emplace_back(item);
+      at = end + 1;
+    } while (take(','));
+    if (!take(']')) return std::nullopt;
+  }
+  skipSpace();
+  if (at != text.size()) return std::nullopt;
+  return out;
+}
+
 }  // namespace pelor::json_text

@@ -4,8 +4,10 @@
 // indent, UTF-8 kept, invalid bytes replaced), so a hand-written answer and a dumped one agree.
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelor::json_text {
 
@@ -15,5 +17,10 @@ void appendInteger(std::string& out, int64_t value);
 void appendValue(std::string& out, const nlohmann::json& value);
 // A member "key": the key with its colon, preceded by a comma unless it opens its object.
 void appendKey(std::string& out, std::string_view key);
+
+// Reading the other way, for lists read on every call: a JSON array of plain strings (no escapes,
+// whitespace between items allowed) in one pass without a value tree. Nothing when the text is
+// anything else; the caller then parses it in full.
+std::optional<std::vector<std::string>> readPlainTextList(std::string_view text);
 
 }  // namespace pelor::json_text

@@ -129,8 +129,8 @@ json listStockOrders(Call& call) {
   auto page = actions::pagingOf(d);
   auto total =
       call.conn.queryOne("SELECT COUNT(*) AS n FROM stock_orders o" + where, params)->integer("n");
-  params.push_back(page.pageSize);
-  params.push_back(page.offset());
+  params.emplace_back(std::in_place_type<int64_t>, page.pageSize);
+  params.emplace_back(std::in_place_type<int64_t>, page.offset());
   json rows = json::array();
   for (const auto& r :
        call.conn.query("SELECT o.* FROM stock_orders o" + where +
