@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "fixture.h"
 #include "goods/goods_store.h"
+#include "reports/sales_facts.h"
 #include "settings/company_defaults.h"
 #include "settle_invariants.h"
 #include "stock/stock_engine.h"
@@ -531,6 +532,10 @@ class ResetTest : public AdminTest {
     EXPECT_EQ(stock::checkInvariants(*conn, company), std::vector<std::string>{});
     fixture::checkAccounts(*conn, company, in);
     fixture::checkOrders(*conn, company);
+    auto facts = reports::dumpSalesFacts(*conn, company);
+    store::inTransaction(*conn, store::Connection::TxMode::Write,
+                         [&] { reports::rebuildSalesFacts(*conn, company); });
+    EXPECT_EQ(reports::dumpSalesFacts(*conn, company), facts) << "the sales figures follow";
   }
 };
 

@@ -17,6 +17,7 @@
 #include "finance/party_arrears.h"
 #include "goods/goods_reset.h"
 #include "parties/parties_reset.h"
+#include "reports/sales_facts.h"
 #include "services/services.h"
 #include "settings/config_reset.h"
 #include "stock/stock_reset.h"
@@ -79,8 +80,9 @@ nlohmann::json clearData(Call& call) {
   if (has("member")) clearMembers(conn, company, call.userId());
   if (has("config")) settings::clearThemes(conn, company);
   actions::forgetIdempotencyKeys(conn, company);
-  // The receivable and payable totals are counted again from what is left.
+  // The receivable and payable totals and the sales figures are counted again from what is left.
   finance::rebuildArrears(conn, company);
+  reports::rebuildSalesFacts(conn, company);
   return nullptr;
 }
 
