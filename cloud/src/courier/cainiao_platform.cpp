@@ -50,17 +50,6 @@ std::string md5(const std::string& text) {
   return std::string(reinterpret_cast<const char*>(out.data()), size);
 }
 
-nlohmann::json partyJson(const Party& p) {
-  return {{"name", p.name},
-          {"mobile", p.mobile},
-          {"phone", p.phone},
-          {"address",
-           {{"province", p.province},
-            {"city", p.city},
-            {"district", p.district},
-            {"detail", p.detail}}}};
-}
-
 // A text field of an answer; "" when absent or of another type (answers are not trusted).
 std::string textOf(const nlohmann::json& object, const char* key) {
   auto it = object.find(key);

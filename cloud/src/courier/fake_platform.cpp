@@ -35,17 +35,6 @@ std::string prefixOf(const std::string& cpCode) {
   return out;
 }
 
-nlohmann::json partyJson(const Party& p) {
-  return {{"name", p.name},
-          {"mobile", p.mobile},
-          {"phone", p.phone},
-          {"address",
-           {{"province", p.province},
-            {"city", p.city},
-            {"district", p.district},
-            {"detail", p.detail}}}};
-}
-
 }  // namespace
 
 std::vector<Layout> FakePlatform::layouts(const std::string&, const std::string& cpCode,

@@ -23,6 +23,18 @@ struct Party {
   std::string name, mobile, phone, province, city, district, detail;
 };
 
+// A shipment end as both platforms send it in a waybill request.
+inline nlohmann::json partyJson(const Party& p) {
+  return {{"name", p.name},
+          {"mobile", p.mobile},
+          {"phone", p.phone},
+          {"address",
+           {{"province", p.province},
+            {"city", p.city},
+            {"district", p.district},
+            {"detail", p.detail}}}};
+}
+
 struct WaybillAsk {
   std::string token;   // the merchant's authorisation
   std::string cpCode;  // courier code of catalog/couriers.json
