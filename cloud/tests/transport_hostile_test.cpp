@@ -552,12 +552,14 @@ TEST_F(CrowdedServer, SlowReadersOfALargeFileHoldOnePieceEachUntilTheyStall) {
 
   RawClient steady(port());
   ASSERT_TRUE(steady.send(get));
+  // Read until the whole body is in: the head comes before it, so the whole answer is longer.
   std::string got;
+  auto head = std::string::npos;
   for (auto more = steady.receive(3s); !more.empty(); more = steady.receive(3s)) {
     got += more;
-    if (got.size() >= content.size()) break;
+    if (head == std::string::npos) head = got.find("\r\n\r\n");
+    if (head != std::string::npos && got.size() - head - 4 >= content.size()) break;
   }
-  auto head = got.find("\r\n\r\n");
   ASSERT_NE(head, std::string::npos);
   EXPECT_EQ(statusLine(got), "HTTP/1.1 200 OK");
   EXPECT_EQ(got.size() - head - 4, content.size());
