@@ -1,16 +1,13 @@
-// The kit's components the sign-in screen draws (the page, its theme button, captcha and
-// register dialog), registered at boot; everything else follows in ./whole.js.
+// The kit's components the sign-in screen draws (the page, its theme button and captcha),
+// registered at boot; everything else follows in ./whole.js (the sign-up dialog waits for it).
 import {
   Button,
   Checkbox,
   ConfigProvider,
-  Divider,
   Form,
   Grid,
   Input,
   Link,
-  Modal,
-  Result,
   Spin,
   Tabs,
 } from '@arco-design/web-vue'
@@ -20,13 +17,10 @@ export const FIRST_SCREEN_PARTS = [
   Button,
   Checkbox,
   ConfigProvider,
-  Divider,
   Form,
   Grid,
   Input,
   Link,
-  Modal,
-  Result,
   Spin,
   Tabs,
   IconLoading,
