@@ -97,6 +97,7 @@ TEST_F(DispatcherTest, EveryLayerRefusesWhatItMust) {
       {"t/user", "forged", "", "uni-id-check-token-failed"},
       {"t/user", clerkToken, "", 0},
       {"t/member", clerkToken, "", "uni-id-company-member-failed"},
+      {"t/member", "forged", shop, "uni-id-check-token-failed"},
       {"t/member", clerkToken, shop, 0},
       {"t/member", outsiderToken, shop, "uni-id-company-member-failed"},
       {"t/member", clerkToken, otherShop, "uni-id-company-member-failed"},
@@ -131,6 +132,7 @@ TEST_F(DispatcherTest, ExpiredTokenIsRefusedAndANearlyExpiredOneRenewed) {
   EXPECT_EQ(inFlight.count("newToken"), 0u);  // renewed once only
   f.clock.now += accounts::SessionService::kRenewGraceMs;
   EXPECT_EQ(call("t/user", clerkToken, "")["code"], "uni-id-token-expired");
+  EXPECT_EQ(call("t/member", clerkToken, shop)["code"], "uni-id-token-expired");
   f.clock.now += accounts::SessionService::kRenewWithinMs;
   EXPECT_EQ(call("t/user", clerkToken, "")["code"], "uni-id-token-expired");
   EXPECT_EQ(call("t/user", renewed, "")["code"], 0);

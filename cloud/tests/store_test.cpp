@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <span>
 #include <sstream>
 #include <thread>
@@ -445,6 +446,38 @@ TEST(Store, BulkInsertsWriteEveryRowOrFailWithTheirTransaction) {
   EXPECT_EQ(count(), 300);
 }
 
+// Reads sent together answer each its own rows, in the order given, also as a transaction's
+// first statements; a key list longer than one piece reads every key once.
+TEST(Store, ReadsSentTogetherAnswerEachTheirOwnRows) {
+  fixture::Fixture f;
+  auto conn = f.db.acquire();
+  std::vector<store::Params> rows;
+  std::vector<std::string> keys{"missing"};
+  for (int i = 0; i < 300; ++i) {
+    rows.push_back({"c" + std::to_string(i), "n" + std::to_string(i), std::string("u"), int64_t{1},
+                    int64_t{1}});
+    keys.push_back("c" + std::to_string(i % 290));  // ten asked twice, ten not at all
+  }
+  store::bulk::insert(*conn, "company",
+                      {"_id", "name", "creator_uid", "create_time", "update_time"},
+                      std::move(rows));
+  store::inTransaction(*conn, Connection::TxMode::Read, [&] {
+    auto answers = conn->queryAll({{"SELECT name FROM company WHERE _id = ?", {std::string("c7")}},
+                                   {"SELECT COUNT(*) AS n FROM company", {}},
+                                   {"SELECT name FROM company WHERE _id = ?", {std::string("x")}}});
+    ASSERT_EQ(answers.size(), 3u);
+    ASSERT_EQ(answers[0].size(), 1u);
+    EXPECT_EQ(answers[0][0].text("name"), "n7");
+    EXPECT_EQ(answers[1].at(0).integer("n"), 300);
+    EXPECT_TRUE(answers[2].empty());
+    auto found = store::bulk::queryIn(*conn, "SELECT _id FROM company WHERE _id", {}, keys);
+    std::set<std::string> ids;
+    for (const auto& r : found) ids.insert(r.text("_id"));
+    EXPECT_EQ(found.size(), 290u);
+    EXPECT_EQ(ids.size(), 290u);
+  });
+}
+
 // The transaction's first statement carries its start on PostgreSQL. Whichever way that
 // statement fails, the transaction ends on rollback and the connection goes on as new.
 TEST(Store, ATransactionWhoseFirstStatementFailsEndsCleanly) {
@@ -460,6 +493,10 @@ TEST(Store, ATransactionWhoseFirstStatementFailsEndsCleanly) {
       {"batch",
        [&] {
          conn->executeAll({{"UPDATE company SET name = 'gone'", {}}, {duplicate, {}}});
+       }},
+      {"reads sent together",
+       [&] {
+         conn->queryAll({{"SELECT name FROM company", {}}, {"SELECT nothing FROM company", {}}});
        }},
   };
   for (const auto& [name, fail] : firstStatements) {
@@ -788,6 +825,14 @@ TEST(Store, QueueKeysAreReleasedOnEveryPath) {
             "database = (SELECT oid FROM pg_database WHERE datname = current_database())")
         ->integer("n");
   };
+  // Keys are taken with the connection's next statement, and released without waiting for the
+  // answer: the server runs the release a moment later.
+  auto heldSoon = [&](int64_t n) {
+    for (int i = 0; i < 300 && held() != n; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return held();
+  };
+  auto next = [](Connection& conn) { conn.queryOne("SELECT 1 AS x"); };
   auto writeThenFail = [](Connection& conn) {
     store::inTransaction(conn, Connection::TxMode::Write, [&] {
       conn.execute("UPDATE company SET name = 'x'");
@@ -801,21 +846,35 @@ TEST(Store, QueueKeysAreReleasedOnEveryPath) {
          EXPECT_THROW(
              {
                store::KeyLocks queue(*conn, keys);
+               next(*conn);
                EXPECT_EQ(held(), 2);
                writeThenFail(*conn);
              },
              std::runtime_error);
-         EXPECT_EQ(held(), 0) << "released before the lease ends";
+         EXPECT_EQ(heldSoon(0), 0) << "released before the lease ends";
        }},
-      {"the lease ends while the keys are held", [&] { f.db.acquire()->lockKeys(keys); }},
+      {"the lease ends while the keys are held",
+       [&] {
+         auto conn = f.db.acquire();
+         conn->lockKeys(keys);
+         next(*conn);
+         EXPECT_EQ(held(), 2);
+       }},
+      {"no statement follows the ask", [&] { f.db.acquire()->lockKeys(keys); }},
       {"a later key stays taken by another",
        [&] {
          auto blocker = f.db.acquire();
          blocker->lockKeys({keys[1]});
+         next(*blocker);
          auto conn = f.db.acquire();
          conn->executeScript("SET lock_timeout = '50ms'");
-         EXPECT_THROW(store::KeyLocks(*conn, keys), store::Busy);
-         EXPECT_EQ(held(), 1) << "only the blocker's";
+         EXPECT_THROW(
+             {
+               store::KeyLocks queue(*conn, keys);
+               next(*conn);
+             },
+             store::Busy);
+         EXPECT_EQ(heldSoon(1), 1) << "only the blocker's";
          conn->executeScript("SET lock_timeout = '3s'");
        }},
       {"the connection is lost",
@@ -827,15 +886,17 @@ TEST(Store, QueueKeysAreReleasedOnEveryPath) {
          for (int i = 0; i < 200 && held() > 0; ++i)
            std::this_thread::sleep_for(std::chrono::milliseconds(10));
          conn->unlockKeys();  // must not throw
+         EXPECT_THROW(next(*conn), store::Unavailable);
          EXPECT_FALSE(conn->healthy());
        }},
   };
   for (const auto& [name, run] : cases) {
     run();
-    EXPECT_EQ(held(), 0) << name;
+    EXPECT_EQ(heldSoon(0), 0) << name;
   }
   auto conn = f.db.acquire();
   EXPECT_TRUE(conn->healthy()) << "a lost connection is never lent again";
   store::KeyLocks again(*conn, keys);
+  next(*conn);
   EXPECT_EQ(held(), 2);
 }

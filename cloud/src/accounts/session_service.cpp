@@ -14,17 +14,38 @@ IssuedToken SessionService::issue(store::Connection& conn, const std::string& us
   return issued;
 }
 
-Session SessionService::authenticate(store::Connection& conn, const std::string& token) const {
-  if (token.empty() || token.size() > 512) throw err::tokenFailed();
-  auto row = conn.queryOne(
+namespace {
+
+store::Statement sessionOf(const std::string& token) {
+  return {
       "SELECT s.user_id, s.expires, s.renewed FROM session s JOIN user_account u "
-      "ON u._id = s.user_id "
-      "WHERE s.token_hash = ? AND u.state = 1",
-      {crypto::sha256Hex(token)});
-  if (!row) throw err::tokenFailed();
-  Session session{row->text("user_id"), row->integer("expires"), row->integer("renewed") == 1};
+      "ON u._id = s.user_id WHERE s.token_hash = ? AND u.state = 1",
+      {crypto::sha256Hex(token)}};
+}
+
+}  // namespace
+
+Session SessionService::authenticate(store::Connection& conn, const std::string& token) const {
+  store::Rows none;
+  return authenticate(conn, token, {}, none);
+}
+
+Session SessionService::authenticate(store::Connection& conn, const std::string& token,
+                                     const store::Statement& along, store::Rows& alongRows) const {
+  if (token.empty() || token.size() > 512) throw err::tokenFailed();
+  std::vector<store::Statement> reads{sessionOf(token)};
+  if (!along.sql.empty()) reads.push_back(along);
+  auto answers = conn.queryAll(reads);
+  if (answers.front().empty()) throw err::tokenFailed();
+  const auto& row = answers.front().front();
+  Session session{row.text("user_id"), row.integer("expires"), row.integer("renewed") == 1};
   if (session.expires <= clock_.nowMs()) throw err::tokenExpired();
+  if (answers.size() > 1) alongRows = std::move(answers.back());
   return session;
+}
+
+store::Statement SessionService::userOf(const std::string& token) {
+  return {"(SELECT user_id FROM session WHERE token_hash = ?)", {crypto::sha256Hex(token)}};
 }
 
 bool SessionService::renewalDue(const Session& session) const {

@@ -32,6 +32,12 @@ class SessionService {
   IssuedToken issue(store::Connection& conn, const std::string& userId) const;
   // Throws the token-failed or token-expired business error.
   Session authenticate(store::Connection& conn, const std::string& token) const;
+  // The same, with `along` read in the same round trip; answers its rows in `alongRows`.
+  // `along` names the caller by userOf(token), as the session holds it when the check passes.
+  Session authenticate(store::Connection& conn, const std::string& token,
+                       const store::Statement& along, store::Rows& alongRows) const;
+  // SQL answering the user id of the token's session, with its parameters.
+  static store::Statement userOf(const std::string& token);
   // Whether `session` is close enough to its end to be replaced by a new token.
   bool renewalDue(const Session& session) const;
   // The new token replacing `token`, or nothing when another call replaced it first.

@@ -29,10 +29,17 @@ void Dispatcher::checkRule(const Rule& rule, const Call& call) {
 
 void Dispatcher::authorize(const Rule& rule, const Envelope& env, Call& call) {
   if (rule.access != Access::Public) {
-    call.session = services_.sessions.authenticate(call.conn, env.token);
-    if (rule.needsCompany()) {
-      if (env.companyId.empty()) throw err::notMember();
-      call.member = company::loadContext(call.conn, call.userId(), env.companyId);
+    if (!rule.needsCompany() || env.companyId.empty()) {
+      call.session = services_.sessions.authenticate(call.conn, env.token);
+      if (rule.needsCompany()) throw err::notMember();
+    } else {
+      // Every call reads both: one round trip.
+      store::Rows member;
+      call.session = services_.sessions.authenticate(
+          call.conn, env.token,
+          company::contextStatement(accounts::SessionService::userOf(env.token), env.companyId),
+          member);
+      call.member = company::contextOf(member, call.userId(), env.companyId);
     }
   } else if (!env.token.empty()) {
     // Public actions may still use a valid session (logout ends it, for example).

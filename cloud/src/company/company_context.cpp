@@ -118,16 +118,23 @@ std::string roleOf(bool isCreator, const std::vector<std::string>& roleIds) {
 // One statement reads the membership with its company and the codes of its enabled roles (one
 // row per role, the membership alone without any): the context is read on every call. The
 // role join only narrows; each role's id is checked exactly against the member's list.
-MemberContext loadContext(store::Connection& conn, const std::string& userId,
-                          const std::string& companyId) {
-  auto rows = conn.query(
+store::Statement contextStatement(const store::Statement& user, const std::string& companyId) {
+  store::Params params{companyId};
+  params.insert(params.end(), user.params.begin(), user.params.end());
+  return {
       "SELECT m._id, m.name, m.state, m.user_state, m.platforms, m.role_ids, m.permissions, "
-      "c.name AS company_name, c.creator_uid, c.doc, r._id AS role_id, r.permissions AS role_codes "
+      "c.name AS company_name, c.creator_uid, c.doc, r._id AS role_id, "
+      "r.permissions AS role_codes "
       "FROM member m JOIN company c ON c._id = m.company_id "
       "LEFT JOIN role r ON r.company_id = m.company_id AND r.state = 1 AND "
       "m.role_ids LIKE '%\"' || r._id || '\"%' "
-      "WHERE m.company_id = ? AND m.user_id = ? AND m.deleted = 0 ORDER BY r._id",
-      {companyId, userId});
+      "WHERE m.company_id = ? AND m.user_id = " +
+          user.sql + " AND m.deleted = 0 ORDER BY r._id",
+      std::move(params)};
+}
+
+MemberContext contextOf(const store::Rows& rows, const std::string& userId,
+                        const std::string& companyId) {
   if (rows.empty()) throw err::notMember();
   const auto& row = rows.front();
   if (row.integer("state") != 1 || row.integer("user_state") != 1) throw err::notMember();
@@ -148,6 +155,12 @@ MemberContext loadContext(store::Connection& conn, const std::string& userId,
       roleTexts.push_back(r.text("role_codes"));
   ctx.permissions = permissionsOf(roleTexts, row.text("permissions"));
   return ctx;
+}
+
+MemberContext loadContext(store::Connection& conn, const std::string& userId,
+                          const std::string& companyId) {
+  auto statement = contextStatement({"?", {userId}}, companyId);
+  return contextOf(conn.query(statement.sql, statement.params), userId, companyId);
 }
 
 std::vector<std::string> companiesOf(store::Connection& conn, const std::string& userId) {

@@ -53,6 +53,12 @@ struct MemberContext {
 // not an active member there, and the not-in-app error when the member may not use the PC.
 MemberContext loadContext(store::Connection& conn, const std::string& userId,
                           const std::string& companyId);
+// The same read in two halves, for a caller that sends it along with other statements: the
+// statement, for a user named by `user` (SQL answering the user's id, with its parameters),
+// and the context made from its rows, `userId` being the id `user` answered.
+store::Statement contextStatement(const store::Statement& user, const std::string& companyId);
+MemberContext contextOf(const store::Rows& rows, const std::string& userId,
+                        const std::string& companyId);
 
 // Codes of the enabled roles ∪ the member's own rights, with "all-price" expanded.
 catalog::PermissionSet resolvePermissions(const std::vector<std::string>& roleCodes,

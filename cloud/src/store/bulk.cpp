@@ -77,7 +77,7 @@ Rows queryIn(Connection& conn, const std::string& head, const Params& params,
              std::vector<std::string> keys, const std::string& tail, const Params& tailParams) {
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  Rows out;
+  std::vector<Statement> pieces;
   for (std::size_t at = 0; at < keys.size();) {
     auto n = std::min(kSizes.front(), keys.size() - at);
     auto size = sizeHolding(n);
@@ -87,11 +87,13 @@ Rows queryIn(Connection& conn, const std::string& head, const Params& params,
     // The last key fills the list up to its fixed size; a repeat in an IN list changes nothing.
     all.insert(all.end(), size - n, Value(keys[at + n - 1]));
     all.insert(all.end(), tailParams.begin(), tailParams.end());
-    auto rows = conn.query(head + " IN (" + marks(size) + ")" + tail, all);
-    out.insert(out.end(), std::make_move_iterator(rows.begin()),
-               std::make_move_iterator(rows.end()));
+    pieces.push_back({head + " IN (" + marks(size) + ")" + tail, std::move(all)});
     at += n;
   }
+  Rows out;
+  for (auto& rows : conn.queryAll(pieces))
+    out.insert(out.end(), std::make_move_iterator(rows.begin()),
+               std::make_move_iterator(rows.end()));
   return out;
 }
 

@@ -15,9 +15,9 @@
 
 namespace pelor::store::bulk {
 
-// Rows of `head + " IN (?, …)" + tail` for every key, read in pieces: `params` come before the
-// keys and `tailParams` after them. Repeated keys are asked once; rows come piece by piece
-// (no order across pieces: sort afterwards when it matters).
+// Rows of `head + " IN (?, …)" + tail` for every key, read in pieces sent together: `params` come
+// before the keys and `tailParams` after them. Repeated keys are asked once; rows come piece by
+// piece (no order across pieces: sort afterwards when it matters).
 Rows queryIn(Connection& conn, const std::string& head, const Params& params,
              std::vector<std::string> keys, const std::string& tail = "",
              const Params& tailParams = {});

@@ -78,6 +78,13 @@ void Connection::executeAll(std::vector<Statement> statements) {
   for (const auto& statement : statements) execute(statement.sql, statement.params);
 }
 
+std::vector<Rows> Connection::queryAll(const std::vector<Statement>& statements) {
+  std::vector<Rows> out;
+  out.reserve(statements.size());
+  for (const auto& statement : statements) out.push_back(query(statement.sql, statement.params));
+  return out;
+}
+
 int64_t lockKey(std::string_view name) {
   // FNV-1a: fixed by its definition, unlike std::hash.
   uint64_t hash = 14695981039346656037ull;

@@ -95,6 +95,10 @@ class Connection {
   // can without waiting for each one's answer: one round trip instead of one per statement.
   // The first failure throws as execute() would; the statements after it do not run.
   virtual void executeAll(std::vector<Statement> statements);
+  // Runs queries none of which needs another's answer, in order, as query() would, but where
+  // the driver can in one round trip: the rows of each, in the order given. The first failure
+  // throws as query() would.
+  virtual std::vector<Rows> queryAll(const std::vector<Statement>& statements);
   // Runs a statement that answers no rows and whose count nobody reads, where the driver can
   // with the connection's next statement or commit, in the same round trip; it always runs
   // before them, and its failure is thrown from them. For writes no later step of the call

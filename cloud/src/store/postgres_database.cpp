@@ -121,18 +121,20 @@ class PostgresConnection : public Connection {
 
   Rows query(const std::string& sql, const Params& params) override {
     auto& prepared = prepare(sql);
-    auto result = runOne({prepared, sql, params});
-    if (!prepared.columns) prepared.columns = columnsOf(result.get());
-    int n = PQntuples(result.get()), width = PQnfields(result.get());
-    Rows rows;
-    rows.reserve(n);
-    for (int r = 0; r < n; ++r) {
-      std::vector<Value> values;
-      values.reserve(width);
-      for (int c = 0; c < width; ++c) values.push_back(valueAt(result.get(), r, c));
-      rows.emplace_back(prepared.columns, std::move(values));
-    }
-    return rows;
+    return rowsOf(prepared, runOne({prepared, sql, params}).get());
+  }
+
+  std::vector<Rows> queryAll(const std::vector<Statement>& statements) override {
+    if (statements.size() < 2) return Connection::queryAll(statements);
+    std::vector<Borrowed> batch;
+    batch.reserve(statements.size());
+    for (const auto& s : statements) batch.push_back({prepare(s.sql), s.sql, s.params});
+    auto results = pipelined(batch);
+    std::vector<Rows> out;
+    out.reserve(results.size());
+    for (std::size_t i = 0; i < results.size(); ++i)
+      out.push_back(rowsOf(batch[i].shape, results[i].get()));
+    return out;
   }
 
   int64_t execute(const std::string& sql, const Params& params) override {
@@ -142,7 +144,7 @@ class PostgresConnection : public Connection {
   }
 
   void executeAll(std::vector<Statement> statements) override {
-    if (statements.size() < 2 && !pendingBegin_ && !commitOwed_ && later_.empty())
+    if (statements.size() < 2 && !somethingOwed())
       return Connection::executeAll(std::move(statements));
     std::vector<Borrowed> batch;
     batch.reserve(statements.size());
@@ -174,7 +176,11 @@ class PostgresConnection : public Connection {
     inTransaction_ = false;
     if (later_.empty()) {
       if (std::exchange(pendingBegin_, nullptr)) return;  // nothing ran
-      if (reading_) return sendReadCommit();
+      if (reading_) {
+        sendWithoutWaiting("COMMIT");
+        if (broken_) throw lost();
+        return;
+      }
     }
     // COMMIT of a transaction in which a statement failed answers ROLLBACK, not an error.
     auto result = later_.empty() ? run("COMMIT") : std::move(pipelined({}, "COMMIT").back());
@@ -185,7 +191,8 @@ class PostgresConnection : public Connection {
     pendingBegin_ = nullptr;
     inTransaction_ = false;
     later_.clear();
-    if (commitOwed_) return;  // the last transaction ended with its COMMIT; none began since
+    // Answers still owed: the last transaction ended with its COMMIT, and none began since.
+    if (!owed_.empty()) return;
     auto status = PQtransactionStatus(conn_);
     if (status == PQTRANS_IDLE || status == PQTRANS_UNKNOWN) return;
     Result(PQexec(conn_, "ROLLBACK"));
@@ -194,34 +201,29 @@ class PostgresConnection : public Connection {
   bool healthy() const override { return !broken_ && PQstatus(conn_) == CONNECTION_OK; }
 
   // Ascending order: two sessions that share keys never hold one each and wait for the other.
+  // Before a transaction the keys are taken with its first statement, in the same round trip and
+  // ahead of its BEGIN, so the wait or the refusal comes from that statement (whose transaction
+  // is then rolled back); elsewhere, on their own before the next statement.
   void lockKeys(const std::vector<int64_t>& keys) override {
-    auto sorted = keys;
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    holdsKeys_ = true;
-    try {
-      for (auto key : sorted) execute("SELECT pg_advisory_lock(?)", {key});
-    } catch (...) {
-      unlockKeys();
-      throw;
-    }
+    locks_ = keys;
+    std::sort(locks_.begin(), locks_.end());
+    locks_.erase(std::unique(locks_.begin(), locks_.end()), locks_.end());
   }
   // A key that stayed held would stop its queue for good: a connection that cannot release
-  // is never lent again, and closing it releases what it held.
+  // is never lent again, and closing it releases what it held. The release is sent without
+  // waiting, like a read transaction's COMMIT: the next holder's wait ends as the server runs
+  // it, and its answer is read with the connection's next statements.
   void unlockKeys() override {
+    locks_.clear();
     if (!holdsKeys_) return;
     holdsKeys_ = false;
-    try {
-      execute("SELECT pg_advisory_unlock_all()", {});
-    } catch (...) {
-      broken_ = true;
-    }
+    sendWithoutWaiting("SELECT pg_advisory_unlock_all()");
   }
 
  private:
   Prepared& prepare(const std::string& sql) {
     if (auto it = statements_.find(sql); it != statements_.end()) return it->second;
-    collectReadCommit();
+    collectOwed();
     auto name = "s" + std::to_string(statements_.size() + 1);
     check(Result(PQprepare(conn_, name.c_str(), numberedPlaceholders(sql).c_str(), 0, nullptr)),
           sql);
@@ -229,7 +231,7 @@ class PostgresConnection : public Connection {
   }
 
   Result execPrepared(const Prepared& prepared, const Params& params, const std::string& sql) {
-    collectReadCommit();
+    collectOwed();
     TextParams text(params);
     return check(Result(PQexecPrepared(conn_, prepared.name.c_str(), text.count(), text.values(),
                                        text.lengths(), nullptr, 0)),
@@ -238,36 +240,46 @@ class PostgresConnection : public Connection {
 
   // A statement of the caller's, with its prepared shape.
   struct Borrowed {
-    const Prepared& shape;
+    Prepared& shape;
     const std::string& sql;
     const Params& params;
   };
 
   Result runOne(const Borrowed& statement) {
-    if (!pendingBegin_ && !commitOwed_ && later_.empty())
-      return execPrepared(statement.shape, statement.params, statement.sql);
+    if (!somethingOwed()) return execPrepared(statement.shape, statement.params, statement.sql);
     return std::move(pipelined({statement}).front());
   }
 
-  // Sends the statements, after the BEGIN a transaction still owes and the statements left for
-  // later, and then `last` (a command of our own, without parameters), then reads their answers
-  // (after the answer a read transaction's COMMIT still owes): one round trip for all. Answers
-  // the results of the statements and of `last`. The first failure is thrown once the
-  // connection is out of pipeline mode again; the server skips the statements after it. No
-  // answer is read before everything is sent, so the server holds the answers of all but the
-  // last statement while this side writes: only the last may answer with many rows.
+  // Sends the statements, after the keys lockKeys asked for, the BEGIN a transaction still owes
+  // and the statements left for later, and then `last` (a command of our own, without
+  // parameters), then reads their answers (after the answers still owed by statements sent
+  // without waiting): one round trip for all. Answers the results of the statements and of
+  // `last`. The first failure is thrown once the connection is out of pipeline mode again; the
+  // server skips the statements after it. While a send waits for room, libpq reads what answers
+  // have come, so long answers stall neither side.
   std::vector<Result> pipelined(const std::vector<Borrowed>& callers, const char* last = nullptr) {
+    if (!locks_.empty() && !pendingBegin_) takeKeysNow();
+    auto locks = std::exchange(locks_, {});
     const char* begin = std::exchange(pendingBegin_, nullptr);
-    bool owed = std::exchange(commitOwed_, false);
+    auto owed = std::exchange(owed_, {});
     auto later = std::exchange(later_, {});
     std::vector<Borrowed> statements;
     statements.reserve(later.size() + callers.size());
     for (const auto& s : later) statements.push_back({s.shape, s.sql, s.params});
     for (const auto& s : callers) statements.push_back(s);
-    std::vector<Result> results;
-    Result committed;
+    std::vector<Result> results, owedResults;
     try {
       if (!PQenterPipelineMode(conn_)) throw lost();  // succeeds at once when still in it
+      for (auto key : locks) {
+        auto text = std::to_string(key);
+        const char* value = text.c_str();
+        if (!PQsendQueryParams(conn_, "SELECT pg_advisory_lock($1::bigint)", 1, nullptr, &value,
+                               nullptr, nullptr, 0))
+          throw lost();
+        holdsKeys_ = true;  // released whatever the answer: some key may have been granted
+      }
+      // The keys' own implicit transaction ends before the BEGIN, which must come first in its.
+      if (!locks.empty() && !PQpipelineSync(conn_)) throw lost();
       if (begin && !PQsendQueryParams(conn_, begin, 0, nullptr, nullptr, nullptr, nullptr, 0))
         throw lost();
       for (const auto& statement : statements) {
@@ -279,8 +291,14 @@ class PostgresConnection : public Connection {
       if (last && !PQsendQueryParams(conn_, last, 0, nullptr, nullptr, nullptr, nullptr, 0))
         throw lost();
       if (!PQpipelineSync(conn_)) throw lost();
-      if (owed) committed = readCommitAnswer();
-      for (std::size_t i = 0; i < statements.size() + (begin ? 1 : 0) + (last ? 1 : 0); ++i) {
+      for (std::size_t i = 0; i < owed.size(); ++i) owedResults.push_back(readOwedAnswer());
+      for (std::size_t i = 0; i < locks.size(); ++i) {
+        results.push_back(nextResult());
+        if (Result(PQgetResult(conn_))) throw lost();
+      }
+      if (!locks.empty() && PQresultStatus(nextResult().get()) != PGRES_PIPELINE_SYNC) throw lost();
+      auto count = locks.size() + (begin ? 1 : 0) + statements.size() + (last ? 1 : 0);
+      for (std::size_t i = locks.size(); i < count; ++i) {
         results.push_back(nextResult());
         if (Result(PQgetResult(conn_))) throw lost();  // each answer ends with a null result
       }
@@ -291,15 +309,17 @@ class PostgresConnection : public Connection {
       broken_ = true;
       throw;
     }
-    if (committed) check(std::move(committed), "COMMIT");
-    if (begin) results.front() = check(std::move(results.front()), begin);
-    auto answers = results.begin() + (begin ? 1 : 0);
-    for (std::size_t i = 0; i < statements.size(); ++i)
-      answers[i] = check(std::move(answers[i]), statements[i].sql);
+    for (std::size_t i = 0; i < owed.size(); ++i) check(std::move(owedResults[i]), owed[i]);
+    auto answer = results.begin();
+    for (std::size_t i = 0; i < locks.size(); ++i, ++answer) check(std::move(*answer), "lock");
+    if (begin) check(std::move(*answer++), begin);
+    auto first = answer;
+    for (const auto& statement : statements)
+      *answer = check(std::move(*answer), statement.sql), ++answer;
     // COMMIT of a transaction in which a statement failed answers ROLLBACK: checked by commit().
-    if (last && PQresultStatus(results.back().get()) != PGRES_COMMAND_OK)
-      results.back() = check(std::move(results.back()), last);
-    results.erase(results.begin(), answers + static_cast<std::ptrdiff_t>(later.size()));
+    if (last && PQresultStatus(answer->get()) != PGRES_COMMAND_OK)
+      *answer = check(std::move(*answer), last);
+    results.erase(results.begin(), first + static_cast<std::ptrdiff_t>(later.size()));
     return results;
   }
 
@@ -315,51 +335,64 @@ class PostgresConnection : public Connection {
 
   Result run(const char* sql) {
     sendLater();
-    collectReadCommit();
+    collectOwed();
     return check(Result(PQexec(conn_, sql)), sql);
   }
 
-  // A read transaction's COMMIT cannot fail but by a lost connection, and it changes nothing
-  // anyone waits for: it is sent without waiting, and its answer is read with the answers of
-  // the connection's next statements, in the same round trip (or before a statement that
-  // cannot go in a pipeline). Until then the connection stays in pipeline mode.
-  void sendReadCommit() {
-    try {
-      if (!PQenterPipelineMode(conn_) ||
-          !PQsendQueryParams(conn_, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) ||
-          !PQpipelineSync(conn_))
-        throw lost();
-    } catch (...) {
-      broken_ = true;
-      throw;
-    }
-    commitOwed_ = true;
+  // Keys asked for where no transaction follows: taken on their own, so that no statement runs
+  // without them.
+  void takeKeysNow() {
+    auto locks = std::exchange(locks_, {});
+    holdsKeys_ = true;
+    for (auto key : locks) execute("SELECT pg_advisory_lock(?)", {key});
   }
 
-  // The answer of a COMMIT sent by sendReadCommit, then the end of its pipeline.
-  Result readCommitAnswer() {
+  bool somethingOwed() const {
+    return !locks_.empty() || pendingBegin_ || !owed_.empty() || !later_.empty();
+  }
+
+  // A command of our own whose answer nobody waits for (a read transaction's COMMIT, the release
+  // of the keys): it cannot fail but by a lost connection, and it changes nothing the caller
+  // waits for. It is sent at once, and its answer is read with the answers of the connection's
+  // next statements, in the same round trip (or before a statement that cannot go in a
+  // pipeline). Until then the connection stays in pipeline mode. Never throws: a failed send
+  // leaves the connection broken, never lent again.
+  void sendWithoutWaiting(const char* command) {
+    if (broken_) return;
+    if (!PQenterPipelineMode(conn_) ||
+        !PQsendQueryParams(conn_, command, 0, nullptr, nullptr, nullptr, nullptr, 0) ||
+        !PQpipelineSync(conn_)) {
+      broken_ = true;
+      return;
+    }
+    owed_.push_back(command);
+  }
+
+  // The answer of a command sent by sendWithoutWaiting, then the end of its pipeline.
+  Result readOwedAnswer() {
     auto result = nextResult();
     if (Result(PQgetResult(conn_))) throw lost();
     if (PQresultStatus(nextResult().get()) != PGRES_PIPELINE_SYNC) throw lost();
     return result;
   }
 
-  // Runs the statements left for later now, where nothing follows them.
+  // Runs the keys and statements left for later now, where nothing follows them.
   void sendLater() {
-    if (!later_.empty()) pipelined({});
+    if (!later_.empty() || !locks_.empty()) pipelined({});
   }
 
-  void collectReadCommit() {
-    if (!std::exchange(commitOwed_, false)) return;
-    Result committed;
+  void collectOwed() {
+    if (owed_.empty()) return;
+    auto owed = std::exchange(owed_, {});
+    std::vector<Result> answers;
     try {
-      committed = readCommitAnswer();
+      for (std::size_t i = 0; i < owed.size(); ++i) answers.push_back(readOwedAnswer());
       if (!PQexitPipelineMode(conn_)) throw lost();
     } catch (...) {
       broken_ = true;
       throw;
     }
-    check(std::move(committed), "COMMIT");
+    for (std::size_t i = 0; i < owed.size(); ++i) check(std::move(answers[i]), owed[i]);
   }
 
   // Sorts a failure by what the caller can do about it; answers the result when it succeeded.
@@ -374,6 +407,20 @@ class PostgresConnection : public Connection {
     if (code == "40001" || code == "40P01") throw Conflict(why);
     if (code == "55P03" || code == "57014" || code == "53300") throw Busy(why);
     throw std::runtime_error("SQL failed (" + code + "): " + why + " in " + sql);
+  }
+
+  static Rows rowsOf(Prepared& prepared, const PGresult* result) {
+    if (!prepared.columns) prepared.columns = columnsOf(result);
+    int n = PQntuples(result), width = PQnfields(result);
+    Rows rows;
+    rows.reserve(n);
+    for (int r = 0; r < n; ++r) {
+      std::vector<Value> values;
+      values.reserve(width);
+      for (int c = 0; c < width; ++c) values.push_back(valueAt(result, r, c));
+      rows.emplace_back(prepared.columns, std::move(values));
+    }
+    return rows;
   }
 
   static ColumnIndex columnsOf(const PGresult* result) {
@@ -406,9 +453,10 @@ class PostgresConnection : public Connection {
   const char* pendingBegin_ = nullptr;  // begin() was called; no statement has run since
   bool reading_ = false;                // the transaction begun last is a read
   bool inTransaction_ = false;          // begun, and neither committed nor rolled back
-  bool commitOwed_ = false;             // see sendReadCommit
+  std::vector<int64_t> locks_;          // see lockKeys
+  std::vector<const char*> owed_;       // see sendWithoutWaiting
   struct Later {
-    const Prepared& shape;
+    Prepared& shape;
     std::string sql;
     Params params;
   };
