@@ -3,11 +3,11 @@
 // holding the form, and saving it, which closes the tab and opens the saved document. Unsaved
 // work is never dropped without asking (useUnsavedGuard).
 // The kind passes in what differs: its model, its loaders per route, its payload and its party.
-import { nextTick, reactive, ref, watch } from 'vue'
+import { nextTick, reactive, ref } from 'vue'
 import { Message, Modal } from '@arco-design/web-vue'
+import { useFormPage } from '@/hooks/useFormPage'
 import { useRoute } from '@/hooks/useRoute'
 import { useSaveShortcut } from '@/hooks/useSaveShortcut'
-import { useUnsavedGuard } from '@/hooks/useUnsavedGuard'
 import { applyTotals } from '@/utils/orders'
 
 /**
@@ -21,8 +21,7 @@ import { applyTotals } from '@/utils/orders'
  * - `heldRemark(form)`: the remark of a held form.
  */
 export function useOrdersForm({ blank, title: newTitle, open, payload, save, partyKey, partyRequired, detailPath, heldRemark }) {
-  const { route, router, closeCurrent } = useRoute()
-  const routeName = route.name
+  const { route } = useRoute()
   const formRef = ref()
   const tableRef = ref()
   const form = reactive(blank())
@@ -31,7 +30,6 @@ export function useOrdersForm({ blank, title: newTitle, open, payload, save, par
   const title = ref(newTitle)
   const loading = ref(false)
   const saving = ref(false)
-  const guard = useUnsavedGuard(() => ({ form, lines: tableRef.value?.getListData() ?? [] }))
 
   function fill(values) {
     Object.keys(form).forEach((key) => delete form[key])
@@ -73,19 +71,14 @@ export function useOrdersForm({ blank, title: newTitle, open, payload, save, par
     }
   }
 
-  // The page is kept alive: coming back to its tab keeps the edits, a new address starts over
-  // (once the clerk agrees to drop unsaved work).
-  let openedFor = ''
-  async function openPage() {
-    if (route.name !== routeName || route.fullPath === openedFor) return
-    const keep = !(await guard.confirmReplace())
-    openedFor = route.fullPath
-    if (keep) return
-    await reset()
-    title.value = (await open(route.query)) || newTitle
-    guard.markClean()
-  }
-  watch(() => route.fullPath, openPage, { immediate: true })
+  const { guard, finish, cancel } = useFormPage({
+    snapshot: () => ({ form, lines: tableRef.value?.getListData() ?? [] }),
+    routeName: route.name,
+    open: async () => {
+      await reset()
+      title.value = (await open(route.query)) || newTitle
+    },
+  })
 
   // Leaving the fee or the discount field recomputes the total (the discount held within the goods total).
   const refreshTotal = () => applyTotals(form)
@@ -126,22 +119,12 @@ export function useOrdersForm({ blank, title: newTitle, open, payload, save, par
     try {
       const { data } = await save(documentId.value, body())
       const savedId = (typeof data === 'string' && data) || data?._id || documentId.value
-      Message.success('保存成功')
-      openedFor = ''
-      guard.markClean()
-      closeCurrent()
-      router.push({ path: `${detailPath}/${savedId}`, query: { t: Date.now() } })
+      finish(`${detailPath}/${savedId}`)
     } catch (error) {
       report(error, '保存失败')
     } finally {
       saving.value = false
     }
-  }
-
-  async function cancel() {
-    if (!(await guard.confirmLeave())) return
-    openedFor = ''
-    closeCurrent()
   }
 
   useSaveShortcut(submit)

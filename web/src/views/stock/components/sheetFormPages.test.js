@@ -169,7 +169,7 @@ describe.each(KINDS)('the $kind form', (sheet) => {
     expect(payload.orders_goods).toEqual([expect.objectContaining({ goods_id: 'g1', goods_price: 200 })])
     expect(Message.success).toHaveBeenCalledWith('保存成功')
     expect(fake.nav.closeCurrent).toHaveBeenCalled()
-    expect(fake.nav.router.push).toHaveBeenCalledWith(`/stock/${sheet.kind}/detail/new-1`)
+    expect(fake.nav.router.push).toHaveBeenCalledWith({ path: `/stock/${sheet.kind}/detail/new-1`, query: { t: expect.any(Number) } })
   })
 
   it('edits a stored document: loads it in yuan and saves it back under its id without server fields', async () => {
@@ -189,7 +189,7 @@ describe.each(KINDS)('the $kind form', (sheet) => {
     expect(id).toBe('d1')
     expect(payload).toMatchObject({ ...sheet.sent, orders_date: 1700000000000, remark: '月底' })
     for (const key of ['_id', 'orders_no', 'state']) expect(payload).not.toHaveProperty(key)
-    expect(fake.nav.router.push).toHaveBeenCalledWith(`/stock/${sheet.kind}/detail/d1`)
+    expect(fake.nav.router.push).toHaveBeenCalledWith({ path: `/stock/${sheet.kind}/detail/d1`, query: { t: expect.any(Number) } })
   })
 
   it('keeps its edits when its tab comes back, and starts over at a new address', async () => {
