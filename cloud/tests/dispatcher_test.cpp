@@ -176,6 +176,41 @@ TEST(Params, WholeNumbersOutsideTheFieldsRangeAreRefused) {
   EXPECT_EQ(dateField({{"d", kLastDateMs}}, "d", 0), kLastDateMs);
 }
 
+// Every list and report reads its date range here: a moment in ms or a company day.
+TEST(Params, DateRangeBoundsTakeMomentsOrCompanyDays) {
+  const int64_t jan15 = companyDayStart("2027-01-15");
+  EXPECT_EQ(jan15, 1'799'942'400'000);  // 2027-01-15 00:00 at UTC+8
+  struct Case {
+    json value;
+    std::optional<int64_t> start, end;  // both empty: none sent
+    bool refused = false;
+  } cases[] = {
+      {json(jan15 + 5), jan15 + 5, jan15 + 5},
+      {json(std::to_string(jan15 + 5)), jan15 + 5, jan15 + 5},
+      {json("2027-01-15"), jan15, jan15 + kDayMs - 1},
+      {json(""), std::nullopt, std::nullopt},
+      {json(nullptr), std::nullopt, std::nullopt},
+      {json(-1), {}, {}, true},
+      {json("-1"), {}, {}, true},
+      {json(kLastDateMs + 1), {}, {}, true},
+      {json(std::numeric_limits<uint64_t>::max()), {}, {}, true},
+      {json("2027-02-30"), {}, {}, true},
+      {json("15/01/2027"), {}, {}, true},
+      {json(1.5), {}, {}, true},
+      {json::array(), {}, {}, true},
+  };
+  for (const auto& c : cases) {
+    json data = {{"day", c.value}};
+    if (c.refused) {
+      EXPECT_THROW(rangeStartField(data, "day"), BizError) << c.value.dump();
+      EXPECT_THROW(rangeEndField(data, "day"), BizError) << c.value.dump();
+      continue;
+    }
+    EXPECT_EQ(rangeStartField(data, "day"), c.start) << c.value.dump();
+    EXPECT_EQ(rangeEndField(data, "day"), c.end) << c.value.dump();
+  }
+}
+
 TEST_F(DispatcherTest, ARefusalRollsBackUnlessTheHandlerKeepsItsRecord) {
   EXPECT_EQ(call("t/refuse", "", "")["code"], "refused");
   EXPECT_EQ(failures(), 0);

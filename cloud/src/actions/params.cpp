@@ -105,10 +105,12 @@ int64_t companyDayStart(const std::string& day) {
 
 namespace {
 
+// A day is text with dashes; anything else is a moment in ms, a number or numeric text.
 std::optional<int64_t> rangeBound(const nlohmann::json& data, const char* key, bool end) {
   auto v = present(data, key);
   if (!v || (v->is_string() && v->get_ref<const std::string&>().empty())) return std::nullopt;
-  if (v->is_number_integer()) return v->get<int64_t>();
+  if (!v->is_string() || v->get_ref<const std::string&>().find('-') == std::string::npos)
+    return dateField(data, key, 0);
   auto start = companyDayStart(textField(data, key));
   return end ? start + kDayMs - 1 : start;
 }

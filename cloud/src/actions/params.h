@@ -36,9 +36,9 @@ inline constexpr int64_t kDayMs = 86'400'000;
 // Company time (China Standard Time), ahead of UTC by this much.
 inline constexpr int64_t kCompanyZoneMs = 8 * 3'600'000;
 
-// A bound of a date range as list pages send it: a ms timestamp, taken as it is (both ends
-// inclusive), or a "YYYY-MM-DD" day, from its first ms (start) or to its last (end). Absent, null
-// or "" → none; anything else is refused.
+// A bound of a date range as pages send it: a moment in ms (a number or numeric text, checked
+// as dateField does), taken as it is (both ends inclusive), or a "YYYY-MM-DD" company day, from
+// its first ms (start) or to its last (end). Absent, null or "" → none; anything else is refused.
 std::optional<int64_t> rangeStartField(const nlohmann::json& data, const char* key);
 std::optional<int64_t> rangeEndField(const nlohmann::json& data, const char* key);
 

@@ -142,15 +142,6 @@ struct Filter {
   }
 };
 
-int64_t dayBound(const json& data, const char* key, bool end) {
-  auto v = data.find(key);
-  if (v == data.end() || v->is_null() || (v->is_string() && v->get<std::string>().empty()))
-    return -1;
-  if (v->is_number()) return actions::dateField(data, key, 0) + (end ? 1 : 0);
-  auto start = actions::companyDayStart(actions::textField(data, key));
-  return end ? start + actions::kDayMs : start;
-}
-
 // The state filter: "" or 0 as they are, or a one-element list of 1, 2 (待核销) or 9.
 void stateFilter(Filter& f, const json& data) {
   auto it = data.find("state");
@@ -187,8 +178,8 @@ Filter filterOf(Call& call, Family family) {
   if (auto type = actions::integerField(d, "settleType", 0); type > 0)
     f.add("s.settle_type = ?", {type});
   stateFilter(f, d);
-  if (auto from = dayBound(d, "startDay", false); from >= 0) f.add("s.orders_date >= ?", {from});
-  if (auto to = dayBound(d, "endDay", true); to >= 0) f.add("s.orders_date < ?", {to});
+  if (auto from = actions::rangeStartField(d, "startDay")) f.add("s.orders_date >= ?", {*from});
+  if (auto to = actions::rangeEndField(d, "endDay")) f.add("s.orders_date <= ?", {*to});
   if (auto keyword = text::trim(actions::textField(d, "keyword")); !keyword.empty()) {
     auto like = actions::containsPattern(keyword);
     f.add(

@@ -179,10 +179,9 @@ void appendPartyRow(std::string& out, std::string_view id, std::string_view name
 json report(Call& call, const PartySide& side) {
   static const json none = json::object();
   const auto& d = call.data.is_object() ? call.data : none;
-  auto startDay = actions::textField(d, "startDay");
-  auto endDay = actions::textField(d, "endDay");
-  int64_t start = startDay.empty() ? INT64_MIN : actions::companyDayStart(startDay);
-  int64_t end = endDay.empty() ? INT64_MAX : actions::companyDayStart(endDay) + actions::kDayMs;
+  int64_t start = actions::rangeStartField(d, "startDay").value_or(INT64_MIN);
+  auto last = actions::rangeEndField(d, "endDay");
+  int64_t end = last ? *last + 1 : INT64_MAX;
   // A period that ends before it starts holds nothing; it opens with what was open at its start.
   end = std::max(end, start);
   auto startCut = cutAt(start), endCut = cutAt(end);

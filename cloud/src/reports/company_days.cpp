@@ -19,17 +19,11 @@ year_month_day civil(int64_t day) { return year_month_day(sys_days(days(day))); 
 
 int64_t dayOf(const year_month_day& ymd) { return sys_days(ymd).time_since_epoch().count(); }
 
-// One bound of a period, or nothing when absent or empty.
+// The company day of one bound of a period, or nothing when absent or empty.
 std::optional<int64_t> boundOf(const nlohmann::json& data, const char* key) {
-  if (!data.is_object() || !data.contains(key)) return std::nullopt;
-  const auto& v = data[key];
-  if (v.is_null() || v == "") return std::nullopt;
-  if (v.is_string() && v.get_ref<const std::string&>().find('-') != std::string::npos)
-    return companyDay(actions::companyDayStart(v.get<std::string>()));
-  auto ms = actions::integerField(data, key, 0);
-  // Beyond year 9999 no calendar answers; such a moment is a malformed date.
-  if (ms < 0 || ms > 253'402'300'799'999) throw err::badParam("参数格式错误: 日期");
-  return companyDay(ms);
+  auto ms = actions::rangeStartField(data, key);
+  if (!ms) return std::nullopt;
+  return companyDay(*ms);
 }
 
 }  // namespace

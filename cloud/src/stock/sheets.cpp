@@ -189,16 +189,6 @@ store::Row requireForAct(Call& call, const Kind& kind) {
   return row;
 }
 
-// A bound of the date range: ms as the query bar sends it, or a company day "YYYY-MM-DD"
-// (its first or last ms).
-std::optional<int64_t> dayBound(const json& d, const char* key, bool end) {
-  if (d.contains(key) && d[key].is_number()) return actions::dateField(d, key, 0);
-  auto day = actions::textField(d, key);
-  if (day.empty()) return std::nullopt;
-  auto start = actions::companyDayStart(day);
-  return end ? start + actions::kDayMs - 1 : start;
-}
-
 }  // namespace
 
 int64_t Line::baseQty(int64_t lineQty) const { return money::mulDiv(lineQty, unitScale, 1000); }
@@ -394,8 +384,8 @@ json list(Call& call, const Kind& kind) {
     where += " AND " + sql;
     params.insert(params.end(), p.begin(), p.end());
   };
-  if (auto start = dayBound(d, "startDay", false)) add("o.orders_date >= ?", {*start});
-  if (auto end = dayBound(d, "endDay", true)) add("o.orders_date <= ?", {*end});
+  if (auto start = actions::rangeStartField(d, "startDay")) add("o.orders_date >= ?", {*start});
+  if (auto end = actions::rangeEndField(d, "endDay")) add("o.orders_date <= ?", {*end});
   if (auto state = actions::integerField(d, "state", -1); state >= 0) add("o.state = ?", {state});
   auto goodsId = actions::textField(d, "goodsId");
   if (!goodsId.empty())
