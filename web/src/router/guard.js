@@ -14,7 +14,12 @@ const OPEN_PATHS = ['/login', '/register']
 const SIGNED_IN_STATIC_PATHS = ['/login', '/403']
 const GUARD_ERROR_TEXT = '路由守卫过程发生错误'
 
-const state = { router: null }
+// `leaving`: the window is going away (closed or reloaded). A start it cuts short fails like a
+// lost sign-in, but the token is shared by every window of the application and stays.
+const state = { router: null, leaving: false }
+const onLeave = () => {
+  state.leaving = true
+}
 
 const isExternalRoute = (route) => /https?:\/\//.test(route.path)
 
@@ -35,6 +40,7 @@ async function guard(to) {
     return { path: to.path, query: to.query, hash: to.hash, replace: true }
   } catch (error) {
     resetLoadedRoutes()
+    if (state.leaving) return false
     // Lost membership of the stored company keeps the sign-in.
     if (error?.code === COMPANY_LOST_CODE) return { path: '/403', replace: true }
     useUserStore().resetToken()
@@ -45,6 +51,9 @@ async function guard(to) {
 
 export function setupRouterGuard(router) {
   state.router = router
+  state.leaving = false
+  window.removeEventListener('pagehide', onLeave)
+  window.addEventListener('pagehide', onLeave)
   resetLoadedRoutes()
   bindNavigation(router, { onCompanyLost: () => useUserStore().forgetCompany() })
   router.beforeEach(guard)

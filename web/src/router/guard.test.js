@@ -86,6 +86,21 @@ describe('navigation guard', () => {
     expect(Message.error).toHaveBeenLastCalledWith('账号错误')
   })
 
+  it('a window closed while it starts keeps the token the other windows share', async () => {
+    localStorage.setItem('uni_id_token', 'tk')
+    let cutShort
+    installFakeServer(() => new Promise((resolve, reject) => (cutShort = () => reject(new Error('Network Error')))))
+    const router = makeRouter()
+    const started = router.push('/stock/index')
+    await vi.waitFor(() => expect(cutShort).toBeDefined())
+    window.dispatchEvent(new Event('pagehide'))
+    cutShort()
+    await started
+
+    expect(localStorage.getItem('uni_id_token')).toBe('tk')
+    expect(router.currentRoute.value.path).not.toBe('/login')
+  })
+
   it('lost membership while loading keeps the sign-in and shows the 403 page', async () => {
     localStorage.setItem('uni_id_token', 'tk')
     localStorage.setItem('uni_company_id', 'gone')
