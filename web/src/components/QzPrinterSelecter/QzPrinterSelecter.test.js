@@ -107,3 +107,28 @@ describe('printer picker', () => {
     expect(store.useDeviceId).toBe('')
   })
 })
+
+const failShown = () =>
+  [...document.querySelectorAll('.arco-modal')].some((modal) => modal.style.display !== 'none' && modal.textContent.includes('连接失败'))
+
+describe('printer picker before the printer list has loaded', () => {
+  it('shows the devices loading, not 连接失败, until the chosen printer is listed', async () => {
+    document.body.innerHTML = ''
+    const store = usePrintStore()
+    store.setPrinterId('p1')
+    let answerList
+    installFakeServer(() => new Promise((resolve) => (answerList = () => resolve(fnAnswer({ code: 0, data: STORED })))))
+    clients.set('p1', { name: '前台中转', getDevices: async () => [{ name: 'Fake-1', isDefault: true }] })
+    const picker = mountPicker()
+    await flushPromises()
+    // The device list opened while the printers are still on their way.
+    await picker.find('.qz-printer-selecter__device').trigger('click')
+    await flushPromises()
+    expect(failShown()).toBe(false)
+    expect(picker.find('.qz-printer-selecter__device .arco-select-view-suffix .arco-icon-loading').exists()).toBe(true)
+    answerList()
+    await flushPromises()
+    expect(store.useDeviceId).toBe('Fake-1')
+    expect(failShown()).toBe(false)
+  })
+})
