@@ -8,6 +8,7 @@ import ArcoVueIcon from '@arco-design/web-vue/es/icon'
 import { useUserStore } from '@/stores/user'
 import { downloadUrl } from '@/utils/file'
 import OrdersList from './OrdersList.vue'
+import { ACTION_WIDTH, listColumns, tableMinWidth } from './ordersList'
 
 // The pickers have suites of their own; here they are stand-ins.
 const { stub } = vi.hoisted(() => ({
@@ -139,5 +140,14 @@ describe('trade document lists', () => {
     ;[...document.querySelectorAll('.arco-modal-footer .arco-btn-primary')].pop().click()
     await flushPromises()
     expect(fake.api.deleteOrders).toHaveBeenCalledWith('a', { state: 0 })
+  })
+})
+
+describe('trade list widths', () => {
+  // A least width under the columns' sum left 备注, the one column without a width, nothing.
+  it.each(['sales', 'sales-refund', 'purchase', 'purchase-refund'])('keeps room for every %s column', (type) => {
+    const columns = [...listColumns(type), { title: '操作', width: ACTION_WIDTH }]
+    const fixedWidths = columns.reduce((sum, column) => sum + (column.width ?? 0), 0)
+    expect(tableMinWidth(columns)).toBeGreaterThanOrEqual(fixedWidths + 40 + 120)
   })
 })

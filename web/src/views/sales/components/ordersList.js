@@ -10,25 +10,36 @@ const SETTLE_TITLES = {
 
 const PARTY_TITLES = { sales: '客户名称', 'sales-refund': '客户名称', purchase: '供应商', 'purchase-refund': '供应商名称' }
 
-/** The columns of a list (the kit's column chooser shows `hide` ones unticked at first). */
+/**
+ * The columns of a list (the kit's column chooser shows `hide` ones unticked at first). At
+ * 1280×800 the columns up to the settle state stand clear of the fixed 操作 column (ACTION_WIDTH)
+ * before the table is scrolled sideways.
+ */
 export function listColumns(type) {
   const [settleState, settleMoney] = SETTLE_TITLES[type]
   const customers = type.startsWith('sales')
-  const refund = type.endsWith('refund')
   return [
-    { title: '业务单号', dataIndex: 'orders_no', slotName: 'ordersNo', width: 166 },
-    { title: '订单日期', dataIndex: 'orders_date', slotName: 'ordersDate', width: 180 },
-    { title: PARTY_TITLES[type], dataIndex: 'party_name', slotName: 'party', width: 180 },
-    { title: '商品件数', dataIndex: 'goods_total_count', slotName: 'count', width: 100 },
-    { title: '订单金额', dataIndex: 'orders_total_money', slotName: 'money', width: refund ? 100 : 110 },
+    { title: '业务单号', dataIndex: 'orders_no', slotName: 'ordersNo', width: 150 },
+    { title: '订单日期', dataIndex: 'orders_date', slotName: 'ordersDate', width: 170 },
+    { title: PARTY_TITLES[type], dataIndex: 'party_name', slotName: 'party', width: 160 },
+    { title: '商品件数', dataIndex: 'goods_total_count', slotName: 'count', width: 90 },
+    { title: '订单金额', dataIndex: 'orders_total_money', slotName: 'money', width: 100 },
     { title: settleState, dataIndex: 'settle_state', slotName: 'settleState', width: 100 },
-    { title: settleMoney, dataIndex: 'settle_money', slotName: 'money', width: refund ? 100 : 110 },
+    { title: settleMoney, dataIndex: 'settle_money', slotName: 'money', width: 100 },
     { title: '制单人', dataIndex: 'create_uname', width: 100 },
     customers && { title: '业务员', dataIndex: 'create_mname', width: 100, hide: true },
     { title: '备注', dataIndex: 'remark', slotName: 'remark', ellipsis: true, tooltip: true },
     { title: '状态', dataIndex: 'state', slotName: 'state', width: 100 },
   ].filter(Boolean)
 }
+
+export const ACTION_WIDTH = 140
+// The check box column, and the room the one column without a width (备注) keeps.
+const TICK_WIDTH = 40
+const REMARK_WIDTH = 160
+
+/** The table's least width: every column whole, 备注 included, whichever columns are shown. */
+export const tableMinWidth = (columns) => columns.reduce((sum, column) => sum + (column.width ?? REMARK_WIDTH), TICK_WIDTH)
 
 /**
  * The export dialog of a list: purchases ask plainly; sales also offer costs and profits, to
