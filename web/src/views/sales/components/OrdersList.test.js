@@ -8,7 +8,8 @@ import ArcoVueIcon from '@arco-design/web-vue/es/icon'
 import { useUserStore } from '@/stores/user'
 import { downloadUrl } from '@/utils/file'
 import OrdersList from './OrdersList.vue'
-import { ACTION_WIDTH, listColumns, tableMinWidth } from './ordersList'
+import { tableMinWidth } from '@/utils/tableWidth'
+import { ACTION_WIDTH, listColumns } from './ordersList'
 
 // The pickers have suites of their own; here they are stand-ins.
 const { stub } = vi.hoisted(() => ({

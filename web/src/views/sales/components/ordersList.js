@@ -34,12 +34,6 @@ export function listColumns(type) {
 }
 
 export const ACTION_WIDTH = 140
-// The check box column, and the room the one column without a width (备注) keeps.
-const TICK_WIDTH = 40
-const REMARK_WIDTH = 160
-
-/** The table's least width: every column whole, 备注 included, whichever columns are shown. */
-export const tableMinWidth = (columns) => columns.reduce((sum, column) => sum + (column.width ?? REMARK_WIDTH), TICK_WIDTH)
 
 /**
  * The export dialog of a list: purchases ask plainly; sales also offer costs and profits, to
