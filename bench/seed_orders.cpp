@@ -213,8 +213,9 @@ int main(int argc, char** argv) {
       {"storeId", c.customers.front()},
       {"pageNo", 1},
       {"pageSize", 20}}.dump();
-  // PostgreSQL plans by the statistics autovacuum gathers a minute or so after a load; the
-  // calls are measured right after this seed, so gather them now (SQLite keeps none).
-  if (!database.empty()) conn->executeScript("ANALYZE");
+  // Autovacuum gathers PostgreSQL's statistics and marks the loaded pages all-visible a minute
+  // or so after a load, and only then may a count read an index alone; the calls are measured
+  // right after this seed, so do its work now (SQLite keeps neither).
+  if (!database.empty()) conn->executeScript("VACUUM ANALYZE");
   return 0;
 }

@@ -149,6 +149,14 @@ CREATE INDEX orders_by_source ON orders(company_id, src_orders_id) WHERE src_ord
 DROP INDEX orders_by_date;
 CREATE INDEX orders_by_date ON orders(company_id, orders_type, void, orders_date, _id, state, settle_state, create_mid, create_uid);
 )SQL")}},
+      // The query form's usual filter (states, settle states and salespeople over a date range)
+      // counts every match: with those columns ahead of the date each match is one step of a
+      // range walk, with no column of the entry to check. The maker closes it so a member who
+      // sees only their own documents counts from the index too. The date index still serves
+      // the page, which it reads in date order.
+      {33, {Sql::both(R"SQL(
+CREATE INDEX orders_by_state ON orders(company_id, orders_type, void, state, settle_state, create_mid, orders_date, create_uid);
+)SQL")}},
   };
 }
 

@@ -195,17 +195,24 @@ json listOrders(Call& call, const OrderKind& kind) {
   if (!readsOrders(call, kind)) throw err::forbidden();
   auto f = filterOf(call, kind);
   auto page = actions::pagingOf(call.data);
-  auto total =
-      call.conn.queryOne("SELECT COUNT(*) AS n FROM orders o" + f.where, f.params)->integer("n");
-  auto params = f.params;
-  params.insert(params.end(), {page.pageSize, page.offset()});
-  json rows = json::array();
   auto settle = actions::textField(call.data, "viewMode") == "settle";
-  for (const auto& r : call.conn.query(
-           "SELECT o.* FROM orders o" + f.where + orderBy(call.data, settle) + " LIMIT ? OFFSET ?",
-           params))
-    rows.push_back(orderJson(call.conn, kind, r, false));
-  return actions::pageAnswer(std::move(rows), total);
+  // The count and the page in one statement: one round trip to the database, not two. A page
+  // past the last match still answers the count, as a row of the count alone.
+  auto params = f.params;
+  params.insert(params.end(), f.params.begin(), f.params.end());
+  params.insert(params.end(), {page.pageSize, page.offset()});
+  auto order = orderBy(call.data, settle);
+  auto found = call.conn.query(
+      "SELECT o.*, c.n AS total_rows FROM (SELECT COUNT(*) AS n FROM "
+      "orders o" +
+          f.where + ") c LEFT JOIN (SELECT o.* FROM orders o" + f.where + order +
+          " LIMIT ? OFFSET ?) o ON TRUE" + order,
+      params);
+  json rows = json::array();
+  for (const auto& r : found)
+    if (!r.isNull("_id")) rows.push_back(orderJson(call.conn, kind, r, false));
+  return actions::pageAnswer(std::move(rows),
+                             found.empty() ? 0 : found.front().integer("total_rows"));
 }
 
 }  // namespace pelor::documents
