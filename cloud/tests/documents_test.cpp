@@ -187,6 +187,31 @@ TEST_F(DocumentsTest, SavedTotalsAndLinesComeBackExactlyThroughEditsAndHolds) {
   EXPECT_EQ(count("orders"), 1);
 }
 
+// A stored order is answered as text written line by line: it must read exactly as the dump of
+// its value, with each key once and in order, whatever keys the page saved with a line.
+TEST_F(DocumentsTest, AnOrderIsAnsweredAsTheDumpOfItsValue) {
+  auto data = order();
+  auto& line = data["orders_goods"][1];
+  line["goods_cnt"] = "4";       // a saved text where the column answers a number
+  line["aaa_first"] = "在最前";  // keys before, between and after the line's own columns
+  line["goods_img"] = "a.png";
+  line["src_line_id"] = "kept";  // not a refund's: the page's value stands
+  line["zzz_last"] = {{"b", 1}, {"a", "\"\\"}};
+  auto id = save(data);
+  actions::Envelope env;
+  env.action = "sales/orders/getOrders";
+  env.data = {{"ordersId", id}};
+  env.companyId = shop;
+  env.token = ownerToken;
+  auto text = dispatcher.callFunction(tables.functions["pelor-app"], env).dump();
+  EXPECT_EQ(json::parse(text).dump(), text);
+  auto back = json::parse(text)["data"]["orders_goods"][1];
+  EXPECT_EQ(back["goods_cnt"], 4);
+  EXPECT_EQ(back["src_line_id"], "kept");
+  EXPECT_EQ(back["zzz_last"]["a"], "\"\\");
+  EXPECT_EQ(back["aaa_first"], "在最前");
+}
+
 TEST_F(DocumentsTest, OneDecimalOfFenIsKeptAndTotalsMustAgreeToIt) {
   auto data = order();
   data["orders_goods"] = json::array(
@@ -622,6 +647,9 @@ TEST_F(DocumentsTest, ListFiltersByDayCustomerAndMaker) {
   EXPECT_EQ(list({{"goodsId", cola}})["total"], 5);
   EXPECT_EQ(list({{"state", json::array({1, 9})}})["total"], 0);
   EXPECT_EQ(list({{"state", 0}})["total"], 5);
+  auto past = list({{"pageNo", 9}, {"pageSize", 2}});
+  EXPECT_EQ(past["total"], 5) << "a page past the last match still counts them";
+  EXPECT_EQ(past["data"], json::array());
   EXPECT_EQ(call("sales/orders/listOrders", {{"startDay", "15/01/2027"}})["code"], "invalid-param");
 }
 

@@ -126,4 +126,16 @@ TEST(JsonText, PiecesMatchTheDumpOfTheSameValue) {
   json_text::appendValue(object, nlohmann::json::array({1.5, nullptr}));
   object += '}';
   EXPECT_EQ(object, dumped({{"a", 1}, {"b", {1.5, nullptr}}}));
+  const nlohmann::json values[] = {
+      nlohmann::json::object(),
+      nlohmann::json::array(),
+      {{"k\"ey", {{"z", true}, {"a", false}}}, {"空", nullptr}},
+      {{"n", {uint64_t{18'446'744'073'709'551'615u}, int64_t{-7}, 0.1, -2.5e300}}},
+      {{"s", {"结算", "bad\xff", "\n", {{"deep", {{"er", nlohmann::json::array()}}}}}}},
+  };
+  for (const auto& v : values) {
+    std::string out;
+    json_text::appendValue(out, v);
+    EXPECT_EQ(out, dumped(v)) << dumped(v);
+  }
 }

@@ -9,19 +9,57 @@ namespace pelor::json_text {
 
 namespace {
 // Bytes that dump() writes escaped; everything else of valid UTF-8 goes through as it is.
+// Text of ASCII alone (most ids, codes and numbers) is valid UTF-8 without decoding it.
 bool plain(std::string_view text) {
-  return std::none_of(text.begin(), text.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
-  });
+  bool ascii = true;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || c == '"' || c == '\\') return false;
+    ascii = ascii && byte < 0x80;
+  }
+  return ascii || text::validUtf8(text);
+}
+
+void dumped(std::string& out, const nlohmann::json& value) {
+  out += value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 }  // namespace
 
+// Strings, whole numbers and the objects and arrays made of them are written here; the rest
+// (floating point, escaped text) as dump() writes it.
 void appendValue(std::string& out, const nlohmann::json& value) {
-  out += value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  using Type = nlohmann::json::value_t;
+  switch (value.type()) {
+    case Type::string:
+      return appendString(out, value.get_ref<const std::string&>());
+    case Type::number_integer:
+      return appendInteger(out, value.get<int64_t>());
+    case Type::object:
+      out += '{';
+      for (const auto& [key, member] : value.items()) {
+        appendKey(out, key);
+        appendValue(out, member);
+      }
+      out += '}';
+      return;
+    case Type::array: {
+      out += '[';
+      bool first = true;
+      for (const auto& element : value) {
+        if (!first) out += ',';
+        first = false;
+        appendValue(out, element);
+      }
+      out += ']';
+      return;
+    }
+    default:
+      return dumped(out, value);
+  }
 }
 
 void appendString(std::string& out, std::string_view text) {
-  if (!plain(text) || !text::validUtf8(text)) return appendValue(out, std::string(text));
+  if (!plain(text)) return dumped(out, std::string(text));
   out += '"';
   out += text;
   out += '"';

@@ -126,7 +126,9 @@ json save(Call& call, const OrderKind& kind) {
 }
 
 json get(Call& call, const OrderKind& kind) {
-  return orderJson(call.conn, kind, requireOrder(call, kind), true);
+  call.dataText =
+      std::make_shared<const std::string>(orderText(call.conn, kind, requireOrder(call, kind)));
+  return nullptr;
 }
 
 // Moves the document by a compare-and-set on its state, so two racing acts cannot both pass.

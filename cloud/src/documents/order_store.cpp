@@ -5,6 +5,7 @@
 
 #include "actions/records.h"
 #include "core/ids.h"
+#include "core/json_text.h"
 #include "core/money.h"
 #include "delivery/sale_delivery.h"
 #include "documents/refund_source.h"
@@ -120,23 +121,124 @@ json idList(store::Connection& conn, const std::string& sql, const store::Params
   return out;
 }
 
-json lineJson(const store::Row& r) {
-  auto line = actions::docOf(r.text("doc"));
-  line["line_id"] = r.text("line_id");
-  line["goods_id"] = r.text("goods_id");
-  line["goods_sku_id"] = r.text("goods_sku_id");
-  line["goods_name"] = r.text("goods_name");
-  line["goods_unit"] = r.text("goods_unit");
-  line["goods_cnt"] = money::storedToQty(r.integer("goods_cnt"));
-  line["goods_price"] = money::storedToFen(r.integer("goods_price"));
-  line["total_money"] = money::storedToFen(r.integer("total_money"));
-  line["trace_type"] = r.integer("trace_type");
-  auto scale = r.integer("unit_scale");
-  line["stock_cnt"] =
-      money::storedToQty(scale > 0 ? money::mulDiv(r.integer("stock_base_cnt"), 1000, scale) : 0);
-  line["sales_goods_cnt"] = money::storedToQty(r.integer("sales_goods_cnt"));
-  if (!r.text("src_line_id").empty()) line["src_line_id"] = r.text("src_line_id");
-  return line;
+// A line's own columns, in key order. refund_goods_cnt and src_line_id stand only when they hold
+// a value, and otherwise leave the key of that name the page saved with the line.
+constexpr std::string_view kLineColumns[] = {
+    "goods_cnt",  "goods_id",    "goods_name",       "goods_price",     "goods_sku_id",
+    "goods_unit", "line_id",     "refund_goods_cnt", "sales_goods_cnt", "src_line_id",
+    "stock_cnt",  "total_money", "trace_type"};
+
+// Positions in the SELECT of the lines.
+enum LineAt : std::size_t {
+  kLineId,
+  kGoodsId,
+  kSkuId,
+  kGoodsName,
+  kUnit,
+  kCnt,
+  kPrice,
+  kTotal,
+  kTrace,
+  kScale,
+  kStockBase,
+  kSalesCnt,
+  kSrcLine,
+  kDoc
+};
+const char* const kLineSelect =
+    "SELECT line_id, goods_id, goods_sku_id, goods_name, goods_unit, goods_cnt, goods_price, "
+    "total_money, trace_type, unit_scale, stock_base_cnt, sales_goods_cnt, src_line_id, doc FROM "
+    "orders_goods WHERE company_id = ? AND orders_id = ? ORDER BY seq";
+
+// Base units (thousandths) in the line's unit, as a JSON number.
+json inLineUnit(int64_t base, int64_t scale) {
+  return money::storedToQty(scale > 0 ? money::mulDiv(base, 1000, scale) : 0);
+}
+
+// Appends the line's column `name` (one of kLineColumns); false when an optional one is empty.
+bool appendColumn(std::string& out, std::string_view name, const store::RowView& r,
+                  const RefundedLines& refunded) {
+  auto text = [&](std::size_t at) { json_text::appendString(out, r.textAt(at)); };
+  auto number = [&](const json& v) { json_text::appendValue(out, v); };
+  auto scale = r.integerAt(kScale);
+  if (name == "refund_goods_cnt") {
+    if (refunded.empty() || scale <= 0) return false;
+    auto it = refunded.find(std::string(r.textAt(kLineId)));
+    if (it == refunded.end()) return false;
+    json_text::appendKey(out, name);
+    number(inLineUnit(it->second, scale));
+    return true;
+  }
+  if (name == "src_line_id" && r.textAt(kSrcLine).empty()) return false;
+  json_text::appendKey(out, name);
+  if (name == "goods_cnt")
+    number(money::storedToQty(r.integerAt(kCnt)));
+  else if (name == "goods_id")
+    text(kGoodsId);
+  else if (name == "goods_name")
+    text(kGoodsName);
+  else if (name == "goods_price")
+    number(money::storedToFen(r.integerAt(kPrice)));
+  else if (name == "goods_sku_id")
+    text(kSkuId);
+  else if (name == "goods_unit")
+    text(kUnit);
+  else if (name == "line_id")
+    text(kLineId);
+  else if (name == "sales_goods_cnt")
+    number(money::storedToQty(r.integerAt(kSalesCnt)));
+  else if (name == "src_line_id")
+    text(kSrcLine);
+  else if (name == "stock_cnt")
+    number(inLineUnit(r.integerAt(kStockBase), scale));
+  else if (name == "total_money")
+    number(money::storedToFen(r.integerAt(kTotal)));
+  else
+    json_text::appendInteger(out, r.integerAt(kTrace));
+  return true;
+}
+
+// A stored line as the page reads it: the keys the page saved with it, the line's own columns
+// over them, written in key order as dump() of that object would write it.
+void appendLine(std::string& out, const store::RowView& r, const RefundedLines& refunded) {
+  auto doc = json::parse(r.textAt(kDoc), nullptr, false);
+  if (!doc.is_object()) doc = json::object();
+  out += '{';
+  std::size_t next = 0;
+  // Writes the own columns ordered before `key` (all that are left without one); answers
+  // whether `key` is an own column that stood, which then replaces the saved value.
+  auto ownUpTo = [&](const std::string* key) {
+    for (; next < std::size(kLineColumns); ++next) {
+      auto name = kLineColumns[next];
+      if (key && name > *key) return false;
+      if (key && name == *key) {
+        bool stood = appendColumn(out, name, r, refunded);
+        next += stood;
+        return stood;
+      }
+      appendColumn(out, name, r, refunded);
+    }
+    return false;
+  };
+  for (const auto& [key, value] : doc.items()) {
+    if (ownUpTo(&key)) continue;
+    json_text::appendKey(out, key);
+    json_text::appendValue(out, value);
+  }
+  ownUpTo(nullptr);
+  out += '}';
+}
+
+// The document's lines as a JSON array, with what its refunds took back of each.
+std::string linesText(store::Connection& conn, const std::string& company, const std::string& id,
+                      const RefundedLines& refunded) {
+  std::string out = "[";
+  conn.forEach(kLineSelect, {company, id}, [&](const store::RowView& r) {
+    if (out.size() > 1) out += ',';
+    appendLine(out, r, refunded);
+  });
+  out += ']';
+  return out;
 }
 
 }  // namespace
@@ -222,11 +324,11 @@ int64_t lineCost(const store::Row& line) {
   return money::mulDiv(line.integer("base_cnt"), line.integer("cost_price"), 1000);
 }
 
-json orderJson(store::Connection& conn, const OrderKind& kind, const store::Row& r, bool full) {
+namespace {
+
+json headerJson(const OrderKind& kind, const store::Row& r) {
   auto out = actions::docOf(r.text("doc"));
-  const auto& company = r.text("company_id");
-  const auto& id = r.text("_id");
-  out["_id"] = id;
+  out["_id"] = r.text("_id");
   out["orders_type"] = kind.type;
   out["orders_no"] = r.text("orders_no");
   out["orders_date"] = r.integer("orders_date");
@@ -263,7 +365,15 @@ json orderJson(store::Connection& conn, const OrderKind& kind, const store::Row&
   out["settle_state"] = r.integer("settle_state");
   out["create_time"] = r.integer("create_time");
   out["update_time"] = r.integer("update_time");
-  if (!full) return out;
+  return out;
+}
+
+// The header with the documents made from it; `refunded` gets what its refunds took back.
+json fullHeader(store::Connection& conn, const OrderKind& kind, const store::Row& r,
+                RefundedLines& refunded) {
+  auto out = headerJson(kind, r);
+  const auto& company = r.text("company_id");
+  const auto& id = r.text("_id");
   out["stock_orders_ids"] =
       idList(conn,
              "SELECT _id FROM stock_orders WHERE company_id = ? AND rel_orders_id = ? AND void = 0 "
@@ -280,20 +390,42 @@ json orderJson(store::Connection& conn, const OrderKind& kind, const store::Row&
   for (const auto& d : deliveries) out["deliver_orders_ids"].push_back(d["_id"]);
   out["deliver_orders"] = std::move(deliveries);
   out["refund_orders_ids"] = kind.isSales() ? refundIds(conn, company, id) : json::array();
-  // What the refunds made from a sale took back of each line, in the line's unit.
-  auto refunded =
-      out["refund_orders_ids"].empty() ? RefundedLines{} : refundedLines(conn, company, id);
-  json lines = json::array();
-  for (const auto& l : conn.query("SELECT * FROM orders_goods WHERE company_id = ? AND "
-                                  "orders_id = ? ORDER BY seq",
-                                  {company, id})) {
-    lines.push_back(lineJson(l));
-    if (auto it = refunded.find(l.text("line_id"));
-        it != refunded.end() && l.integer("unit_scale") > 0)
-      lines.back()["refund_goods_cnt"] =
-          money::storedToQty(money::mulDiv(it->second, 1000, l.integer("unit_scale")));
+  if (!out["refund_orders_ids"].empty()) refunded = refundedLines(conn, company, id);
+  return out;
+}
+
+}  // namespace
+
+json orderJson(store::Connection& conn, const OrderKind& kind, const store::Row& r, bool full) {
+  if (!full) return headerJson(kind, r);
+  RefundedLines refunded;
+  auto out = fullHeader(conn, kind, r, refunded);
+  out["orders_goods"] = json::parse(linesText(conn, r.text("company_id"), r.text("_id"), refunded));
+  return out;
+}
+
+std::string orderText(store::Connection& conn, const OrderKind& kind, const store::Row& r) {
+  RefundedLines refunded;
+  auto header = fullHeader(conn, kind, r, refunded);
+  auto lines = linesText(conn, r.text("company_id"), r.text("_id"), refunded);
+  // The header's members in key order with the lines in their place, as dump() would write them.
+  std::string out = "{";
+  out.reserve(lines.size() + 4096);
+  bool placed = false;
+  for (const auto& [key, value] : header.items()) {
+    if (!placed && key > "orders_goods") {
+      json_text::appendKey(out, "orders_goods");
+      out += lines;
+      placed = true;
+    }
+    json_text::appendKey(out, key);
+    json_text::appendValue(out, value);
   }
-  out["orders_goods"] = std::move(lines);
+  if (!placed) {
+    json_text::appendKey(out, "orders_goods");
+    out += lines;
+  }
+  out += '}';
   return out;
 }
 

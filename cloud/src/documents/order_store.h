@@ -50,5 +50,8 @@ int64_t lineCost(const store::Row& line);
 // The header in the page's shape; with `full`, its lines and derived id lists too.
 nlohmann::json orderJson(store::Connection& conn, const OrderKind& kind, const store::Row& row,
                          bool full);
+// The same as orderJson(full) written as JSON text: an order of hundreds of lines is answered
+// without building its lines as a value tree.
+std::string orderText(store::Connection& conn, const OrderKind& kind, const store::Row& row);
 
 }  // namespace pelor::documents
