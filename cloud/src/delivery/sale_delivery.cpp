@@ -189,14 +189,17 @@ json createOrdersByWith(Call& call) {
   return ids;
 }
 
-json saleDeliverOrders(store::Connection& conn, const std::string& companyId,
-                       const std::string& saleId) {
+store::Statement saleDeliverOrdersRead(const std::string& companyId, const std::string& saleId) {
+  return {
+      "SELECT _id, orders_no, state, source, express_code, express_name, express_no, "
+      "fee_money, fee_paytype, doc FROM deliver_orders WHERE company_id = ? AND rel_id = ? "
+      "AND void = 0 ORDER BY create_time, _id",
+      {companyId, saleId}};
+}
+
+json saleDeliverOrdersOf(const store::Rows& rows) {
   json out = json::array();
-  for (const auto& r : conn.query(
-           "SELECT _id, orders_no, state, source, express_code, express_name, express_no, "
-           "fee_money, fee_paytype, doc FROM deliver_orders WHERE company_id = ? AND rel_id = ? "
-           "AND void = 0 ORDER BY create_time, _id",
-           {companyId, saleId})) {
+  for (const auto& r : rows) {
     auto doc = actions::docOf(r.text("doc"));
     out.push_back({{"_id", r.text("_id")},
                    {"orders_no", r.text("orders_no")},
@@ -211,6 +214,12 @@ json saleDeliverOrders(store::Connection& conn, const std::string& companyId,
                    {"imgs", doc.value("imgs", json::array())}});
   }
   return out;
+}
+
+json saleDeliverOrders(store::Connection& conn, const std::string& companyId,
+                       const std::string& saleId) {
+  auto read = saleDeliverOrdersRead(companyId, saleId);
+  return saleDeliverOrdersOf(conn.query(read.sql, read.params));
 }
 
 bool hasLiveDelivery(store::Connection& conn, const std::string& companyId,

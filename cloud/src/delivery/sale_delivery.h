@@ -20,6 +20,10 @@ nlohmann::json createOrdersByWith(actions::Call& call);
 // fields (the sale's 物流快递 card edits its express records from these).
 nlohmann::json saleDeliverOrders(store::Connection& conn, const std::string& companyId,
                                  const std::string& saleId);
+// The same read as a statement, for a caller that sends it with others in one round trip, and
+// the answer made of its rows.
+store::Statement saleDeliverOrdersRead(const std::string& companyId, const std::string& saleId);
+nlohmann::json saleDeliverOrdersOf(const store::Rows& rows);
 bool hasLiveDelivery(store::Connection& conn, const std::string& companyId,
                      const std::string& saleId);
 

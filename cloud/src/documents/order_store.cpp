@@ -115,12 +115,6 @@ std::string issueNumber(store::Connection& conn, const OrderKind& kind,
   }
 }
 
-json idList(store::Connection& conn, const std::string& sql, const store::Params& params) {
-  json out = json::array();
-  for (const auto& r : conn.query(sql, params)) out.push_back(r.text("_id"));
-  return out;
-}
-
 // A line's own columns, in key order. refund_goods_cnt and src_line_id stand only when they hold
 // a value, and otherwise leave the key of that name the page saved with the line.
 constexpr std::string_view kLineColumns[] = {
@@ -368,29 +362,41 @@ json headerJson(const OrderKind& kind, const store::Row& r) {
   return out;
 }
 
-// The header with the documents made from it; `refunded` gets what its refunds took back.
+json idsOf(const store::Rows& rows) {
+  json out = json::array();
+  for (const auto& r : rows) out.push_back(r.text("_id"));
+  return out;
+}
+
+// The header with the documents made from it, read in one round trip; `refunded` gets what its
+// refunds took back.
 json fullHeader(store::Connection& conn, const OrderKind& kind, const store::Row& r,
                 RefundedLines& refunded) {
   auto out = headerJson(kind, r);
   const auto& company = r.text("company_id");
   const auto& id = r.text("_id");
-  out["stock_orders_ids"] =
-      idList(conn,
-             "SELECT _id FROM stock_orders WHERE company_id = ? AND rel_orders_id = ? AND void = 0 "
-             "ORDER BY create_time, _id",
-             {company, id});
-  out["settle_orders_ids"] =
-      idList(conn,
-             "SELECT s._id FROM settle_orders s WHERE s.company_id = ? AND s.void = 0 AND s.state "
-             ">= 1 AND EXISTS (SELECT 1 FROM settle_line l WHERE l.company_id = s.company_id AND "
-             "l.settle_orders_id = s._id AND l.orders_id = ?) ORDER BY s.approve_time, s._id",
-             {company, id});
-  auto deliveries = delivery::saleDeliverOrders(conn, company, id);
+  std::vector<store::Statement> reads = {
+      {"SELECT _id FROM stock_orders WHERE company_id = ? AND rel_orders_id = ? AND void = 0 "
+       "ORDER BY create_time, _id",
+       {company, id}},
+      {"SELECT s._id FROM settle_orders s WHERE s.company_id = ? AND s.void = 0 AND s.state >= 1 "
+       "AND EXISTS (SELECT 1 FROM settle_line l WHERE l.company_id = s.company_id AND "
+       "l.settle_orders_id = s._id AND l.orders_id = ?) ORDER BY s.approve_time, s._id",
+       {company, id}},
+      delivery::saleDeliverOrdersRead(company, id)};
+  if (kind.isSales()) {
+    reads.push_back(refundIdsRead(company, id));
+    reads.push_back(refundedLinesRead(company, id));
+  }
+  auto answers = conn.queryAll(reads);
+  out["stock_orders_ids"] = idsOf(answers[0]);
+  out["settle_orders_ids"] = idsOf(answers[1]);
+  auto deliveries = delivery::saleDeliverOrdersOf(answers[2]);
   out["deliver_orders_ids"] = json::array();
   for (const auto& d : deliveries) out["deliver_orders_ids"].push_back(d["_id"]);
   out["deliver_orders"] = std::move(deliveries);
-  out["refund_orders_ids"] = kind.isSales() ? refundIds(conn, company, id) : json::array();
-  if (!out["refund_orders_ids"].empty()) refunded = refundedLines(conn, company, id);
+  out["refund_orders_ids"] = kind.isSales() ? idsOf(answers[3]) : json::array();
+  if (kind.isSales()) refunded = refundedLinesOf(answers[4]);
   return out;
 }
 

@@ -12,14 +12,11 @@ using nlohmann::json;
 // SQLite uses only where the query repeats its condition `src_orders_id <> ''`: a bound id
 // proves nothing, and without it every document of the company is read.
 
-json refundIds(store::Connection& conn, const std::string& companyId, const std::string& saleId) {
-  json ids = json::array();
-  for (const auto& r : conn.query(
-           "SELECT _id FROM orders WHERE company_id = ? AND src_orders_id = ? AND src_orders_id "
-           "<> '' AND void = 0 ORDER BY create_time, _id",
-           {companyId, saleId}))
-    ids.push_back(r.text("_id"));
-  return ids;
+store::Statement refundIdsRead(const std::string& companyId, const std::string& saleId) {
+  return {
+      "SELECT _id FROM orders WHERE company_id = ? AND src_orders_id = ? AND src_orders_id "
+      "<> '' AND void = 0 ORDER BY create_time, _id",
+      {companyId, saleId}};
 }
 
 bool hasRefunds(store::Connection& conn, const std::string& companyId, const std::string& saleId) {
@@ -31,17 +28,26 @@ bool hasRefunds(store::Connection& conn, const std::string& companyId, const std
       .has_value();
 }
 
+store::Statement refundedLinesRead(const std::string& companyId, const std::string& saleId,
+                                   const std::string& except) {
+  return {
+      "SELECT g.src_line_id, SUM(g.base_cnt) AS qty FROM orders o JOIN orders_goods g ON "
+      "g.company_id = o.company_id AND g.orders_id = o._id WHERE o.company_id = ? AND "
+      "o.src_orders_id = ? AND o.src_orders_id <> '' AND o.void = 0 AND o._id <> ? AND "
+      "g.src_line_id <> '' GROUP BY g.src_line_id",
+      {companyId, saleId, except}};
+}
+
+RefundedLines refundedLinesOf(const store::Rows& rows) {
+  RefundedLines taken;
+  for (const auto& r : rows) taken[r.text("src_line_id")] = r.integer("qty");
+  return taken;
+}
+
 RefundedLines refundedLines(store::Connection& conn, const std::string& companyId,
                             const std::string& saleId, const std::string& except) {
-  RefundedLines taken;
-  for (const auto& r : conn.query(
-           "SELECT g.src_line_id, SUM(g.base_cnt) AS qty FROM orders o JOIN orders_goods g ON "
-           "g.company_id = o.company_id AND g.orders_id = o._id WHERE o.company_id = ? AND "
-           "o.src_orders_id = ? AND o.src_orders_id <> '' AND o.void = 0 AND o._id <> ? AND "
-           "g.src_line_id <> '' GROUP BY g.src_line_id",
-           {companyId, saleId, except}))
-    taken[r.text("src_line_id")] = r.integer("qty");
-  return taken;
+  auto read = refundedLinesRead(companyId, saleId, except);
+  return refundedLinesOf(conn.query(read.sql, read.params));
 }
 
 void checkRefundSource(actions::Call& call, const OrderInput& in, const std::string& refundId) {
