@@ -28,14 +28,15 @@ bool hasRefunds(store::Connection& conn, const std::string& companyId, const std
       .has_value();
 }
 
+// The refunds drive the read: as a join, SQLite walked every line of the company instead.
 store::Statement refundedLinesRead(const std::string& companyId, const std::string& saleId,
                                    const std::string& except) {
   return {
-      "SELECT g.src_line_id, SUM(g.base_cnt) AS qty FROM orders o JOIN orders_goods g ON "
-      "g.company_id = o.company_id AND g.orders_id = o._id WHERE o.company_id = ? AND "
-      "o.src_orders_id = ? AND o.src_orders_id <> '' AND o.void = 0 AND o._id <> ? AND "
-      "g.src_line_id <> '' GROUP BY g.src_line_id",
-      {companyId, saleId, except}};
+      "SELECT g.src_line_id, SUM(g.base_cnt) AS qty FROM orders_goods g WHERE g.company_id = "
+      "? AND g.src_line_id <> '' AND g.orders_id IN (SELECT o._id FROM orders o WHERE "
+      "o.company_id = ? AND o.src_orders_id = ? AND o.src_orders_id <> '' AND o.void = 0 AND "
+      "o._id <> ?) GROUP BY g.src_line_id",
+      {companyId, companyId, saleId, except}};
 }
 
 RefundedLines refundedLinesOf(const store::Rows& rows) {
