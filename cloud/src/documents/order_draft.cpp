@@ -10,6 +10,7 @@
 #include "documents/unit_list.h"
 #include "settings/settings_actions.h"
 #include "store/bulk.h"
+#include "store/dialect.h"
 
 namespace pelor::documents {
 namespace {
@@ -23,6 +24,7 @@ struct GoodsSource {
   std::string unit;
   int64_t traceType = 0;
   std::string doc;
+  std::string version;  // see store::sql::rowVersion; "" where the store keeps none
   bool operator==(const GoodsSource&) const = default;
 };
 using GoodsSources = std::unordered_map<std::string, GoodsSource>;
@@ -60,14 +62,16 @@ std::vector<std::string> goodsIds(const json& data) {
 // skipped by the reader, not in the WHERE: with `deleted = 0` there SQLite, lacking statistics,
 // walks the (company_id, deleted) index over the whole catalogue.
 store::Rows goodsRows(Call& call, std::vector<std::string> ids) {
+  auto version = store::sql::rowVersion(call.conn.dialect(), "goods");
   return store::bulk::queryIn(call.conn,
-                              "SELECT _id, unit, trace_type, deleted, doc FROM goods WHERE "
-                              "company_id = ? AND _id",
+                              "SELECT _id, unit, trace_type, deleted, doc, " +
+                                  (version.empty() ? "''" : version) +
+                                  " AS version FROM goods WHERE company_id = ? AND _id",
                               {call.member->companyId}, std::move(ids));
 }
 
 GoodsSource sourceOf(const store::Row& r) {
-  return {r.text("unit"), r.integer("trace_type"), r.text("doc")};
+  return {r.text("unit"), r.integer("trace_type"), r.text("doc"), r.text("version")};
 }
 
 // The live goods among the rows; an id that is not a live goods of this company is left out
@@ -79,16 +83,34 @@ GoodsSources sourcesOf(const store::Rows& rows) {
   return out;
 }
 
-// Whether the rows hold exactly the live goods a draft was read against (ids are unique).
-bool unchanged(const store::Rows& rows, const GoodsSources& drafted) {
+// Whether the rows hold exactly the live goods a draft was read against (ids are unique), each
+// alike by `same`.
+template <typename Same>
+bool unchanged(const store::Rows& rows, const GoodsSources& drafted, Same same) {
   std::size_t live = 0;
   for (const auto& r : rows) {
     if (r.integer("deleted") != 0) continue;
     auto it = drafted.find(r.text("_id"));
-    if (it == drafted.end() || it->second != sourceOf(r)) return false;
+    if (it == drafted.end() || !same(it->second, r)) return false;
     ++live;
   }
   return live == drafted.size();
+}
+
+// Whether the draft's goods still read as they did, by their row versions where the store keeps
+// them: a few bytes a goods instead of the goods again, under the write lock.
+bool stillCurrent(Call& call, std::vector<std::string> ids, const GoodsSources& drafted) {
+  auto version = store::sql::rowVersion(call.conn.dialect(), "goods");
+  if (version.empty())
+    return unchanged(goodsRows(call, std::move(ids)), drafted,
+                     [](const GoodsSource& g, const store::Row& r) { return g == sourceOf(r); });
+  auto rows = store::bulk::queryIn(
+      call.conn,
+      "SELECT _id, deleted, " + version + " AS version FROM goods WHERE company_id = ? AND _id",
+      {call.member->companyId}, std::move(ids));
+  return unchanged(rows, drafted, [](const GoodsSource& g, const store::Row& r) {
+    return g.version == r.text("version");
+  });
 }
 
 GoodsLookup lookupOf(const GoodsSources& goods) {
@@ -140,11 +162,11 @@ std::any draftSave(Call& call, const OrderKind& kind) {
 OrderInput orderInput(Call& call, const OrderKind& kind, int64_t now) {
   const auto& data = orderData(call);
   auto* draft = std::any_cast<Draft>(&call.prepared);
-  auto rows = goodsRows(call, draft ? std::move(draft->ids) : goodsIds(data));
   auto amounts = amountRule(call, kind);
-  auto in = draft && unchanged(rows, draft->goods) && draft->amounts == amounts
-                ? std::move(draft->in)
-                : readOrder(kind, data, lookupOf(sourcesOf(rows)), amounts);
+  auto in =
+      draft && draft->amounts == amounts && stillCurrent(call, std::move(draft->ids), draft->goods)
+          ? std::move(draft->in)
+          : readOrder(kind, data, lookupOf(sourcesOf(goodsRows(call, goodsIds(data)))), amounts);
   if (in.ordersDate <= 0) in.ordersDate = now;
   return in;
 }

@@ -94,6 +94,12 @@ SearchSource searchFrom(Dialect dialect, const SearchIndex& index, std::string_v
 // of BIGINT sums costs, a state allocated per group and sum: about twice the time of sorting.
 void preferSortedGroups(Connection& conn);
 
+// An expression of a row that reads differently once the row was written again (PostgreSQL:
+// the id of the transaction that wrote its version), or "" where the store keeps none (SQLite).
+// A reader compares it between two of its transactions to learn whether a row changed without
+// reading the row again.
+std::string rowVersion(Dialect dialect, std::string_view alias);
+
 // Rows whose JSON text `column` holds under `key` an array with any of `values` (texts).
 Condition jsonArrayHasAny(Dialect dialect, std::string_view column, std::string_view key,
                           const std::vector<std::string>& values);
