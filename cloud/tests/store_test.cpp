@@ -452,7 +452,9 @@ TEST(Store, ReadsSentTogetherAnswerEachTheirOwnRows) {
   fixture::Fixture f;
   auto conn = f.db.acquire();
   std::vector<store::Params> rows;
-  std::vector<std::string> keys{"missing"};
+  // Keys are data, whatever characters they hold.
+  std::vector<std::string> keys{"missing", R"(q"u\o{t,e}')"};
+  rows.push_back({keys[1], std::string("odd"), std::string("u"), int64_t{1}, int64_t{1}});
   for (int i = 0; i < 300; ++i) {
     rows.push_back({"c" + std::to_string(i), "n" + std::to_string(i), std::string("u"), int64_t{1},
                     int64_t{1}});
@@ -468,13 +470,14 @@ TEST(Store, ReadsSentTogetherAnswerEachTheirOwnRows) {
     ASSERT_EQ(answers.size(), 3u);
     ASSERT_EQ(answers[0].size(), 1u);
     EXPECT_EQ(answers[0][0].text("name"), "n7");
-    EXPECT_EQ(answers[1].at(0).integer("n"), 300);
+    EXPECT_EQ(answers[1].at(0).integer("n"), 301);
     EXPECT_TRUE(answers[2].empty());
     auto found = store::bulk::queryIn(*conn, "SELECT _id FROM company WHERE _id", {}, keys);
     std::set<std::string> ids;
     for (const auto& r : found) ids.insert(r.text("_id"));
-    EXPECT_EQ(found.size(), 290u);
-    EXPECT_EQ(ids.size(), 290u);
+    EXPECT_EQ(found.size(), 291u);
+    EXPECT_EQ(ids.size(), 291u);
+    EXPECT_EQ(ids.count(keys[1]), 1u);
   });
 }
 

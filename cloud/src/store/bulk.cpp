@@ -73,10 +73,38 @@ std::string insertHead(Connection& conn, std::string_view table, const sql::Name
 
 }  // namespace
 
+namespace {
+
+// PostgreSQL's text form of a TEXT[] holding `keys`: one parameter for the whole list.
+std::string textArray(const std::vector<std::string>& keys) {
+  std::string out = "{";
+  for (const auto& key : keys) {
+    if (out.size() > 1) out += ',';
+    out += '"';
+    for (char c : key) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+  }
+  return out + "}";
+}
+
+}  // namespace
+
 Rows queryIn(Connection& conn, const std::string& head, const Params& params,
              std::vector<std::string> keys, const std::string& tail, const Params& tailParams) {
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  if (keys.empty()) return {};
+  // PostgreSQL takes the keys as one array: a statement of one shape, planned once, where a
+  // long IN list is planned again on every call.
+  if (conn.dialect() == Dialect::Postgres) {
+    Params all = params;
+    all.push_back(textArray(keys));
+    all.insert(all.end(), tailParams.begin(), tailParams.end());
+    return conn.query(head + " = ANY(CAST(? AS TEXT[]))" + tail, all);
+  }
   std::vector<Statement> pieces;
   for (std::size_t at = 0; at < keys.size();) {
     auto n = std::min(kSizes.front(), keys.size() - at);
