@@ -5,6 +5,8 @@
 # action of the sales report and the home page is driven by 4 clients for a while (wrk) over the
 # whole year (the home chart over its two months); prints p50/p99 in ms per store with the load
 # average of the machine. Aims: p99 under 200 ms, the home figures under 50 ms.
+# BENCH_STATS_KEEP=DIR keeps the seeded stores (and the PostgreSQL cluster running) in DIR and
+# reuses them on the next run with the same DIR, since seeding takes minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -16,11 +18,15 @@ exe="$BUILD_DIR/cloud/pelor-cloud"
 [[ -x $exe ]] || { echo "build first: $exe is missing" >&2; exit 1; }
 command -v wrk >/dev/null || { echo "wrk is not installed (apt-get install wrk)" >&2; exit 1; }
 
-work=$(mktemp -d)
+keep=${BENCH_STATS_KEEP:-}
+work=${keep:-$(mktemp -d)}
+mkdir -p "$work"
+rm -f "$work/results"
 server=""
 cleanup() {
   [[ -n $server ]] && kill "$server" 2>/dev/null
   wait 2>/dev/null
+  [[ -n $keep ]] && return
   cloud/tests/pg_cluster.sh stop "$work/pg-cluster" || true
   rm -rf "$work"
 }
@@ -28,7 +34,9 @@ trap cleanup EXIT
 
 source bench/lib.sh
 
-# timed NAME ACTION DATA → "NAME p50 p99 non-2xx" over $DURATION with $CLIENTS clients.
+# timed NAME ACTION DATA → "NAME p50 p99 non-2xx timeouts" over $DURATION with $CLIENTS
+# clients. wrk leaves answers slower than its timeout out of the latencies: they are counted
+# apart, so a call that always times out does not read as 0 ms.
 timed() {
   local body="{\"action\":\"$2\",\"data\":$3,\"companyId\":\"$company\"}"
   curl -s "$url/fn/pelor-app" -H "token: $token" -d "$body" | grep -q -E '"code":0[,}]' ||
@@ -36,12 +44,13 @@ timed() {
   [[ $WARMUP == 0 ]] || BENCH_BODY=$body BENCH_TOKEN=$token wrk -t"$CLIENTS" -c"$CLIENTS" \
     -d"$WARMUP" -s bench/call.lua "$url/fn/pelor-app" >/dev/null
   BENCH_BODY=$body BENCH_TOKEN=$token wrk -t"$CLIENTS" -c"$CLIENTS" -d"$DURATION" --latency \
-    -s bench/call.lua "$url/fn/pelor-app" | awk -v name="$1" '
+    --timeout 30s -s bench/call.lua "$url/fn/pelor-app" | awk -v name="$1" '
       function ms(v) {
         if (v ~ /us$/) return v / 1000; if (v ~ /ms$/) return v + 0; if (v ~ /s$/) return v * 1000
       }
       $1 == "50%" { p50 = ms($2) } $1 == "99%" { p99 = ms($2) } /Non-2xx/ { bad = $NF }
-      END { printf "%s %.3f %.3f %d\n", name, p50, p99, bad }'
+      /Socket errors/ { late = $NF }
+      END { printf "%s %.3f %.3f %d %d\n", name, p50, p99, bad, late }'
 }
 
 measure() {
@@ -51,13 +60,18 @@ measure() {
     -d '{"params":[{"username":"demo","password":"vendalo2026"}],"clientInfo":{"deviceId":"bench"}}' |
     field token)
   [[ -n $token ]] || { echo "demo sign-in failed; see $data/server.log" >&2; exit 1; }
-  local seeded
-  seeded=$(date +%s)
-  company=$("$BUILD_DIR/cloud/pelor-bench-seed-sales-stats" --data "$data" "$@" --orders "$ORDERS" \
-    --targets "$work/targets")
-  echo "$store: seeded in $(( $(date +%s) - seeded )) s" >&2
+  local seeded targets=$work/$store.targets
+  if [[ -s $work/$store.company ]]; then
+    company=$(cat "$work/$store.company")
+  else
+    seeded=$(date +%s)
+    company=$("$BUILD_DIR/cloud/pelor-bench-seed-sales-stats" --data "$data" "$@" \
+      --orders "$ORDERS" --targets "$targets")
+    echo "$store: seeded in $(( $(date +%s) - seeded )) s" >&2
+    [[ -z $keep ]] || echo "$company" >"$work/$store.company"
+  fi
   declare -A target
-  while read -r kind id; do target[$kind]=$id; done <"$work/targets"
+  while read -r kind id; do target[$kind]=$id; done <"$targets"
   local year chart
   year="\"startDay\":\"$(date -d '364 days ago' +%F)\",\"endDay\":\"$(date +%F)\""
   chart="\"startDay\":$(( ($(date -d "$(date -d '31 days ago' +%F)" +%s)) * 1000 )),\"endDay\":$(( $(date -d "$(date -d "$(date +%Y-%m-01) +1 month" +%F)" +%s) * 1000 - 1 ))"
@@ -87,8 +101,12 @@ measure() {
 }
 
 measure sqlite "$work/sqlite"
-cloud/tests/pg_cluster.sh start "$work/pg-cluster"
+if [[ -z $keep || ! -s $work/pg-cluster || ! -S $(cat "$work/pg-cluster")/.s.PGSQL.5432 ]]; then
+  rm -f "$work/postgresql.company"
+  cloud/tests/pg_cluster.sh start "$work/pg-cluster"
+fi
 measure postgresql "$work/pg" --database "postgresql://postgres@/postgres?host=$(cat "$work/pg-cluster")"
 echo "sales statistics over $ORDERS orders, $CLIENTS clients, $DURATION per call; latencies in ms" \
   "(load: $(cut -d' ' -f1-3 /proc/loadavg))"
-awk '{ printf "%-11s %-32s p50 %9.3f  p99 %9.3f  non-2xx %d\n", $1, $2, $3, $4, $5 }' "$work/results"
+awk '{ printf "%-11s %-32s p50 %9.3f  p99 %9.3f  non-2xx %d  timeouts %d\n", $1, $2, $3, $4, $5, $6 }' \
+  "$work/results"
