@@ -7,6 +7,7 @@
 
 #include "core/ids.h"
 #include "core/json_text.h"
+#include "core/money.h"
 #include "core/pinyin.h"
 
 using namespace pelor;
@@ -119,6 +120,18 @@ TEST(JsonText, PiecesMatchTheDumpOfTheSameValue) {
     json_text::appendInteger(out, n);
     EXPECT_EQ(out, dumped(n)) << n;
   }
+  // Money, quantities and shares: every small value, then the edges of large ones.
+  std::vector<int64_t> scaled;
+  for (int64_t n = -20'000; n <= 20'000; ++n) scaled.push_back(n);
+  for (int64_t big : {int64_t{123'456'789'012'345}, int64_t{999'999'999'999'999},
+                      int64_t{1'000'000'000'000'001}, INT64_MAX / 10 - 9})
+    for (int64_t n : {big, big - 7, -big}) scaled.push_back(n);
+  for (int decimals : {1, 2, 3})
+    for (auto n : scaled) {
+      std::string out;
+      json_text::appendScaled(out, n, decimals);
+      ASSERT_EQ(out, dumped(pelor::money::toJson(n, decimals))) << n << " / 10^" << decimals;
+    }
   std::string object = "{";
   json_text::appendKey(object, "a");
   json_text::appendInteger(object, 1);

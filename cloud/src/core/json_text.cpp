@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/money.h"
 #include "core/text.h"
 
 namespace pelor::json_text {
@@ -69,6 +70,26 @@ void appendInteger(std::string& out, int64_t value) {
   char digits[24];
   auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   out.append(digits, end);
+}
+
+void appendScaled(std::string& out, int64_t scaled, int decimals) {
+  int64_t unit = 1;
+  for (int i = 0; i < decimals; ++i) unit *= 10;
+  if (scaled % unit == 0) return appendInteger(out, scaled / unit);
+  // Up to 15 significant digits a double keeps every decimal, so the shortest text of the
+  // nearest double is the decimal itself; beyond that the serialiser decides.
+  uint64_t magnitude = scaled < 0 ? uint64_t(0) - static_cast<uint64_t>(scaled) : scaled;
+  if (magnitude >= 1'000'000'000'000'000) return appendValue(out, money::toJson(scaled, decimals));
+  if (scaled < 0) out += '-';
+  appendInteger(out, static_cast<int64_t>(magnitude / unit));
+  out += '.';
+  // The fraction with its leading zeros, without its trailing ones.
+  char digits[8];
+  auto fraction = magnitude % unit;
+  for (int i = decimals - 1; i >= 0; --i, fraction /= 10) digits[i] = char('0' + fraction % 10);
+  int length = decimals;
+  while (digits[length - 1] == '0') --length;
+  out.append(digits, static_cast<std::size_t>(length));
 }
 
 void appendKey(std::string& out, std::string_view key) {

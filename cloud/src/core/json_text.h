@@ -13,6 +13,9 @@ namespace pelor::json_text {
 
 void appendString(std::string& out, std::string_view text);
 void appendInteger(std::string& out, int64_t value);
+// The decimal `scaled` / 10^decimals (decimals 1 to 3), as money::toJson(scaled, decimals) is
+// dumped: a whole number without a point, else the shortest decimal.
+void appendScaled(std::string& out, int64_t scaled, int decimals);
 // Any value, through nlohmann's own serialiser.
 void appendValue(std::string& out, const nlohmann::json& value);
 // A member "key": the key with its colon, preceded by a comma unless it opens its object.

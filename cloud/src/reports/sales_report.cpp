@@ -2,9 +2,12 @@
 // customer, goods, category, brand or member over a period, and one of them (the target of a
 // drill page) grouped a second way. Every row is answered: the page shows them without a pager.
 #include <algorithm>
+#include <type_traits>
+#include <variant>
 
 #include "actions/params.h"
 #include "core/errors.h"
+#include "core/json_text.h"
 #include "core/money.h"
 #include "core/text.h"
 #include "reports/names.h"
@@ -49,69 +52,159 @@ const TypeSpec& typeOf(Call& call) {
   throw err::badParam("参数格式错误: type");
 }
 
-// A row's figures: the answer's fields, and what its share and order are taken from.
+// Ids and names of rows grouped by `by` (a report type, or the detail's date grouping).
+enum class Naming { Store, Member, Goods, Category, Brand, Day };
+
+// A row of the answer: its key, name, figures, and the total its share and order are taken from.
 struct Row {
   std::string key;
-  json out;
-  int64_t total = 0;
+  std::variant<OrderFigures, GoodsFigures> figures;
   std::string name;
+  int64_t total = 0;
 };
+
+Row orderRow(std::string key, const OrderFigures& f) {
+  return {std::move(key), f, "", f.amount[0] - f.amount[1]};
+}
+Row goodsRow(std::string key, const GoodsFigures& f) {
+  return {std::move(key), f, "", f.salesAmount - f.refundAmount};
+}
 
 struct Answering {
   bool costs;      // cost and profit are answered
   bool freeCosts;  // gifts and free lines count at their cost
 };
 
-json fen(int64_t tenths) { return money::storedToFen(tenths); }
-json qty(int64_t thousandths) { return money::storedToQty(thousandths); }
-json percent(int64_t part, int64_t whole) {
-  return money::toJson(whole == 0 ? 0 : money::mulDiv(part, 10000, whole), 2);
-}
+// Answers are written as text, members in key order as a dumped object has them: a report
+// holds a row per customer, tens of thousands of them, and as value trees they cost more than
+// the figures.
+class RowWriter {
+ public:
+  RowWriter(std::string& out, const Answering& how, Naming naming)
+      : out_(out), how_(how), naming_(naming) {}
 
-void addCosts(json& out, const Answering& how, int64_t amount, int64_t cost, int64_t freeCost) {
-  if (!how.costs) return;
-  if (!how.freeCosts) cost -= freeCost;
-  out["total_cost_amount"] = fen(cost);
-  out["total_profit_amount"] = fen(amount - cost);
-  out["total_profit_rate"] = percent(amount - cost, amount);
-}
+  void write(const Row& r, int64_t whole) {
+    out_ += '{';
+    names(r);
+    if (const auto* f = std::get_if<OrderFigures>(&r.figures))
+      order(*f, r, whole);
+    else
+      goods(std::get<GoodsFigures>(r.figures), r.total, whole);
+    out_ += '}';
+  }
 
-Row orderRow(const std::string& key, const OrderFigures& f, const Answering& how) {
-  auto side = [&](int i) {
-    return json{{"orders_amount", fen(f.amount[i])},
-                {"orders_count", f.count[i]},
-                {"discount_amount", fen(f.discount[i])},
-                {"extentfee_amount", fen(f.fee[i])}};
-  };
-  auto total = f.amount[0] - f.amount[1];
-  json out = {{"orders", side(0)},
-              {"refund", side(1)},
-              {"total_amount", fen(total)},
-              {"total_goods_amount", fen(f.goodsMoney[0] - f.goodsMoney[1])},
-              {"total_discount_amount", fen(f.discount[0] - f.discount[1])},
-              {"total_extentfee_amount", fen(f.fee[0] - f.fee[1])},
-              {"total_count", qty(f.qty)}};
-  addCosts(out, how, total, f.cost, f.freeCost);
-  return {key, std::move(out), total, ""};
-}
+ private:
+  void key(std::string_view k) { json_text::appendKey(out_, k); }
+  void text(std::string_view k, std::string_view v) {
+    key(k);
+    json_text::appendString(out_, v);
+  }
+  void fen(std::string_view k, int64_t tenths) {
+    key(k);
+    json_text::appendScaled(out_, tenths, 1);
+  }
+  void qty(std::string_view k, int64_t thousandths) {
+    key(k);
+    json_text::appendScaled(out_, thousandths, 3);
+  }
+  void percent(std::string_view k, int64_t part, int64_t whole) {
+    key(k);
+    json_text::appendScaled(out_, whole == 0 ? 0 : money::mulDiv(part, 10000, whole), 2);
+  }
 
-Row goodsRow(const std::string& key, const GoodsFigures& f, const Answering& how) {
-  auto total = f.salesAmount - f.refundAmount;
-  json out = {
-      {"sales_amount", fen(f.salesAmount)},   {"sales_count", qty(f.salesQty)},
-      {"refund_amount", fen(f.refundAmount)}, {"refund_count", qty(f.refundQty)},
-      {"total_amount", fen(total)},           {"total_count", qty(f.salesQty - f.refundQty)}};
-  addCosts(out, how, total, f.cost, f.freeCost);
-  return {key, std::move(out), total, ""};
-}
+  // The members before "name", and "name".
+  void names(const Row& r) {
+    std::string_view id = r.key.empty() && naming_ != Naming::Store && naming_ != Naming::Member &&
+                                  naming_ != Naming::Day
+                              ? kNone
+                              : std::string_view(r.key);
+    text("_id", id);
+    switch (naming_) {
+      case Naming::Store:
+      case Naming::Member:
+        text("biz_id", r.key);
+        text("biz_name", r.name);
+        break;
+      case Naming::Brand:
+        text("brand_name", r.name);
+        break;
+      case Naming::Category:
+        text("category_id", id);
+        text("category_name", r.name);
+        break;
+      case Naming::Day:
+        text("date", r.key);
+        break;
+      case Naming::Goods:
+        text("goods_name", r.name);
+        break;
+    }
+    text("name", r.name);
+  }
+
+  void side(std::string_view k, const OrderFigures& f, int i) {
+    key(k);
+    out_ += '{';
+    fen("discount_amount", f.discount[i]);
+    fen("extentfee_amount", f.fee[i]);
+    fen("orders_amount", f.amount[i]);
+    key("orders_count");
+    json_text::appendInteger(out_, f.count[i]);
+    out_ += '}';
+  }
+
+  // Cost and free cost as answered; false when costs are not answered.
+  bool cost(int64_t& cost, int64_t freeCost) const {
+    if (!how_.freeCosts) cost -= freeCost;
+    return how_.costs;
+  }
+
+  void order(const OrderFigures& f, const Row& r, int64_t whole) {
+    side("orders", f, 0);
+    side("refund", f, 1);
+    if (naming_ == Naming::Store) text("store_name", r.name);
+    tail(r.total, f.cost, f.freeCost, whole, [&] {
+      qty("total_count", f.qty);
+      fen("total_discount_amount", f.discount[0] - f.discount[1]);
+      fen("total_extentfee_amount", f.fee[0] - f.fee[1]);
+      fen("total_goods_amount", f.goodsMoney[0] - f.goodsMoney[1]);
+    });
+  }
+
+  void goods(const GoodsFigures& f, int64_t total, int64_t whole) {
+    fen("refund_amount", f.refundAmount);
+    qty("refund_count", f.refundQty);
+    fen("sales_amount", f.salesAmount);
+    qty("sales_count", f.salesQty);
+    tail(total, f.cost, f.freeCost, whole, [&] { qty("total_count", f.salesQty - f.refundQty); });
+  }
+
+  // total_amount, the costs around the row's own totals (`middle`), and the share.
+  template <typename Middle>
+  void tail(int64_t total, int64_t costs, int64_t freeCost, int64_t whole, Middle middle) {
+    fen("total_amount", total);
+    bool answered = cost(costs, freeCost);
+    if (answered) fen("total_cost_amount", costs);
+    middle();
+    if (answered) {
+      fen("total_profit_amount", total - costs);
+      percent("total_profit_rate", total - costs, total);
+    }
+    percent("total_rate", total, whole);
+  }
+
+  std::string& out_;
+  const Answering& how_;
+  Naming naming_;
+};
 
 // Goods figures folded into their category or brand.
-std::unordered_map<std::string, GoodsFigures> foldGoods(
-    Call& call, const std::unordered_map<std::string, GoodsFigures>& byGoods, Type type) {
+ByKey<GoodsFigures> foldGoods(Call& call, const ByKey<GoodsFigures>& byGoods, Type type) {
   std::vector<std::string> ids;
+  ids.reserve(byGoods.size());
   for (const auto& [id, _] : byGoods) ids.push_back(id);
   auto facts = goodsFacts(call.conn, call.member->companyId, std::move(ids));
-  std::unordered_map<std::string, GoodsFigures> out;
+  ByKey<GoodsFigures> out;
   for (const auto& [id, g] : byGoods) {
     auto it = facts.find(id);
     std::string key;
@@ -129,9 +222,7 @@ std::vector<std::string> keysOf(const std::vector<Row>& rows) {
   return keys;
 }
 
-// Ids and names of rows grouped by `by` (a report type, or the detail's date grouping).
-enum class Naming { Store, Member, Goods, Category, Brand, Day };
-
+// The names of rows grouped by `naming`.
 void name(Call& call, std::vector<Row>& rows, Naming naming) {
   const auto& company = call.member->companyId;
   Names names;
@@ -144,7 +235,7 @@ void name(Call& call, std::vector<Row>& rows, Naming naming) {
       break;
     case Naming::Goods:
       for (auto& [id, facts] : goodsFacts(call.conn, company, keysOf(rows)))
-        names.emplace(id, facts.name);
+        names.emplace(id, std::move(facts.name));
       break;
     case Naming::Category:
       names = categoryNames(call.conn, company, keysOf(rows));
@@ -153,49 +244,11 @@ void name(Call& call, std::vector<Row>& rows, Naming naming) {
       names = brandNames(call.conn, company, keysOf(rows));
       break;
     case Naming::Day:
-      break;
+      for (auto& r : rows) r.name = r.key;
+      return;
   }
-  for (auto& r : rows) {
-    auto& out = r.out;
-    if (naming == Naming::Day) {
-      r.name = r.key;
-      out["_id"] = r.key;
-      out["date"] = r.key;
-      out["name"] = r.key;
-      continue;
-    }
-    auto it = names.find(r.key);
-    r.name = it == names.end() ? "" : it->second;
-    out["name"] = r.name;
-    switch (naming) {
-      case Naming::Store:
-        out["_id"] = r.key;
-        out["biz_id"] = r.key;
-        out["biz_name"] = r.name;
-        out["store_name"] = r.name;
-        break;
-      case Naming::Member:
-        out["_id"] = r.key;
-        out["biz_id"] = r.key;
-        out["biz_name"] = r.name;
-        break;
-      case Naming::Goods:
-        out["_id"] = r.key.empty() ? kNone : r.key;
-        out["goods_name"] = r.name;
-        break;
-      case Naming::Category:
-        out["_id"] = r.key.empty() ? kNone : r.key;
-        out["category_id"] = out["_id"];
-        out["category_name"] = r.name;
-        break;
-      case Naming::Brand:
-        out["_id"] = r.key.empty() ? kNone : r.key;
-        out["brand_name"] = r.name;
-        break;
-      case Naming::Day:
-        break;
-    }
-  }
+  for (auto& r : rows)
+    if (auto it = names.find(r.key); it != names.end()) r.name = std::move(it->second);
 }
 
 Naming namingOf(Type t) {
@@ -215,25 +268,30 @@ Naming namingOf(Type t) {
 }
 
 // Shares of the whole (before a keyword narrows the rows), the keyword, the order (largest
-// first; days in calendar order) and the list answer.
-json answer(std::vector<Row> rows, Naming naming, const std::string& keyword) {
+// first; days in calendar order) and the list answer { data: [rows], total }.
+void answer(Call& call, std::vector<Row> rows, Naming naming, const Answering& how) {
+  auto keyword = text::trim(actions::textField(call.data, "keyword"));
   int64_t whole = 0;
   for (const auto& r : rows) whole += r.total;
   auto needle = text::lower(keyword);
-  std::vector<Row> kept;
-  for (auto& r : rows) {
-    if (!needle.empty() && text::lower(r.name).find(needle) == std::string::npos) continue;
-    r.out["total_rate"] = percent(r.total, whole);
-    kept.push_back(std::move(r));
-  }
-  std::sort(kept.begin(), kept.end(), [naming](const Row& a, const Row& b) {
+  if (!needle.empty())
+    std::erase_if(
+        rows, [&](const Row& r) { return text::lower(r.name).find(needle) == std::string::npos; });
+  std::sort(rows.begin(), rows.end(), [naming](const Row& a, const Row& b) {
     if (naming != Naming::Day && a.total != b.total) return a.total > b.total;
     return a.key < b.key;
   });
-  json data = json::array();
-  for (auto& r : kept) data.push_back(std::move(r.out));
-  auto total = static_cast<int64_t>(data.size());
-  return {{"data", std::move(data)}, {"total", total}};
+  std::string out = "{\"data\":[";
+  out.reserve(rows.size() * 512);
+  RowWriter writer(out, how, naming);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i) out += ',';
+    writer.write(rows[i], whole);
+  }
+  out += "],\"total\":";
+  json_text::appendInteger(out, static_cast<int64_t>(rows.size()));
+  out += '}';
+  call.dataText = std::make_shared<const std::string>(std::move(out));
 }
 
 // What the call counts: its period, and only the caller's documents without the right to all.
@@ -283,11 +341,16 @@ Answering answeringFor(Call& call) {
   return {call.member->holdsAny({"sales-profit-report"}), !giftsCostNothing(call)};
 }
 
-template <typename Figures, typename Make>
-std::vector<Row> rowsOf(const std::unordered_map<std::string, Figures>& figures, Make make) {
+template <typename Figures>
+std::vector<Row> rowsOf(ByKey<Figures> figures) {
   std::vector<Row> rows;
   rows.reserve(figures.size());
-  for (const auto& [key, f] : figures) rows.push_back(make(key, f));
+  for (auto& [key, f] : figures) {
+    if constexpr (std::is_same_v<Figures, OrderFigures>)
+      rows.push_back(orderRow(key, f));
+    else
+      rows.push_back(goodsRow(key, f));
+  }
   return rows;
 }
 
@@ -300,27 +363,25 @@ json getSalesStatsData(Call& call) {
   auto how = answeringFor(call);
   const auto& company = call.member->companyId;
   std::vector<Row> rows;
-  auto makeOrder = [&](const std::string& k, const OrderFigures& f) { return orderRow(k, f, how); };
-  auto makeGoods = [&](const std::string& k, const GoodsFigures& f) { return goodsRow(k, f, how); };
   if (goodsLike(spec.type)) {
     auto figures = goodsFigures(call.conn, company, scope, drill ? GroupBy::All : GroupBy::Goods);
     if (!drill && spec.type != Type::Goods) figures = foldGoods(call, figures, spec.type);
-    rows = rowsOf(figures, makeGoods);
+    rows = rowsOf(std::move(figures));
   } else {
     auto by = drill ? GroupBy::All : spec.type == Type::Store ? GroupBy::Store : GroupBy::Member;
-    rows = rowsOf(orderFigures(call.conn, company, scope, by), makeOrder);
+    rows = rowsOf(orderFigures(call.conn, company, scope, by));
   }
   if (drill) {
     // The summary of the target, named, even over a period without documents.
     if (rows.empty())
-      rows.push_back(goodsLike(spec.type) ? goodsRow("", {}, how)
-                                          : orderRow("", OrderFigures{}, how));
+      rows.push_back(goodsLike(spec.type) ? goodsRow("", {}) : orderRow("", OrderFigures{}));
     bool emptyKey = spec.type == Type::Member ? targetId == kNoMember : targetId == kNone;
     rows.front().key = emptyKey ? "" : targetId;
   }
   auto naming = namingOf(spec.type);
   name(call, rows, naming);
-  return answer(std::move(rows), naming, text::trim(actions::textField(call.data, "keyword")));
+  answer(call, std::move(rows), naming, how);
+  return nullptr;
 }
 
 json listSalesStatsDetail(Call& call) {
@@ -338,15 +399,12 @@ json listSalesStatsDetail(Call& call) {
   auto naming = groupBy == "date"    ? Naming::Day
                 : groupBy == "goods" ? Naming::Goods
                                      : Naming::Store;
-  std::vector<Row> rows;
-  if (goodsLike(spec.type) || by == GroupBy::Goods)
-    rows = rowsOf(goodsFigures(call.conn, company, scope, by),
-                  [&](const std::string& k, const GoodsFigures& f) { return goodsRow(k, f, how); });
-  else
-    rows = rowsOf(orderFigures(call.conn, company, scope, by),
-                  [&](const std::string& k, const OrderFigures& f) { return orderRow(k, f, how); });
+  auto rows = goodsLike(spec.type) || by == GroupBy::Goods
+                  ? rowsOf(goodsFigures(call.conn, company, scope, by))
+                  : rowsOf(orderFigures(call.conn, company, scope, by));
   name(call, rows, naming);
-  return answer(std::move(rows), naming, text::trim(actions::textField(call.data, "keyword")));
+  answer(call, std::move(rows), naming, how);
+  return nullptr;
 }
 
 }  // namespace

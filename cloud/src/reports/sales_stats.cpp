@@ -1,6 +1,8 @@
 #include "reports/sales_stats.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <vector>
 
 #include "store/bulk.h"
@@ -8,8 +10,11 @@
 namespace pelor::reports {
 namespace {
 
-// A goods filter longer than this is applied to the grouped rows instead of the statement.
+// A goods filter longer than this is applied to the rows read instead of the statement.
 constexpr std::size_t kGoodsInStatement = 512;
+// Up to this many goods their index leads the read; more of them make up a large part of the
+// period's rows, read faster in the order they are kept.
+constexpr std::size_t kGoodsByIndex = 64;
 
 struct Where {
   std::string sql;
@@ -47,16 +52,54 @@ const char* keyColumn(GroupBy by) {
   return "''";
 }
 
-// The grouping key of a row whose first column is the key.
-std::string keyOf(store::Row& r, GroupBy by) {
-  return by == GroupBy::Day ? dayText(r.integerAt(0)) : r.takeText(0);
-}
-
 std::string groupBy(GroupBy by, const char* more) {
   std::string keys = by == GroupBy::All ? "" : keyColumn(by);
   if (*more) keys += (keys.empty() ? "" : ", ") + std::string(more);
   return keys.empty() ? "" : " GROUP BY " + keys;
 }
+
+// SQLite groups by sorting every row it read; adding the rows up in a map costs a fraction of
+// that. PostgreSQL groups in the server and sends the groups only.
+bool groupsInSql(store::Connection& conn) { return conn.dialect() == store::Dialect::Postgres; }
+
+// The figure columns of a read: each expression summed when the statement groups.
+std::string figureColumns(std::span<const char* const> expressions, bool summed) {
+  std::string out;
+  for (const auto* e : expressions) {
+    if (!out.empty()) out += ", ";
+    out += summed ? std::string("CAST(SUM(") + e + ") AS BIGINT)" : e;
+  }
+  return out;
+}
+
+// The figures of a key, added to as rows are read.
+template <typename Figures>
+Figures& entry(ByKey<Figures>& out, std::string_view key) {
+  auto it = out.find(key);
+  if (it == out.end()) it = out.emplace(std::string(key), Figures{}).first;
+  return it->second;
+}
+
+// The grouping key of a row whose first column is the key; consecutive rows of a day share
+// its text.
+class KeyReader {
+ public:
+  explicit KeyReader(GroupBy by) : by_(by) {}
+  std::string_view operator()(const store::RowView& r) {
+    if (by_ != GroupBy::Day) return r.textAt(0);
+    auto day = r.integerAt(0);
+    if (day != day_ || text_.empty()) {
+      day_ = day;
+      text_ = dayText(day);
+    }
+    return text_;
+  }
+
+ private:
+  GroupBy by_;
+  int64_t day_ = 0;
+  std::string text_;
+};
 
 // Whole months of a period, and the days before and after them.
 struct Split {
@@ -78,58 +121,78 @@ Split splitByMonths(const DayRange& r) {
   return s;
 }
 
-constexpr const char* kTotalsSums =
-    "CAST(SUM(sales_amount) AS BIGINT), CAST(SUM(sales_qty) AS BIGINT), CAST(SUM(refund_amount) "
-    "AS BIGINT), CAST(SUM(refund_qty) AS BIGINT), CAST(SUM(cost) AS BIGINT), CAST(SUM(free_cost) "
-    "AS BIGINT)";
-constexpr const char* kFactSums =
-    "CAST(SUM(CASE WHEN refund = 0 THEN amount ELSE 0 END) AS BIGINT), CAST(SUM(CASE WHEN refund "
-    "= 0 THEN qty ELSE 0 END) AS BIGINT), CAST(SUM(CASE WHEN refund = 1 THEN amount ELSE 0 END) "
-    "AS BIGINT), CAST(SUM(CASE WHEN refund = 1 THEN qty ELSE 0 END) AS BIGINT), CAST(SUM(CASE "
-    "WHEN refund = 1 THEN -cost ELSE cost END) AS BIGINT), CAST(SUM(CASE WHEN refund = 1 THEN "
-    "-free_cost ELSE free_cost END) AS BIGINT)";
+// A table of goods figures: its period column, its figures in GoodsFigures order, and the
+// indexes a narrow scope reads through (null: none).
+struct GoodsTable {
+  const char* name;
+  const char* period;
+  std::array<const char*, 6> figures;
+  const char* goodsIndex;
+  const char* storeIndex;
+};
 
-// Adds the goods sums of one table over one stretch of its periods into `out`.
+const GoodsTable kFacts{
+    "sales_stats_goods",
+    "day",
+    {"CASE WHEN refund = 0 THEN amount ELSE 0 END", "CASE WHEN refund = 0 THEN qty ELSE 0 END",
+     "CASE WHEN refund = 1 THEN amount ELSE 0 END", "CASE WHEN refund = 1 THEN qty ELSE 0 END",
+     "CASE WHEN refund = 1 THEN -cost ELSE cost END",
+     "CASE WHEN refund = 1 THEN -free_cost ELSE free_cost END"},
+    "sales_stats_goods_goods",
+    "sales_stats_goods_store"};
+constexpr std::array<const char*, 6> kTotals = {"sales_amount", "sales_qty", "refund_amount",
+                                                "refund_qty",   "cost",      "free_cost"};
+const GoodsTable kDays{"sales_goods_day", "day", kTotals, "sales_goods_day_goods", nullptr};
+const GoodsTable kMonths{"sales_goods_month", "month", kTotals, "sales_goods_month_goods", nullptr};
+
+// Adds the goods figures of one table over one stretch of its periods into `out`.
 void addGoods(store::Connection& conn, const std::string& companyId, const Scope& scope, GroupBy by,
-              const char* table, const char* period, int64_t first, int64_t last, const char* sums,
-              std::unordered_map<std::string, GoodsFigures>& out) {
-  auto w = whereOf(companyId, scope, period, first, last);
+              const GoodsTable& table, int64_t first, int64_t last, ByKey<GoodsFigures>& out) {
+  auto w = whereOf(companyId, scope, table.period, first, last);
   const auto* goods = scope.goodsIds ? &*scope.goodsIds : nullptr;
+  if (goods && goods->empty()) return;
+  bool inStatement = goods && goods->size() <= kGoodsInStatement;
+  const char* index = scope.storeId && table.storeIndex               ? table.storeIndex
+                      : inStatement && goods->size() <= kGoodsByIndex ? table.goodsIndex
+                                                                      : nullptr;
+  bool summed = groupsInSql(conn);
   std::string select = std::string("SELECT ") + keyColumn(by) + ", " + (goods ? "goods_id" : "''") +
-                       ", " + sums + " FROM " + table + w.sql;
-  auto tail = groupBy(by, goods ? "goods_id" : "");
-  store::Rows rows;
-  if (goods && goods->size() <= kGoodsInStatement)
-    rows = store::bulk::queryIn(conn, select + " AND goods_id", w.params,
-                                {goods->begin(), goods->end()}, tail);
-  else if (!goods || !goods->empty())
-    rows = conn.query(select + tail, w.params);
-  for (auto& r : rows) {
-    if (goods && !goods->count(r.takeText(1))) continue;
-    GoodsFigures g{r.integerAt(2), r.integerAt(3), r.integerAt(4),
-                   r.integerAt(5), r.integerAt(6), r.integerAt(7)};
-    if (!g.empty()) out[keyOf(r, by)] += g;
-  }
+                       ", " + figureColumns(table.figures, summed) + " FROM " + table.name +
+                       (index ? store::sql::indexedBy(conn.dialect(), index) : "") + w.sql;
+  auto tail = summed ? groupBy(by, goods ? "goods_id" : "") : "";
+  KeyReader key(by);
+  auto add = [&](const store::RowView& r) {
+    if (goods && !inStatement && !goods->count(std::string(r.textAt(1)))) return;
+    entry(out, key(r)) += GoodsFigures{r.integerAt(2), r.integerAt(3), r.integerAt(4),
+                                       r.integerAt(5), r.integerAt(6), r.integerAt(7)};
+  };
+  if (inStatement)
+    store::bulk::forEachIn(conn, select + " AND goods_id", w.params, {goods->begin(), goods->end()},
+                           tail, add);
+  else
+    conn.forEach(select + tail, w.params, add);
 }
+
+constexpr std::array<const char*, 7> kOrderFigures = {"amount", "goods_money", "discount", "fee",
+                                                      "qty",    "cost",        "free_cost"};
 
 }  // namespace
 
-std::unordered_map<std::string, OrderFigures> orderFigures(store::Connection& conn,
-                                                           const std::string& companyId,
-                                                           const Scope& scope, GroupBy by) {
+ByKey<OrderFigures> orderFigures(store::Connection& conn, const std::string& companyId,
+                                 const Scope& scope, GroupBy by) {
   auto w = whereOf(companyId, scope, "day", scope.days.first, scope.days.last);
-  std::unordered_map<std::string, OrderFigures> out;
-  for (auto& r : conn.query(
-           std::string("SELECT ") + keyColumn(by) +
-               ", refund, COUNT(*), CAST(SUM(amount) AS BIGINT), CAST(SUM(goods_money) AS "
-               "BIGINT), CAST(SUM(discount) AS BIGINT), CAST(SUM(fee) AS BIGINT), CAST(SUM(qty) "
-               "AS BIGINT), CAST(SUM(cost) AS BIGINT), CAST(SUM(free_cost) AS BIGINT) FROM "
-               "sales_stats_order" +
-               w.sql + groupBy(by, "refund"),
-           w.params)) {
+  bool summed = groupsInSql(conn);
+  auto sql =
+      std::string("SELECT ") + keyColumn(by) + ", refund, " + (summed ? "COUNT(*), " : "1, ") +
+      figureColumns(kOrderFigures, summed) + " FROM sales_stats_order" +
+      (scope.storeId ? store::sql::indexedBy(conn.dialect(), "sales_stats_order_store") : "") +
+      w.sql + (summed ? groupBy(by, "refund") : "");
+  ByKey<OrderFigures> out;
+  KeyReader key(by);
+  conn.forEach(sql, w.params, [&](const store::RowView& r) {
     auto side = r.integerAt(1) != 0 ? 1 : 0;
     int64_t sign = side ? -1 : 1;
-    auto& f = out[keyOf(r, by)];
+    auto& f = entry(out, key(r));
     f.count[side] += r.integerAt(2);
     f.amount[side] += r.integerAt(3);
     f.goodsMoney[side] += r.integerAt(4);
@@ -138,34 +201,27 @@ std::unordered_map<std::string, OrderFigures> orderFigures(store::Connection& co
     f.qty += sign * r.integerAt(7);
     f.cost += sign * r.integerAt(8);
     f.freeCost += sign * r.integerAt(9);
-  }
+  });
   return out;
 }
 
-std::unordered_map<std::string, GoodsFigures> goodsFigures(store::Connection& conn,
-                                                           const std::string& companyId,
-                                                           const Scope& scope, GroupBy by) {
-  std::unordered_map<std::string, GoodsFigures> out;
+ByKey<GoodsFigures> goodsFigures(store::Connection& conn, const std::string& companyId,
+                                 const Scope& scope, GroupBy by) {
+  ByKey<GoodsFigures> out;
   const auto& days = scope.days;
   // A customer is known only to the facts of each order's goods.
   if (scope.storeId || by == GroupBy::Store) {
-    addGoods(conn, companyId, scope, by, "sales_stats_goods", "day", days.first, days.last,
-             kFactSums, out);
-    return out;
+    addGoods(conn, companyId, scope, by, kFacts, days.first, days.last, out);
+  } else if (by == GroupBy::Day) {
+    addGoods(conn, companyId, scope, by, kDays, days.first, days.last, out);
+  } else {
+    auto split = splitByMonths(days);
+    for (const auto& part : {split.head, split.tail})
+      if (part) addGoods(conn, companyId, scope, by, kDays, part->first, part->last, out);
+    if (split.months)
+      addGoods(conn, companyId, scope, by, kMonths, split.months->first, split.months->second, out);
   }
-  if (by == GroupBy::Day) {
-    addGoods(conn, companyId, scope, by, "sales_goods_day", "day", days.first, days.last,
-             kTotalsSums, out);
-    return out;
-  }
-  auto split = splitByMonths(days);
-  for (const auto& part : {split.head, split.tail})
-    if (part)
-      addGoods(conn, companyId, scope, by, "sales_goods_day", "day", part->first, part->last,
-               kTotalsSums, out);
-  if (split.months)
-    addGoods(conn, companyId, scope, by, "sales_goods_month", "month", split.months->first,
-             split.months->second, kTotalsSums, out);
+  std::erase_if(out, [](const auto& kv) { return kv.second.empty(); });
   return out;
 }
 

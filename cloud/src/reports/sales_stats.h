@@ -4,8 +4,10 @@
 // grouped one way. Whole months of goods figures come from the month totals, the rest from the
 // day totals or the facts, so a long period costs about as much as a short one.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -52,14 +54,22 @@ struct GoodsFigures {
 
 enum class GroupBy { All, Store, Member, Goods, Day };
 
+// Figures by a text key, found by a view of the key: rows read add up without a copy of it.
+struct KeyHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view key) const noexcept {
+    return std::hash<std::string_view>{}(key);
+  }
+};
+template <typename Figures>
+using ByKey = std::unordered_map<std::string, Figures, KeyHash, std::equal_to<>>;
+
 // Keyed by store id, member key, goods id or day text ("YYYY-MM-DD"); All answers one entry
 // under "". Every key has at least one counted document.
-std::unordered_map<std::string, OrderFigures> orderFigures(store::Connection& conn,
-                                                           const std::string& companyId,
-                                                           const Scope& scope, GroupBy by);
+ByKey<OrderFigures> orderFigures(store::Connection& conn, const std::string& companyId,
+                                 const Scope& scope, GroupBy by);
 // Member is not a grouping of goods figures. Keys whose figures are all zero are left out.
-std::unordered_map<std::string, GoodsFigures> goodsFigures(store::Connection& conn,
-                                                           const std::string& companyId,
-                                                           const Scope& scope, GroupBy by);
+ByKey<GoodsFigures> goodsFigures(store::Connection& conn, const std::string& companyId,
+                                 const Scope& scope, GroupBy by);
 
 }  // namespace pelor::reports

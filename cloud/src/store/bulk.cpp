@@ -92,18 +92,22 @@ std::string textArray(const std::vector<std::string>& keys) {
 
 }  // namespace
 
-Rows queryIn(Connection& conn, const std::string& head, const Params& params,
-             std::vector<std::string> keys, const std::string& tail, const Params& tailParams) {
+namespace {
+
+// `head IN (…) tail` over the keys, with their values: on PostgreSQL one statement taking the
+// keys as one array (a statement of one shape, planned once, where a long IN list is planned
+// again on every call); elsewhere pieces of fixed sizes.
+std::vector<Statement> keyStatements(Connection& conn, const std::string& head,
+                                     const Params& params, std::vector<std::string> keys,
+                                     const std::string& tail, const Params& tailParams) {
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   if (keys.empty()) return {};
-  // PostgreSQL takes the keys as one array: a statement of one shape, planned once, where a
-  // long IN list is planned again on every call.
   if (conn.dialect() == Dialect::Postgres) {
     Params all = params;
     all.push_back(textArray(keys));
     all.insert(all.end(), tailParams.begin(), tailParams.end());
-    return conn.query(head + " = ANY(CAST(? AS TEXT[]))" + tail, all);
+    return {{head + " = ANY(CAST(? AS TEXT[]))" + tail, std::move(all)}};
   }
   std::vector<Statement> pieces;
   for (std::size_t at = 0; at < keys.size();) {
@@ -118,11 +122,27 @@ Rows queryIn(Connection& conn, const std::string& head, const Params& params,
     pieces.push_back({head + " IN (" + marks(size) + ")" + tail, std::move(all)});
     at += n;
   }
+  return pieces;
+}
+
+}  // namespace
+
+Rows queryIn(Connection& conn, const std::string& head, const Params& params,
+             std::vector<std::string> keys, const std::string& tail, const Params& tailParams) {
+  auto statements = keyStatements(conn, head, params, std::move(keys), tail, tailParams);
+  if (statements.size() == 1) return conn.query(statements[0].sql, statements[0].params);
   Rows out;
-  for (auto& rows : conn.queryAll(pieces))
+  for (auto& rows : conn.queryAll(statements))
     out.insert(out.end(), std::make_move_iterator(rows.begin()),
                std::make_move_iterator(rows.end()));
   return out;
+}
+
+void forEachIn(Connection& conn, const std::string& head, const Params& params,
+               std::vector<std::string> keys, const std::string& tail,
+               const std::function<void(const RowView&)>& each) {
+  for (const auto& statement : keyStatements(conn, head, params, std::move(keys), tail, {}))
+    conn.forEach(statement.sql, statement.params, each);
 }
 
 void insert(Connection& conn, std::string_view table, const sql::Names& columns,

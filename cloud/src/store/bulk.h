@@ -22,6 +22,11 @@ Rows queryIn(Connection& conn, const std::string& head, const Params& params,
              std::vector<std::string> keys, const std::string& tail = "",
              const Params& tailParams = {});
 
+// The same rows handed to `each` as they are read (Connection::forEach), none kept.
+void forEachIn(Connection& conn, const std::string& head, const Params& params,
+               std::vector<std::string> keys, const std::string& tail,
+               const std::function<void(const RowView&)>& each);
+
 // INSERT INTO table (columns) VALUES (…), (…): each row gives one value per column. The rows'
 // values are moved into the statements: pass them with std::move where the caller is done.
 void insert(Connection& conn, std::string_view table, const sql::Names& columns,

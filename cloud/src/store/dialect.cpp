@@ -157,6 +157,10 @@ void preferSortedGroups(Connection& conn) {
   if (conn.dialect() == Dialect::Postgres) conn.execute("SET LOCAL enable_hashagg = off");
 }
 
+std::string indexedBy(Dialect dialect, std::string_view index) {
+  return dialect == Dialect::Sqlite ? " INDEXED BY " + std::string(index) : "";
+}
+
 namespace {
 // The term without control characters: no stored name holds them, and FTS5 refuses a NUL in a
 // phrase as a syntax error.

@@ -100,6 +100,11 @@ void preferSortedGroups(Connection& conn);
 // reading the row again.
 std::string rowVersion(Dialect dialect, std::string_view alias);
 
+// " INDEXED BY index" on SQLite, after a table name, for a read whose narrow filter the planner
+// would pass over: without statistics it takes a primary-key range bounded on both sides over
+// any index. Nothing on PostgreSQL, whose statistics choose.
+std::string indexedBy(Dialect dialect, std::string_view index);
+
 // Rows whose JSON text `column` holds under `key` an array with any of `values` (texts).
 Condition jsonArrayHasAny(Dialect dialect, std::string_view column, std::string_view key,
                           const std::vector<std::string>& values);
