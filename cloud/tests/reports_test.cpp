@@ -475,7 +475,7 @@ TEST_F(ReportsTest, ChangedDocumentsAreCountedAsTheyNowStand) {
 // schema is brought up to date, as the engine would have booked them. The documents are written
 // with today's columns and no figures booked, then the step's fill runs over them: an older
 // schema would lack the columns later steps gave the documents.
-TEST(ReportsSchema, TheFirstFillEqualsBookingEachDocument) {
+TEST(ReportsSchema, TheFirstFillsEqualBookingEachDocument) {
   fixture::TempDir dir;
   fixture::TestStore where{dir.path};
   auto db = where.open();
@@ -515,11 +515,11 @@ TEST(ReportsSchema, TheFirstFillEqualsBookingEachDocument) {
   }
   auto after = db->acquire();
   EXPECT_EQ(reports::dumpSalesFacts(*after, company), "") << "nothing booked before the fill";
-  // The step's first part makes the tables, which are there already; the rest fill them.
-  const auto step = reports::schemaSteps().front();
+  // Each step's first part makes tables, which are there already; the rest fill them.
   after->begin(store::Connection::TxMode::Write);
-  for (size_t i = 1; i < step.parts.size(); ++i)
-    after->executeScript(step.parts[i].in(db->dialect()));
+  for (const auto& step : reports::schemaSteps())
+    for (size_t i = 1; i < step.parts.size(); ++i)
+      after->executeScript(step.parts[i].in(db->dialect()));
   after->commit();
   auto filled = reports::dumpSalesFacts(*after, company);
   EXPECT_GT(std::count(filled.begin(), filled.end(), '\n'), 10) << filled;

@@ -139,6 +139,45 @@ Sql fill(const std::string& monthOfDay) {
       "goods_id;\n");
 }
 
+// The goods' day and month totals of the whole company, without the member columns: the reports
+// of everyone's documents read these, a fraction of the rows. Reads narrowed to some goods go
+// through indexes that hold every column they read.
+Sql companyTotals() {
+  auto text = [](const std::string& clustered) {
+    std::string out;
+    for (std::string p : {"day", "month"}) {
+      auto table = "sales_goods_total_" + p;
+      out += "CREATE TABLE " + table + " (\n  company_id TEXT NOT NULL,\n  " + p +
+             " BIGINT NOT NULL,\n  goods_id TEXT NOT NULL,\n  sales_amount BIGINT NOT NULL,\n  "
+             "sales_qty BIGINT NOT NULL,\n  refund_amount BIGINT NOT NULL,\n  refund_qty BIGINT "
+             "NOT NULL,\n  cost BIGINT NOT NULL,\n  free_cost BIGINT NOT NULL,\n  PRIMARY KEY "
+             "(company_id, " +
+             p + ", goods_id)\n)" + clustered + ";\nCREATE INDEX " + table + "_goods ON " + table +
+             "(company_id, goods_id, " + p +
+             ", sales_amount, sales_qty, refund_amount, refund_qty, cost, free_cost);\n";
+    }
+    return out +
+           "DROP INDEX sales_stats_goods_goods;\n"
+           "CREATE INDEX sales_stats_goods_goods ON sales_stats_goods(company_id, goods_id, day, "
+           "refund, store_id, member_key, maker_uid, amount, qty, cost, free_cost);\n";
+  };
+  return {.sqlite = text(" WITHOUT ROWID"), .postgres = text("")};
+}
+
+// Their first fill, from the members' totals.
+Sql companyTotalsFill() {
+  std::string out;
+  for (std::string p : {"day", "month"})
+    out += "INSERT INTO sales_goods_total_" + p + " (company_id, " + p +
+           ", goods_id, sales_amount, sales_qty, refund_amount, refund_qty, cost, free_cost) "
+           "SELECT company_id, " +
+           p +
+           ", goods_id, SUM(sales_amount), SUM(sales_qty), SUM(refund_amount), SUM(refund_qty), "
+           "SUM(cost), SUM(free_cost) FROM sales_goods_" +
+           p + " GROUP BY company_id, " + p + ", goods_id;\n";
+  return Sql::both(out);
+}
+
 }  // namespace
 
 std::vector<store::Step> schemaSteps() {
@@ -149,6 +188,8 @@ std::vector<store::Step> schemaSteps() {
       // The sales statistics' figures: one row per counted order, per its goods, and the goods'
       // totals per day and month, filled from the documents already stored.
       {27, {tables(), Sql{.sqlite = sqliteFill.sqlite, .postgres = postgresFill.postgres}}},
+      // The company's goods totals without the member columns, and covering goods indexes.
+      {34, {companyTotals(), companyTotalsFill()}},
   };
 }
 

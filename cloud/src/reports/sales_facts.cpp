@@ -22,33 +22,36 @@ struct Place {
   std::string memberKey, makerUid;
 };
 
-const store::sql::Names kRollupColumns = {
-    "company_id", "member_key",    "maker_uid",  "goods_id", "sales_amount",
-    "sales_qty",  "refund_amount", "refund_qty", "cost",     "free_cost"};
 const store::sql::Names kRollupFigures = {"sales_amount", "sales_qty", "refund_amount",
                                           "refund_qty",   "cost",      "free_cost"};
 
-// Adds (sign +1) or takes back (−1) an order's goods in the day and month totals.
+// Adds (sign +1) or takes back (−1) an order's goods in the day and month totals, the members'
+// and the company's.
 void bookRollups(store::Connection& conn, const std::string& companyId, const Place& at,
                  const std::map<std::string, GoodsFigures>& goods, int sign) {
   if (goods.empty()) return;
-  for (bool month : {false, true}) {
-    std::vector<store::Params> rows;
-    rows.reserve(goods.size());
-    for (const auto& [goodsId, g] : goods) {
-      int64_t sales = at.refund ? 0 : sign, refund = at.refund ? sign : 0;
-      int64_t costSign = at.refund ? -sign : sign;
-      rows.push_back({companyId, month ? monthOf(at.day) : at.day, at.memberKey, at.makerUid,
-                      goodsId, sales * g.amount, sales * g.qty, refund * g.amount, refund * g.qty,
-                      costSign * g.cost, costSign * g.freeCost});
+  for (bool month : {false, true})
+    for (bool member : {true, false}) {
+      std::vector<store::Params> rows;
+      rows.reserve(goods.size());
+      for (const auto& [goodsId, g] : goods) {
+        int64_t sales = at.refund ? 0 : sign, refund = at.refund ? sign : 0;
+        int64_t costSign = at.refund ? -sign : sign;
+        store::Params row{companyId, month ? monthOf(at.day) : at.day};
+        if (member) row.insert(row.end(), {at.memberKey, at.makerUid});
+        row.insert(row.end(), {goodsId, sales * g.amount, sales * g.qty, refund * g.amount,
+                               refund * g.qty, costSign * g.cost, costSign * g.freeCost});
+        rows.push_back(std::move(row));
+      }
+      const char* period = month ? "month" : "day";
+      store::sql::Names key = {"company_id", period};
+      if (member) key.insert(key.end(), {"member_key", "maker_uid"});
+      key.push_back("goods_id");
+      auto columns = key;
+      columns.insert(columns.end(), kRollupFigures.begin(), kRollupFigures.end());
+      auto table = std::string(member ? "sales_goods_" : "sales_goods_total_") + period;
+      store::bulk::accumulate(conn, table, columns, key, kRollupFigures, std::move(rows));
     }
-    auto columns = kRollupColumns;
-    columns.insert(columns.begin() + 1, month ? "month" : "day");
-    store::bulk::accumulate(
-        conn, month ? "sales_goods_month" : "sales_goods_day", columns,
-        {"company_id", month ? "month" : "day", "member_key", "maker_uid", "goods_id"},
-        kRollupFigures, std::move(rows));
-  }
 }
 
 void forget(store::Connection& conn, const std::string& companyId, const std::string& ordersId) {
@@ -131,7 +134,8 @@ void trackSalesOrder(store::Connection& conn, const std::string& companyId,
 
 void rebuildSalesFacts(store::Connection& conn, const std::string& companyId) {
   for (const char* table :
-       {"sales_stats_order", "sales_stats_goods", "sales_goods_day", "sales_goods_month"})
+       {"sales_stats_order", "sales_stats_goods", "sales_goods_day", "sales_goods_month",
+        "sales_goods_total_day", "sales_goods_total_month"})
     conn.execute(std::string("DELETE FROM ") + table + " WHERE company_id = ?", {companyId});
   for (const auto& r :
        conn.query("SELECT _id FROM orders WHERE company_id = ? AND orders_type IN ('sales', "
@@ -163,16 +167,17 @@ std::string dumpSalesFacts(store::Connection& conn, const std::string& companyId
       "cost, free_cost FROM sales_stats_goods WHERE company_id = ? ORDER BY orders_id, goods_id",
       11);
   // Totals that went back to nothing are the same as no row.
-  for (const char* table : {"sales_goods_day", "sales_goods_month"}) {
-    auto period = std::string(table) == "sales_goods_day" ? "day" : "month";
-    dump(std::string("SELECT ") + period +
-             ", member_key, maker_uid, goods_id, sales_amount, sales_qty, refund_amount, "
-             "refund_qty, "
-             "cost, free_cost FROM " +
+  for (std::string table : {"sales_goods_day", "sales_goods_month", "sales_goods_total_day",
+                            "sales_goods_total_month"}) {
+    auto period = table.ends_with("day") ? "day" : "month";
+    bool member = !table.starts_with("sales_goods_total_");
+    dump("SELECT " + std::string(period) + (member ? ", member_key, maker_uid" : ", '', ''") +
+             ", goods_id, sales_amount, sales_qty, refund_amount, refund_qty, cost, free_cost "
+             "FROM " +
              table +
              " WHERE company_id = ? AND (sales_amount <> 0 OR sales_qty <> 0 OR refund_amount <> 0 "
              "OR refund_qty <> 0 OR cost <> 0 OR free_cost <> 0) ORDER BY " +
-             period + ", member_key, maker_uid, goods_id",
+             period + (member ? ", member_key, maker_uid" : "") + ", goods_id",
          10);
   }
   return out.str();

@@ -12,8 +12,8 @@ namespace {
 
 // A goods filter longer than this is applied to the rows read instead of the statement.
 constexpr std::size_t kGoodsInStatement = 512;
-// Up to this many goods their index leads the read; more of them make up a large part of the
-// period's rows, read faster in the order they are kept.
+// Up to this many goods an index that holds only their key leads the read; more of them make up
+// a large part of the period's rows, read faster in the order they are kept.
 constexpr std::size_t kGoodsByIndex = 64;
 
 struct Where {
@@ -122,12 +122,14 @@ Split splitByMonths(const DayRange& r) {
 }
 
 // A table of goods figures: its period column, its figures in GoodsFigures order, and the
-// indexes a narrow scope reads through (null: none).
+// indexes a narrow scope reads through (null: none); an index that holds every column read
+// leads any goods filter of the statement.
 struct GoodsTable {
   const char* name;
   const char* period;
   std::array<const char*, 6> figures;
   const char* goodsIndex;
+  bool goodsIndexCovers;
   const char* storeIndex;
 };
 
@@ -139,11 +141,18 @@ const GoodsTable kFacts{
      "CASE WHEN refund = 1 THEN -cost ELSE cost END",
      "CASE WHEN refund = 1 THEN -free_cost ELSE free_cost END"},
     "sales_stats_goods_goods",
+    true,
     "sales_stats_goods_store"};
 constexpr std::array<const char*, 6> kTotals = {"sales_amount", "sales_qty", "refund_amount",
                                                 "refund_qty",   "cost",      "free_cost"};
-const GoodsTable kDays{"sales_goods_day", "day", kTotals, "sales_goods_day_goods", nullptr};
-const GoodsTable kMonths{"sales_goods_month", "month", kTotals, "sales_goods_month_goods", nullptr};
+const GoodsTable kDays{"sales_goods_day", "day", kTotals, "sales_goods_day_goods", false, nullptr};
+const GoodsTable kMonths{"sales_goods_month",       "month", kTotals,
+                         "sales_goods_month_goods", false,   nullptr};
+// The same totals of the whole company, for scopes without a member.
+const GoodsTable kCompanyDays{"sales_goods_total_day",       "day", kTotals,
+                              "sales_goods_total_day_goods", true,  nullptr};
+const GoodsTable kCompanyMonths{"sales_goods_total_month",       "month", kTotals,
+                                "sales_goods_total_month_goods", true,    nullptr};
 
 // Adds the goods figures of one table over one stretch of its periods into `out`.
 void addGoods(store::Connection& conn, const std::string& companyId, const Scope& scope, GroupBy by,
@@ -152,9 +161,10 @@ void addGoods(store::Connection& conn, const std::string& companyId, const Scope
   const auto* goods = scope.goodsIds ? &*scope.goodsIds : nullptr;
   if (goods && goods->empty()) return;
   bool inStatement = goods && goods->size() <= kGoodsInStatement;
-  const char* index = scope.storeId && table.storeIndex               ? table.storeIndex
-                      : inStatement && goods->size() <= kGoodsByIndex ? table.goodsIndex
-                                                                      : nullptr;
+  bool byGoods = inStatement && (table.goodsIndexCovers || goods->size() <= kGoodsByIndex);
+  const char* index = scope.storeId && table.storeIndex ? table.storeIndex
+                      : byGoods                         ? table.goodsIndex
+                                                        : nullptr;
   bool summed = groupsInSql(conn);
   std::string select = std::string("SELECT ") + keyColumn(by) + ", " + (goods ? "goods_id" : "''") +
                        ", " + figureColumns(table.figures, summed) + " FROM " + table.name +
@@ -209,17 +219,22 @@ ByKey<GoodsFigures> goodsFigures(store::Connection& conn, const std::string& com
                                  const Scope& scope, GroupBy by) {
   ByKey<GoodsFigures> out;
   const auto& days = scope.days;
+  // Without a member, the company's totals hold the same figures in fewer rows.
+  bool everyone = !scope.memberKey && !scope.own;
+  const auto& dayTable = everyone ? kCompanyDays : kDays;
+  const auto& monthTable = everyone ? kCompanyMonths : kMonths;
   // A customer is known only to the facts of each order's goods.
   if (scope.storeId || by == GroupBy::Store) {
     addGoods(conn, companyId, scope, by, kFacts, days.first, days.last, out);
   } else if (by == GroupBy::Day) {
-    addGoods(conn, companyId, scope, by, kDays, days.first, days.last, out);
+    addGoods(conn, companyId, scope, by, dayTable, days.first, days.last, out);
   } else {
     auto split = splitByMonths(days);
     for (const auto& part : {split.head, split.tail})
-      if (part) addGoods(conn, companyId, scope, by, kDays, part->first, part->last, out);
+      if (part) addGoods(conn, companyId, scope, by, dayTable, part->first, part->last, out);
     if (split.months)
-      addGoods(conn, companyId, scope, by, kMonths, split.months->first, split.months->second, out);
+      addGoods(conn, companyId, scope, by, monthTable, split.months->first, split.months->second,
+               out);
   }
   std::erase_if(out, [](const auto& kv) { return kv.second.empty(); });
   return out;
