@@ -478,8 +478,6 @@ TEST_F(StockTest, ActionsTouchingStockQueueForThePostingTurn) {
   }
 }
 
-}  // namespace
-
 // A warehouse goes only when nothing holds it: each case makes one hold on warehouse B, the
 // delete is refused with its reason, the hold is released. Then B goes and takes no more stock.
 TEST_F(StockTest, AWarehouseIsDeletedOnlyWhenNothingHoldsIt) {
@@ -574,3 +572,5 @@ TEST_F(StockTest, AWarehouseIsDeletedOnlyWhenNothingHoldsIt) {
   EXPECT_EQ(post(9, whB, json::array({line(cola, "瓶", 3, 100)}))["message"], "仓库不存在");
   EXPECT_EQ(area.call("stock/warehouse/delete", {{"id", whB}})["message"], "记录不存在");
 }
+
+}  // namespace

@@ -18,10 +18,10 @@ using namespace pelor;
 
 namespace {
 
-struct Closer {
+struct HandleCloser {
   void operator()(sqlite3* db) const { sqlite3_close(db); }
 };
-using Handle = std::unique_ptr<sqlite3, Closer>;
+using Handle = std::unique_ptr<sqlite3, HandleCloser>;
 
 Handle open(const std::filesystem::path& file, const char* vfs = nullptr) {
   sqlite3* db = nullptr;
@@ -31,7 +31,7 @@ Handle open(const std::filesystem::path& file, const char* vfs = nullptr) {
   return handle;
 }
 
-void exec(const Handle& db, const std::string& sql) {
+void execOrFail(const Handle& db, const std::string& sql) {
   char* error = nullptr;
   int rc = sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, &error);
   EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (error ? error : "");
@@ -53,11 +53,11 @@ const char* kContent = "SELECT COUNT(*) || '/' || TOTAL(length(t)) || '/' || TOT
 
 Handle openWriter(const std::filesystem::path& file, int cachePages = 2000) {
   auto writer = open(file, store::walWriteBatchingVfs());
-  exec(writer, "PRAGMA journal_mode=WAL");
-  exec(writer, "PRAGMA synchronous=NORMAL");
-  exec(writer, "PRAGMA wal_autocheckpoint=0");
-  exec(writer, "PRAGMA cache_size=" + std::to_string(cachePages));
-  exec(writer, "CREATE TABLE IF NOT EXISTS probe (n INTEGER PRIMARY KEY, k INTEGER, t TEXT)");
+  execOrFail(writer, "PRAGMA journal_mode=WAL");
+  execOrFail(writer, "PRAGMA synchronous=NORMAL");
+  execOrFail(writer, "PRAGMA wal_autocheckpoint=0");
+  execOrFail(writer, "PRAGMA cache_size=" + std::to_string(cachePages));
+  execOrFail(writer, "CREATE TABLE IF NOT EXISTS probe (n INTEGER PRIMARY KEY, k INTEGER, t TEXT)");
   return writer;
 }
 
@@ -94,7 +94,7 @@ class FileSizeLimit {
   rlimit old_{};
 };
 
-struct Case {
+struct BatchCase {
   const char* name;
   int commits;
   int rowsPerCommit;
@@ -105,7 +105,7 @@ struct Case {
 }  // namespace
 
 TEST(WalWriteBatching, EveryCommitIsInTheLogWhenItReturns) {
-  const Case cases[] = {
+  const BatchCase cases[] = {
       {"one-page commits", 40, 1, 2000, false},
       {"commits of many pages", 4, 100, 2000, false},
       {"a commit longer than what is held back", 1, 600, 2000, false},
@@ -117,10 +117,10 @@ TEST(WalWriteBatching, EveryCommitIsInTheLogWhenItReturns) {
     auto writer = openWriter(file, c.cachePages);
     auto reader = open(file);
     for (int i = 0; i < c.commits; ++i) {
-      exec(writer, "BEGIN");
-      exec(writer, insertRows(c.rowsPerCommit));
-      if (c.rewriteRows) exec(writer, "UPDATE probe SET k = k + 1, t = t || 'y'");
-      exec(writer, "COMMIT");
+      execOrFail(writer, "BEGIN");
+      execOrFail(writer, insertRows(c.rowsPerCommit));
+      if (c.rewriteRows) execOrFail(writer, "UPDATE probe SET k = k + 1, t = t || 'y'");
+      execOrFail(writer, "COMMIT");
     }
     // Copied before the writer touches the log again, which would write out anything held.
     fixture::TempDir copy;
@@ -141,16 +141,16 @@ TEST(WalWriteBatching, ACommitWhoseWriteFailsFailsAndLeavesNoTrace) {
   fixture::TempDir dir;
   const auto file = dir.path / "probe.db";
   auto writer = openWriter(file);
-  exec(writer, insertRows(1));
+  execOrFail(writer, insertRows(1));
   auto reader = open(file);
   {
     FileSizeLimit full(std::filesystem::file_size(file.string() + "-wal") + 64 * 1024);
-    exec(writer, "BEGIN");
-    exec(writer, insertRows(100));
+    execOrFail(writer, "BEGIN");
+    execOrFail(writer, insertRows(100));
     EXPECT_NE(sqlite3_exec(writer.get(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   }
-  if (!sqlite3_get_autocommit(writer.get())) exec(writer, "ROLLBACK");
-  exec(writer, insertRows(1));
+  if (!sqlite3_get_autocommit(writer.get())) execOrFail(writer, "ROLLBACK");
+  execOrFail(writer, insertRows(1));
   fixture::TempDir copy;
   copyFiles(file, copy.path / "probe.db");
   const std::string expected = "2/6000.0/2.0";

@@ -17,7 +17,7 @@ using nlohmann::json;
 
 constexpr std::size_t kMaxDepartments = 2000;
 
-const char* const kColumns = "_id, parent_id, name, sort, state, doc, create_time";
+const char* const kDepartmentColumns = "_id, parent_id, name, sort, state, doc, create_time";
 
 json departmentJson(const store::Row& r) {
   auto out = actions::docOf(r.text("doc"));
@@ -32,7 +32,7 @@ json departmentJson(const store::Row& r) {
 }
 
 store::Rows allDepartments(store::Connection& conn, const std::string& companyId) {
-  return conn.query(std::string("SELECT ") + kColumns +
+  return conn.query(std::string("SELECT ") + kDepartmentColumns +
                         " FROM department WHERE company_id = ? ORDER BY sort, create_time, _id",
                     {companyId});
 }
@@ -86,7 +86,7 @@ json treeOf(const store::Rows& rows) {
   return tree;
 }
 
-json list(Call& call) {
+json listDepartments(Call& call) {
   auto rows = allDepartments(call.conn, call.member->companyId);
   if (actions::flagField(call.data, "tree")) return treeOf(rows);
   json flat = json::array();
@@ -95,12 +95,12 @@ json list(Call& call) {
 }
 
 std::optional<store::Row> findDepartment(Call& call, const std::string& id) {
-  return call.conn.queryOne(
-      std::string("SELECT ") + kColumns + " FROM department WHERE company_id = ? AND _id = ?",
-      {call.member->companyId, id});
+  return call.conn.queryOne(std::string("SELECT ") + kDepartmentColumns +
+                                " FROM department WHERE company_id = ? AND _id = ?",
+                            {call.member->companyId, id});
 }
 
-json detail(Call& call) {
+json departmentDetail(Call& call) {
   auto r = findDepartment(call, actions::textField(call.data, "id"));
   if (!r) throw err::refused("部门不存在");
   return departmentJson(*r);
@@ -114,7 +114,7 @@ std::unordered_map<std::string, std::string> parentsOf(Call& call) {
   return parents;
 }
 
-json save(Call& call) {
+json saveDepartment(Call& call) {
   const auto& form = formOf(call.data);
   auto name = boundedText(form, "name", 3, 10, "请输入部门名称", "长度在 3 - 10个字符");
   auto remark = boundedText(form, "remark", 0, 200, "", "描述最多200个字符");
@@ -145,7 +145,7 @@ json save(Call& call) {
   return nullptr;
 }
 
-json remove(Call& call) {
+json removeDepartment(Call& call) {
   auto ids = textList(call.data, "ids", 200);
   if (ids.empty()) throw err::badParam("请选择部门");
   const auto& company = call.member->companyId;
@@ -190,10 +190,10 @@ bool wouldBeOwnAncestor(const std::unordered_map<std::string, std::string>& pare
 
 void registerDepartmentActions(actions::ActionTable& table) {
   using actions::Tx;
-  table.add("organization/department/list", actions::anyMember(), Tx::Read, list);
-  table.add("organization/department/detail", actions::adminOnly(), Tx::Read, detail);
-  table.add("organization/department/save", actions::adminOnly(), Tx::Write, save);
-  table.add("organization/department/delete", actions::adminOnly(), Tx::Write, remove);
+  table.add("organization/department/list", actions::anyMember(), Tx::Read, listDepartments);
+  table.add("organization/department/detail", actions::adminOnly(), Tx::Read, departmentDetail);
+  table.add("organization/department/save", actions::adminOnly(), Tx::Write, saveDepartment);
+  table.add("organization/department/delete", actions::adminOnly(), Tx::Write, removeDepartment);
 }
 
 }  // namespace pelor::admin

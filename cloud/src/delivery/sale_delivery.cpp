@@ -22,7 +22,7 @@ using nlohmann::json;
 
 constexpr std::size_t kMaxBatch = 50;
 constexpr std::size_t kMaxGoodsName = 100;
-constexpr int64_t kDefaultWeight = 500;  // 0.5 kg
+constexpr int64_t kDefaultParcelWeight = 500;  // 0.5 kg
 
 const documents::OrderKind& salesKind() { return *documents::kindOfType("sales"); }
 
@@ -171,7 +171,7 @@ json createOrdersByWith(Call& call) {
     in.recId = sale.value("store_id", "");
     in.ordersDate = actions::integerField(entry, "deliverDate", 0);
     if (in.ordersDate < 0) throw err::badParam("参数格式错误: deliverDate");
-    in.weight = kDefaultWeight;
+    in.weight = kDefaultParcelWeight;
     in.doc["rec_man"] = receiverOf(sale, entry.value("bizInfo", json()));
     try {
       requireReceiver(in.doc["rec_man"]);

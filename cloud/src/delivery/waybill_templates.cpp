@@ -24,7 +24,7 @@ namespace {
 using actions::Call;
 using nlohmann::json;
 
-constexpr const char* kColumns =
+constexpr const char* kTemplateColumns =
     "_id, name, cp_code, cp_name, layout_id, sender_id, printer_id, state, doc, create_time";
 
 std::map<std::string, std::string> senderNames(Call& call) {
@@ -56,7 +56,7 @@ json rowJson(const store::Row& r, const std::map<std::string, std::string>& send
 }
 
 json listTemplate(Call& call) {
-  printing::RecordList list{"waybill_template", kColumns, "", {}, {}};
+  printing::RecordList list{"waybill_template", kTemplateColumns, "", {}, {}};
   if (auto state = actions::integerField(call.data, "state", -1); state >= 0) {
     list.conditions = " AND state = ?";
     list.params.emplace_back(state);
@@ -67,16 +67,16 @@ json listTemplate(Call& call) {
 }
 
 // The checked template of a save, its layout not yet looked up.
-struct TemplateForm {
+struct WaybillTemplateForm {
   std::string name, cpCode, cpName, layoutId, senderId, printerId;
   int64_t state = 1;
   json doc;
 };
 
-TemplateForm readForm(const json& data) {
+WaybillTemplateForm readTemplateForm(const json& data) {
   auto form = data.is_object() ? data.value("data", json()) : json();
   if (!form.is_object()) throw err::badParam("参数格式错误: data");
-  TemplateForm t;
+  WaybillTemplateForm t;
   t.name = boundedText(form, "name", 10);
   if (t.name.empty()) throw err::refused("请输入模板名称");
   if (text::utf8Length(t.name) < 3) throw err::refused("长度在 3 - 10个字符");
@@ -105,7 +105,7 @@ std::vector<courier::Layout> layoutsOf(Call& call, const std::string& cpCode) {
 }
 
 json saveTemplate(Call& call) {
-  auto t = readForm(call.data);
+  auto t = readTemplateForm(call.data);
   auto id = actions::textField(call.data, "id");
   auto layouts = layoutsOf(call, t.cpCode);
   auto layout = std::find_if(layouts.begin(), layouts.end(),

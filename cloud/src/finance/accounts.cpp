@@ -119,7 +119,7 @@ json get(Call& call) {
   return accountJson(*row, totalsOfOne(call, row->text("code")));
 }
 
-std::string boundedText(const json& data, const char* key, std::size_t max) {
+std::string boundedAccountText(const json& data, const char* key, std::size_t max) {
   auto value = text::trim(actions::textField(data, key));
   if (text::utf8Length(value) > max)
     throw err::badParam(std::string(key) + "不超过" + std::to_string(max) + "个字符");
@@ -155,10 +155,10 @@ json save(Call& call) {
   if (name.empty()) throw err::badParam("请填写账户名称");
   if (auto n = text::utf8Length(name); n < 3 || n > 10) throw err::badParam("长度在 3 - 10个字符");
   actions::requirePlainText(name, "账户名称");
-  json doc = {{"accno", boundedText(data, "accno", 32)},
-              {"accbank", boundedText(data, "accbank", 32)},
-              {"accname", boundedText(data, "accname", 32)},
-              {"remark", boundedText(data, "remark", 200)}};
+  json doc = {{"accno", boundedAccountText(data, "accno", 32)},
+              {"accbank", boundedAccountText(data, "accbank", 32)},
+              {"accname", boundedAccountText(data, "accname", 32)},
+              {"remark", boundedAccountText(data, "remark", 200)}};
   auto begin = fenField(data, "begin_balance", nullptr);
   auto state = actions::integerField(data, "state", 1);
   if (state != 0 && state != 1) throw err::badParam("参数格式错误: state");
@@ -206,7 +206,7 @@ json correct(Call& call) {
   auto data = call.data.value("data", json());
   if (!data.is_object()) throw err::badParam("参数格式错误: data");
   auto wanted = fenField(data, "balance", "请填写账户余额");
-  auto remark = boundedText(data, "remark", 200);
+  auto remark = boundedAccountText(data, "remark", 200);
   auto code = row->text("code");
   auto stored = balanceOf(*row, totalsOfOne(call, code));
   if (data.contains("old_balance") && fenField(data, "old_balance", nullptr) != stored)

@@ -53,7 +53,7 @@ json recordJson(const store::Row& r) {
   return out;
 }
 
-store::Row findLive(Call& call, const std::string& id, bool lock) {
+store::Row liveDailyRecord(Call& call, const std::string& id, bool lock) {
   auto row = call.conn.queryOne(
       std::string("SELECT * FROM settle_orders WHERE company_id = ? AND _id = ? AND "
                   "orders_type = ? AND void = 0") +
@@ -66,7 +66,7 @@ store::Row findLive(Call& call, const std::string& id, bool lock) {
 
 // Income lists 51, transfers in and corrections upwards; expense 50, transfers out and
 // corrections downwards.
-json list(Call& call) {
+json listDailyRecords(Call& call) {
   const auto& d = call.data;
   std::string where = " WHERE company_id = ? AND orders_type = ? AND void = 0";
   store::Params params{call.member->companyId, std::string(kType)};
@@ -111,8 +111,8 @@ json list(Call& call) {
   return actions::pageAnswer(std::move(rows), total);
 }
 
-json get(Call& call) {
-  return recordJson(findLive(call, actions::textField(call.data, "ordersId"), false));
+json getDailyRecord(Call& call) {
+  return recordJson(liveDailyRecord(call, actions::textField(call.data, "ordersId"), false));
 }
 
 // The named party, read from its own record; none when no id is given.
@@ -197,10 +197,10 @@ json create(Call& call) {
   return id;
 }
 
-json approve(Call& call) {
+json approveDailyRecord(Call& call) {
   const auto& company = call.member->companyId;
   requireApproveRight(call, "incpay-orders-approve");
-  auto row = findLive(call, actions::textField(call.data, "ordersId"), true);
+  auto row = liveDailyRecord(call, actions::textField(call.data, "ordersId"), true);
   if (row.integer("state") != 0) throw err::refused("当前单据状态不允许该操作");
   // The account must still take money now that it moves.
   requireLiveAccount(call.conn, company, row.text("account_id"));
@@ -224,7 +224,7 @@ json approve(Call& call) {
 // correction.
 json voidRecord(Call& call) {
   const auto& company = call.member->companyId;
-  auto row = findLive(call, actions::textField(call.data, "ordersId"), true);
+  auto row = liveDailyRecord(call, actions::textField(call.data, "ordersId"), true);
   if (row.integer("preset") == 1) throw err::refused("系统单据不能作废");
   requireVoidRight(call, row.integer("state"), row.text("create_uid"), "incpay-orders-delete");
   auto now = call.services.clock.nowMs();
@@ -287,12 +287,12 @@ void registerDailyRecordActions(actions::ActionTable& table) {
   using actions::Tx;
   const std::vector<std::string> readers = {"incpay-orders-query", "incpay-orders-create",
                                             "incpay-orders-approve"};
-  table.add("finance/dailyacc/listOrders", actions::anyOf(readers), Tx::Read, list);
-  table.add("finance/dailyacc/getOrders", actions::anyOf(readers), Tx::Read, get);
+  table.add("finance/dailyacc/listOrders", actions::anyOf(readers), Tx::Read, listDailyRecords);
+  table.add("finance/dailyacc/getOrders", actions::anyOf(readers), Tx::Read, getDailyRecord);
   table.add("finance/dailyacc/createOrders", actions::anyOf({"incpay-orders-create"}), Tx::Write,
             actions::idempotentCreate(create, actions::whenEmpty("ordersId")));
   // Approving and voiding depend on member rights, the state and the maker: the handlers check.
-  table.add("finance/dailyacc/approvedOrders", actions::anyMember(), Tx::Write, approve,
+  table.add("finance/dailyacc/approvedOrders", actions::anyMember(), Tx::Write, approveDailyRecord,
             {ledgerTurn()});
   table.add("finance/dailyacc/deleteOrders", actions::anyMember(), Tx::Write, voidRecord,
             {ledgerTurn()});

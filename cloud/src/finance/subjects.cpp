@@ -73,7 +73,7 @@ json nested(const std::vector<json>& rows) {
 }
 
 // The whole tree (disabled subjects included): the page filters what its pickers offer.
-json list(Call& call) {
+json listSubjects(Call& call) {
   std::vector<json> rows;
   for (const auto& r : call.conn.query(
            "SELECT * FROM subject WHERE company_id = ? AND type = ? ORDER BY sort, code, _id",
@@ -146,7 +146,7 @@ void checkParent(Call& call, const std::string& pid, const std::string& id, cons
     throw err::refused("子级科目的收支类型须与上级科目一致");
 }
 
-json save(Call& call) {
+json saveSubject(Call& call) {
   const auto& company = call.member->companyId;
   auto data = call.data.value("data", json());
   if (!data.is_object()) throw err::badParam("参数格式错误: data");
@@ -183,7 +183,7 @@ json save(Call& call) {
   return {{"_id", id}};
 }
 
-json remove(Call& call) {
+json removeSubject(Call& call) {
   const auto& company = call.member->companyId;
   auto id = actions::textField(call.data, "id");
   if (!findRow(call, id)) throw err::refused("科目不存在");
@@ -254,9 +254,10 @@ std::optional<Subject> findSubject(store::Connection& conn, const std::string& c
 
 void registerSubjectActions(actions::ActionTable& table) {
   using actions::Tx;
-  table.add("finance/subject/listSubject", actions::anyMember(), Tx::Read, list);
-  table.add("finance/subject/saveSubject", actions::anyOf({kWriteRight}), Tx::Write, save);
-  table.add("finance/subject/deleteSubject", actions::anyOf({kWriteRight}), Tx::Write, remove);
+  table.add("finance/subject/listSubject", actions::anyMember(), Tx::Read, listSubjects);
+  table.add("finance/subject/saveSubject", actions::anyOf({kWriteRight}), Tx::Write, saveSubject);
+  table.add("finance/subject/deleteSubject", actions::anyOf({kWriteRight}), Tx::Write,
+            removeSubject);
   table.add("finance/subject/importSubject", actions::anyOf({kWriteRight}), Tx::Write, import);
 }
 

@@ -36,7 +36,7 @@ json rowJson(const store::Row& r) {
   return out;
 }
 
-store::Row findLive(Call& call, const std::string& id, bool lock) {
+store::Row liveTransfer(Call& call, const std::string& id, bool lock) {
   auto row = call.conn.queryOne(
       std::string("SELECT * FROM fin_transfer WHERE company_id = ? AND _id = ? AND void = 0") +
           (lock && call.conn.dialect() == store::Dialect::Postgres ? " FOR UPDATE" : ""),
@@ -46,7 +46,7 @@ store::Row findLive(Call& call, const std::string& id, bool lock) {
   return *row;
 }
 
-json list(Call& call) {
+json listTransfers(Call& call) {
   const auto& d = call.data;
   std::string where = " WHERE company_id = ? AND void = 0";
   store::Params params{call.member->companyId};
@@ -83,8 +83,8 @@ json list(Call& call) {
   return actions::pageAnswer(std::move(rows), total);
 }
 
-json get(Call& call) {
-  auto row = findLive(call, actions::textField(call.data, "ordersId"), false);
+json getTransfer(Call& call) {
+  auto row = liveTransfer(call, actions::textField(call.data, "ordersId"), false);
   auto out = rowJson(row);
   json legs = json::array();
   for (const auto& r : call.conn.query(
@@ -96,7 +96,7 @@ json get(Call& call) {
   return out;
 }
 
-json save(Call& call) {
+json saveTransfer(Call& call) {
   const auto& company = call.member->companyId;
   if (!actions::textField(call.data, "ordersId").empty()) throw err::refused("转账单不能修改");
   auto data = call.data.value("data", json());
@@ -133,10 +133,10 @@ json save(Call& call) {
 
 // The outgoing account pays the amount, the incoming one receives it; the fee leaves the
 // account that bears it. Each side is a system record the account's history shows.
-json approve(Call& call) {
+json approveTransfer(Call& call) {
   const auto& company = call.member->companyId;
   requireApproveRight(call, "transf-orders-approve");
-  auto row = findLive(call, actions::textField(call.data, "ordersId"), true);
+  auto row = liveTransfer(call, actions::textField(call.data, "ordersId"), true);
   if (row.integer("state") != 0) throw err::refused("当前单据状态不允许该操作");
   auto now = call.services.clock.nowMs();
   if (call.conn.execute(
@@ -178,7 +178,7 @@ json approve(Call& call) {
 // Voids the transfer with its legs and reverses what they moved.
 json voidTransfer(Call& call) {
   const auto& company = call.member->companyId;
-  auto row = findLive(call, actions::textField(call.data, "ordersId"), true);
+  auto row = liveTransfer(call, actions::textField(call.data, "ordersId"), true);
   requireVoidRight(call, row.integer("state"), row.text("create_uid"), "transf-orders-delete");
   auto now = call.services.clock.nowMs();
   if (call.conn.execute("UPDATE fin_transfer SET void = 1, update_time = ? WHERE company_id = ? "
@@ -204,12 +204,12 @@ void registerTransferActions(actions::ActionTable& table) {
   using actions::Tx;
   const std::vector<std::string> readers = {"transf-orders-query", "transf-orders-create",
                                             "transf-orders-approve"};
-  table.add("finance/transfer/listOrders", actions::anyOf(readers), Tx::Read, list);
-  table.add("finance/transfer/getOrders", actions::anyOf(readers), Tx::Read, get);
+  table.add("finance/transfer/listOrders", actions::anyOf(readers), Tx::Read, listTransfers);
+  table.add("finance/transfer/getOrders", actions::anyOf(readers), Tx::Read, getTransfer);
   table.add("finance/transfer/saveOrders", actions::anyOf({"transf-orders-create"}), Tx::Write,
-            actions::idempotentCreate(save, actions::whenEmpty("ordersId")));
+            actions::idempotentCreate(saveTransfer, actions::whenEmpty("ordersId")));
   // Approving and voiding depend on member rights, the state and the maker: the handlers check.
-  table.add("finance/transfer/approvedOrders", actions::anyMember(), Tx::Write, approve,
+  table.add("finance/transfer/approvedOrders", actions::anyMember(), Tx::Write, approveTransfer,
             {ledgerTurn()});
   table.add("finance/transfer/deleteOrders", actions::anyMember(), Tx::Write, voidTransfer,
             {ledgerTurn()});

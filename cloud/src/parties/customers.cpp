@@ -68,14 +68,14 @@ std::vector<std::string> idList(const json& data, const char* key, std::size_t m
   return ids;
 }
 
-json list(Call& call) {
+json listCustomers(Call& call) {
   auto listed = listPage(call.conn, "store", call.member->companyId, customerFilter(call),
                          actions::pagingOf(call.data));
   auto records = readCustomers(call, listed.rows, actions::flagField(call.data, "hasAccount"));
   return actions::pageAnswer(json(std::move(records)), listed.total);
 }
 
-json get(Call& call) {
+json getCustomer(Call& call) {
   auto row = visibleCustomer(call, actions::textField(call.data, "storeId"));
   return readCustomers(call, {row}, true).front();
 }
@@ -112,7 +112,7 @@ CustomerInput readInput(Call& call, const json& data) {
   return in;
 }
 
-json save(Call& call) {
+json saveCustomer(Call& call) {
   auto data = call.data.value("data", json());
   auto in = readInput(call, data);
   auto id = actions::textField(call.data, "storeId");
@@ -127,7 +127,7 @@ json save(Call& call) {
            writeCustomer(call.conn, call.member->companyId, id, in, call.services.clock.nowMs())}};
 }
 
-json remove(Call& call) {
+json removeCustomer(Call& call) {
   const auto& company = call.member->companyId;
   auto id = actions::textField(call.data, "storeId");
   checkMayChange(call, visibleCustomer(call, id).text("create_mid"));
@@ -303,10 +303,10 @@ std::vector<json> readCustomers(Call& call, const store::Rows& rows, bool withAc
 
 void registerCustomerActions(actions::ActionTable& table) {
   using actions::Tx;
-  table.add("store/index/listStore", actions::anyMember(), Tx::Read, list);
-  table.add("store/index/getStore", actions::anyMember(), Tx::Read, get);
-  table.add("store/index/saveStore", actions::anyOf({"store-edit"}), Tx::Write, save);
-  table.add("store/index/deleteStore", actions::anyOf({"store-delete"}), Tx::Write, remove);
+  table.add("store/index/listStore", actions::anyMember(), Tx::Read, listCustomers);
+  table.add("store/index/getStore", actions::anyMember(), Tx::Read, getCustomer);
+  table.add("store/index/saveStore", actions::anyOf({"store-edit"}), Tx::Write, saveCustomer);
+  table.add("store/index/deleteStore", actions::anyOf({"store-delete"}), Tx::Write, removeCustomer);
   table.add("store/index/setStoreTags", actions::anyOf({"store-edit"}), Tx::Write, setTags);
   table.add("store/index/setStoreCates", actions::anyOf({"store-edit"}), Tx::Write, setCates);
   table.add("store/index/importStore", actions::anyOf({"store-import"}), Tx::Write, importStore);

@@ -43,20 +43,20 @@ bool readsArrears(const Call& call) {
   return call.member->holdsAny({"supplier-query", "settle-supplier-stats"});
 }
 
-json list(Call& call) {
+json listSuppliers(Call& call) {
   auto listed = listPage(call.conn, "supplier", call.member->companyId,
                          baseFilter(call, supplierKind()), actions::pagingOf(call.data));
   bool withAccount = actions::flagField(call.data, "hasAccount") && readsArrears(call);
   return actions::pageAnswer(json(readSuppliers(call, listed.rows, withAccount)), listed.total);
 }
 
-json get(Call& call) {
+json getSupplier(Call& call) {
   auto row = liveSupplier(call, actions::textField(call.data, "id"));
   if (!row) throw err::refused("供应商不存在");
   return readSuppliers(call, {*row}, readsArrears(call)).front();
 }
 
-json save(Call& call) {
+json saveSupplier(Call& call) {
   const auto& company = call.member->companyId;
   auto data = call.data.value("data", json());
   auto form = readPartyForm(call, supplierKind(), data);
@@ -91,7 +91,7 @@ json save(Call& call) {
   return {{"_id", id}};
 }
 
-json remove(Call& call) {
+json removeSupplier(Call& call) {
   const auto& company = call.member->companyId;
   auto id = actions::textField(call.data, "supplierId");
   if (!liveSupplier(call, id)) throw err::refused("供应商不存在");
@@ -107,11 +107,12 @@ json remove(Call& call) {
 
 void registerSupplierActions(actions::ActionTable& table) {
   using actions::Tx;
-  table.add("supplierv2/index/listSupplier", actions::anyMember(), Tx::Read, list);
-  table.add("supplierv2/index/getSupplier", actions::anyMember(), Tx::Read, get);
-  table.add("supplierv2/index/saveSupplier", actions::anyOf({"supplier-create"}), Tx::Write, save);
+  table.add("supplierv2/index/listSupplier", actions::anyMember(), Tx::Read, listSuppliers);
+  table.add("supplierv2/index/getSupplier", actions::anyMember(), Tx::Read, getSupplier);
+  table.add("supplierv2/index/saveSupplier", actions::anyOf({"supplier-create"}), Tx::Write,
+            saveSupplier);
   table.add("supplierv2/index/deleteSupplier", actions::anyOf({"supplier-delete"}), Tx::Write,
-            remove);
+            removeSupplier);
 }
 
 }  // namespace pelor::parties

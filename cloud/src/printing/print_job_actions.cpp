@@ -25,7 +25,7 @@ using nlohmann::json;
 
 constexpr std::size_t kMaxDocuments = 100;
 constexpr std::size_t kMaxTaskId = 64;
-constexpr int64_t kMaxListed = 500;
+constexpr int64_t kMaxJobsListed = 500;
 
 struct CloudPrinter {
   std::string id, type, deviceId;
@@ -159,7 +159,7 @@ json getPrinterTasks(Call& call) {
            "SELECT _id, task_id, print_type, device_id, document_count, create_uid, create_time "
            "FROM print_job WHERE company_id = ? AND printer_id = ? AND create_time >= ? AND "
            "create_time <= ? ORDER BY create_time DESC, _id DESC LIMIT ?",
-           {call.member->companyId, printer.text("_id"), from, to, kMaxListed}))
+           {call.member->companyId, printer.text("_id"), from, to, kMaxJobsListed}))
     rows.push_back({{"_id", r.text("_id")},
                     {"taskId", r.text("task_id")},
                     {"printType", r.text("print_type")},

@@ -31,14 +31,15 @@ constexpr std::array<std::string_view, 5> kTemplateTypes = {"standard", "ticket"
 constexpr std::size_t kMaxTemplateBytes = 512 * 1024;
 constexpr std::size_t kMaxPanels = 20;
 constexpr std::size_t kMaxViews = 50;
-const char* kColumns = "_id, name, orders_type, state, type, size_type, industry, doc, create_time";
+const char* kTemplateColumns =
+    "_id, name, orders_type, state, type, size_type, industry, doc, create_time";
 
 template <std::size_t N>
 bool among(const std::array<std::string_view, N>& list, std::string_view value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-json rowJson(const store::Row& r) {
+json templateJson(const store::Row& r) {
   auto doc = actions::docOf(r.text("doc"));
   auto field = [&](const char* key, json fallback) {
     auto value = doc.find(key);
@@ -73,7 +74,7 @@ json listTemplate(Call& call) {
   auto from = actions::textField(call.data, "from");
   if (!from.empty() && from != "custom" && from != "library")
     throw err::badParam("参数格式错误: from");
-  RecordList list{"print_template", kColumns, "", {}, rowJson};
+  RecordList list{"print_template", kTemplateColumns, "", {}, templateJson};
   // The library is the shared catalogue, kept under no company.
   if (from == "library") {
     list.shared = true;
@@ -116,16 +117,16 @@ void refuseUnsafe(const json& data) {
   throw err::badParam("模板含有不允许的脚本或标签: " + where);
 }
 
-struct TemplateForm {
+struct PrintTemplateForm {
   std::string name, remark, type, sizeType, industry;
   int64_t state = 1;
   json ordersTypes = json::array(), data, options;
 };
 
-TemplateForm readForm(const json& call) {
+PrintTemplateForm readTemplateForm(const json& call) {
   auto form = call.is_object() ? call.value("data", json()) : json();
   if (!form.is_object()) throw err::badParam("参数格式错误: data");
-  TemplateForm t;
+  PrintTemplateForm t;
   t.name = text::trim(actions::textField(form, "name"));
   if (t.name.empty()) throw err::badParam("请输入模板名称");
   if (!text::isCleanName(t.name, 3, 10)) throw err::badParam("长度在 3 - 10个字符");
@@ -155,15 +156,15 @@ TemplateForm readForm(const json& call) {
   return t;
 }
 
-std::optional<store::Row> find(Call& call, const std::string& id) {
-  return call.conn.queryOne(
-      std::string("SELECT ") + kColumns + " FROM print_template WHERE company_id = ? AND _id = ?",
-      {call.member->companyId, id});
+std::optional<store::Row> findTemplate(Call& call, const std::string& id) {
+  return call.conn.queryOne(std::string("SELECT ") + kTemplateColumns +
+                                " FROM print_template WHERE company_id = ? AND _id = ?",
+                            {call.member->companyId, id});
 }
 
 json saveTemplate(Call& call) {
   auto id = actions::textField(call.data, "id");
-  auto t = readForm(call.data);
+  auto t = readTemplateForm(call.data);
   json doc = {{"remark", t.remark}, {"data", std::move(t.data)}, {"options", std::move(t.options)}};
   auto docText = doc.dump();
   if (docText.size() > kMaxTemplateBytes) throw err::badParam("模板过大");
@@ -196,7 +197,7 @@ json deleteTemplate(Call& call) {
 // The option values set in the preview; the template's setting fields stay as designed.
 json updateTemplateOptions(Call& call) {
   auto id = actions::textField(call.data, "id");
-  auto stored = find(call, id);
+  auto stored = findTemplate(call, id);
   if (!stored) throw err::refused("模板不存在");
   auto given = checkedOptions(call.data.is_object() ? call.data.value("data", json()) : json());
   auto doc = actions::docOf(stored->text("doc"));

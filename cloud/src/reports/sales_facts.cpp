@@ -11,7 +11,7 @@ namespace pelor::reports {
 namespace {
 
 // What one order's lines of one goods add up to (tenths of a fen; thousandths of a base unit).
-struct GoodsFigures {
+struct FactFigures {
   int64_t amount = 0, qty = 0, cost = 0, freeCost = 0;
 };
 
@@ -28,7 +28,7 @@ const store::sql::Names kRollupFigures = {"sales_amount", "sales_qty", "refund_a
 // Adds (sign +1) or takes back (−1) an order's goods in the day and month totals, the members'
 // and the company's.
 void bookRollups(store::Connection& conn, const std::string& companyId, const Place& at,
-                 const std::map<std::string, GoodsFigures>& goods, int sign) {
+                 const std::map<std::string, FactFigures>& goods, int sign) {
   if (goods.empty()) return;
   for (bool month : {false, true})
     for (bool member : {true, false}) {
@@ -62,7 +62,7 @@ void forget(store::Connection& conn, const std::string& companyId, const std::st
   if (!old) return;
   Place at{old->integer("day"), old->integer("refund") != 0, old->text("member_key"),
            old->text("maker_uid")};
-  std::map<std::string, GoodsFigures> goods;
+  std::map<std::string, FactFigures> goods;
   for (const auto& r :
        conn.query("SELECT goods_id, amount, qty, cost, free_cost FROM sales_stats_goods WHERE "
                   "company_id = ? AND day = ? AND orders_id = ?",
@@ -87,8 +87,8 @@ void book(store::Connection& conn, const std::string& companyId, const std::stri
   auto mid = o->text("create_mid");
   Place at{companyDay(o->integer("orders_date")), o->text("orders_type") == "sales-refund",
            mid.empty() ? o->text("create_uid") : mid, o->text("create_uid")};
-  std::map<std::string, GoodsFigures> goods;
-  GoodsFigures all;
+  std::map<std::string, FactFigures> goods;
+  FactFigures all;
   for (const auto& l :
        conn.query("SELECT goods_id, gift, goods_price, total_money, base_cnt, cost_price FROM "
                   "orders_goods WHERE company_id = ? AND orders_id = ?",

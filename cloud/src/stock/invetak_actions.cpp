@@ -19,7 +19,7 @@ namespace {
 using actions::Call;
 using nlohmann::json;
 
-const sheets::Kind& kind() {
+const sheets::Kind& invetakKind() {
   static const sheets::Kind k{
       .type = "invetak",
       .table = "invetak_orders",
@@ -68,7 +68,7 @@ sheets::Columns totalColumns(const Totals& t) {
           {"shortage_count", t.shortageCount}};
 }
 
-json save(Call& call) {
+json saveInvetak(Call& call) {
   auto data = call.data.value("data", json());
   if (!data.is_object()) throw err::badParam("参数格式错误: data");
   auto warehouse = actions::textField(data, "warehouse_id");
@@ -97,7 +97,8 @@ json save(Call& call) {
       {"remark", remark}};
   for (auto& c : totalColumns(countAgainstBook(call, lines, warehouse)))
     header.push_back(std::move(c));
-  return sheets::save(call, kind(), actions::textField(call.data, "ordersId"), header, lines);
+  return sheets::save(call, invetakKind(), actions::textField(call.data, "ordersId"), header,
+                      lines);
 }
 
 // Where an overage of a batch goods goes: its newest batch here, else a new "PD<day>" batch.
@@ -117,13 +118,13 @@ BatchEntry overageBatch(Call& call, const sheets::Line& line, const std::string&
           qty};
 }
 
-void execute(Call& call, const store::Row& row) {
+void executeInvetak(Call& call, const store::Row& row) {
   const auto& company = call.member->companyId;
   auto warehouse = row.text("warehouse_id");
   auto lines = sheets::loadLines(call.conn, company, row.text("_id"));
   auto totals = countAgainstBook(call, lines, warehouse);
-  auto over = sheets::executionDocument(call, kind(), row, 1, warehouse);
-  auto shortage = sheets::executionDocument(call, kind(), row, -5, warehouse);
+  auto over = sheets::executionDocument(call, invetakKind(), row, 1, warehouse);
+  auto shortage = sheets::executionDocument(call, invetakKind(), row, -5, warehouse);
   over.allowLocked = shortage.allowLocked = true;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto& l = lines[i];
@@ -143,7 +144,7 @@ void execute(Call& call, const store::Row& row) {
       shortage.lines.push_back(std::move(move));
     }
   }
-  sheets::writeLines(call.conn, company, kind(), row.text("_id"), lines,
+  sheets::writeLines(call.conn, company, invetakKind(), row.text("_id"), lines,
                      call.services.clock.nowMs());
   store::Params params;
   std::string sets;
@@ -161,7 +162,7 @@ void execute(Call& call, const store::Row& row) {
 }  // namespace
 
 void registerInvetakActions(actions::ActionTable& table) {
-  sheets::registerSheet(table, kind(), save, execute);
+  sheets::registerSheet(table, invetakKind(), saveInvetak, executeInvetak);
 }
 
 }  // namespace pelor::stock

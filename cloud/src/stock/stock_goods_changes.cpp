@@ -16,7 +16,7 @@ namespace {
 using actions::Call;
 using nlohmann::json;
 
-constexpr std::size_t kMaxRows = 500;
+constexpr std::size_t kMaxChangedRows = 500;
 
 Actor actorOf(Call& call) {
   return {call.member->companyId, call.userId(), call.member->memberName,
@@ -79,7 +79,7 @@ json updateGoodsStock(Call& call) {
   if (warehouseId.empty()) throw err::badParam("请先选择仓库");
   WarehouseRights::of(*call.member).require(warehouseId);
   auto list = actions::listField(call.data, "stockData");
-  if (list.size() > kMaxRows) throw err::badParam("库存记录过多");
+  if (list.size() > kMaxChangedRows) throw err::badParam("库存记录过多");
   auto combos = combinationsOf(goods.doc);
   std::vector<AdjustRow> rows;
   std::set<std::string> seen;

@@ -82,7 +82,7 @@ class TextParams {
   std::vector<int> lengths_;
 };
 
-struct Prepared {
+struct PgPrepared {
   std::string name;
   ColumnIndex columns;  // made from the first result
 };
@@ -221,16 +221,16 @@ class PostgresConnection : public Connection {
   }
 
  private:
-  Prepared& prepare(const std::string& sql) {
+  PgPrepared& prepare(const std::string& sql) {
     if (auto it = statements_.find(sql); it != statements_.end()) return it->second;
     collectOwed();
     auto name = "s" + std::to_string(statements_.size() + 1);
     check(Result(PQprepare(conn_, name.c_str(), numberedPlaceholders(sql).c_str(), 0, nullptr)),
           sql);
-    return statements_.emplace(sql, Prepared{name, nullptr}).first->second;
+    return statements_.emplace(sql, PgPrepared{name, nullptr}).first->second;
   }
 
-  Result execPrepared(const Prepared& prepared, const Params& params, const std::string& sql) {
+  Result execPrepared(const PgPrepared& prepared, const Params& params, const std::string& sql) {
     collectOwed();
     TextParams text(params);
     return check(Result(PQexecPrepared(conn_, prepared.name.c_str(), text.count(), text.values(),
@@ -240,7 +240,7 @@ class PostgresConnection : public Connection {
 
   // A statement of the caller's, with its prepared shape.
   struct Borrowed {
-    Prepared& shape;
+    PgPrepared& shape;
     const std::string& sql;
     const Params& params;
   };
@@ -409,7 +409,7 @@ class PostgresConnection : public Connection {
     throw std::runtime_error("SQL failed (" + code + "): " + why + " in " + sql);
   }
 
-  static Rows rowsOf(Prepared& prepared, const PGresult* result) {
+  static Rows rowsOf(PgPrepared& prepared, const PGresult* result) {
     if (!prepared.columns) prepared.columns = columnsOf(result);
     int n = PQntuples(result), width = PQnfields(result);
     Rows rows;
@@ -449,14 +449,14 @@ class PostgresConnection : public Connection {
   }
 
   PGconn* conn_ = nullptr;
-  std::unordered_map<std::string, Prepared> statements_;
+  std::unordered_map<std::string, PgPrepared> statements_;
   const char* pendingBegin_ = nullptr;  // begin() was called; no statement has run since
   bool reading_ = false;                // the transaction begun last is a read
   bool inTransaction_ = false;          // begun, and neither committed nor rolled back
   std::vector<int64_t> locks_;          // see lockKeys
   std::vector<const char*> owed_;       // see sendWithoutWaiting
   struct Later {
-    Prepared& shape;
+    PgPrepared& shape;
     std::string sql;
     Params params;
   };

@@ -12,15 +12,46 @@
 #include "store/wal_write_batching.h"
 
 namespace pelor::store {
-namespace {
-
-using ColumnIndex = std::shared_ptr<const std::unordered_map<std::string, std::size_t>>;
+// The handle below keeps its statements in these two, so they are not file-local: a class
+// of external linkage may not hold members of a file-local type.
+using SqliteColumns = std::shared_ptr<const std::unordered_map<std::string, std::size_t>>;
 
 // A prepared statement with the index of its result columns, both made once per SQL text.
-struct Prepared {
+struct SqlitePrepared {
   sqlite3_stmt* stmt;
-  ColumnIndex columns;
+  SqliteColumns columns;
 };
+
+class SqliteStatementCache {
+ public:
+  explicit SqliteStatementCache(sqlite3* db) : db_(db) {}
+  ~SqliteStatementCache() {
+    for (auto& [sql, prepared] : cache_) sqlite3_finalize(prepared.stmt);
+  }
+  const SqlitePrepared& get(const std::string& sql) {
+    if (auto it = cache_.find(sql); it != cache_.end()) {
+      sqlite3_clear_bindings(it->second.stmt);
+      return it->second;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+      throw std::runtime_error(std::string("SQL prepare failed: ") + sqlite3_errmsg(db_));
+    return cache_.emplace(sql, SqlitePrepared{stmt, columnsOf(stmt)}).first->second;
+  }
+
+ private:
+  static SqliteColumns columnsOf(sqlite3_stmt* stmt) {
+    auto map = std::make_shared<std::unordered_map<std::string, std::size_t>>();
+    int n = sqlite3_column_count(stmt);
+    for (int i = 0; i < n; ++i) map->emplace(sqlite3_column_name(stmt, i), i);
+    return map;
+  }
+
+  sqlite3* db_;
+  std::unordered_map<std::string, SqlitePrepared> cache_;
+};
+
+namespace {
 
 // Every step of a statement ends with it reset, whether it finished or failed, so a failed
 // statement never holds its read snapshot or blocks the connection's next COMMIT.
@@ -37,35 +68,6 @@ struct ResetOnExit {
   if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) throw Busy("database is busy: " + why);
   throw std::runtime_error(why);
 }
-
-class StatementCache {
- public:
-  explicit StatementCache(sqlite3* db) : db_(db) {}
-  ~StatementCache() {
-    for (auto& [sql, prepared] : cache_) sqlite3_finalize(prepared.stmt);
-  }
-  const Prepared& get(const std::string& sql) {
-    if (auto it = cache_.find(sql); it != cache_.end()) {
-      sqlite3_clear_bindings(it->second.stmt);
-      return it->second;
-    }
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-      throw std::runtime_error(std::string("SQL prepare failed: ") + sqlite3_errmsg(db_));
-    return cache_.emplace(sql, Prepared{stmt, columnsOf(stmt)}).first->second;
-  }
-
- private:
-  static ColumnIndex columnsOf(sqlite3_stmt* stmt) {
-    auto map = std::make_shared<std::unordered_map<std::string, std::size_t>>();
-    int n = sqlite3_column_count(stmt);
-    for (int i = 0; i < n; ++i) map->emplace(sqlite3_column_name(stmt, i), i);
-    return map;
-  }
-
-  sqlite3* db_;
-  std::unordered_map<std::string, Prepared> cache_;
-};
 
 // The statement's current row, read in place.
 class StatementRow : public RowView {
@@ -104,7 +106,7 @@ class SqliteHandle {
     }
     // Writers queue here for the write lock; past this a call answers "busy" rather than wait on.
     sqlite3_busy_timeout(db_, kWriteWaitMs);
-    statements_ = std::make_unique<StatementCache>(db_);
+    statements_ = std::make_unique<SqliteStatementCache>(db_);
     exec("PRAGMA journal_mode=WAL");
     checkpointer.watch(db_);
     exec("PRAGMA foreign_keys=ON");
@@ -171,7 +173,7 @@ class SqliteHandle {
  private:
   // Texts are bound without a copy: `params` outlive the statement's run, and the next use of
   // the statement clears its bindings before anything reads them again.
-  const Prepared& prepare(const std::string& sql, const Params& params) {
+  const SqlitePrepared& prepare(const std::string& sql, const Params& params) {
     const auto& prepared = statements_->get(sql);
     auto* stmt = prepared.stmt;
     for (std::size_t i = 0; i < params.size(); ++i) {
@@ -222,7 +224,7 @@ class SqliteHandle {
   }
 
   sqlite3* db_ = nullptr;
-  std::unique_ptr<StatementCache> statements_;
+  std::unique_ptr<SqliteStatementCache> statements_;
 };
 
 namespace {
