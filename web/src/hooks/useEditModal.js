@@ -10,8 +10,9 @@ import { Message } from '@arco-design/web-vue'
  * @param {(id) => Promise} [options.getAction]  the record answer, when `edit` gets no record
  * @param {(id, data) => Promise} options.saveAction  '' as id adds
  * @param {() => void} [options.onSaved]
+ * @param {() => void} [options.onOpen]  each time the dialog opens (to load the lists it picks from)
  */
-export function useEditModal({ blank, pick, getAction, saveAction, onSaved }) {
+export function useEditModal({ blank, pick, getAction, saveAction, onSaved, onOpen }) {
   const visible = ref(false)
   const id = ref('')
   const formRef = ref()
@@ -23,10 +24,15 @@ export function useEditModal({ blank, pick, getAction, saveAction, onSaved }) {
     formRef.value?.clearValidate()
   }
 
+  function open() {
+    onOpen?.()
+    visible.value = true
+  }
+
   function add(...args) {
     reset()
     Object.assign(form, blank(...args))
-    visible.value = true
+    open()
   }
 
   async function edit(recordId, record) {
@@ -41,7 +47,7 @@ export function useEditModal({ blank, pick, getAction, saveAction, onSaved }) {
     }
     id.value = recordId
     Object.assign(form, pick(source))
-    visible.value = true
+    open()
   }
 
   // The dialog's `on-before-ok`: false keeps it open.

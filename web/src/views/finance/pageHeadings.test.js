@@ -10,7 +10,7 @@ import TransferIndex from './transfer/index.vue'
 import SubjectIndex from './dailyIncpay/subject/index.vue'
 
 vi.mock('vue-router', () => ({ useRouter: () => ({ push: vi.fn() }), useRoute: () => ({ path: '/', query: {}, params: {} }) }))
-vi.mock('@/api/account', () => ({ listAccount: vi.fn(async () => ({ data: [] })), deleteAccount: vi.fn(), saveAccount: vi.fn() }))
+vi.mock('@/api/account', () => ({ listAccount: vi.fn(async () => ({ data: [] })), getAccount: vi.fn(), deleteAccount: vi.fn(), saveAccount: vi.fn() }))
 vi.mock('@/api/finTransfer', () => ({ listTransfer: vi.fn(async () => ({ data: { data: [], total: 0 } })), deleteTransfer: vi.fn() }))
 vi.mock('@/api/subject', () => ({ listSubject: vi.fn(async () => ({ data: [] })), deleteSubject: vi.fn(), importSubject: vi.fn() }))
 vi.mock('@/hooks/useDict', async () => {

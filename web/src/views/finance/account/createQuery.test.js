@@ -12,7 +12,7 @@ import AccountIndex from './index.vue'
 
 const route = reactive({ path: '/finance/account/index', fullPath: '/finance/account/index', query: {} })
 vi.mock('vue-router', () => ({ useRoute: () => route, useRouter: () => ({ push: vi.fn() }) }))
-vi.mock('@/api/account', () => ({ listAccount: vi.fn(async () => ({ data: [] })), deleteAccount: vi.fn(), saveAccount: vi.fn() }))
+vi.mock('@/api/account', () => ({ listAccount: vi.fn(async () => ({ data: [] })), getAccount: vi.fn(), deleteAccount: vi.fn(), saveAccount: vi.fn() }))
 vi.mock('@/hooks/useDict', async () => {
   const { ref } = await vi.importActual('vue')
   return { useDict: () => ({ data: ref([]) }) }
