@@ -1,5 +1,5 @@
-// The add and edit dialogs of departments, warehouses, accounts and income/expense subjects, as a
-// user meets them: each opens with its title, refuses a form its rules reject, saves through its
+// The add and edit dialogs of departments, warehouses, accounts, income/expense subjects and
+// members, as a user meets them: each opens with its title, refuses a form its rules reject, saves through its
 // own action what its record needs, says "保存成功" and closes.
 import '../../tests/helpers/arcoDom'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
@@ -11,18 +11,25 @@ import { getDept, saveDept } from '@/api/dept'
 import { saveWarehouse } from '@/api/warehouse'
 import { saveAccount } from '@/api/account'
 import { saveSubject } from '@/api/subject'
+import { saveMember } from '@/api/member'
 import AddDeptModal from './system/dept/AddDeptModal.vue'
 import WarehouseModal from './stock/warehouse/WarehouseModal.vue'
 import AccountModal from './finance/account/AddModal.vue'
 import SubjectModal from './finance/dailyIncpay/subject/AddModal.vue'
+import AddUserModal from './system/member/AddUserModal.vue'
 
 vi.mock('@/api/dept', () => ({
   listDept: vi.fn(async () => ({ data: [{ _id: 'd1', name: '销售部', state: 1, children: [] }] })),
   getDept: vi.fn(),
   saveDept: vi.fn(async () => ({})),
 }))
-vi.mock('@/api/warehouse', () => ({ saveWarehouse: vi.fn(async () => ({})) }))
+vi.mock('@/api/warehouse', () => ({
+  listWarehouse: vi.fn(async () => ({ data: [{ _id: 'w1', name: '一号仓库' }] })),
+  saveWarehouse: vi.fn(async () => ({})),
+}))
 vi.mock('@/api/account', () => ({ getAccount: vi.fn(), saveAccount: vi.fn(async () => ({})) }))
+vi.mock('@/api/member', () => ({ getMember: vi.fn(), saveMember: vi.fn(async () => ({})) }))
+vi.mock('@/api/role', () => ({ listRole: vi.fn(async () => ({ data: { data: [{ _id: 'r1', name: '销售员', state: 1 }], total: 1 } })) }))
 vi.mock('@/api/subject', () => ({ listSubject: vi.fn(async () => ({ data: [] })), saveSubject: vi.fn(async () => ({})) }))
 
 let wrapper
@@ -85,6 +92,19 @@ describe.each([
     saved: () => expect(saveAccount).toHaveBeenCalledWith('', expect.objectContaining({ name: '工商银行', begin_balance: 1250, state: 1 })),
   },
   {
+    noun: '成员',
+    dialog: AddUserModal,
+    fill: { 请输入成员名称: '张三', 请输入手机号码: '13800138000', 请输入员工职务: '店长' },
+    tooShort: { 请输入手机号码: '1380013', error: '手机号格式不正确' },
+    add: (vm) => vm.add(),
+    // A new member may see every price and every warehouse until told otherwise.
+    saved: () =>
+      expect(saveMember).toHaveBeenCalledWith(
+        expect.objectContaining({ name: '张三', telephone: '13800138000', position: '店长', gender: 1, permissions: ['all-price', 'all-wh'] }),
+        '',
+      ),
+  },
+  {
     noun: '科目',
     dialog: SubjectModal,
     fill: { 请输入科目名称: '房租', 请输入科目代码: '5601' },
@@ -132,5 +152,20 @@ describe('editing', () => {
     expect(modal().querySelector('[placeholder="请输入部门名称"]').value).toBe('销售部')
     await confirm()
     expect(saveDept).toHaveBeenCalledWith({ parent_id: '', name: '销售部', sort: 2, state: 1, remark: '' }, 'd1')
+  })
+})
+
+describe('the rights of a member', () => {
+  const box = (group, name) =>
+    [...modal().querySelectorAll('.arco-form-item')]
+      .find((item) => item.querySelector('.arco-form-item-label')?.textContent.includes(group))
+      .querySelector(`input[value="${name}"]`)
+
+  it('offers each price and warehouse only while the right to all of them is not ticked', async () => {
+    await open(AddUserModal, (vm) => vm.edit('m1', { name: '李四', telephone: '13900139000', permissions: ['all-price', 'wh-w1'] }))
+    expect([box('价格权限', 'price').disabled, box('仓库权限', 'wh-w1').disabled]).toEqual([true, false])
+    expect([box('价格权限', 'all-price').checked, box('仓库权限', 'all-wh').checked, box('仓库权限', 'wh-w1').checked]).toEqual([true, false, true])
+    await confirm()
+    expect(saveMember).toHaveBeenCalledWith(expect.objectContaining({ name: '李四', permissions: ['all-price', 'wh-w1'] }), 'm1')
   })
 })
