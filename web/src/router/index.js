@@ -2,6 +2,7 @@ import { createRouter, createWebHashHistory } from 'vue-router'
 import { staticRoutes } from './routes'
 import { setupRouteHooks } from './hooks'
 import { setupRouterGuard } from './guard'
+import { setupLoadFailure } from './loadFailure'
 
 const router = createRouter({
   history: createWebHashHistory(import.meta.env.BASE_URL),
@@ -11,5 +12,6 @@ const router = createRouter({
 
 setupRouteHooks(router)
 setupRouterGuard(router)
+setupLoadFailure(router)
 
 export default router
