@@ -1,12 +1,10 @@
 // The add and edit dialogs of departments, warehouses, accounts, income/expense subjects and
-// members, as a user meets them: each opens with its title, refuses a form its rules reject, saves through its
-// own action what its record needs, says "保存成功" and closes.
-import '../../tests/helpers/arcoDom'
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { flushPromises, mount } from '@vue/test-utils'
-import { createPinia, setActivePinia } from 'pinia'
-import ArcoVue, { Message } from '@arco-design/web-vue'
-import ArcoVueIcon from '@arco-design/web-vue/es/icon'
+// members, as a user meets them: each opens with its title, refuses a form its rules reject,
+// saves through its own action what its record needs, says "保存成功" and closes.
+import { describe, expect, it, vi } from 'vitest'
+import { flushPromises } from '@vue/test-utils'
+import { Message } from '@arco-design/web-vue'
+import { confirm, field, isOpen, modal, mountDialog, setUpDialogs, type } from '../../tests/helpers/dialogs'
 import { getDept, saveDept } from '@/api/dept'
 import { saveWarehouse } from '@/api/warehouse'
 import { saveAccount } from '@/api/account'
@@ -33,33 +31,10 @@ vi.mock('@/api/role', () => ({ listRole: vi.fn(async () => ({ data: { data: [{ _
 vi.mock('@/api/subject', () => ({ listSubject: vi.fn(async () => ({ data: [] })), saveSubject: vi.fn(async () => ({})) }))
 
 let wrapper
-beforeEach(() => {
-  setActivePinia(createPinia())
-  vi.spyOn(Message, 'success').mockImplementation(() => {})
-})
-afterEach(() => {
-  wrapper?.unmount()
-  document.body.innerHTML = ''
-  vi.clearAllMocks()
-  vi.restoreAllMocks()
-})
+setUpDialogs()
 
-const modal = () => document.body.querySelector('.arco-modal')
-const isOpen = () => Boolean(modal()) && modal().style.display !== 'none' && modal().parentElement.style.display !== 'none'
-async function type(placeholder, value) {
-  const input = modal().querySelector(`[placeholder="${placeholder}"]`)
-  input.value = value
-  input.dispatchEvent(new Event('input'))
-  // Number fields take what was typed when they lose the focus.
-  input.dispatchEvent(new Event('blur'))
-  await flushPromises()
-}
-async function confirm() {
-  ;[...modal().querySelectorAll('button')].find((button) => button.textContent.trim() === '确定').click()
-  await flushPromises()
-}
 async function open(dialog, how) {
-  wrapper = mount(dialog, { attachTo: document.body, global: { plugins: [ArcoVue, ArcoVueIcon] } })
+  wrapper = mountDialog(dialog)
   await how(wrapper.vm)
   await flushPromises()
 }
@@ -140,7 +115,7 @@ describe('editing', () => {
   it('fills the dialog from the record, and saves under its id', async () => {
     await open(WarehouseModal, (vm) => vm.edit('w1', { _id: 'w1', name: '二号仓库', code: 'W2', remark: '冷库', state: 0 }))
     expect(modal().querySelector('.arco-modal-title').textContent).toContain('编辑仓库')
-    expect(modal().querySelector('[placeholder="请输入仓库名称"]').value).toBe('二号仓库')
+    expect(field('请输入仓库名称').value).toBe('二号仓库')
     await confirm()
     expect(saveWarehouse).toHaveBeenCalledWith('w1', { name: '二号仓库', code: 'W2', remark: '冷库', state: 0 })
   })
@@ -149,7 +124,7 @@ describe('editing', () => {
     getDept.mockResolvedValueOnce({ data: { _id: 'd1', name: '销售部', parent_id: '', sort: 2, state: 1 } })
     await open(AddDeptModal, (vm) => vm.edit('d1'))
     expect(getDept).toHaveBeenCalledWith('d1')
-    expect(modal().querySelector('[placeholder="请输入部门名称"]').value).toBe('销售部')
+    expect(field('请输入部门名称').value).toBe('销售部')
     await confirm()
     expect(saveDept).toHaveBeenCalledWith({ parent_id: '', name: '销售部', sort: 2, state: 1, remark: '' }, 'd1')
   })

@@ -1,11 +1,8 @@
 // The customer and supplier dialogs are one party dialog: each adds and edits its own record
 // through its own actions, with its own texts.
-import '../../../../tests/helpers/arcoDom'
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { flushPromises, mount } from '@vue/test-utils'
-import { createPinia, setActivePinia } from 'pinia'
-import ArcoVue, { Message } from '@arco-design/web-vue'
-import ArcoVueIcon from '@arco-design/web-vue/es/icon'
+import { describe, expect, it, vi } from 'vitest'
+import { flushPromises } from '@vue/test-utils'
+import { confirm, field, modal, mountDialog, setUpDialogs, type } from '../../../../tests/helpers/dialogs'
 import { saveStore } from '@/api/store'
 import { saveSupplier } from '@/api/supplier'
 import AddStoreModal from './AddStoreModal.vue'
@@ -16,46 +13,29 @@ vi.mock('@/api/supplier', () => ({ getSupplier: vi.fn(), saveSupplier: vi.fn(asy
 // The member picker has a suite of its own.
 vi.mock('./MemberSelect.vue', () => ({ default: { name: 'MemberSelect', render: () => null } }))
 
-let wrapper
-beforeEach(() => {
-  setActivePinia(createPinia())
-  vi.spyOn(Message, 'success').mockImplementation(() => {})
-})
-afterEach(() => {
-  wrapper?.unmount()
-  document.body.innerHTML = ''
-  vi.clearAllMocks()
-  vi.restoreAllMocks()
-})
-
-const modal = () => document.body.querySelector('.arco-modal')
-const input = (placeholder) => modal().querySelector(`input[placeholder="${placeholder}"]`)
+setUpDialogs()
 
 describe.each([
   { dialog: AddStoreModal, noun: '客户', prompt: '请输入客户名称', save: saveStore, photos: '门头照片' },
   { dialog: AddSupplierModal, noun: '供应商', prompt: '请输入供应商名称', save: saveSupplier, photos: '图片' },
 ])('the $noun dialog', ({ dialog, noun, prompt, save, photos }) => {
   it('adds a record through its own action', async () => {
-    wrapper = mount(dialog, { attachTo: document.body, global: { plugins: [ArcoVue, ArcoVueIcon] } })
+    const wrapper = mountDialog(dialog)
     wrapper.vm.add()
     await flushPromises()
     expect(modal().querySelector('.arco-modal-title').textContent).toContain(`新建${noun}`)
     expect(modal().textContent).toContain(photos)
-    const name = input(prompt)
-    name.value = '甲商行'
-    name.dispatchEvent(new Event('input'))
-    await flushPromises()
-    ;[...modal().querySelectorAll('button')].find((b) => b.textContent.trim() === '确定').click()
-    await flushPromises()
+    await type(prompt, '甲商行')
+    await confirm()
     expect(save).toHaveBeenCalledWith('', expect.objectContaining({ name: '甲商行', state: 1 }))
     expect(wrapper.emitted('save-success')).toHaveLength(1)
   })
 
   it('edits the row it is given', async () => {
-    wrapper = mount(dialog, { attachTo: document.body, global: { plugins: [ArcoVue, ArcoVueIcon] } })
+    const wrapper = mountDialog(dialog)
     await wrapper.vm.edit('r1', { _id: 'r1', name: '乙商行', state: 1 })
     await flushPromises()
     expect(modal().querySelector('.arco-modal-title').textContent).toContain(`编辑${noun}`)
-    expect(input(prompt).value).toBe('乙商行')
+    expect(field(prompt).value).toBe('乙商行')
   })
 })
