@@ -6,6 +6,7 @@ import { useEditModal } from './useEditModal'
 let getAction
 let saveAction
 let onSaved
+let onOpen
 let modal
 let invalid
 beforeEach(() => {
@@ -13,6 +14,7 @@ beforeEach(() => {
   getAction = vi.fn(async (id) => ({ data: { name: `记录${id}`, code: 'abc', junk: 1 } }))
   saveAction = vi.fn(async () => ({}))
   onSaved = vi.fn()
+  onOpen = vi.fn()
   invalid = false
   modal = useEditModal({
     blank: (pid = '') => ({ pid, name: '', code: '' }),
@@ -20,12 +22,13 @@ beforeEach(() => {
     getAction,
     saveAction,
     onSaved,
+    onOpen,
   })
   modal.formRef.value = { validate: async () => (invalid ? { name: 'required' } : undefined), clearValidate: () => {} }
 })
 
 describe('edit dialog routine', () => {
-  it('fetches a record it was not given, and stays shut when the fetch fails', async () => {
+  it('fetches a record it was not given, and stays shut (loading nothing) when the fetch fails', async () => {
     await modal.edit('7')
     expect(modal.form).toEqual({ pid: '', name: '记录7', code: 'abc' })
     expect([modal.visible.value, modal.id.value]).toEqual([true, '7'])
@@ -35,6 +38,7 @@ describe('edit dialog routine', () => {
     await modal.edit('8')
     expect([modal.visible.value, modal.id.value]).toEqual([false, ''])
     expect(modal.form.name).toBe('')
+    expect(onOpen).toHaveBeenCalledTimes(1)
   })
 
   it('opens blank for adding after an edit, with what add was given', async () => {
