@@ -7,6 +7,8 @@
 # average of the machine. Aims: p99 under 200 ms, the home figures under 50 ms.
 # BENCH_STATS_KEEP=DIR keeps the seeded stores (and the PostgreSQL cluster running) in DIR and
 # reuses them on the next run with the same DIR, since seeding takes minutes.
+# BENCH_STATS_STORES="sqlite postgresql" names the stores to run, BENCH_STATS_CALLS a regular
+# expression of the call names to time (e.g. 'report\(store\)|detail\(brand').
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -14,6 +16,8 @@ DURATION=${BENCH_DURATION:-10s}
 WARMUP=${BENCH_WARMUP:-2s}
 CLIENTS=${BENCH_STATS_CLIENTS:-4}
 ORDERS=${BENCH_STATS_ORDERS:-100000}
+STORES=${BENCH_STATS_STORES:-sqlite postgresql}
+CALLS=${BENCH_STATS_CALLS:-.}
 exe="$BUILD_DIR/cloud/pelor-cloud"
 [[ -x $exe ]] || { echo "build first: $exe is missing" >&2; exit 1; }
 command -v wrk >/dev/null || { echo "wrk is not installed (apt-get install wrk)" >&2; exit 1; }
@@ -38,6 +42,7 @@ source bench/lib.sh
 # clients. wrk leaves answers slower than its timeout out of the latencies: they are counted
 # apart, so a call that always times out does not read as 0 ms.
 timed() {
+  [[ $1 =~ $CALLS ]] || return 0
   local body="{\"action\":\"$2\",\"data\":$3,\"companyId\":\"$company\"}"
   curl -s "$url/fn/pelor-app" -H "token: $token" -d "$body" | grep -q -E '"code":0[,}]' ||
     { echo "$1 is refused: $(curl -s "$url/fn/pelor-app" -H "token: $token" -d "$body" | head -c 300)" >&2; exit 1; }
@@ -100,12 +105,15 @@ measure() {
   stop_server
 }
 
-measure sqlite "$work/sqlite"
-if [[ -z $keep || ! -s $work/pg-cluster || ! -S $(cat "$work/pg-cluster")/.s.PGSQL.5432 ]]; then
-  rm -f "$work/postgresql.company"
-  cloud/tests/pg_cluster.sh start "$work/pg-cluster"
+touch "$work/results"
+[[ " $STORES " != *" sqlite "* ]] || measure sqlite "$work/sqlite"
+if [[ " $STORES " == *" postgresql "* ]]; then
+  if [[ -z $keep || ! -s $work/pg-cluster || ! -S $(cat "$work/pg-cluster")/.s.PGSQL.5432 ]]; then
+    rm -f "$work/postgresql.company"
+    cloud/tests/pg_cluster.sh start "$work/pg-cluster"
+  fi
+  measure postgresql "$work/pg" --database "postgresql://postgres@/postgres?host=$(cat "$work/pg-cluster")"
 fi
-measure postgresql "$work/pg" --database "postgresql://postgres@/postgres?host=$(cat "$work/pg-cluster")"
 echo "sales statistics over $ORDERS orders, $CLIENTS clients, $DURATION per call; latencies in ms" \
   "(load: $(cut -d' ' -f1-3 /proc/loadavg))"
 awk '{ printf "%-11s %-32s p50 %9.3f  p99 %9.3f  non-2xx %d  timeouts %d\n", $1, $2, $3, $4, $5, $6 }' \

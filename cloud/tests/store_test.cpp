@@ -342,15 +342,16 @@ TEST(Store, StreamedRowsReadAsQueriedRows) {
   fixture::Fixture f;
   auto conn = f.db.acquire();
   const std::string sql =
-      "SELECT 'a' || i AS t, i * 10 AS n, NULL AS z FROM (SELECT 1 AS i UNION ALL SELECT 2 "
+      "SELECT 'a' || i AS t, i * 10 AS n, NULL AS z, i > 2 AS b FROM (SELECT 1 AS i UNION ALL "
+      "SELECT 2 "
       "UNION ALL SELECT 3) AS s WHERE i >= ? ORDER BY i";
   std::vector<std::string> seen;
   conn->forEach(sql, {int64_t{2}}, [&](const store::RowView& row) {
     seen.push_back(std::string(row.textAt(0)) + "/" + std::string(row.textAt(1)) + "/" +
                    std::to_string(row.integerAt(1)) + "/" + std::string(row.textAt(2)) + "/" +
-                   std::to_string(row.integerAt(2)));
+                   std::to_string(row.integerAt(2)) + "/" + std::to_string(row.integerAt(3)));
   });
-  EXPECT_EQ(seen, (std::vector<std::string>{"a2/20/20//0", "a3/30/30//0"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"a2/20/20//0/0", "a3/30/30//0/1"}));
   EXPECT_THROW(conn->forEach("SELECT * FROM no_such_table", {}, [](const store::RowView&) {}),
                std::runtime_error);
 }

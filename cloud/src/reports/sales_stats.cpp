@@ -166,13 +166,16 @@ void addGoods(store::Connection& conn, const std::string& companyId, const Scope
                       : byGoods                         ? table.goodsIndex
                                                         : nullptr;
   bool summed = groupsInSql(conn);
-  std::string select = std::string("SELECT ") + keyColumn(by) + ", " + (goods ? "goods_id" : "''") +
-                       ", " + figureColumns(table.figures, summed) + " FROM " + table.name +
+  // The goods of a row are read only when the filter is applied to the rows read.
+  bool filtered = goods && !inStatement;
+  std::string select = std::string("SELECT ") + keyColumn(by) + ", " +
+                       (filtered ? "goods_id" : "''") + ", " +
+                       figureColumns(table.figures, summed) + " FROM " + table.name +
                        (index ? store::sql::indexedBy(conn.dialect(), index) : "") + w.sql;
-  auto tail = summed ? groupBy(by, goods ? "goods_id" : "") : "";
+  auto tail = summed ? groupBy(by, filtered ? "goods_id" : "") : "";
   KeyReader key(by);
   auto add = [&](const store::RowView& r) {
-    if (goods && !inStatement && !goods->count(std::string(r.textAt(1)))) return;
+    if (filtered && !goods->count(std::string(r.textAt(1)))) return;
     entry(out, key(r)) += GoodsFigures{r.integerAt(2), r.integerAt(3), r.integerAt(4),
                                        r.integerAt(5), r.integerAt(6), r.integerAt(7)};
   };

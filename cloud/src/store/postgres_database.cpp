@@ -50,6 +50,30 @@ struct ResultDeleter {
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
+// A row of a result, read in place: no value is copied out of what libpq received.
+class ResultRow : public RowView {
+ public:
+  ResultRow(const PGresult* result, int row) : result_(result), row_(row) {}
+  int64_t integerAt(std::size_t index) const override {
+    auto column = static_cast<int>(index);
+    if (PQgetisnull(result_, row_, column)) return 0;
+    auto text = textAt(index);
+    if (PQftype(result_, column) == kBool) return text == "t";
+    int64_t v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+  }
+  std::string_view textAt(std::size_t index) const override {
+    auto column = static_cast<int>(index);
+    return {PQgetvalue(result_, row_, column),
+            static_cast<std::size_t>(PQgetlength(result_, row_, column))};
+  }
+
+ private:
+  const PGresult* result_;
+  int row_;
+};
+
 // Parameters as libpq takes them: texts as they are, integers written out, NULL as no text.
 class TextParams {
  public:
@@ -122,6 +146,12 @@ class PostgresConnection : public Connection {
   Rows query(const std::string& sql, const Params& params) override {
     auto& prepared = prepare(sql);
     return rowsOf(prepared, runOne({prepared, sql, params}).get());
+  }
+
+  void forEach(const std::string& sql, const Params& params,
+               const std::function<void(const RowView&)>& each) override {
+    auto result = runOne({prepare(sql), sql, params});
+    for (int r = 0, n = PQntuples(result.get()); r < n; ++r) each(ResultRow(result.get(), r));
   }
 
   std::vector<Rows> queryAll(const std::vector<Statement>& statements) override {
