@@ -101,24 +101,42 @@ class KeyReader {
   std::string text_;
 };
 
-// Whole months of a period, and the days before and after them.
-struct Split {
-  std::optional<DayRange> head, tail;
-  std::optional<std::pair<int64_t, int64_t>> months;
+// A stretch of periods read from the day or the month totals, added (sign 1) or taken away (−1).
+struct Stretch {
+  bool months;
+  int64_t first, last;
+  int sign;
 };
 
-int64_t previousMonth(int64_t month) { return month % 100 == 1 ? month - 89 : month - 1; }
+// Days of [first, last] that can hold figures: none comes after the last day booked.
+int64_t bookedDays(int64_t first, int64_t last, int64_t lastBooked) {
+  return std::max<int64_t>(0, std::min(last, lastBooked) - first + 1);
+}
 
-Split splitByMonths(const DayRange& r) {
-  auto from = monthOf(r.first), to = monthOf(r.last);
-  if (firstDayOf(from) != r.first) from = nextMonth(from);
-  if (lastDayOf(to) != r.last) to = previousMonth(to);
-  if (from > to) return {r, std::nullopt, std::nullopt};
-  Split s;
-  s.months = {from, to};
-  if (r.first < firstDayOf(from)) s.head = DayRange{r.first, firstDayOf(from) - 1};
-  if (lastDayOf(to) < r.last) s.tail = DayRange{lastDayOf(to) + 1, r.last};
-  return s;
+// How a period is read: its whole months from the month totals; a month it holds in part as
+// its days in the period, or as the whole month less its days outside the period when those
+// are fewer (a year that ends today reads the current month whole, since its days to come hold
+// nothing). A month read costs about as much as one day.
+std::vector<Stretch> readPlan(const DayRange& r, int64_t lastBooked) {
+  std::vector<Stretch> plan, less;
+  for (auto m = monthOf(r.first); m <= monthOf(r.last); m = nextMonth(m)) {
+    auto first = firstDayOf(m), last = lastDayOf(m);
+    auto a = std::max(r.first, first), b = std::min(r.last, last);
+    bool whole = a == first && b == last;
+    auto outside = bookedDays(first, a - 1, lastBooked) + bookedDays(b + 1, last, lastBooked);
+    if (!whole && outside + 1 >= bookedDays(a, b, lastBooked)) {
+      plan.push_back({false, a, b, 1});
+      continue;
+    }
+    if (!plan.empty() && plan.back().months && nextMonth(plan.back().last) == m)
+      plan.back().last = m;
+    else
+      plan.push_back({true, m, m, 1});
+    for (auto [from, to] : {std::pair{first, a - 1}, std::pair{b + 1, last}})
+      if (bookedDays(from, to, lastBooked) > 0) less.push_back({false, from, to, -1});
+  }
+  plan.insert(plan.end(), less.begin(), less.end());
+  return plan;
 }
 
 // A table of goods figures: its period column, its figures in GoodsFigures order, and the
@@ -154,9 +172,11 @@ const GoodsTable kCompanyDays{"sales_goods_total_day",       "day", kTotals,
 const GoodsTable kCompanyMonths{"sales_goods_total_month",       "month", kTotals,
                                 "sales_goods_total_month_goods", true,    nullptr};
 
-// Adds the goods figures of one table over one stretch of its periods into `out`.
+// Adds the goods figures of one table over one stretch of its periods into `out`, or takes
+// them away (sign −1).
 void addGoods(store::Connection& conn, const std::string& companyId, const Scope& scope, GroupBy by,
-              const GoodsTable& table, int64_t first, int64_t last, ByKey<GoodsFigures>& out) {
+              const GoodsTable& table, int64_t first, int64_t last, ByKey<GoodsFigures>& out,
+              int sign = 1) {
   auto w = whereOf(companyId, scope, table.period, first, last);
   const auto* goods = scope.goodsIds ? &*scope.goodsIds : nullptr;
   if (goods && goods->empty()) return;
@@ -176,8 +196,9 @@ void addGoods(store::Connection& conn, const std::string& companyId, const Scope
   KeyReader key(by);
   auto add = [&](const store::RowView& r) {
     if (filtered && !goods->count(std::string(r.textAt(1)))) return;
-    entry(out, key(r)) += GoodsFigures{r.integerAt(2), r.integerAt(3), r.integerAt(4),
-                                       r.integerAt(5), r.integerAt(6), r.integerAt(7)};
+    entry(out, key(r)) +=
+        GoodsFigures{sign * r.integerAt(2), sign * r.integerAt(3), sign * r.integerAt(4),
+                     sign * r.integerAt(5), sign * r.integerAt(6), sign * r.integerAt(7)};
   };
   if (inStatement)
     store::bulk::forEachIn(conn, select + " AND goods_id", w.params, {goods->begin(), goods->end()},
@@ -232,12 +253,13 @@ ByKey<GoodsFigures> goodsFigures(store::Connection& conn, const std::string& com
   } else if (by == GroupBy::Day) {
     addGoods(conn, companyId, scope, by, dayTable, days.first, days.last, out);
   } else {
-    auto split = splitByMonths(days);
-    for (const auto& part : {split.head, split.tail})
-      if (part) addGoods(conn, companyId, scope, by, dayTable, part->first, part->last, out);
-    if (split.months)
-      addGoods(conn, companyId, scope, by, monthTable, split.months->first, split.months->second,
-               out);
+    auto lastBooked = conn.queryOne(std::string("SELECT MAX(day) AS day FROM ") + dayTable.name +
+                                        " WHERE company_id = ?",
+                                    {companyId})
+                          ->integer("day");
+    for (const auto& s : readPlan(days, lastBooked))
+      addGoods(conn, companyId, scope, by, s.months ? monthTable : dayTable, s.first, s.last, out,
+               s.sign);
   }
   std::erase_if(out, [](const auto& kv) { return kv.second.empty(); });
   return out;
