@@ -37,12 +37,15 @@ export default defineConfig({
       },
       output: {
         // Libraries in chunks of their own, so the entry stays small and they cache across builds.
+        // A group is one chunk, fetched and compiled whole when any of its libraries is needed:
+        // only libraries the sign-in screen uses belong in one (lodash, decimal.js and ua-parser-js
+        // go with the pages that import them).
         // The component kit has no group: the parts the first screen uses go with the entry, the
         // rest with the lazily loaded whole kit (src/kit).
         codeSplitting: {
           groups: [
             { name: 'vue', test: /node_modules[\\/](@vue|vue|vue-router|pinia|pinia-plugin-persistedstate)[\\/]/, priority: 20 },
-            { name: 'utils', test: /node_modules[\\/](dayjs|decimal\.js|mitt|axios|ua-parser-js|@vueuse|lodash)[\\/]/, priority: 10 },
+            { name: 'utils', test: /node_modules[\\/](dayjs|mitt|axios|@vueuse)[\\/]/, priority: 10 },
           ],
         },
         entryFileNames: 'static/js/[name]-[hash:8].js',

@@ -31,8 +31,3 @@ installFirstScreenKit(app)
 setupKitLoading(router)
 app.use(router).use(pinia).use(permissionDirectives)
 app.mount('#app')
-
-// Shared helpers for lazily loaded chunks (they may also import the modules directly).
-export { router, pinia }
-export * from '@/utils'
-export { http } from '@/utils/request'

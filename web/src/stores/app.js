@@ -17,8 +17,16 @@ export const APP_DEFAULTS = Object.freeze({
   menuSubBarShow: true,
 })
 
+// The library's palettes of the default colour, as it generates them: every start applies one,
+// and generating it took several milliseconds of the sign-in screen's first paint.
+const DEFAULT_PALETTES = Object.freeze({
+  light: ['232,243,255', '190,218,255', '148,191,255', '106,161,255', '64,128,255', '22,93,255', '14,66,210', '7,44,166', '3,26,121', '0,13,77'],
+  dark: ['0,13,77', '4,27,121', '14,50,166', '29,77,210', '48,111,255', '60,126,255', '104,159,255', '147,190,255', '190,218,255', '234,244,255'],
+})
+
 /** Ten "r,g,b" shades of the library's palette for `color`. */
 export function paletteOf(color, dark) {
+  if (String(color).toUpperCase() === APP_DEFAULTS.themeColor) return [...DEFAULT_PALETTES[dark ? 'dark' : 'light']]
   return generate(color, { list: true, dark }).map((shade) => getRgbStr(shade))
 }
 
