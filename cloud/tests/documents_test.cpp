@@ -3,6 +3,7 @@
 // numbering rules, settings and themes, held orders and the computed-column call.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "accounts/user_store.h"
@@ -651,6 +652,67 @@ TEST_F(DocumentsTest, ListFiltersByDayCustomerAndMaker) {
   EXPECT_EQ(past["total"], 5) << "a page past the last match still counts them";
   EXPECT_EQ(past["data"], json::array());
   EXPECT_EQ(call("sales/orders/listOrders", {{"startDay", "15/01/2027"}})["code"], "invalid-param");
+}
+
+// The list keeps a filter's count while the documents stay as they were: each write below is
+// made right after its filter was counted, and the next count must see it.
+TEST_F(DocumentsTest, AListedCountFollowsEveryWriteToTheDocuments) {
+  auto total = [&](const json& filter, const std::string& token = "") {
+    return ok("sales/orders/listOrders", filter, token)["total"].get<int>();
+  };
+  const json drafts = {{"state", 0}}, approved = {{"state", json::array({1})}},
+             renamed = {{"keyword", "改过"}, {"keytype", "remark"}},
+             delivered = {{"keyword", "放门卫"}, {"keytype", "remark"}};
+  std::string sale;
+  struct Step {
+    const char* write;
+    json filter;
+    std::function<void()> run;
+    int before, after;
+  };
+  const std::vector<Step> steps = {
+      {"a new document", drafts, [&] { sale = save(order()); }, 0, 1},
+      {"an edit", renamed,
+       [&] {
+         auto data = order();
+         data["remark"] = "改过";
+         save(data, "", sale);
+       },
+       0, 1},
+      {"an approval", approved,
+       [&] {
+         ok("sales/orders/approvedOrders", {{"ordersId", sale}});
+       },
+       0, 1},
+      {"a delivery edit", delivered,
+       [&] {
+         ok("sales/orders/updateOrders",
+            {{"ordersId", sale}, {"upDatas", {{{"type", "remark"}, {"remark", "放门卫"}}}}});
+       },
+       0, 1},
+      {"a void", approved,
+       [&] {
+         ok("sales/orders/deleteOrders", {{"ordersId", sale}});
+       },
+       1, 0},
+      {"a new document after the void", json::object(), [&] { save(order()); }, 0, 1},
+      {"a data reset", json::object(),
+       [&] {
+         ok("system/reset/clearData", {{"clears", {"sales"}}});
+       },
+       1, 0},
+  };
+  for (const auto& step : steps) {
+    EXPECT_EQ(total(step.filter), step.before) << step.write;
+    step.run();
+    EXPECT_EQ(total(step.filter), step.after) << step.write;
+  }
+  // A count is the viewer's own: the clerk's documents, not the whole company's.
+  save(order(), clerkToken);
+  save(order(), otherToken);
+  EXPECT_EQ(total(json::object()), 2);
+  EXPECT_EQ(total(json::object(), clerkToken), 1);
+  EXPECT_EQ(total(json::object(), otherToken), 1);
 }
 
 TEST_F(DocumentsTest, PurchaseKindsUseTheSupplierAndTheirOwnNumbers) {

@@ -182,8 +182,13 @@ class SettlementTest : public ::testing::Test {
 };
 
 TEST_F(SettlementTest, AReceiptWithDiscountSettlesAtApprovalAndAVoidPutsEverythingBack) {
+  // The list's count of settled sales follows the receipt that settles them.
+  auto settled = [&] {
+    return ok("sales/orders/listOrders", {{"settleState", json::array({9})}})["total"];
+  };
   auto id = create(receipt(10, {line(older, 10000)}, 9000, 1000), cashierToken)["data"];
   EXPECT_EQ(sale(older)["settle_state"], 0) << "nothing moves before approval";
+  EXPECT_EQ(settled(), 0);
   EXPECT_EQ(account("10")["balance"], 0);
   EXPECT_EQ(call("sales/orders/deleteOrders", {{"ordersId", older}})["message"],
             "单据已有关联的出入库、结算或发货单据，请先撤销")
@@ -195,6 +200,7 @@ TEST_F(SettlementTest, AReceiptWithDiscountSettlesAtApprovalAndAVoidPutsEverythi
   EXPECT_EQ(o["settle_discount_money"], 1000);
   EXPECT_EQ(o["unsettle_money"], 0);
   EXPECT_EQ(o["settle_state"], 9);
+  EXPECT_EQ(settled(), 1);
   EXPECT_EQ(o["settle_orders_ids"], json::array({id}));
   EXPECT_EQ(account("10")["receipt_amount"], 9000);
   auto doc = ok("finance/receipt/getOrders", {{"ordersId", id}});
@@ -210,6 +216,7 @@ TEST_F(SettlementTest, AReceiptWithDiscountSettlesAtApprovalAndAVoidPutsEverythi
   ok("finance/receipt/deleteOrders", {{"ordersId", id}}, approverToken);
   o = sale(older);
   EXPECT_EQ(o["settle_state"], 0);
+  EXPECT_EQ(settled(), 0);
   EXPECT_EQ(o["unsettle_money"], 10000);
   EXPECT_EQ(o["settle_orders_ids"], json::array());
   EXPECT_EQ(account("10")["balance"], 0);
@@ -674,13 +681,11 @@ TEST_F(SettlementTest, ConcurrentApprovalsNeverOverSettleAnOrder) {
 // PostgreSQL concurrent receipt approvals collided on the movements' sequence and, under load,
 // some ran out of retries and answered "服务器繁忙".
 TEST_F(SettlementTest, ActionsBookingAccountMovementsQueueForTheLedgerTurn) {
-  std::vector<std::string> names = {"finance/account/modifyAccountBalance",
-                                    "finance/dailyacc/approvedOrders",
-                                    "finance/dailyacc/deleteOrders",
-                                    "finance/transfer/approvedOrders",
-                                    "finance/transfer/deleteOrders",
-                                    "finance/chargeoff/approvedOrders",
-                                    "finance/chargeoff/deleteOrders"};
+  std::vector<std::string> names = {
+      "finance/account/modifyAccountBalance", "finance/dailyacc/approvedOrders",
+      "finance/dailyacc/deleteOrders",        "finance/transfer/approvedOrders",
+      "finance/transfer/deleteOrders",        "finance/chargeoff/approvedOrders",
+      "finance/chargeoff/deleteOrders"};
   for (const char* family : {"receipt", "payment"})
     for (const char* act : {"approvedOrders", "deleteOrders", "chargeOffOrders"})
       names.push_back(std::string("finance/") + family + "/" + act);

@@ -308,20 +308,28 @@ TEST_F(StockTest, AnOrderAppliedInPartsMovesItsStateAndAVoidGivesItBack) {
   };
   EXPECT_EQ(part(11)["message"], "#1:「可乐」超出未出入库数量");
   EXPECT_EQ(part(-1)["message"], "#1:「可乐」超出未出入库数量") << "the sign stays the order's";
+  // The list's count of stocked-out sales follows the stock documents that move the order.
+  auto stocked = [&] {
+    return area.ok("sales/orders/listOrders", {{"state", json::array({2})}})["total"];
+  };
   EXPECT_EQ(part(4)["code"], 0);
   EXPECT_EQ(order()["state"], 1);
   EXPECT_EQ(order()["orders_goods"][0]["stock_cnt"], 4);
+  EXPECT_EQ(stocked(), 0);
   auto second = part(6)["data"];
   EXPECT_EQ(order()["state"], 2);
+  EXPECT_EQ(stocked(), 1);
   EXPECT_EQ(order()["stock_orders_ids"].size(), 2u);
   EXPECT_EQ(part(1)["message"], "源单状态已变更，请刷新");
   area.ok("stock/orders/deleteOrders", {{"ordersId", second}});
   EXPECT_EQ(order()["state"], 1);
+  EXPECT_EQ(stocked(), 0);
   EXPECT_EQ(order()["orders_goods"][0]["stock_cnt"], 4);
   EXPECT_EQ(count("stock_flow WHERE reverse_of IS NOT NULL"), 1);
   // The whole remainder at once, then undone by the order's own cancel.
   area.ok("sales/orders/applyStockOrders", {{"ordersId", orderId}, {"warehouseId", whA}});
   EXPECT_EQ(order()["state"], 2);
+  EXPECT_EQ(stocked(), 1);
   EXPECT_EQ(balance(cola, whA).remain, 90000);
   // Its stock documents complete with the order and reopen with it.
   auto stockState = [&] {
@@ -465,10 +473,12 @@ TEST_F(StockTest, ActionsTouchingStockQueueForThePostingTurn) {
       "stock/orders/intoOrders",      "stock/orders/outOrders",       "stock/orders/approvedOrders",
       "stock/orders/deleteOrders",    "stock/goods/updateGoodsStock", "stock/goods/deleteGoods",
       "stock/transfer/processOrders", "stock/transfer/deleteOrders",  "stock/invetak/processOrders",
-      "stock/invetak/deleteOrders",   "sales/orders/deliverOrders"};
+      "stock/invetak/deleteOrders",   "sales/orders/deliverOrders",   "sales/orders/updateOrders"};
+  // Saves too: every writer of the trade documents changes their version, so they queue
+  // together instead of colliding on it.
   for (const char* folder : {"sales/orders", "sales/refund", "purchase/orders", "purchase/refund"})
-    for (const char* act :
-         {"approvedOrders", "completeOrders", "cancelOrders", "deleteOrders", "applyStockOrders"})
+    for (const char* act : {"approvedOrders", "completeOrders", "cancelOrders", "deleteOrders",
+                            "applyStockOrders", "saveOrders"})
       names.push_back(std::string(folder) + "/" + act);
   for (const auto& name : names) {
     const auto* spec = tables.functions["pelor-app"].find(name);

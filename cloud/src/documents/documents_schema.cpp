@@ -157,6 +157,65 @@ CREATE INDEX orders_by_date ON orders(company_id, orders_type, void, orders_date
       {33, {Sql::both(R"SQL(
 CREATE INDEX orders_by_state ON orders(company_id, orders_type, void, state, settle_state, create_mid, orders_date, create_uid);
 )SQL")}},
+      // A version of each company's documents of a kind, changed in the same transaction by every
+      // write to them whoever makes it: a list may keep the count of a filter while the version
+      // stands. It starts at a random number, so a database made again never repeats a version
+      // a running server has seen.
+      {35,
+       {Sql{.sqlite = R"SQL(
+CREATE TABLE orders_version (
+  company_id TEXT NOT NULL,
+  orders_type TEXT NOT NULL,
+  version BIGINT NOT NULL,
+  PRIMARY KEY (company_id, orders_type)
+);
+CREATE TRIGGER orders_version_insert AFTER INSERT ON orders BEGIN
+  INSERT INTO orders_version (company_id, orders_type, version)
+  VALUES (new.company_id, new.orders_type, abs(random() % 4611686018427387904))
+  ON CONFLICT (company_id, orders_type) DO UPDATE SET version = version + 1;
+END;
+CREATE TRIGGER orders_version_update AFTER UPDATE ON orders BEGIN
+  INSERT INTO orders_version (company_id, orders_type, version)
+  VALUES (new.company_id, new.orders_type, abs(random() % 4611686018427387904))
+  ON CONFLICT (company_id, orders_type) DO UPDATE SET version = version + 1;
+  INSERT INTO orders_version (company_id, orders_type, version)
+  SELECT old.company_id, old.orders_type, abs(random() % 4611686018427387904)
+  WHERE old.company_id <> new.company_id OR old.orders_type <> new.orders_type
+  ON CONFLICT (company_id, orders_type) DO UPDATE SET version = version + 1;
+END;
+CREATE TRIGGER orders_version_delete AFTER DELETE ON orders BEGIN
+  INSERT INTO orders_version (company_id, orders_type, version)
+  VALUES (old.company_id, old.orders_type, abs(random() % 4611686018427387904))
+  ON CONFLICT (company_id, orders_type) DO UPDATE SET version = version + 1;
+END;
+)SQL",
+            .postgres = R"SQL(
+CREATE TABLE orders_version (
+  company_id TEXT NOT NULL,
+  orders_type TEXT NOT NULL,
+  version BIGINT NOT NULL,
+  PRIMARY KEY (company_id, orders_type)
+);
+CREATE FUNCTION orders_version_bump(company TEXT, kind TEXT) RETURNS void LANGUAGE sql AS $$
+  INSERT INTO orders_version AS v (company_id, orders_type, version)
+  VALUES (company, kind, floor(random() * 4611686018427387904)::bigint)
+  ON CONFLICT (company_id, orders_type) DO UPDATE SET version = v.version + 1
+$$;
+CREATE FUNCTION orders_version_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP <> 'DELETE' THEN
+    PERFORM orders_version_bump(NEW.company_id, NEW.orders_type);
+  END IF;
+  IF TG_OP = 'DELETE' OR (TG_OP = 'UPDATE' AND (OLD.company_id, OLD.orders_type)
+      IS DISTINCT FROM (NEW.company_id, NEW.orders_type)) THEN
+    PERFORM orders_version_bump(OLD.company_id, OLD.orders_type);
+  END IF;
+  RETURN NULL;
+END
+$$;
+CREATE TRIGGER orders_version AFTER INSERT OR UPDATE OR DELETE ON orders
+FOR EACH ROW EXECUTE FUNCTION orders_version_changed();
+)SQL"}}},
   };
 }
 

@@ -341,8 +341,13 @@ void registerDocumentsActions(actions::ActionTable& table) {
     auto saving = actions::idempotentCreate([k](Call& c) { return save(c, *k); },
                                             actions::whenEmpty("ordersId"),
                                             [k](Call& c) { return draftSave(c, *k); });
+    // Every write to the documents changes their version (orders_version): the writers of a
+    // company's documents take the posting turn, which the postings and settlements that change
+    // them take too, rather than collide on it and run again.
+    const actions::Counters posting = {stock::postingTurn()};
     table.add(name("saveOrders"), member, Tx::Write, std::move(saving.handler),
-              {settings::ordersNoCounter(kind.type)}, std::move(saving.prepare));
+              {settings::ordersNoCounter(kind.type), stock::postingTurn()},
+              std::move(saving.prepare));
     const std::pair<const char*, OrderAct> acts[] = {{"approvedOrders", OrderAct::Approve},
                                                      {"completeOrders", OrderAct::Complete},
                                                      {"cancelOrders", OrderAct::Cancel},
@@ -350,7 +355,6 @@ void registerDocumentsActions(actions::ActionTable& table) {
     // State actions book or unbook stock (cancel), change the stock documents (complete), or
     // read what postings write (approval reads the goods' cost; a void reads the stock
     // documents): they take the posting turn rather than collide with the postings.
-    const actions::Counters posting = {stock::postingTurn()};
     for (const auto& [action, what] : acts)
       table.add(
           name(action), member, Tx::Write, [k, w = what](Call& c) { return act(c, *k, w); },
@@ -362,7 +366,8 @@ void registerDocumentsActions(actions::ActionTable& table) {
       table.add(
           name("deliverOrders"), member, Tx::Write,
           [k](Call& c) { return act(c, *k, OrderAct::Deliver); }, posting);
-      table.add(name("updateOrders"), member, Tx::Write, [k](Call& c) { return update(c, *k); });
+      table.add(
+          name("updateOrders"), member, Tx::Write, [k](Call& c) { return update(c, *k); }, posting);
     }
   }
 }

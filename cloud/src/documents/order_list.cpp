@@ -3,8 +3,10 @@
 #include "actions/records.h"
 #include "core/errors.h"
 #include "documents/documents_actions.h"
+#include "documents/list_counts.h"
 #include "documents/order_store.h"
 #include "documents/order_visibility.h"
+#include "services/services.h"
 #include "store/dialect.h"
 
 namespace pelor::documents {
@@ -16,6 +18,13 @@ using nlohmann::json;
 struct Filter {
   std::string where;
   store::Params params;
+  // Reads the documents' own columns alone: its count changes only with the documents.
+  bool ownColumns = true;
+  // A condition on other tables (lines, customers, goods, stock documents).
+  void addJoined(const std::string& sql, store::Params p = {}) {
+    ownColumns = false;
+    add(sql, std::move(p));
+  }
   void add(const std::string& sql, store::Params p = {}) {
     where += " AND " + sql;
     params.insert(params.end(), p.begin(), p.end());
@@ -54,7 +63,7 @@ void keyword(Filter& f, const std::string& term, const std::string& type) {
   else if (type == "store" || type == "supplier")
     f.add("o.party_name LIKE ? ESCAPE '\\'", {like});
   else if (type == "goods")
-    f.add(goods, {like});
+    f.addJoined(goods, {like});
   else if (type == "remark")
     f.add("o.remark LIKE ? ESCAPE '\\'", {like});
   else
@@ -76,7 +85,7 @@ void areas(Filter& f, store::Dialect dialect, const json& choices) {
   }
   if (ids.empty()) return;
   auto inArea = store::sql::jsonArrayHasAny(dialect, "s.doc", "area_ids", ids);
-  f.add(
+  f.addJoined(
       "EXISTS (SELECT 1 FROM store s WHERE s.company_id = o.company_id AND s._id = o.store_id "
       "AND " +
           inArea.sql + ")",
@@ -92,9 +101,9 @@ void goodsGroup(Filter& f, const char* column, const std::string& id) {
       "EXISTS (SELECT 1 FROM orders_goods g LEFT JOIN goods gd ON gd.company_id = g.company_id "
       "AND gd._id = g.goods_id WHERE g.company_id = o.company_id AND g.orders_id = o._id AND ";
   if (id == "none")
-    f.add(lines + "COALESCE(gd." + column + ", '') = '')");
+    f.addJoined(lines + "COALESCE(gd." + column + ", '') = '')");
   else
-    f.add(lines + "gd." + column + " = ?)", {id});
+    f.addJoined(lines + "gd." + column + " = ?)", {id});
 }
 
 Filter filterOf(Call& call, const OrderKind& kind) {
@@ -111,7 +120,7 @@ Filter filterOf(Call& call, const OrderKind& kind) {
   if (!no.empty()) f.add("o.orders_no LIKE ? ESCAPE '\\'", {actions::containsPattern(no)});
   auto goodsId = actions::textField(d, "goodsId");
   if (!goodsId.empty())
-    f.add(
+    f.addJoined(
         "EXISTS (SELECT 1 FROM orders_goods g WHERE g.company_id = o.company_id AND "
         "g.orders_id = o._id AND g.goods_id = ?)",
         {goodsId});
@@ -126,7 +135,7 @@ Filter filterOf(Call& call, const OrderKind& kind) {
     Filter w;
     w.in("s.warehouse_id", warehouses, false);
     if (!w.params.empty())
-      f.add(
+      f.addJoined(
           "EXISTS (SELECT 1 FROM stock_orders s WHERE s.company_id = o.company_id AND "
           "s.rel_orders_id = o._id AND s.void = 0" +
               w.where + ")",
@@ -195,24 +204,26 @@ json listOrders(Call& call, const OrderKind& kind) {
   if (!readsOrders(call, kind)) throw err::forbidden();
   auto f = filterOf(call, kind);
   auto page = actions::pagingOf(call.data);
-  auto settle = actions::textField(call.data, "viewMode") == "settle";
-  // The count and the page in one statement: one round trip to the database, not two. A page
-  // past the last match still answers the count, as a row of the count alone.
-  auto params = f.params;
-  params.insert(params.end(), f.params.begin(), f.params.end());
-  params.insert(params.end(), {page.pageSize, page.offset()});
-  auto order = orderBy(call.data, settle);
-  auto found = call.conn.query(
-      "SELECT o.*, c.n AS total_rows FROM (SELECT COUNT(*) AS n FROM "
-      "orders o" +
-          f.where + ") c LEFT JOIN (SELECT o.* FROM orders o" + f.where + order +
-          " LIMIT ? OFFSET ?) o ON TRUE" + order,
-      params);
+  auto order = orderBy(call.data, actions::textField(call.data, "viewMode") == "settle");
+  auto pageParams = f.params;
+  pageParams.insert(pageParams.end(), {page.pageSize, page.offset()});
+  auto& counts = call.services.orderCounts;
+  auto key = f.ownColumns ? ListCounts::keyOf(f.where, f.params) : std::string();
+  // The version and the page in one round trip; the count, in the same snapshot, only when
+  // none is kept for this version.
+  auto answers = call.conn.queryAll(
+      {ordersVersionRead(call.member->companyId, kind.type),
+       {"SELECT o.* FROM orders o" + f.where + order + " LIMIT ? OFFSET ?", pageParams}});
+  auto version = ordersVersionOf(answers[0]);
+  auto total = key.empty() ? std::nullopt : counts.find(key, version);
+  if (!total) {
+    total =
+        call.conn.queryOne("SELECT COUNT(*) AS n FROM orders o" + f.where, f.params)->integer("n");
+    if (!key.empty()) counts.keep(key, version, *total);
+  }
   json rows = json::array();
-  for (const auto& r : found)
-    if (!r.isNull("_id")) rows.push_back(orderJson(call.conn, kind, r, false));
-  return actions::pageAnswer(std::move(rows),
-                             found.empty() ? 0 : found.front().integer("total_rows"));
+  for (const auto& r : answers[1]) rows.push_back(orderJson(call.conn, kind, r, false));
+  return actions::pageAnswer(std::move(rows), *total);
 }
 
 }  // namespace pelor::documents
