@@ -695,7 +695,13 @@ TEST_F(DocumentsTest, AListedCountFollowsEveryWriteToTheDocuments) {
          ok("sales/orders/deleteOrders", {{"ordersId", sale}});
        },
        1, 0},
-      {"a new document after the void", json::object(), [&] { save(order()); }, 0, 1},
+      {"a new document after the void", json::object(),
+       [&] {
+         auto data = order();
+         data["remark"] = "另一单";  // not the first save's body, which is taken for a repeat
+         save(data);
+       },
+       0, 1},
       {"a data reset", json::object(),
        [&] {
          ok("system/reset/clearData", {{"clears", {"sales"}}});
