@@ -88,11 +88,10 @@ int main(int argc, char** argv) {
 
   bulk(*conn, "INSERT INTO store (_id, company_id, code, name, create_time, update_time) VALUES",
        "(?, ?, ?, ?, ?, ?)", s.customers, [&](int64_t i) -> store::Params {
-         return {id("st", i), c, "KHT" + std::to_string(i), "统计客户" + std::to_string(i), now,
-                 now};
+         return {id("st", i), c,  "KHT" + std::to_string(i), "统计客户" + std::to_string(i),
+                 now,         now};
        });
-  bulk(*conn,
-       "INSERT INTO goods_category (_id, company_id, name, create_time, update_time) VALUES",
+  bulk(*conn, "INSERT INTO goods_category (_id, company_id, name, create_time, update_time) VALUES",
        "(?, ?, ?, ?, ?)", 20, [&](int64_t i) -> store::Params {
          return {id("gc", i), c, "统计分类" + std::to_string(i), now, now};
        });
@@ -115,8 +114,7 @@ int main(int argc, char** argv) {
                  now,
                  now};
        });
-  bulk(*conn,
-       "INSERT INTO member (_id, company_id, name, create_time, update_time) VALUES",
+  bulk(*conn, "INSERT INTO member (_id, company_id, name, create_time, update_time) VALUES",
        "(?, ?, ?, ?, ?)", 4, [&](int64_t i) -> store::Params {
          return {id("mb", i), c, "业务员" + std::to_string(i), now, now};
        });
@@ -130,8 +128,7 @@ int main(int argc, char** argv) {
        "INSERT INTO orders (_id, company_id, orders_type, orders_no, orders_date, state, "
        "store_id, party_name, create_uid, create_mid, goods_total_count, goods_total_money, "
        "orders_total_money, create_time, update_time) VALUES",
-       "(?, ?, ?, ?, ?, 1, ?, '', ?, ?, ?, ?, ?, ?, ?)", s.orders,
-       [&](int64_t i) -> store::Params {
+       "(?, ?, ?, ?, ?, 1, ?, '', ?, ?, ?, ?, ?, ?, ?)", s.orders, [&](int64_t i) -> store::Params {
          auto total = orderTotal(i);
          return {id("so", i),
                  c,
@@ -168,9 +165,17 @@ int main(int argc, char** argv) {
                  int64_t{l.gift},
                  int64_t{6'000 + (l.goods % 40) * 300}};
        });
-  // The documents above went in around the engines: book their statistics once.
-  store::inTransaction(*conn, store::Connection::TxMode::Write,
-                       [&] { reports::rebuildSalesFacts(*conn, c); });
+  // The documents above went in around the engines: book their statistics as a live store
+  // does, each order in a transaction of its own in the order of their dates. Booked in one
+  // transaction, every day and month total would be rewritten thousands of times with none of
+  // its old versions cleared, leaving tables many times the size a live store's are.
+  std::vector<std::string> counted;
+  for (auto& r :
+       conn->query("SELECT _id FROM orders WHERE company_id = ? ORDER BY orders_date, _id", {c}))
+    counted.push_back(r.takeText(0));
+  for (const auto& ordersId : counted)
+    store::inTransaction(*conn, store::Connection::TxMode::Write,
+                         [&] { reports::trackSalesOrder(*conn, c, ordersId); });
   if (!database.empty()) conn->executeScript("VACUUM ANALYZE");
   std::ofstream(targetsFile) << "store " << id("st", 0) << "\ngoods " << id("gd", 0)
                              << "\ncategory " << id("gc", 0) << "\nbrand " << id("gb", 0)
