@@ -108,23 +108,26 @@ struct Stretch {
   int sign;
 };
 
-// Days of [first, last] that can hold figures: none comes after the last day booked.
-int64_t bookedDays(int64_t first, int64_t last, int64_t lastBooked) {
-  return std::max<int64_t>(0, std::min(last, lastBooked) - first + 1);
+// The first and last day with figures booked.
+using Booked = DayRange;
+
+// Days of [first, last] that can hold figures.
+int64_t bookedDays(int64_t first, int64_t last, const Booked& booked) {
+  return std::max<int64_t>(0, std::min(last, booked.last) - std::max(first, booked.first) + 1);
 }
 
 // How a period is read: its whole months from the month totals; a month it holds in part as
-// its days in the period, or as the whole month less its days outside the period when those
-// are fewer (a year that ends today reads the current month whole, since its days to come hold
-// nothing). A month read costs about as much as one day.
-std::vector<Stretch> readPlan(const DayRange& r, int64_t lastBooked) {
+// its days in the period, or as the whole month less its days outside the period when fewer of
+// those hold figures (a year that ends today reads the current month whole, since its days to
+// come hold nothing). A month read costs about as much as one day.
+std::vector<Stretch> readPlan(const DayRange& r, const Booked& booked) {
   std::vector<Stretch> plan, less;
   for (auto m = monthOf(r.first); m <= monthOf(r.last); m = nextMonth(m)) {
     auto first = firstDayOf(m), last = lastDayOf(m);
     auto a = std::max(r.first, first), b = std::min(r.last, last);
     bool whole = a == first && b == last;
-    auto outside = bookedDays(first, a - 1, lastBooked) + bookedDays(b + 1, last, lastBooked);
-    if (!whole && outside + 1 >= bookedDays(a, b, lastBooked)) {
+    auto outside = bookedDays(first, a - 1, booked) + bookedDays(b + 1, last, booked);
+    if (!whole && outside + 1 >= bookedDays(a, b, booked)) {
       plan.push_back({false, a, b, 1});
       continue;
     }
@@ -133,7 +136,7 @@ std::vector<Stretch> readPlan(const DayRange& r, int64_t lastBooked) {
     else
       plan.push_back({true, m, m, 1});
     for (auto [from, to] : {std::pair{first, a - 1}, std::pair{b + 1, last}})
-      if (bookedDays(from, to, lastBooked) > 0) less.push_back({false, from, to, -1});
+      if (bookedDays(from, to, booked) > 0) less.push_back({false, from, to, -1});
   }
   plan.insert(plan.end(), less.begin(), less.end());
   return plan;
@@ -207,6 +210,17 @@ void addGoods(store::Connection& conn, const std::string& companyId, const Scope
     conn.forEach(select + tail, w.params, add);
 }
 
+// The first and last day of the company's day totals in `table`.
+Booked bookedIn(store::Connection& conn, const std::string& companyId, const GoodsTable& table) {
+  // One bound per subquery: SQLite reads a lone MIN or MAX from the end of an index.
+  auto bound = [&](const char* f) {
+    return std::string("(SELECT ") + f + "(day) FROM " + table.name + " WHERE company_id = ?)";
+  };
+  auto span = conn.queryOne("SELECT " + bound("MIN") + " AS first, " + bound("MAX") + " AS last",
+                            {companyId, companyId});
+  return {span->integer("first"), span->integer("last")};
+}
+
 constexpr std::array<const char*, 7> kOrderFigures = {"amount", "goods_money", "discount", "fee",
                                                       "qty",    "cost",        "free_cost"};
 
@@ -253,11 +267,7 @@ ByKey<GoodsFigures> goodsFigures(store::Connection& conn, const std::string& com
   } else if (by == GroupBy::Day) {
     addGoods(conn, companyId, scope, by, dayTable, days.first, days.last, out);
   } else {
-    auto lastBooked = conn.queryOne(std::string("SELECT MAX(day) AS day FROM ") + dayTable.name +
-                                        " WHERE company_id = ?",
-                                    {companyId})
-                          ->integer("day");
-    for (const auto& s : readPlan(days, lastBooked))
+    for (const auto& s : readPlan(days, bookedIn(conn, companyId, dayTable)))
       addGoods(conn, companyId, scope, by, s.months ? monthTable : dayTable, s.first, s.last, out,
                s.sign);
   }
