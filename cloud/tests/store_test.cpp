@@ -648,6 +648,49 @@ TEST(Store, AStatementLeftForLaterRunsInItsPlace) {
   EXPECT_EQ(names(*other), "abe");
 }
 
+// A read sent ahead answers its query as the query would have: once, with the rows of its own
+// parameters, and after a write in between or past its transaction with what is stored then. A
+// failing one fails the transaction.
+TEST(Store, AReadSentAheadAnswersAsItsQueryWould) {
+  fixture::Fixture f;
+  const std::string insert =
+      "INSERT INTO company (_id, name, creator_uid, create_time, update_time) "
+      "VALUES (?, ?, 'u', 1, 1)";
+  const std::string read = "SELECT name FROM company WHERE _id = ?";
+  auto conn = f.db.acquire();
+  auto other = f.db.acquire();
+  auto name = [&](const char* id) {
+    auto r = conn->queryOne(read, {std::string(id)});
+    return r ? r->text("name") : "-";
+  };
+  conn->execute(insert, {std::string("a"), std::string("first")});
+  store::inTransaction(*conn, Connection::TxMode::Write, [&] {
+    conn->readAhead({{read, {std::string("a")}}, {read, {std::string("b")}}});
+    EXPECT_EQ(conn->query("SELECT COUNT(*) AS n FROM company").at(0).integer("n"), 1);
+    EXPECT_EQ(name("b"), "-");
+    EXPECT_EQ(name("a"), "first");
+    EXPECT_EQ(name("a"), "first");
+    conn->readAhead({{read, {std::string("b")}}});
+    conn->executeLater(insert, {std::string("b"), std::string("second")});
+    EXPECT_EQ(name("b"), "second");
+    conn->readAhead({{read, {std::string("a")}}});
+    EXPECT_EQ(conn->query("SELECT COUNT(*) AS n FROM company").at(0).integer("n"), 2);
+    conn->execute("UPDATE company SET name = 'changed' WHERE _id = ?", {std::string("a")});
+    EXPECT_EQ(name("a"), "changed");
+    conn->readAhead({{read, {std::string("a")}}});
+    conn->query("SELECT COUNT(*) AS n FROM company");
+  });
+  other->execute("UPDATE company SET name = 'by another' WHERE _id = ?", {std::string("a")});
+  EXPECT_EQ(name("a"), "by another");
+  EXPECT_ANY_THROW(store::inTransaction(*conn, Connection::TxMode::Write, [&] {
+    conn->execute("UPDATE company SET name = 'lost' WHERE _id = ?", {std::string("a")});
+    conn->readAhead({{"SELECT nothing FROM company", {}}});
+    conn->query("SELECT nothing FROM company");
+  }));
+  EXPECT_EQ(name("a"), "by another");
+  EXPECT_TRUE(conn->healthy());
+}
+
 // The same end, sent on a connection that is lost before its next statement.
 TEST(Store, AConnectionLostAfterAReadIsUnavailableAndNotLentAgain) {
   fixture::Fixture f;

@@ -40,13 +40,31 @@ Actor actorOf(const Call& call, const std::string& createUid) {
 
 // The party's name, refusing one that is missing, deleted or (a customer) not the caller's to
 // see: a document is made only for a party its maker may read.
+store::Statement supplierRead(const Call& call, const std::string& id) {
+  return {"SELECT name FROM supplier WHERE company_id = ? AND _id = ? AND deleted = 0",
+          {call.member->companyId, id}};
+}
+
 std::string partyName(Call& call, const OrderKind& kind, const std::string& id) {
   if (kind.party == Party::Customer) return parties::visibleCustomerName(call, id);
-  auto r = call.conn.queryOne(
-      "SELECT name FROM supplier WHERE company_id = ? AND _id = ? AND deleted = 0",
-      {call.member->companyId, id});
+  auto read = supplierRead(call, id);
+  auto r = call.conn.queryOne(read.sql, read.params);
   if (!r) throw err::refused("供应商不存在");
   return r->text("name");
+}
+
+// The party and numbering reads of a save go with its goods' check: one round trip for all.
+void readSaveAhead(Call& call, const OrderKind& kind, bool creates) {
+  auto data = call.data.find("data");  // end() when the body is not an object
+  if (data == call.data.end()) return;
+  auto party = data->find(kind.partyColumn());
+  if (party != data->end() && party->is_string()) {
+    if (kind.party == Party::Customer)
+      parties::readCustomerAhead(call, party->get<std::string>());
+    else
+      call.conn.readAhead({supplierRead(call, party->get<std::string>())});
+  }
+  if (creates) settings::readOrdersNoAhead(call.conn, call.member->companyId, kind.type);
 }
 
 // The salesperson: the caller, unless an administrator names another member.
@@ -94,6 +112,7 @@ json save(Call& call, const OrderKind& kind) {
   } else if (!call.member->holdsAny({kind.code("create")})) {
     throw err::forbidden();
   }
+  readSaveAhead(call, kind, !row);
   auto in = orderInput(call, kind, now);
   auto party = partyName(call, kind, in.partyId);
   checkRefundSource(call, in, id);

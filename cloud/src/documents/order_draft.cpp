@@ -123,14 +123,18 @@ GoodsLookup lookupOf(const GoodsSources& goods) {
   };
 }
 
-// How the kind's form theme (as the company stored it) makes a line's amount.
-AmountRule amountRule(Call& call, const OrderKind& kind) {
+const std::string& themeName(const OrderKind& kind) {
   static const std::unordered_map<std::string, std::string> forms = {
       {"sales", "salesOrdersForm"},
       {"sales-refund", "salesRefundForm"},
       {"purchase", "purchaseOrdersForm"},
       {"purchase-refund", "purchaseRefundForm"}};
-  auto theme = settings::storedTheme(call.conn, call.member->companyId, forms.at(kind.type));
+  return forms.at(kind.type);
+}
+
+// How the kind's form theme (as the company stored it) makes a line's amount.
+AmountRule amountRule(Call& call, const OrderKind& kind) {
+  auto theme = settings::storedTheme(call.conn, call.member->companyId, themeName(kind));
   return theme ? amountRuleOf(*theme) : AmountRule{};
 }
 
@@ -148,6 +152,7 @@ struct Draft {
 std::any draftSave(Call& call, const OrderKind& kind) {
   const auto& data = orderData(call);
   auto ids = goodsIds(data);
+  settings::readThemeAhead(call.conn, call.member->companyId, themeName(kind));
   auto goods = sourcesOf(goodsRows(call, ids));
   auto amounts = amountRule(call, kind);
   try {
@@ -162,9 +167,13 @@ std::any draftSave(Call& call, const OrderKind& kind) {
 OrderInput orderInput(Call& call, const OrderKind& kind, int64_t now) {
   const auto& data = orderData(call);
   auto* draft = std::any_cast<Draft>(&call.prepared);
+  // The goods are read before the theme, which goes with them (and with whatever else the
+  // caller read ahead) in one round trip.
+  settings::readThemeAhead(call.conn, call.member->companyId, themeName(kind));
+  bool current = draft && stillCurrent(call, std::move(draft->ids), draft->goods);
   auto amounts = amountRule(call, kind);
   auto in =
-      draft && draft->amounts == amounts && stillCurrent(call, std::move(draft->ids), draft->goods)
+      current && draft->amounts == amounts
           ? std::move(draft->in)
           : readOrder(kind, data, lookupOf(sourcesOf(goodsRows(call, goodsIds(data)))), amounts);
   if (in.ordersDate <= 0) in.ordersDate = now;

@@ -18,9 +18,9 @@ namespace {
 
 using nlohmann::json;
 
-// Lines go in a few statements of many rows each, not one round trip per line. A line keeps
-// its id only when `keepIds` (an edit that checked the ids are this document's). The lines'
-// texts are moved into the statement: this runs under the write lock.
+// Lines go in a few statements of many rows each, sent with the transaction's next round trip. A
+// line keeps its id only when `keepIds` (an edit that checked the ids are this document's). The
+// lines' texts are moved into the statement: this runs under the write lock.
 void insertLines(store::Connection& conn, const OrderKind& kind, const std::string& companyId,
                  const std::string& ordersId, std::vector<OrderLine> lines, bool keepIds,
                  int64_t nowMs) {
@@ -59,7 +59,7 @@ void insertLines(store::Connection& conn, const OrderKind& kind, const std::stri
                     std::move(l.srcLineId),
                     std::move(l.doc)});
   }
-  store::bulk::insert(conn, "orders_goods", columns, std::move(rows));
+  store::bulk::insertLater(conn, "orders_goods", columns, std::move(rows));
 }
 
 bool hasTrace(const OrderInput& in) {

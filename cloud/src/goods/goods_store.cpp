@@ -154,10 +154,11 @@ void writeSkus(store::Connection& conn, const std::string& companyId, const std:
                     row.prices.price, row.prices.marketPrice, row.prices.bidPrice,
                     row.prices.minPrice, row.code, static_cast<int64_t>(i), draft.skuDocs[i]});
   }
-  store::bulk::insert(conn, "goods_sku",
-                      {"_id", "company_id", "goods_id", "sku_id", "name", "unit", "scale", "price",
-                       "market_price", "bid_price", "min_price", "code", "seq", "doc"},
-                      std::move(rows));
+  store::bulk::insertLater(
+      conn, "goods_sku",
+      {"_id", "company_id", "goods_id", "sku_id", "name", "unit", "scale", "price", "market_price",
+       "bid_price", "min_price", "code", "seq", "doc"},
+      std::move(rows));
 }
 
 std::string fileUrl(const std::string& base, const std::string& path) {
@@ -297,7 +298,7 @@ Saved writeDraft(store::Connection& conn, const std::string& companyId, const st
   if (goodsId.empty()) {
     values.insert(values.begin(), {saved.id, companyId});
     values.push_back(now);
-    conn.execute(
+    conn.executeLater(
         "INSERT INTO goods (_id, company_id, code, name, pinyin, search_text, cid, brand_id, "
         "supplier_id, state, trace_type, unit, price, market_price, bid_price, min_price, "
         "sku_diff_price, sku_count, doc, update_time, create_time) "

@@ -47,11 +47,15 @@ std::vector<std::string> pathIds(const std::string& path) {
 
 bool seesAll(const Call& call) { return call.member->holdsAny({"query-store-all"}); }
 
+store::Statement customerRead(const Call& call, const std::string& id) {
+  return {"SELECT * FROM store WHERE company_id = ? AND _id = ? AND deleted = 0",
+          {call.member->companyId, id}};
+}
+
 // A live customer the caller may see; refuses any other id alike.
 store::Row visibleCustomer(Call& call, const std::string& id) {
-  auto row =
-      call.conn.queryOne("SELECT * FROM store WHERE company_id = ? AND _id = ? AND deleted = 0",
-                         {call.member->companyId, id});
+  auto read = customerRead(call, id);
+  auto row = call.conn.queryOne(read.sql, read.params);
   if (!row || (!seesAll(call) && row->text("create_mid") != call.member->memberId))
     throw err::refused("客户不存在");
   return *row;
@@ -204,6 +208,10 @@ bool customerVisible(const Call& call, const std::string& id) {
 
 std::string visibleCustomerName(Call& call, const std::string& id) {
   return visibleCustomer(call, id).text("name");
+}
+
+void readCustomerAhead(Call& call, const std::string& id) {
+  call.conn.readAhead({customerRead(call, id)});
 }
 
 int64_t checkedGrade(int64_t grade) {

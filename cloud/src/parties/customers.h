@@ -29,6 +29,9 @@ bool customerVisible(const actions::Call& call, const std::string& id);
 // The name of a live customer the caller may see; refuses "客户不存在" for any other id. Every
 // record made for a customer (documents, receipts, stock and money records) names one of these.
 std::string visibleCustomerName(actions::Call& call, const std::string& id);
+// Sends the read visibleCustomerName makes with the transaction's next statements (see
+// store::Connection::readAhead).
+void readCustomerAhead(actions::Call& call, const std::string& id);
 // Price level in {0, 1, 2, 3, 9}.
 int64_t checkedGrade(int64_t grade);
 

@@ -62,10 +62,12 @@ BillNoRule ruleOf(const store::Row& r) {
           r.text("rule"), r.integer("set_num"),  r.integer("init_seq_no")};
 }
 
+constexpr const char* kRuleRead =
+    "SELECT * FROM bill_no_rule WHERE company_id = ? AND orders_type = ?";
+
 std::optional<BillNoRule> storedRule(store::Connection& conn, const std::string& companyId,
                                      const std::string& ordersType) {
-  auto r = conn.queryOne("SELECT * FROM bill_no_rule WHERE company_id = ? AND orders_type = ?",
-                         {companyId, ordersType});
+  auto r = conn.queryOne(kRuleRead, {companyId, ordersType});
   if (!r) return std::nullopt;
   return ruleOf(*r);
 }
@@ -119,6 +121,11 @@ std::string nextOrdersNo(store::Connection& conn, const std::string& companyId,
   auto key = rule.prefix + formatByRule(nowMs, rule.rule);
   return key + padded(bump(conn, companyId, ordersNoCounter(ordersType), key, rule.initSeqNo),
                       rule.setNum);
+}
+
+void readOrdersNoAhead(store::Connection& conn, const std::string& companyId,
+                       const std::string& ordersType) {
+  conn.readAhead({{kRuleRead, {companyId, ordersType}}});
 }
 
 void seedNumberingRules(store::Connection& conn, const std::string& companyId, int64_t nowMs) {

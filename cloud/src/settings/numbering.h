@@ -27,6 +27,10 @@ std::string nextMasterCode(store::Connection& conn, const std::string& companyId
 // a stored rule, `prefix` + "YYYYMMDD" + 3 digits.
 std::string nextOrdersNo(store::Connection& conn, const std::string& companyId,
                          const std::string& ordersType, const std::string& prefix, int64_t nowMs);
+// Sends the rule's read nextOrdersNo makes with the transaction's next statements (see
+// store::Connection::readAhead).
+void readOrdersNoAhead(store::Connection& conn, const std::string& companyId,
+                       const std::string& ordersType);
 
 // "YYYYMMDD" of a moment in the company time zone (China Standard Time, no daylight saving).
 std::string companyDay(int64_t nowMs);

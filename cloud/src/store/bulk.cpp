@@ -40,9 +40,10 @@ std::string nameList(const sql::Names& names) {
   return out;
 }
 
-// Runs `head + "(…), (…)" + tail` over the rows in pieces of the fixed sizes, sent together.
+// Runs `head + "(…), (…)" + tail` over the rows in pieces of the fixed sizes, sent together,
+// or left for later.
 void insertRows(Connection& conn, const std::string& head, std::size_t columns,
-                std::vector<Params>& rows, const std::string& tail) {
+                std::vector<Params>& rows, const std::string& tail, bool later = false) {
   auto row = "(" + marks(columns) + ")";
   std::vector<Statement> pieces;
   for (std::size_t at = 0; at < rows.size();) {
@@ -59,7 +60,8 @@ void insertRows(Connection& conn, const std::string& head, std::size_t columns,
     pieces.push_back({head + values + tail, std::move(params)});
     at += size;
   }
-  conn.executeAll(std::move(pieces));
+  if (!later) return conn.executeAll(std::move(pieces));
+  for (auto& piece : pieces) conn.executeLater(piece.sql, std::move(piece.params));
 }
 
 // On SQLite a multi-row INSERT that could abort halfway keeps a statement journal: a copy of
@@ -148,6 +150,11 @@ void forEachIn(Connection& conn, const std::string& head, const Params& params,
 void insert(Connection& conn, std::string_view table, const sql::Names& columns,
             std::vector<Params> rows) {
   insertRows(conn, insertHead(conn, table, columns), columns.size(), rows, "");
+}
+
+void insertLater(Connection& conn, std::string_view table, const sql::Names& columns,
+                 std::vector<Params> rows) {
+  insertRows(conn, insertHead(conn, table, columns), columns.size(), rows, "", true);
 }
 
 void upsert(Connection& conn, std::string_view table, const sql::Names& columns,

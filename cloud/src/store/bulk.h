@@ -31,6 +31,10 @@ void forEachIn(Connection& conn, const std::string& head, const Params& params,
 // values are moved into the statements: pass them with std::move where the caller is done.
 void insert(Connection& conn, std::string_view table, const sql::Names& columns,
             std::vector<Params> rows);
+// The same, left for later (Connection::executeLater): for rows whose failure no later step of
+// the call handles, so they go with the connection's next round trip.
+void insertLater(Connection& conn, std::string_view table, const sql::Names& columns,
+                 std::vector<Params> rows);
 
 // The same, where a row whose `key` already exists takes the row's `updated` columns instead
 // (its other columns stay). No two rows may share a key.

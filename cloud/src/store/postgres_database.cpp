@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -144,6 +145,7 @@ class PostgresConnection : public Connection {
   ~PostgresConnection() override { PQfinish(conn_); }
 
   Rows query(const std::string& sql, const Params& params) override {
+    if (auto rows = takeAhead(sql, params)) return std::move(*rows);
     auto& prepared = prepare(sql);
     return rowsOf(prepared, runOne({prepared, sql, params}).get());
   }
@@ -152,6 +154,12 @@ class PostgresConnection : public Connection {
                const std::function<void(const RowView&)>& each) override {
     auto result = runOne({prepare(sql), sql, params});
     for (int r = 0, n = PQntuples(result.get()); r < n; ++r) each(ResultRow(result.get(), r));
+  }
+
+  void readAhead(std::vector<Statement> statements) override {
+    if (!inTransaction_) return;
+    for (auto& s : statements)
+      ahead_.push_back({&prepare(s.sql), std::move(s.sql), std::move(s.params)});
   }
 
   std::vector<Rows> queryAll(const std::vector<Statement>& statements) override {
@@ -168,12 +176,14 @@ class PostgresConnection : public Connection {
   }
 
   int64_t execute(const std::string& sql, const Params& params) override {
+    dropAhead();
     auto result = runOne({prepare(sql), sql, params});
     const char* changed = PQcmdTuples(result.get());
     return *changed ? std::strtoll(changed, nullptr, 10) : 0;
   }
 
   void executeAll(std::vector<Statement> statements) override {
+    dropAhead();
     if (statements.size() < 2 && !somethingOwed())
       return Connection::executeAll(std::move(statements));
     std::vector<Borrowed> batch;
@@ -185,10 +195,12 @@ class PostgresConnection : public Connection {
   // Outside a transaction a statement runs at once: no rollback may drop it.
   void executeLater(const std::string& sql, Params params) override {
     if (!inTransaction_) return Connection::executeLater(sql, std::move(params));
+    dropAhead();
     later_.push_back({prepare(sql), sql, std::move(params)});
   }
 
   void executeScript(const std::string& script) override {
+    dropAhead();
     sendLater();
     if (auto begin = std::exchange(pendingBegin_, nullptr)) run(begin);
     run(script.c_str());
@@ -199,11 +211,13 @@ class PostgresConnection : public Connection {
   void begin(TxMode mode) override {
     reading_ = mode == TxMode::Read;
     inTransaction_ = true;
+    dropAhead();
     pendingBegin_ = reading_ ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"
                              : "BEGIN ISOLATION LEVEL SERIALIZABLE";
   }
   void commit() override {
     inTransaction_ = false;
+    dropAhead();
     if (later_.empty()) {
       if (std::exchange(pendingBegin_, nullptr)) return;  // nothing ran
       if (reading_) {
@@ -221,6 +235,7 @@ class PostgresConnection : public Connection {
     pendingBegin_ = nullptr;
     inTransaction_ = false;
     later_.clear();
+    dropAhead();
     // Answers still owed: the last transaction ended with its COMMIT, and none began since.
     if (!owed_.empty()) return;
     auto status = PQtransactionStatus(conn_);
@@ -293,9 +308,11 @@ class PostgresConnection : public Connection {
     const char* begin = std::exchange(pendingBegin_, nullptr);
     auto owed = std::exchange(owed_, {});
     auto later = std::exchange(later_, {});
+    auto ahead = std::exchange(ahead_, {});
     std::vector<Borrowed> statements;
-    statements.reserve(later.size() + callers.size());
+    statements.reserve(later.size() + ahead.size() + callers.size());
     for (const auto& s : later) statements.push_back({s.shape, s.sql, s.params});
+    for (const auto& s : ahead) statements.push_back({*s.shape, s.sql, s.params});
     for (const auto& s : callers) statements.push_back(s);
     std::vector<Result> results, owedResults;
     try {
@@ -349,7 +366,11 @@ class PostgresConnection : public Connection {
     // COMMIT of a transaction in which a statement failed answers ROLLBACK: checked by commit().
     if (last && PQresultStatus(answer->get()) != PGRES_COMMAND_OK)
       *answer = check(std::move(*answer), last);
-    results.erase(results.begin(), first + static_cast<std::ptrdiff_t>(later.size()));
+    auto answered = first + static_cast<std::ptrdiff_t>(later.size());
+    for (auto& s : ahead)
+      kept_.push_back(
+          {std::move(s.sql), std::move(s.params), rowsOf(*s.shape, (answered++)->get())});
+    results.erase(results.begin(), answered);
     return results;
   }
 
@@ -378,7 +399,25 @@ class PostgresConnection : public Connection {
   }
 
   bool somethingOwed() const {
-    return !locks_.empty() || pendingBegin_ || !owed_.empty() || !later_.empty();
+    return !locks_.empty() || pendingBegin_ || !owed_.empty() || !later_.empty() || !ahead_.empty();
+  }
+
+  // The rows read ahead for this statement, once; a read still waiting to be sent is sent as
+  // the caller's own.
+  std::optional<Rows> takeAhead(const std::string& sql, const Params& params) {
+    auto same = [&](const auto& s) { return s.sql == sql && s.params == params; };
+    if (auto it = std::find_if(kept_.begin(), kept_.end(), same); it != kept_.end()) {
+      auto rows = std::move(it->rows);
+      kept_.erase(it);
+      return rows;
+    }
+    std::erase_if(ahead_, same);
+    return std::nullopt;
+  }
+
+  void dropAhead() {
+    ahead_.clear();
+    kept_.clear();
   }
 
   // A command of our own whose answer nobody waits for (a read transaction's COMMIT, the release
@@ -491,6 +530,18 @@ class PostgresConnection : public Connection {
     Params params;
   };
   std::vector<Later> later_;  // see executeLater
+  struct Ahead {
+    PgPrepared* shape;
+    std::string sql;
+    Params params;
+  };
+  std::vector<Ahead> ahead_;  // see readAhead: not sent yet
+  struct Kept {
+    std::string sql;
+    Params params;
+    Rows rows;
+  };
+  std::vector<Kept> kept_;  // see readAhead: answered, waiting for their query
   bool holdsKeys_ = false;
   bool broken_ = false;
 };
