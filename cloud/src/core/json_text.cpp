@@ -11,14 +11,17 @@ namespace pelor::json_text {
 namespace {
 // Bytes that dump() writes escaped; everything else of valid UTF-8 goes through as it is.
 // Text of ASCII alone (most ids, codes and numbers) is valid UTF-8 without decoding it.
+// One pass without branches on each byte: most texts are short ids and names read in bulk.
 bool plain(std::string_view text) {
-  bool ascii = true;
+  bool escaped = false;
+  unsigned char bits = 0;
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || c == '"' || c == '\\') return false;
-    ascii = ascii && byte < 0x80;
+    escaped |= (byte < 0x20) | (c == '"') | (c == '\\');
+    bits |= byte;
   }
-  return ascii || text::validUtf8(text);
+  if (escaped) return false;
+  return bits < 0x80 || text::validUtf8(text);
 }
 
 void dumped(std::string& out, const nlohmann::json& value) {
@@ -61,9 +64,11 @@ void appendValue(std::string& out, const nlohmann::json& value) {
 
 void appendString(std::string& out, std::string_view text) {
   if (!plain(text)) return dumped(out, std::string(text));
-  out += '"';
-  out += text;
-  out += '"';
+  auto at = out.size();
+  out.resize(at + text.size() + 2);
+  out[at] = '"';
+  text.copy(out.data() + at + 1, text.size());
+  out.back() = '"';
 }
 
 void appendInteger(std::string& out, int64_t value) {

@@ -121,6 +121,22 @@ constexpr std::string_view kLineColumns[] = {
     "goods_cnt",  "goods_id",    "goods_name",       "goods_price",     "goods_sku_id",
     "goods_unit", "line_id",     "refund_goods_cnt", "sales_goods_cnt", "src_line_id",
     "stock_cnt",  "total_money", "trace_type"};
+// Positions in kLineColumns.
+enum LineKey : std::size_t {
+  kKeyCnt,
+  kKeyGoodsId,
+  kKeyGoodsName,
+  kKeyPrice,
+  kKeySkuId,
+  kKeyUnit,
+  kKeyLineId,
+  kKeyRefundCnt,
+  kKeySalesCnt,
+  kKeySrcLine,
+  kKeyStockCnt,
+  kKeyTotal,
+  kKeyTrace
+};
 
 // Positions in the SELECT of the lines.
 enum LineAt : std::size_t {
@@ -145,50 +161,66 @@ const char* const kLineSelect =
     "orders_goods WHERE company_id = ? AND orders_id = ? ORDER BY seq";
 
 // Base units (thousandths) in the line's unit, as a JSON number.
-json inLineUnit(int64_t base, int64_t scale) {
-  return money::storedToQty(scale > 0 ? money::mulDiv(base, 1000, scale) : 0);
+void appendInLineUnit(std::string& out, int64_t base, int64_t scale) {
+  json_text::appendScaled(out, scale > 0 ? money::mulDiv(base, 1000, scale) : 0, 3);
 }
 
-// Appends the line's column `name` (one of kLineColumns); false when an optional one is empty.
-bool appendColumn(std::string& out, std::string_view name, const store::RowView& r,
+// Appends the line's own column `column` (a position in kLineColumns); false when an optional
+// one is empty. Quantities and money are written from the stored integers, without a double.
+bool appendColumn(std::string& out, std::size_t column, const store::RowView& r,
                   const RefundedLines& refunded) {
   auto text = [&](std::size_t at) { json_text::appendString(out, r.textAt(at)); };
-  auto number = [&](const json& v) { json_text::appendValue(out, v); };
+  auto qty = [&](std::size_t at) { json_text::appendScaled(out, r.integerAt(at), 3); };
+  auto fen = [&](std::size_t at) { json_text::appendScaled(out, r.integerAt(at), 1); };
   auto scale = r.integerAt(kScale);
-  if (name == "refund_goods_cnt") {
+  const auto name = kLineColumns[column];
+  if (column == kKeyRefundCnt) {
     if (refunded.empty() || scale <= 0) return false;
     auto it = refunded.find(std::string(r.textAt(kLineId)));
     if (it == refunded.end()) return false;
     json_text::appendKey(out, name);
-    number(inLineUnit(it->second, scale));
+    appendInLineUnit(out, it->second, scale);
     return true;
   }
-  if (name == "src_line_id" && r.textAt(kSrcLine).empty()) return false;
+  if (column == kKeySrcLine && r.textAt(kSrcLine).empty()) return false;
   json_text::appendKey(out, name);
-  if (name == "goods_cnt")
-    number(money::storedToQty(r.integerAt(kCnt)));
-  else if (name == "goods_id")
-    text(kGoodsId);
-  else if (name == "goods_name")
-    text(kGoodsName);
-  else if (name == "goods_price")
-    number(money::storedToFen(r.integerAt(kPrice)));
-  else if (name == "goods_sku_id")
-    text(kSkuId);
-  else if (name == "goods_unit")
-    text(kUnit);
-  else if (name == "line_id")
-    text(kLineId);
-  else if (name == "sales_goods_cnt")
-    number(money::storedToQty(r.integerAt(kSalesCnt)));
-  else if (name == "src_line_id")
-    text(kSrcLine);
-  else if (name == "stock_cnt")
-    number(inLineUnit(r.integerAt(kStockBase), scale));
-  else if (name == "total_money")
-    number(money::storedToFen(r.integerAt(kTotal)));
-  else
-    json_text::appendInteger(out, r.integerAt(kTrace));
+  switch (column) {
+    case kKeyCnt:
+      qty(kCnt);
+      break;
+    case kKeyGoodsId:
+      text(kGoodsId);
+      break;
+    case kKeyGoodsName:
+      text(kGoodsName);
+      break;
+    case kKeyPrice:
+      fen(kPrice);
+      break;
+    case kKeySkuId:
+      text(kSkuId);
+      break;
+    case kKeyUnit:
+      text(kUnit);
+      break;
+    case kKeyLineId:
+      text(kLineId);
+      break;
+    case kKeySalesCnt:
+      qty(kSalesCnt);
+      break;
+    case kKeySrcLine:
+      text(kSrcLine);
+      break;
+    case kKeyStockCnt:
+      appendInLineUnit(out, r.integerAt(kStockBase), scale);
+      break;
+    case kKeyTotal:
+      fen(kTotal);
+      break;
+    default:
+      json_text::appendInteger(out, r.integerAt(kTrace));
+  }
   return true;
 }
 
@@ -206,11 +238,11 @@ void appendLine(std::string& out, const store::RowView& r, const RefundedLines& 
       auto name = kLineColumns[next];
       if (key && name > *key) return false;
       if (key && name == *key) {
-        bool stood = appendColumn(out, name, r, refunded);
+        bool stood = appendColumn(out, next, r, refunded);
         next += stood;
         return stood;
       }
-      appendColumn(out, name, r, refunded);
+      appendColumn(out, next, r, refunded);
     }
     return false;
   };
