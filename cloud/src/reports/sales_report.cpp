@@ -282,11 +282,13 @@ void answer(Call& call, std::vector<Row> rows, Naming naming, const Answering& h
     return a.key < b.key;
   });
   std::string out = "{\"data\":[";
-  out.reserve(rows.size() * 512);
   RowWriter writer(out, how, naming);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (i) out += ',';
     writer.write(rows[i], whole);
+    // Room for the rest at the first row's size and a quarter more, as names and figures vary:
+    // an answer of megabytes that outgrows its room is copied, into pages faulted in afresh.
+    if (i == 0) out.reserve(out.size() + (rows.size() - 1) * (out.size() * 5 / 4 + 16) + 32);
   }
   out += "],\"total\":";
   json_text::appendInteger(out, static_cast<int64_t>(rows.size()));
