@@ -28,3 +28,10 @@ stop_server() {
 }
 
 field() { sed -n "s/.*\"$1\":\"\([^\"]*\)\".*/\1/p"; }
+
+# The settings the figures were taken with: the PostgreSQL cluster is a throwaway one
+# (cloud/tests/pg_cluster.sh) that trades durability for speed.
+durability_note() {
+  echo "PostgreSQL: throwaway cluster, fsync, synchronous_commit and full_page_writes off" \
+    "(bench only); SQLite: WAL, synchronous=NORMAL"
+}

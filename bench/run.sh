@@ -135,6 +135,7 @@ if [[ $stores == *postgresql* ]]; then
   cloud/tests/pg_cluster.sh start "$work/pg-cluster"
   measure postgresql "$work/pg" --database "postgresql://postgres@/postgres?host=$(cat "$work/pg-cluster")"
 fi
+[[ $stores == *postgresql* ]] && durability_note
 awk -v clients="$CLIENTS" -v light="$LIGHT_CLIENTS" -v duration="$DURATION" '
   { key = $2; if (!(key in seen)) { seen[key] = 1; order[++n] = key }
     rps[$1, key] = $3; p50[$1, key] = $4; p99[$1, key] = $5; bad[$1, key] = $6

@@ -71,4 +71,5 @@ measure sqlite "$work/sqlite"
 cloud/tests/pg_cluster.sh start "$work/pg-cluster"
 measure postgresql "$work/pg" --database "postgresql://postgres@/postgres?host=$(cat "$work/pg-cluster")"
 echo "settlement calls one at a time; latencies in ms (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+durability_note
 awk '{ printf "%-11s %-48s p50 %9.3f  p99 %9.3f  (%d calls)\n", $1, $2, $3, $4, $5 }' "$work/results"
