@@ -441,6 +441,15 @@ TEST_F(DocumentsTest, ADoubleSubmittedSaveCreatesOneDocument) {
   EXPECT_NE(save(order()), first);  // past the window the same body is a new order
 }
 
+// A rule edited back to an older format may meet numbers already issued: they are skipped.
+TEST_F(DocumentsTest, ANumberInUseIsSkipped) {
+  auto first = save(order());
+  f.db.acquire()->execute("UPDATE orders SET orders_no = 'XS20270115002' WHERE _id = ?", {first});
+  auto other = order();
+  other["remark"] = "另一单";
+  EXPECT_EQ(get(save(other))["orders_no"], "XS20270115003");
+}
+
 TEST_F(DocumentsTest, AnEditKeepsDateNumberMakerInternalRemarkAndFees) {
   auto id = save(order(), clerkToken);
   auto changed = order();

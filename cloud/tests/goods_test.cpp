@@ -227,6 +227,16 @@ TEST_F(GoodsTest, CodesAreIssuedAndUniqueAndACopyIsANewRecord) {
             "商品还有库存，不能删除");
 }
 
+TEST_F(GoodsTest, AnIssuedCodeSkipsCodesTypedByHand) {
+  for (const char* code : {"SP000001", "SP000002"}) {
+    auto data = bottles();
+    data["name"] = code;
+    data["code"] = code;
+    save(data);
+  }
+  EXPECT_EQ(get(save(bottles()))["code"], "SP000003");
+}
+
 TEST_F(GoodsTest, InitialStockIsBookedOnceAndNotRebookedOnEdit) {
   auto id = save(bottles());
   auto g = get(id);

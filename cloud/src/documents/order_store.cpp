@@ -105,14 +105,9 @@ store::Params headerValues(const OrderKind& kind, const OrderInput& in,
 
 std::string issueNumber(store::Connection& conn, const OrderKind& kind,
                         const std::string& companyId, int64_t nowMs) {
-  // A rule edited back to an older format may meet numbers already issued: skip them.
-  for (;;) {
-    auto no = settings::nextOrdersNo(conn, companyId, kind.type, kind.numberPrefix, nowMs);
-    if (!conn.queryOne("SELECT 1 AS x FROM orders WHERE company_id = ? AND orders_type = ? AND "
-                       "orders_no = ?",
-                       {companyId, kind.type, no}))
-      return no;
-  }
+  settings::InUse issued{
+      "orders", "orders_no", "company_id = ? AND orders_type = ?", {companyId, kind.type}};
+  return settings::nextOrdersNo(conn, companyId, kind.type, kind.numberPrefix, nowMs, &issued);
 }
 
 // A line's own columns, in key order. refund_goods_cnt and src_line_id stand only when they hold

@@ -19,14 +19,9 @@ namespace {
 
 using nlohmann::json;
 
-bool codeTaken(store::Connection& conn, const std::string& companyId, const std::string& code,
-               const std::string& except) {
-  return conn
-      .queryOne(
-          "SELECT 1 AS x FROM goods WHERE company_id = ? AND code = ? AND deleted = 0 AND "
-          "_id <> ?",
-          {companyId, code, except})
-      .has_value();
+// Live goods other than `except`, where a code is taken.
+settings::InUse liveGoods(const std::string& companyId, const std::string& except) {
+  return {"goods", "code", "company_id = ? AND deleted = 0 AND _id <> ?", {companyId, except}};
 }
 
 json unitListJson(const std::vector<UnitEntry>& units) {
@@ -265,11 +260,10 @@ Saved writeDraft(store::Connection& conn, const std::string& companyId, const st
   auto code = input.code;
   if (code.empty())
     code = goodsId.empty() || oldCode.empty()
-               ? settings::nextMasterCode(
-                     conn, companyId, "goods", "SP",
-                     [&](const auto& c) { return codeTaken(conn, companyId, c, goodsId); })
+               ? settings::nextMasterCode(conn, companyId, "goods", "SP",
+                                          liveGoods(companyId, goodsId))
                : oldCode;
-  else if (codeTaken(conn, companyId, code, goodsId))
+  else if (settings::inUse(conn, liveGoods(companyId, goodsId), code))
     throw err::refused("商品编号已存在：" + code);
 
   Saved saved{goodsId.empty() ? newId(now) : goodsId, skuIdsFor(input, oldDoc, now)};

@@ -130,16 +130,11 @@ PartyForm readPartyForm(const actions::Call& call, const PartyKind& kind, const 
 
 std::string liveCode(store::Connection& conn, const PartyKind& kind, const std::string& companyId,
                      const std::string& code, const std::string& exceptId) {
-  auto taken = [&](const std::string& c) {
-    return conn
-        .queryOne("SELECT 1 AS x FROM " + kind.table +
-                      " WHERE company_id = ? AND code = ? AND deleted = 0 AND _id <> ?",
-                  {companyId, c, exceptId})
-        .has_value();
-  };
+  settings::InUse live{
+      kind.table, "code", "company_id = ? AND deleted = 0 AND _id <> ?", {companyId, exceptId}};
   if (code.empty())
-    return settings::nextMasterCode(conn, companyId, kind.table, kind.codePrefix, taken);
-  if (taken(code)) throw err::refused(kind.label + "编号已存在");
+    return settings::nextMasterCode(conn, companyId, kind.table, kind.codePrefix, live);
+  if (settings::inUse(conn, live, code)) throw err::refused(kind.label + "编号已存在");
   return code;
 }
 

@@ -34,27 +34,50 @@ constexpr std::array<Kind, 13> kKinds{{{"sales", "销售单", "XS"},
                                        {"deliver", "发货单", "FH"}}};
 constexpr std::array<const char*, 5> kTokens{"YYYY", "MM", "DD", "HH", "mm"};
 
-// Issues the next sequence under `key`: one more than the last, never below `floor` (a new
-// counter starts there). One statement, since a save that numbers waits on the counter row
-// from here until it ends.
-int64_t bump(store::Connection& conn, const std::string& companyId, const std::string& kind,
-             const std::string& key, int64_t floor = 1) {
-  return conn
-      .queryOne(store::sql::returning(
-                    "INSERT INTO code_counter (company_id, kind, period_key, last_seq) VALUES (?, "
-                    "?, ?, ?) ON CONFLICT (company_id, kind, period_key) DO UPDATE SET last_seq "
-                    "= CASE WHEN code_counter.last_seq + 1 < ? THEN ? ELSE code_counter.last_seq "
-                    "+ 1 END",
-                    {"last_seq"}),
-                {companyId, kind, key, std::max<int64_t>(1, floor), floor, floor})
-      ->integer("last_seq");
-}
+constexpr const char* kBump =
+    "INSERT INTO code_counter (company_id, kind, period_key, last_seq) VALUES (?, ?, ?, ?) ON "
+    "CONFLICT (company_id, kind, period_key) DO UPDATE SET last_seq = CASE WHEN "
+    "code_counter.last_seq + 1 < ? THEN ? ELSE code_counter.last_seq + 1 END RETURNING last_seq";
 
 std::string padded(int64_t n, int64_t width) {
   auto digits = std::to_string(n);
   if (static_cast<int64_t>(digits.size()) < width)
     digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
   return digits;
+}
+
+// An issued code: `prefix` + the sequence padded to `width`.
+struct Code {
+  std::string prefix;
+  int64_t width;
+};
+
+// Issues the next sequence under `key`: one more than the last, never below `floor` (a new
+// counter starts there), skipping those whose code is in use when `inUse` is given. A save that
+// numbers waits on the counter row from here until it ends: on PostgreSQL the bump and the check
+// are one statement, one round trip (the code padded there as padded() does).
+int64_t bump(store::Connection& conn, const std::string& companyId, const std::string& kind,
+             const std::string& key, int64_t floor, const Code& code, const InUse* inUse) {
+  store::Params params{companyId, kind, key, std::max<int64_t>(1, floor), floor, floor};
+  if (!inUse) return conn.queryOne(kBump, params)->integer("last_seq");
+  if (conn.dialect() == store::Dialect::Postgres) {
+    auto sql = std::string("WITH bumped AS (") + kBump +
+               "), issued AS (SELECT last_seq, CAST(? AS TEXT) || CASE WHEN length(CAST(last_seq "
+               "AS TEXT)) < ? THEN lpad(CAST(last_seq AS TEXT), ?, '0') ELSE CAST(last_seq AS "
+               "TEXT) END AS code FROM bumped) SELECT last_seq, EXISTS (SELECT 1 FROM " +
+               inUse->table + " WHERE " + inUse->column + " = issued.code AND " + inUse->where +
+               ") AS taken FROM issued";
+    params.insert(params.end(), {code.prefix, code.width, code.width});
+    params.insert(params.end(), inUse->params.begin(), inUse->params.end());
+    for (;;) {
+      auto r = conn.queryOne(sql, params);
+      if (!r->integer("taken")) return r->integer("last_seq");
+    }
+  }
+  for (;;) {
+    auto seq = conn.queryOne(kBump, params)->integer("last_seq");
+    if (!settings::inUse(conn, *inUse, code.prefix + padded(seq, code.width))) return seq;
+  }
 }
 
 BillNoRule ruleOf(const store::Row& r) {
@@ -105,22 +128,33 @@ std::string formatByRule(int64_t nowMs, const std::string& rule) {
   return out;
 }
 
+bool inUse(store::Connection& conn, const InUse& where, const std::string& code) {
+  store::Params params{code};
+  params.insert(params.end(), where.params.begin(), where.params.end());
+  return conn
+      .queryOne("SELECT 1 AS x FROM " + where.table + " WHERE " + where.column + " = ? AND " +
+                    where.where,
+                params)
+      .has_value();
+}
+
 std::string nextMasterCode(store::Connection& conn, const std::string& companyId,
-                           const std::string& kind, const std::string& prefix,
-                           const std::function<bool(const std::string&)>& taken) {
-  for (;;) {
-    auto code = prefix + padded(bump(conn, companyId, masterCodeCounter(kind), ""), 6);
-    if (!taken(code)) return code;
-  }
+                           const std::string& kind, const std::string& prefix, const InUse& inUse) {
+  Code code{prefix, 6};
+  return prefix +
+         padded(bump(conn, companyId, masterCodeCounter(kind), "", 1, code, &inUse), code.width);
 }
 
 std::string nextOrdersNo(store::Connection& conn, const std::string& companyId,
-                         const std::string& ordersType, const std::string& prefix, int64_t nowMs) {
+                         const std::string& ordersType, const std::string& prefix, int64_t nowMs,
+                         const InUse* inUse) {
   auto rule = storedRule(conn, companyId, ordersType)
                   .value_or(BillNoRule{"", ordersType, "", prefix, "YYYYMMDD", 3, 1});
   auto key = rule.prefix + formatByRule(nowMs, rule.rule);
-  return key + padded(bump(conn, companyId, ordersNoCounter(ordersType), key, rule.initSeqNo),
-                      rule.setNum);
+  Code code{key, rule.setNum};
+  return key + padded(bump(conn, companyId, ordersNoCounter(ordersType), key, rule.initSeqNo, code,
+                           inUse),
+                      code.width);
 }
 
 void readOrdersNoAhead(store::Connection& conn, const std::string& companyId,

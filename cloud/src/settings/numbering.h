@@ -4,7 +4,6 @@
 // document kind numbers by its company's rule: prefix + creation time in the rule's format +
 // a sequence padded to the rule's width.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,15 +17,26 @@ namespace pelor::settings {
 std::string masterCodeCounter(const std::string& kind);
 std::string ordersNoCounter(const std::string& ordersType);
 
-// The next master code of a kind: prefix + 6 digits ("SP000001"), skipping codes `taken`.
+// Where an issued code already stands: the rows of `table` whose `column` holds it and that
+// match `where` (our own text, its `?` bound to `params`), e.g. live goods of the company.
+struct InUse {
+  std::string table, column, where;
+  store::Params params;
+};
+
+// Whether `code` stands where `where` says.
+bool inUse(store::Connection& conn, const InUse& where, const std::string& code);
+
+// The next master code of a kind: prefix + 6 digits ("SP000001"), skipping codes in use.
 std::string nextMasterCode(store::Connection& conn, const std::string& companyId,
-                           const std::string& kind, const std::string& prefix,
-                           const std::function<bool(const std::string&)>& taken);
+                           const std::string& kind, const std::string& prefix, const InUse& inUse);
 
 // The next document number of `ordersType` by the company's rule ("XS20261213001"); without
-// a stored rule, `prefix` + "YYYYMMDD" + 3 digits.
+// a stored rule, `prefix` + "YYYYMMDD" + 3 digits. With `inUse`, numbers in use are skipped (a
+// rule edited back to an older format may meet numbers already issued).
 std::string nextOrdersNo(store::Connection& conn, const std::string& companyId,
-                         const std::string& ordersType, const std::string& prefix, int64_t nowMs);
+                         const std::string& ordersType, const std::string& prefix, int64_t nowMs,
+                         const InUse* inUse = nullptr);
 // Sends the rule's read nextOrdersNo makes with the transaction's next statements (see
 // store::Connection::readAhead).
 void readOrdersNoAhead(store::Connection& conn, const std::string& companyId,

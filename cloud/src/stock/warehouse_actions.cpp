@@ -97,16 +97,6 @@ WarehouseForm readForm(const json& data) {
   return f;
 }
 
-bool codeTaken(store::Connection& conn, const std::string& companyId, const std::string& code,
-               const std::string& except) {
-  return conn
-      .queryOne(
-          "SELECT 1 AS x FROM warehouse WHERE company_id = ? AND code = ? AND deleted = 0 "
-          "AND _id <> ?",
-          {companyId, code, except})
-      .has_value();
-}
-
 json save(Call& call) {
   auto form = readForm(call.data.value("data", json()));
   const auto& company = call.member->companyId;
@@ -119,10 +109,9 @@ json save(Call& call) {
   json doc = {{"remark", form.remark}};
   if (id.empty()) {
     if (form.code.empty())
-      form.code = settings::nextMasterCode(
-          call.conn, company, "warehouse", "CK",
-          [&](const auto& c) { return codeTaken(call.conn, company, c, ""); });
-    else if (codeTaken(call.conn, company, form.code, ""))
+      form.code =
+          settings::nextMasterCode(call.conn, company, "warehouse", "CK", liveWarehouses(company));
+    else if (settings::inUse(call.conn, liveWarehouses(company), form.code))
       throw err::refused("仓库编号已存在");
     call.conn.execute(
         "INSERT INTO warehouse (_id, company_id, code, name, state, doc, create_time, "

@@ -2,7 +2,6 @@
 
 #include "core/errors.h"
 #include "core/ids.h"
-#include "settings/numbering.h"
 
 namespace pelor::stock {
 
@@ -23,15 +22,15 @@ std::optional<std::string> defaultWarehouseId(store::Connection& conn,
   return row->text("_id");
 }
 
+settings::InUse liveWarehouses(const std::string& companyId) {
+  return {"warehouse", "code", "company_id = ? AND deleted = 0", {companyId}};
+}
+
 std::string seedDefaultWarehouse(store::Connection& conn, const std::string& companyId,
                                  int64_t nowMs) {
   if (auto id = defaultWarehouseId(conn, companyId)) return *id;
-  auto code = settings::nextMasterCode(conn, companyId, "warehouse", "CK", [&](const auto& c) {
-    return conn
-        .queryOne("SELECT 1 AS x FROM warehouse WHERE company_id = ? AND code = ? AND deleted = 0",
-                  {companyId, c})
-        .has_value();
-  });
+  auto code =
+      settings::nextMasterCode(conn, companyId, "warehouse", "CK", liveWarehouses(companyId));
   auto id = newId(nowMs);
   conn.execute(
       "INSERT INTO warehouse (_id, company_id, code, name, state, is_default, doc, create_time, "

@@ -5,10 +5,13 @@
 #include <string>
 #include <unordered_set>
 
+#include "settings/numbering.h"
 #include "store/database.h"
 
 namespace pelor::stock {
 
+// Live warehouses, where a warehouse code is taken.
+settings::InUse liveWarehouses(const std::string& companyId);
 // Creates the company's default warehouse unless it has one; answers its id.
 std::string seedDefaultWarehouse(store::Connection& conn, const std::string& companyId,
                                  int64_t nowMs);
