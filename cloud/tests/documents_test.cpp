@@ -663,6 +663,45 @@ TEST_F(DocumentsTest, ListFiltersByDayCustomerAndMaker) {
   EXPECT_EQ(call("sales/orders/listOrders", {{"startDay", "15/01/2027"}})["code"], "invalid-param");
 }
 
+// The list writes each header as text: it must read as the document's own header (what a read
+// of the document answers, less its lines and linked documents), in key order, whatever the
+// saved doc holds.
+TEST_F(DocumentsTest, AListedHeaderIsTheDocumentsHeaderWhateverItsDocHolds) {
+  auto sale = save(order());
+  ok("sales/orders/approvedOrders", {{"ordersId", sale}});
+  auto purchase = ok("purchase/orders/saveOrders",
+                     {{"ordersId", ""}, {"data", plain({{cola, "瓶", 3, 250}}, "supplier_id")}});
+  const std::vector<std::string> docs = {
+      // own columns saved in the doc, a party that is no object, keys around the own ones
+      R"({"A":1,"_id":"fake","state":"x","store":5,"supplier":[],"orders_remark":"",)"
+      R"("zz":{"k\"ey":[1.5,null,"\u0001"]}})",
+      R"({"store":{"name":"留名","contact":"王"},"supplier":{"_id":"x"},"orders_remark":"自己的"})",
+      "[1,2]",
+      "not json",
+  };
+  auto listed = [&](const std::string& folder, const std::string& id) {
+    actions::Envelope env;
+    env.action = folder + "/listOrders";
+    env.data = {{"ordersIds", {id}}};
+    env.companyId = shop;
+    env.token = ownerToken;
+    return dispatcher.callFunction(tables.functions["pelor-app"], env).dump();
+  };
+  for (const auto& [folder, id] :
+       {std::pair<std::string, std::string>{"sales/orders", sale}, {"purchase/orders", purchase}})
+    for (const auto& doc : docs) {
+      f.db.acquire()->execute("UPDATE orders SET doc = ? WHERE _id = ?", {doc, id});
+      auto text = listed(folder, id);
+      EXPECT_EQ(json::parse(text).dump(), text) << folder << " " << doc;
+      auto header = ok(folder + "/getOrders", {{"ordersId", id}});
+      for (const char* full : {"orders_goods", "stock_orders_ids", "settle_orders_ids",
+                               "deliver_orders_ids", "deliver_orders", "refund_orders_ids"})
+        header.erase(full);
+      EXPECT_EQ(json::parse(text)["data"]["data"], json::array({std::move(header)}))
+          << folder << " " << doc;
+    }
+}
+
 // The list keeps a filter's count while the documents stay as they were: each write below is
 // made right after its filter was counted, and the next count must see it.
 TEST_F(DocumentsTest, AListedCountFollowsEveryWriteToTheDocuments) {

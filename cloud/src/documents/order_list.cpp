@@ -2,6 +2,7 @@
 #include "actions/params.h"
 #include "actions/records.h"
 #include "core/errors.h"
+#include "core/json_text.h"
 #include "documents/documents_actions.h"
 #include "documents/list_counts.h"
 #include "documents/order_store.h"
@@ -221,9 +222,17 @@ json listOrders(Call& call, const OrderKind& kind) {
         call.conn.queryOne("SELECT COUNT(*) AS n FROM orders o" + f.where, f.params)->integer("n");
     if (!key.empty()) counts.keep(key, version, *total);
   }
-  json rows = json::array();
-  for (const auto& r : answers[1]) rows.push_back(orderJson(call.conn, kind, r, false));
-  return actions::pageAnswer(std::move(rows), *total);
+  // Written as text: a page of headers built as value trees cost more than reading them.
+  std::string text = "{\"data\":[";
+  for (const auto& r : answers[1]) {
+    if (text.back() != '[') text += ',';
+    appendOrderHeader(text, kind, r);
+  }
+  text += "],\"total\":";
+  json_text::appendInteger(text, *total);
+  text += '}';
+  call.dataText = std::make_shared<const std::string>(std::move(text));
+  return nullptr;
 }
 
 }  // namespace pelor::documents

@@ -347,47 +347,67 @@ int64_t lineCost(const store::Row& line) {
 
 namespace {
 
-json headerJson(const OrderKind& kind, const store::Row& r) {
-  auto out = actions::docOf(r.text("doc"));
-  out["_id"] = r.text("_id");
-  out["orders_type"] = kind.type;
-  out["orders_no"] = r.text("orders_no");
-  out["orders_date"] = r.integer("orders_date");
-  out["state"] = r.integer("state");
-  out["void"] = r.integer("void");
-  out[kind.partyColumn()] = r.text(kind.partyColumn());
-  if (!out.contains(kind.partySnapshot()) || !out[kind.partySnapshot()].is_object())
-    out[kind.partySnapshot()] = json::object();
-  out[kind.partySnapshot()]["_id"] = r.text(kind.partyColumn());
-  if (!out[kind.partySnapshot()].contains("name"))
-    out[kind.partySnapshot()]["name"] = r.text("party_name");
-  for (const char* key : {"create_uid", "create_uname", "create_mid", "create_mname",
-                          "approved_name", "prepare_id", "remark"})
-    out[key] = r.text(key);
-  if (out.value("orders_remark", "").empty()) out["orders_remark"] = r.text("remark");
-  out["approve_time"] = r.integer("approve_time");
-  if (kind.isSales()) {
-    out["deliver_type"] = r.integer("deliver_type");
-    out["deliver_date"] = r.integer("deliver_date");
+// The header's own members, each written as its JSON text, to be merged with the saved doc.
+class OwnMembers {
+ public:
+  explicit OwnMembers(const store::Row& row) : row_(row) {}
+  void text(std::string_view key, std::string_view value) {
+    start(key);
+    json_text::appendString(values_, value);
   }
-  if (kind.isRefund) out["reason_type"] = r.integer("reason_type");
-  if (kind.type == "sales-refund") out["src_orders_id"] = r.text("src_orders_id");
-  out["has_trace"] = r.integer("has_trace") != 0;
-  out["goods_total_count"] = money::storedToQty(r.integer("goods_total_count"));
-  for (const char* key : {"goods_original_money", "goods_discount_money", "goods_total_money",
-                          "orders_extend_fee", "orders_discount_money", "orders_total_money",
-                          "settle_money", "settle_discount_money", "settle_chargeoff_money"})
-    out[key] = money::storedToFen(r.integer(key));
-  auto onsettle = r.integer("settle_money") + r.integer("settle_discount_money") +
-                  r.integer("settle_chargeoff_money");
-  out["onsettle_money"] = money::storedToFen(onsettle);
-  out["acsettle_money"] = money::storedToFen(onsettle);
-  out["unsettle_money"] = money::storedToFen(r.integer("orders_total_money") - onsettle);
-  out["settle_state"] = r.integer("settle_state");
-  out["create_time"] = r.integer("create_time");
-  out["update_time"] = r.integer("update_time");
-  return out;
-}
+  void column(const char* key) { text(key, row_.text(key)); }
+  void integer(std::string_view key, int64_t value) {
+    start(key);
+    json_text::appendInteger(values_, value);
+  }
+  void integerColumn(const char* key) { integer(key, row_.integer(key)); }
+  void scaled(std::string_view key, int64_t value, int decimals) {
+    start(key);
+    json_text::appendScaled(values_, value, decimals);
+  }
+  void value(std::string_view key, const json& v) {
+    start(key);
+    json_text::appendValue(values_, v);
+  }
+
+  // Writes the saved doc's members and these in key order; one of these replaces a saved member
+  // of its name, as assigning it into the doc would.
+  void mergeInto(std::string& out, const json& doc) {
+    for (std::size_t i = 0; i < members_.size(); ++i)
+      members_[i].end = i + 1 < members_.size() ? members_[i + 1].begin : values_.size();
+    std::sort(members_.begin(), members_.end(),
+              [](const Member& a, const Member& b) { return a.key < b.key; });
+    out += '{';
+    auto own = members_.begin();
+    auto writeOwn = [&] {
+      json_text::appendKey(out, own->key);
+      out.append(values_, own->begin, own->end - own->begin);
+      ++own;
+    };
+    for (const auto& [key, saved] : doc.items()) {
+      while (own != members_.end() && own->key < key) writeOwn();
+      if (own != members_.end() && own->key == key) {
+        writeOwn();
+        continue;
+      }
+      json_text::appendKey(out, key);
+      json_text::appendValue(out, saved);
+    }
+    while (own != members_.end()) writeOwn();
+    out += '}';
+  }
+
+ private:
+  struct Member {
+    std::string_view key;
+    std::size_t begin = 0, end = 0;
+  };
+  void start(std::string_view key) { members_.push_back({key, values_.size()}); }
+
+  const store::Row& row_;
+  std::string values_;
+  std::vector<Member> members_;
+};
 
 json idsOf(const store::Rows& rows) {
   json out = json::array();
@@ -399,7 +419,9 @@ json idsOf(const store::Rows& rows) {
 // refunds took back.
 json fullHeader(store::Connection& conn, const OrderKind& kind, const store::Row& r,
                 RefundedLines& refunded) {
-  auto out = headerJson(kind, r);
+  std::string header;
+  appendOrderHeader(header, kind, r);
+  auto out = json::parse(header);
   const auto& company = r.text("company_id");
   const auto& id = r.text("_id");
   std::vector<store::Statement> reads = {
@@ -429,12 +451,50 @@ json fullHeader(store::Connection& conn, const OrderKind& kind, const store::Row
 
 }  // namespace
 
-json orderJson(store::Connection& conn, const OrderKind& kind, const store::Row& r, bool full) {
-  if (!full) return headerJson(kind, r);
+json orderJson(store::Connection& conn, const OrderKind& kind, const store::Row& r) {
   RefundedLines refunded;
   auto out = fullHeader(conn, kind, r, refunded);
   out["orders_goods"] = json::parse(linesText(conn, r.text("company_id"), r.text("_id"), refunded));
   return out;
+}
+
+void appendOrderHeader(std::string& out, const OrderKind& kind, const store::Row& r) {
+  auto doc = actions::docOf(r.text("doc"));
+  OwnMembers own(r);
+  own.column("_id");
+  own.text("orders_type", kind.type);
+  own.column("orders_no");
+  for (const char* key : {"orders_date", "state", "void"}) own.integerColumn(key);
+  own.column(kind.partyColumn());
+  auto saved = doc.find(kind.partySnapshot());
+  auto party = saved != doc.end() && saved->is_object() ? *saved : json::object();
+  party["_id"] = r.text(kind.partyColumn());
+  if (!party.contains("name")) party["name"] = r.text("party_name");
+  own.value(kind.partySnapshot(), party);
+  for (const char* key : {"create_uid", "create_uname", "create_mid", "create_mname",
+                          "approved_name", "prepare_id", "remark"})
+    own.column(key);
+  if (doc.value("orders_remark", "").empty()) own.text("orders_remark", r.text("remark"));
+  own.integerColumn("approve_time");
+  if (kind.isSales()) {
+    own.integerColumn("deliver_type");
+    own.integerColumn("deliver_date");
+  }
+  if (kind.isRefund) own.integerColumn("reason_type");
+  if (kind.type == "sales-refund") own.column("src_orders_id");
+  own.value("has_trace", r.integer("has_trace") != 0);
+  own.scaled("goods_total_count", r.integer("goods_total_count"), 3);
+  for (const char* key : {"goods_original_money", "goods_discount_money", "goods_total_money",
+                          "orders_extend_fee", "orders_discount_money", "orders_total_money",
+                          "settle_money", "settle_discount_money", "settle_chargeoff_money"})
+    own.scaled(key, r.integer(key), 1);
+  auto onsettle = r.integer("settle_money") + r.integer("settle_discount_money") +
+                  r.integer("settle_chargeoff_money");
+  own.scaled("onsettle_money", onsettle, 1);
+  own.scaled("acsettle_money", onsettle, 1);
+  own.scaled("unsettle_money", r.integer("orders_total_money") - onsettle, 1);
+  for (const char* key : {"settle_state", "create_time", "update_time"}) own.integerColumn(key);
+  own.mergeInto(out, doc);
 }
 
 std::string orderText(store::Connection& conn, const OrderKind& kind, const store::Row& r) {

@@ -47,11 +47,13 @@ bool isLinked(store::Connection& conn, const std::string& companyId, const std::
 // document was approved.
 int64_t lineCost(const store::Row& line);
 
-// The header in the page's shape; with `full`, its lines and derived id lists too.
-nlohmann::json orderJson(store::Connection& conn, const OrderKind& kind, const store::Row& row,
-                         bool full);
-// The same as orderJson(full) written as JSON text: an order of hundreds of lines is answered
-// without building its lines as a value tree.
+// The document in the page's shape: its header, lines and derived id lists.
+nlohmann::json orderJson(store::Connection& conn, const OrderKind& kind, const store::Row& row);
+// The same written as JSON text: an order of hundreds of lines is answered without building its
+// lines as a value tree.
 std::string orderText(store::Connection& conn, const OrderKind& kind, const store::Row& row);
+// The header alone, as a list shows it, appended as JSON text: the saved doc's members with the
+// document's own columns over them, in key order as dump() writes them.
+void appendOrderHeader(std::string& out, const OrderKind& kind, const store::Row& row);
 
 }  // namespace pelor::documents

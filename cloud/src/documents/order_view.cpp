@@ -89,7 +89,7 @@ void serverCosts(Call& call, const store::Row& order, json& lines) {
 
 json ordersView(Call& call, const OrderKind& kind) {
   auto row = requireVisibleOrder(call, kind, actions::textField(call.data, "ordersId"));
-  auto orders = orderJson(call.conn, kind, row, true);
+  auto orders = orderJson(call.conn, kind, row);
   serverCosts(call, row, orders["orders_goods"]);
   orders["approved_uname"] = orders["approved_name"];
   auto arrears = arrearsBefore(call, kind, row);
