@@ -4,8 +4,9 @@
 // over what the toolkit and the engine cost by themselves.
 //
 // It makes the engine choices the shell makes for every window (CPU painting, no GL in GDK or in
-// this process, no optimising JavaScript compilers): without them the engine loads the GL stack
-// and the floor would be higher than the shell, hiding the shell's own cost.
+// this process, no optimising JavaScript compilers, the first compiler only for hot code):
+// without them the engine loads the GL stack and the floor would be higher than the shell, hiding
+// the shell's own cost.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null/none", FALSE);
   g_setenv("JSC_useDFGJIT", "0", FALSE);
+  g_setenv("JSC_thresholdForJITAfterWarmUp", "20000", FALSE);
   gtk_init(&argc, &argv);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), argc > 1 ? argv[1] : "floor");

@@ -106,6 +106,10 @@ int run_app(int argc, char** argv) {
   // compilers cost the web process several megabytes of code and compiler memory for loops this
   // page does not have.
   g_setenv("JSC_useDFGJIT", "0", FALSE);
+  // Most of the start-up code runs a few times and is done; compiled at the engine's default
+  // (500 runs) it left megabytes of machine code behind in the web process. Hot code, a table's
+  // rows or a sort, still reaches the first compiler within moments.
+  g_setenv("JSC_thresholdForJITAfterWarmUp", "20000", FALSE);
   if (!gtk_init_check(&argc, &argv)) fatal_stop("failed to run the application: no display");
   set_current_application(&app);
   try {
