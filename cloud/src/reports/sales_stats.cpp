@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "store/bulk.h"
+#include "store/dialect.h"
 
 namespace pelor::reports {
 namespace {
@@ -228,6 +229,7 @@ constexpr std::array<const char*, 7> kOrderFigures = {"amount", "goods_money", "
 
 ByKey<OrderFigures> orderFigures(store::Connection& conn, const std::string& companyId,
                                  const Scope& scope, GroupBy by) {
+  store::sql::planForTheirValues(conn);
   auto w = whereOf(companyId, scope, "day", scope.days.first, scope.days.last);
   bool summed = groupsInSql(conn);
   auto sql =
@@ -255,6 +257,7 @@ ByKey<OrderFigures> orderFigures(store::Connection& conn, const std::string& com
 
 ByKey<GoodsFigures> goodsFigures(store::Connection& conn, const std::string& companyId,
                                  const Scope& scope, GroupBy by) {
+  store::sql::planForTheirValues(conn);
   ByKey<GoodsFigures> out;
   const auto& days = scope.days;
   // Without a member, the company's totals hold the same figures in fewer rows.

@@ -157,6 +157,11 @@ void preferSortedGroups(Connection& conn) {
   if (conn.dialect() == Dialect::Postgres) conn.execute("SET LOCAL enable_hashagg = off");
 }
 
+void planForTheirValues(Connection& conn) {
+  if (conn.dialect() == Dialect::Postgres)
+    conn.executeLater("SET LOCAL plan_cache_mode = force_custom_plan", {});
+}
+
 std::string indexedBy(Dialect dialect, std::string_view index) {
   return dialect == Dialect::Sqlite ? " INDEXED BY " + std::string(index) : "";
 }

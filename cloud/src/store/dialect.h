@@ -94,6 +94,12 @@ SearchSource searchFrom(Dialect dialect, const SearchIndex& index, std::string_v
 // of BIGINT sums costs, a state allocated per group and sum: about twice the time of sorting.
 void preferSortedGroups(Connection& conn);
 
+// For the rest of the transaction statements are planned for the values they run with
+// (PostgreSQL), sent with the next statement. After five runs a prepared statement may keep a
+// plan made without its values, which reckons a period holds a two-hundredth of the table: a
+// year of orders was read through the key's index, row by row, in twice the time of a scan.
+void planForTheirValues(Connection& conn);
+
 // An expression of a row that reads differently once the row was written again (PostgreSQL:
 // the id of the transaction that wrote its version), or "" where the store keeps none (SQLite).
 // A reader compares it between two of its transactions to learn whether a row changed without
