@@ -900,6 +900,28 @@ TEST(Store, QueueKeysAreReleasedOnEveryPath) {
              std::runtime_error);
          EXPECT_EQ(heldSoon(0), 0) << "released before the lease ends";
        }},
+      {"a write transaction commits",
+       [&] {
+         auto conn = f.db.acquire();
+         store::KeyLocks queue(*conn, keys);
+         store::inTransaction(*conn, Connection::TxMode::Write,
+                              [&] { conn->executeLater("UPDATE company SET name = name", {}); });
+         EXPECT_EQ(heldSoon(0), 0) << "released with the COMMIT, before the queue ends";
+         next(*conn);
+       }},
+      {"a statement sent with the COMMIT fails",
+       [&] {
+         auto conn = f.db.acquire();
+         store::KeyLocks queue(*conn, keys);
+         EXPECT_THROW(store::inTransaction(*conn, Connection::TxMode::Write,
+                                           [&] {
+                                             next(*conn);
+                                             conn->executeLater("SELECT CAST('x' AS BIGINT)", {});
+                                           }),
+                      std::runtime_error);
+         EXPECT_EQ(held(), 2) << "held until the queue ends";
+         next(*conn);  // no transaction was left open
+       }},
       {"the lease ends while the keys are held",
        [&] {
          auto conn = f.db.acquire();

@@ -133,7 +133,8 @@ class Connection {
 // The key of a lock name, the same in every process that uses the database.
 int64_t lockKey(std::string_view name);
 
-// Holds `keys` on `conn` for its lifetime; end the transaction before it goes.
+// Holds `keys` on `conn` for its lifetime, or until the commit of a write transaction, which
+// may release them with itself; end the transaction before it goes.
 class KeyLocks {
  public:
   KeyLocks(Connection& conn, const std::vector<int64_t>& keys) : conn_(conn) {

@@ -226,8 +226,11 @@ class PostgresConnection : public Connection {
         return;
       }
     }
-    // COMMIT of a transaction in which a statement failed answers ROLLBACK, not an error.
-    auto result = later_.empty() ? run("COMMIT") : std::move(pipelined({}, "COMMIT").back());
+    // COMMIT of a transaction in which a statement failed answers ROLLBACK, not an error. Keys
+    // held go with it (see unlockKeys).
+    bool release = holdsKeys_ || !locks_.empty();
+    auto result = later_.empty() && !release ? run("COMMIT")
+                                             : std::move(pipelined({}, "COMMIT", release).back());
     if (std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0)
       throw std::runtime_error("transaction was rolled back after a failed statement");
   }
@@ -257,7 +260,9 @@ class PostgresConnection : public Connection {
   // A key that stayed held would stop its queue for good: a connection that cannot release
   // is never lent again, and closing it releases what it held. The release is sent without
   // waiting, like a read transaction's COMMIT: the next holder's wait ends as the server runs
-  // it, and its answer is read with the connection's next statements.
+  // it, and its answer is read with the connection's next statements. A write transaction's
+  // COMMIT sends it right behind itself, in the same round trip: the next holder starts as soon
+  // as the server has committed, not once this side has read that answer.
   void unlockKeys() override {
     locks_.clear();
     if (!holdsKeys_) return;
@@ -302,7 +307,10 @@ class PostgresConnection : public Connection {
   // `last`. The first failure is thrown once the connection is out of pipeline mode again; the
   // server skips the statements after it. While a send waits for room, libpq reads what answers
   // have come, so long answers stall neither side.
-  std::vector<Result> pipelined(const std::vector<Borrowed>& callers, const char* last = nullptr) {
+  // With `release`, the keys held are released right after them, whatever their answers (see
+  // unlockKeys), and the connection stays in pipeline mode until that answer is read.
+  std::vector<Result> pipelined(const std::vector<Borrowed>& callers, const char* last = nullptr,
+                                bool release = false) {
     if (!locks_.empty() && !pendingBegin_) takeKeysNow();
     auto locks = std::exchange(locks_, {});
     const char* begin = std::exchange(pendingBegin_, nullptr);
@@ -338,6 +346,8 @@ class PostgresConnection : public Connection {
       if (last && !PQsendQueryParams(conn_, last, 0, nullptr, nullptr, nullptr, nullptr, 0))
         throw lost();
       if (!PQpipelineSync(conn_)) throw lost();
+      if (release) unlockKeys();
+      if (broken_) throw lost();
       for (std::size_t i = 0; i < owed.size(); ++i) owedResults.push_back(readOwedAnswer());
       for (std::size_t i = 0; i < locks.size(); ++i) {
         results.push_back(nextResult());
@@ -349,13 +359,15 @@ class PostgresConnection : public Connection {
         results.push_back(nextResult());
         if (Result(PQgetResult(conn_))) throw lost();  // each answer ends with a null result
       }
-      if (PQresultStatus(nextResult().get()) != PGRES_PIPELINE_SYNC || !PQexitPipelineMode(conn_))
+      if (PQresultStatus(nextResult().get()) != PGRES_PIPELINE_SYNC ||
+          (!release && !PQexitPipelineMode(conn_)))
         throw lost();
     } catch (...) {
       // Answers may be left unread: the connection cannot be lent again.
       broken_ = true;
       throw;
     }
+    if (release && std::strcmp(PQcmdStatus(results.back().get()), "COMMIT") != 0) takeBackRelease();
     for (std::size_t i = 0; i < owed.size(); ++i) check(std::move(owedResults[i]), owed[i]);
     auto answer = results.begin();
     for (std::size_t i = 0; i < locks.size(); ++i, ++answer) check(std::move(*answer), "lock");
@@ -443,6 +455,21 @@ class PostgresConnection : public Connection {
     if (Result(PQgetResult(conn_))) throw lost();
     if (PQresultStatus(nextResult().get()) != PGRES_PIPELINE_SYNC) throw lost();
     return result;
+  }
+
+  // A COMMIT that failed, or that a failed statement before it skipped, may leave its transaction
+  // open, and then the release sent behind it failed too: its answer is read at once, and the
+  // keys stay held until the caller's rollback is followed by their release.
+  void takeBackRelease() {
+    owed_.pop_back();
+    try {
+      auto answer = readOwedAnswer();
+      if (!PQexitPipelineMode(conn_)) throw lost();
+      holdsKeys_ = PQresultStatus(answer.get()) != PGRES_TUPLES_OK;
+    } catch (...) {
+      broken_ = true;
+      throw;
+    }
   }
 
   // Runs the keys and statements left for later now, where nothing follows them.
