@@ -1,6 +1,10 @@
 import { afterAll, afterEach, vi } from 'vitest'
 import { enableAutoUnmount } from '@vue/test-utils'
-import { Message, Notification } from '@arco-design/web-vue'
+// The kit's message and notification modules alone, the very ones its entry hands out in the
+// suites (its CommonJS build): loading the whole kit here cost every file about half a second,
+// most of them files that never touch it.
+import Message from '@arco-design/web-vue/lib/message/index.js'
+import Notification from '@arco-design/web-vue/lib/notification/index.js'
 
 // The progress bar finishes on timers that can outlive a test file's DOM and then fail
 // the run from nowhere; no test looks at the bar, so every test gets a silent one.
