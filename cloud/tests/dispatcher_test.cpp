@@ -404,6 +404,40 @@ TEST_F(DispatcherTest, APrepareStepRunsBeforeTheWriteLockAndHandsItsResultOn) {
   EXPECT_EQ(failures(), 1);
 }
 
+// Reads sent ahead of the caller's check reach only a handler the check let through, and only
+// in the transaction that read them: a refused call leaves no rows for a later call to answer.
+TEST_F(DispatcherTest, ReadsAheadAnswerOnlyTheCallThatReadThem) {
+  int handled = 0;
+  table.add("t/ahead", anyMember(), Tx::Read, [&](Call& call) {
+    ++handled;
+    return accounts::userInfo(call.conn, accounts::SessionService::userOf(call.token))["nickname"];
+  });
+  table.readAhead("t/ahead", [](const Call& call) {
+    return std::vector{accounts::userInfoStatement(accounts::SessionService::userOf(call.token))};
+  });
+  auto rename = [&](const char* nickname) {
+    f.db.acquire()->execute("UPDATE user_account SET nickname = ? WHERE username = 'clerk'",
+                            {nickname});
+  };
+  struct Step {
+    std::string token, company;
+    const char* nicknameBefore;
+    json expected;
+  } steps[] = {
+      {clerkToken, shop, "clerk", "clerk"},
+      {"forged", shop, "forged", "uni-id-check-token-failed"},
+      {clerkToken, otherShop, "refused", "uni-id-company-member-failed"},
+      {clerkToken, shop, "renamed", "renamed"},
+  };
+  for (const auto& step : steps) {
+    rename(step.nicknameBefore);
+    auto answer = call("t/ahead", step.token, step.company);
+    EXPECT_EQ(answer["code"] == 0 ? answer["data"] : answer["code"], step.expected)
+        << answer.dump();
+  }
+  EXPECT_EQ(handled, 2);
+}
+
 // A create whose repeat key is taken in its prepare step still runs once per repeat, edits run
 // every time, and the handler gets the step's own answer.
 TEST_F(DispatcherTest, APreparedCreateRunsOncePerRepeatAndGetsTheDraft) {

@@ -62,8 +62,16 @@ bool mobileTaken(store::Connection& conn, const std::string& mobile) {
 }
 
 nlohmann::json userInfo(store::Connection& conn, const std::string& userId) {
-  auto row =
-      conn.queryOne("SELECT _id, nickname, avatar FROM user_account WHERE _id = ?", {userId});
+  return userInfo(conn, store::Statement{"?", {userId}});
+}
+
+store::Statement userInfoStatement(const store::Statement& user) {
+  return {"SELECT _id, nickname, avatar FROM user_account WHERE _id = " + user.sql, user.params};
+}
+
+nlohmann::json userInfo(store::Connection& conn, const store::Statement& user) {
+  auto read = userInfoStatement(user);
+  auto row = conn.queryOne(read.sql, read.params);
   if (!row) return nlohmann::json::object();
   return {{"_id", row->text("_id")},
           {"nickname", row->text("nickname")},

@@ -41,6 +41,11 @@ void resetLogin(store::Connection& conn, const std::string& userId, const std::s
 bool mobileTaken(store::Connection& conn, const std::string& mobile);
 // `{ _id, nickname, avatar }`.
 nlohmann::json userInfo(store::Connection& conn, const std::string& userId);
+// The same read in two halves, for a caller that sends it along with other statements: the
+// statement, for a user named by `user` (SQL answering the user's id, with its parameters), and
+// the answer read through it.
+store::Statement userInfoStatement(const store::Statement& user);
+nlohmann::json userInfo(store::Connection& conn, const store::Statement& user);
 // The account record of the account page, without any password material.
 nlohmann::json userAccount(store::Connection& conn, const std::string& userId);
 std::string passwordHashOf(store::Connection& conn, const std::string& userId);

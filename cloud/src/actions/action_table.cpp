@@ -22,10 +22,21 @@ void ActionTable::add(const std::string& name, Rule rule, Tx tx, Handler handler
   if (prepare && tx != Tx::Write)
     throw std::logic_error("only a Tx::Write action has a prepare step: " + name);
   if (!specs_
-           .emplace(name, ActionSpec{std::move(rule), tx, std::move(handler), std::move(counters),
-                                     std::move(prepare)})
+           .emplace(name, ActionSpec{std::move(rule),
+                                     tx,
+                                     std::move(handler),
+                                     std::move(counters),
+                                     std::move(prepare),
+                                     {}})
            .second)
     throw std::logic_error("action registered twice: " + name);
+}
+
+void ActionTable::readAhead(const std::string& name, ReadAhead reads) {
+  auto it = specs_.find(name);
+  if (it == specs_.end() || it->second.tx != Tx::Read)
+    throw std::logic_error("only a Tx::Read action added before reads ahead: " + name);
+  it->second.readAhead = std::move(reads);
 }
 
 const ActionSpec* ActionTable::find(const std::string& name) const {

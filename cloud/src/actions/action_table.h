@@ -129,18 +129,27 @@ using Counters = std::vector<std::string>;
 // refusal thrown here is the call's answer.
 using Prepare = std::function<std::any(Call&)>;
 
+// Reads a Tx::Read handler will make, built from what the call names before anyone is checked
+// (its token, its company): sent along with the caller's check, in the same round trip where
+// the store can, and answered to the handler's own query of the same text and parameters. Their
+// rows are never seen unless the check passes: a refused call's transaction drops them.
+using ReadAhead = std::function<std::vector<store::Statement>(const Call&)>;
+
 struct ActionSpec {
   Rule rule;
   Tx tx;
   Handler handler;
   Counters counters;
   Prepare prepare;
+  ReadAhead readAhead;
 };
 
 class ActionTable {
  public:
   void add(const std::string& name, Rule rule, Tx tx, Handler handler, Counters counters = {},
            Prepare prepare = {});
+  // Gives the Tx::Read action `name`, added before, the reads it makes ahead.
+  void readAhead(const std::string& name, ReadAhead reads);
   const ActionSpec* find(const std::string& name) const;
   std::vector<std::string> names() const;
   // Names of code rules that are not in `known`; empty when the table is sound.

@@ -116,6 +116,7 @@ Dispatcher::Outcome Dispatcher::attemptOnce(const ActionSpec& spec, const Envelo
     if (auto keys = queueKeys(spec, env, call); !keys.empty()) queue.emplace(conn, keys);
     conn.begin(mode);
     try {
+      if (spec.readAhead) conn.readAhead(spec.readAhead(call));
       authorize(spec.rule, env, call);
       outcome.data = spec.handler(call);
       conn.commit();

@@ -33,9 +33,18 @@ std::optional<company::MemberContext> currentCompany(Call& call) {
       return std::nullopt;
     }
   };
-  // Tried lazily in order, as this runs after every page load.
-  if (!call.companyId.empty())
-    if (auto named = tryCompany(call.companyId)) return named;
+  // Tried lazily in order, as this runs after every page load. The named company is read as
+  // loginInfoReads sent it ahead.
+  if (!call.companyId.empty()) {
+    try {
+      auto read =
+          company::contextStatement(accounts::SessionService::userOf(call.token), call.companyId);
+      return company::contextOf(call.conn.query(read.sql, read.params), call.userId(),
+                                call.companyId);
+    } catch (const BizError& e) {
+      lastRefusal = e;
+    }
+  }
   if (auto preferred = accounts::defaultCompanyOf(call.conn, call.userId()))
     if (auto context = tryCompany(*preferred)) return context;
   for (const auto& id : company::companiesOf(call.conn, call.userId()))
@@ -45,9 +54,18 @@ std::optional<company::MemberContext> currentCompany(Call& call) {
   return std::nullopt;
 }
 
+// Sign-in info runs after every page load: the user's fields and the company the page names
+// are read along with the session check, in one round trip where the store can.
+std::vector<store::Statement> loginInfoReads(const Call& call) {
+  auto user = accounts::SessionService::userOf(call.token);
+  std::vector<store::Statement> reads{accounts::userInfoStatement(user)};
+  if (!call.companyId.empty()) reads.push_back(company::contextStatement(user, call.companyId));
+  return reads;
+}
+
 nlohmann::json getUserLoginInfo(Call& call) {
   auto context = currentCompany(call);
-  return {{"userInfo", accounts::userInfo(call.conn, call.userId())},
+  return {{"userInfo", accounts::userInfo(call.conn, accounts::SessionService::userOf(call.token))},
           {"companyInfo", context ? context->toJson() : nlohmann::json::object()}};
 }
 
@@ -239,6 +257,7 @@ nlohmann::json getUserAccount(Call& call) {
 
 void registerUserActions(ActionTable& table) {
   table.add("user/getUserLoginInfo", signedIn(), Tx::Read, getUserLoginInfo);
+  table.readAhead("user/getUserLoginInfo", loginInfoReads);
   table.add("user/getUserCompanys", signedIn(), Tx::Read, getUserCompanys);
   table.add("user/getUserCompany", signedIn(), Tx::Write, getUserCompany);
   table.add("user/getUserInfo", signedIn(), Tx::Read, getUserInfo);
