@@ -704,6 +704,32 @@ TEST_F(DocumentsTest, AListedHeaderIsTheDocumentsHeaderWhateverItsDocHolds) {
 
 // The list keeps a filter's count while the documents stay as they were: each write below is
 // made right after its filter was counted, and the next count must see it.
+// A new document owes its total, and one that owes nothing is settled from the start, in its
+// read and in the list's settled filter alike.
+TEST_F(DocumentsTest, ANewDocumentIsSettledOnlyWhenItOwesNothing) {
+  struct Case {
+    const char* what;
+    json data;
+    int settleState;
+    double unsettled;
+  };
+  const Case cases[] = {
+      {"a priced order", order(), 0, 9500},
+      {"an order of free goods", plain({{water, "瓶", 2, 0}}), 9, 0},
+  };
+  auto listed = [&](int state) {
+    return ok("sales/orders/listOrders", {{"settleState", json::array({state})}})["total"];
+  };
+  for (const auto& c : cases) {
+    auto before = listed(c.settleState);
+    auto saved = get(save(c.data));
+    EXPECT_EQ(saved["settle_state"], c.settleState) << c.what;
+    EXPECT_EQ(saved["unsettle_money"], c.unsettled) << c.what;
+    EXPECT_EQ(saved["settle_money"], 0) << c.what;
+    EXPECT_EQ(listed(c.settleState), before.get<int>() + 1) << c.what;
+  }
+}
+
 TEST_F(DocumentsTest, AListedCountFollowsEveryWriteToTheDocuments) {
   auto total = [&](const json& filter, const std::string& token = "") {
     return ok("sales/orders/listOrders", filter, token)["total"].get<int>();

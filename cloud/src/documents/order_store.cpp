@@ -280,16 +280,19 @@ std::string insertOrder(store::Connection& conn, const OrderKind& kind,
                        maker.uid, maker.uname, nowMs};
   auto header = headerValues(kind, in, partyName, maker, nowMs);
   values.insert(values.end(), header.begin(), header.end());
+  // Nothing is settled on a new id yet: the document is settled only when it owes nothing, as
+  // recomputing it from the ledger would find. Written with the row, that is one row version
+  // (and version bump) fewer while the turn is held.
+  values.push_back(int64_t{in.totals.total == 0 ? 9 : 0});
   conn.executeLater(
       std::string("INSERT INTO orders (_id, company_id, orders_type, orders_no, "
                   "create_uid, create_uname, create_time, ") +
           kHeaderColumns +
-          ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-          "?, ?, ?, ?, ?, ?)",
+          ", settle_state) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+          "?, ?, ?, ?, ?, ?, ?, ?, ?)",
       values);
   // A new document's lines are all new.
   insertLines(conn, kind, companyId, id, std::move(in.lines), false, nowMs);
-  finance::recomputeOrderSettle(conn, companyId, id, nowMs);
   return id;
 }
 
