@@ -1,7 +1,6 @@
 // Store "app": layout, theme colour, tab style, page transition and menu options.
 import { defineStore } from 'pinia'
-import { computed, ref } from 'vue'
-import { generate, getRgbStr } from '@arco-design/color'
+import { computed, ref, shallowRef } from 'vue'
 
 export const APP_DEFAULTS = Object.freeze({
   theme: 'light',
@@ -24,10 +23,37 @@ const DEFAULT_PALETTES = Object.freeze({
   dark: ['0,13,77', '4,27,121', '14,50,166', '29,77,210', '48,111,255', '60,126,255', '104,159,255', '147,190,255', '190,218,255', '234,244,255'],
 })
 
-/** Ten "r,g,b" shades of the library's palette for `color`. */
+// Other colours' palettes come from the library's generator, a chunk of its own loaded when one is
+// first asked for.
+const generator = shallowRef(null)
+let generatorLoading = null
+function loadGenerator() {
+  generatorLoading ??= import('@arco-design/color').then(
+    ({ generate, getRgbStr }) => {
+      generator.value = (color, dark) => generate(color, { list: true, dark }).map((shade) => getRgbStr(shade))
+    },
+    (error) => {
+      generatorLoading = null // a later call tries again
+      throw error
+    },
+  )
+  return generatorLoading
+}
+
+const isDefaultColor = (color) => String(color).toUpperCase() === APP_DEFAULTS.themeColor
+
+/** Ten "r,g,b" shades of the library's palette for `color`; null while its generator loads (this starts it). */
 export function paletteOf(color, dark) {
-  if (String(color).toUpperCase() === APP_DEFAULTS.themeColor) return [...DEFAULT_PALETTES[dark ? 'dark' : 'light']]
-  return generate(color, { list: true, dark }).map((shade) => getRgbStr(shade))
+  if (isDefaultColor(color)) return [...DEFAULT_PALETTES[dark ? 'dark' : 'light']]
+  if (generator.value) return generator.value(color, dark)
+  loadGenerator().catch(() => {})
+  return null
+}
+
+/** The palette of `color` once it can be made. */
+export async function loadPalette(color, dark) {
+  if (!isDefaultColor(color)) await loadGenerator()
+  return paletteOf(color, dark)
 }
 
 const primaryVars = (shades) => Object.fromEntries(shades.map((rgb, i) => [`--primary-${i + 1}`, rgb]))
@@ -39,20 +65,27 @@ export const useAppStore = defineStore(
     const { theme, themeColor, animate, animateVisible, menuCollapse } = settings
 
     const transitionName = computed(() => (animateVisible.value ? animate.value : ''))
-    const themeCSSVar = computed(() => primaryVars(paletteOf(themeColor.value, true)))
+    const themeCSSVar = computed(() => {
+      const shades = paletteOf(themeColor.value, true)
+      return shades ? primaryVars(shades) : undefined
+    })
 
-    function setThemeColor(color) {
+    // A colour whose palette is still loading keeps the shades shown until it arrives; a later
+    // choice made meanwhile wins.
+    async function setThemeColor(color) {
       if (!color) return
       themeColor.value = color
-      const vars = primaryVars(paletteOf(color, theme.value === 'dark'))
-      Object.entries(vars).forEach(([name, value]) => document.body.style.setProperty(name, value))
+      const dark = theme.value === 'dark'
+      const shades = await loadPalette(color, dark).catch(() => null)
+      if (!shades || color !== themeColor.value || dark !== (theme.value === 'dark')) return
+      Object.entries(primaryVars(shades)).forEach(([name, value]) => document.body.style.setProperty(name, value))
     }
 
     function toggleTheme(dark) {
       theme.value = dark ? 'dark' : 'light'
       if (dark) document.body.setAttribute('arco-theme', 'dark')
       else document.body.removeAttribute('arco-theme')
-      setThemeColor(themeColor.value)
+      return setThemeColor(themeColor.value)
     }
 
     function initTheme() {

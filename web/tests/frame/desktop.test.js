@@ -11,7 +11,7 @@ import {
   saveUrlAs,
   toggleWindowMaximize,
 } from '@/utils/desktop'
-import { progressTracker } from '@/utils/desktop/updater'
+import { progressTracker } from '@/utils/desktop/update-prompt'
 import { installFakeShell, removeFakeShell } from '../helpers/fakeShell'
 
 afterEach(removeFakeShell)

@@ -10,12 +10,14 @@ vi.mock('@/permission', () => ({
   },
 }))
 vi.mock('@/api/user', () => ({ getUserRoutes: vi.fn() }))
+const homeView = { name: 'HomeView' }
+vi.mock('@/views/home/index.vue', () => ({ default: homeView }))
 const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/:p(.*)*', component: {} }] })
 
 const { getUserRoutes } = await import('@/api/user')
 const { useRouteStore, clearLocalCaches } = await import('@/stores/route')
 const { useTabsStore } = await import('@/stores/tabs')
-const { Layout, ParentView, MissingView, findView } = await import('@/router/views')
+const { Layout, ParentView, MissingView } = await import('@/router/views')
 
 const TREE = [
   {
@@ -64,7 +66,7 @@ describe('generateRoutes', () => {
     expect(sales.children.map((r) => r.path)).toEqual(['/sales/report', '/sales/orders'])
     expect(sales.component).toBe(Layout)
     expect(sales.children[1]).toMatchObject({ name: 'SalesOrders', component: ParentView })
-    expect(sales.children[0].component).toBe(findView('home/index'))
+    expect((await sales.children[0].component()).default).toBe(homeView)
     expect(sales.meta).toMatchObject({ hidden: false, title: '销售' })
     expect(store.asyncRoutes.map((r) => r.path)).toEqual(['/goods', '/sales'])
     expect(store.routes.at(-1).path).toBe('/sales')
@@ -77,7 +79,8 @@ describe('generateRoutes', () => {
     granted.add('sales-manage').add('sales-secret')
     getUserRoutes.mockResolvedValue({ code: 0, data: TREE })
     const routes = await useRouteStore().generateRoutes()
-    expect(routes.at(-1).children.find((r) => r.name === 'SalesSecret').component).toBe(MissingView)
+    const secret = routes.at(-1).children.find((r) => r.name === 'SalesSecret')
+    expect(await secret.component()).toBe(await MissingView())
   })
 
   it.each([

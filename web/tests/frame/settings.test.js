@@ -18,17 +18,17 @@ describe('settings store', () => {
     expect(app.transitionName).toBe('')
   })
 
-  it('writes the ten shades of the theme colour, dark ones in dark mode', () => {
+  it('writes the ten shades of the theme colour, dark ones in dark mode', async () => {
     const app = useAppStore()
-    app.setThemeColor('#18A058')
+    await app.setThemeColor('#18A058')
     const light = document.body.style.getPropertyValue('--primary-6')
     expect(light).toMatch(/^\d+,\d+,\d+$/)
     expect(document.body.style.getPropertyValue('--primary-10')).toMatch(/^\d+,\d+,\d+$/)
 
-    app.toggleTheme(true)
+    await app.toggleTheme(true)
     expect(document.body.getAttribute('arco-theme')).toBe('dark')
     expect(document.body.style.getPropertyValue('--primary-1')).not.toBe(light)
-    app.toggleTheme(false)
+    await app.toggleTheme(false)
     expect(document.body.hasAttribute('arco-theme')).toBe(false)
   })
 
