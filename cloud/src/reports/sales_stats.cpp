@@ -143,38 +143,47 @@ std::vector<Stretch> readPlan(const DayRange& r, const Booked& booked) {
   return plan;
 }
 
-// A table of goods figures: its period column, its figures in GoodsFigures order, and the
-// indexes a narrow scope reads through (null: none); an index that holds every column read
+// A table of goods figures: its period column, its figures, the column that tells refunds
+// from sales when each row holds one side (null: the figures are in GoodsFigures order), and
+// the indexes a narrow scope reads through (null: none); an index that holds every column read
 // leads any goods filter of the statement.
 struct GoodsTable {
   const char* name;
   const char* period;
-  std::array<const char*, 6> figures;
+  std::span<const char* const> figures;
+  const char* side;
   const char* goodsIndex;
   bool goodsIndexCovers;
   const char* storeIndex;
 };
 
+// A row of each order's goods holds one side: its figures are summed per side, four sums where
+// sums of each figure picked by side would take six and a choice per row.
+constexpr std::array<const char*, 4> kFactFigures = {"amount", "qty", "cost", "free_cost"};
 const GoodsTable kFacts{
-    "sales_stats_goods",
-    "day",
-    {"CASE WHEN refund = 0 THEN amount ELSE 0 END", "CASE WHEN refund = 0 THEN qty ELSE 0 END",
-     "CASE WHEN refund = 1 THEN amount ELSE 0 END", "CASE WHEN refund = 1 THEN qty ELSE 0 END",
-     "CASE WHEN refund = 1 THEN -cost ELSE cost END",
-     "CASE WHEN refund = 1 THEN -free_cost ELSE free_cost END"},
-    "sales_stats_goods_goods",
-    true,
+    "sales_stats_goods",      "day", kFactFigures, "refund", "sales_stats_goods_goods", true,
     "sales_stats_goods_store"};
 constexpr std::array<const char*, 6> kTotals = {"sales_amount", "sales_qty", "refund_amount",
                                                 "refund_qty",   "cost",      "free_cost"};
-const GoodsTable kDays{"sales_goods_day", "day", kTotals, "sales_goods_day_goods", false, nullptr};
-const GoodsTable kMonths{"sales_goods_month",       "month", kTotals,
+const GoodsTable kDays{"sales_goods_day",       "day", kTotals, nullptr,
+                       "sales_goods_day_goods", false, nullptr};
+const GoodsTable kMonths{"sales_goods_month",       "month", kTotals, nullptr,
                          "sales_goods_month_goods", false,   nullptr};
 // The same totals of the whole company, for scopes without a member.
-const GoodsTable kCompanyDays{"sales_goods_total_day",       "day", kTotals,
+const GoodsTable kCompanyDays{"sales_goods_total_day",       "day", kTotals, nullptr,
                               "sales_goods_total_day_goods", true,  nullptr};
-const GoodsTable kCompanyMonths{"sales_goods_total_month",       "month", kTotals,
+const GoodsTable kCompanyMonths{"sales_goods_total_month",       "month", kTotals, nullptr,
                                 "sales_goods_total_month_goods", true,    nullptr};
+
+// The figures of a row read from `table`, whose figure columns start at `at`, times `sign`.
+GoodsFigures goodsFiguresOf(const GoodsTable& table, const store::RowView& r, std::size_t at,
+                            int64_t sign) {
+  auto f = [&](std::size_t i) { return sign * r.integerAt(at + i); };
+  if (!table.side) return {f(0), f(1), f(2), f(3), f(4), f(5)};
+  // Costs are net: a refund's take them back.
+  if (r.integerAt(at - 1) != 0) return {0, 0, f(0), f(1), -f(2), -f(3)};
+  return {f(0), f(1), 0, 0, f(2), f(3)};
+}
 
 // Adds the goods figures of one table over one stretch of its periods into `out`, or takes
 // them away (sign −1).
@@ -193,16 +202,16 @@ void addGoods(store::Connection& conn, const std::string& companyId, const Scope
   // The goods of a row are read only when the filter is applied to the rows read.
   bool filtered = goods && !inStatement;
   std::string select = std::string("SELECT ") + keyColumn(by) + ", " +
-                       (filtered ? "goods_id" : "''") + ", " +
-                       figureColumns(table.figures, summed) + " FROM " + table.name +
+                       (filtered ? "goods_id" : "''") + ", " + (table.side ? table.side : "0") +
+                       ", " + figureColumns(table.figures, summed) + " FROM " + table.name +
                        (index ? store::sql::indexedBy(conn.dialect(), index) : "") + w.sql;
-  auto tail = summed ? groupBy(by, filtered ? "goods_id" : "") : "";
+  std::string more = filtered ? "goods_id" : "";
+  if (table.side) more += (more.empty() ? "" : ", ") + std::string(table.side);
+  auto tail = summed ? groupBy(by, more.c_str()) : "";
   KeyReader key(by);
   auto add = [&](const store::RowView& r) {
     if (filtered && !goods->count(std::string(r.textAt(1)))) return;
-    entry(out, key(r)) +=
-        GoodsFigures{sign * r.integerAt(2), sign * r.integerAt(3), sign * r.integerAt(4),
-                     sign * r.integerAt(5), sign * r.integerAt(6), sign * r.integerAt(7)};
+    entry(out, key(r)) += goodsFiguresOf(table, r, 3, sign);
   };
   if (inStatement)
     store::bulk::forEachIn(conn, select + " AND goods_id", w.params, {goods->begin(), goods->end()},
