@@ -94,7 +94,14 @@ class RowWriter {
   }
 
  private:
-  void key(std::string_view k) { json_text::appendKey(out_, k); }
+  // The keys are this file's own plain names: written as they are, without the look for
+  // characters to escape that a report's tens of thousands of rows would pay for each.
+  void key(std::string_view k) {
+    if (out_.back() != '{') out_ += ',';
+    out_ += '"';
+    out_ += k;
+    out_ += "\":";
+  }
   void text(std::string_view k, std::string_view v) {
     key(k);
     json_text::appendString(out_, v);
