@@ -29,9 +29,13 @@ stop_server() {
 
 field() { sed -n "s/.*\"$1\":\"\([^\"]*\)\".*/\1/p"; }
 
+# The benches' stores hold a company of a million order lines: its PostgreSQL server gets a
+# buffer cache sized for it, as any server of that company would be, not the 128 MB default.
+export PELOR_PG_SETTINGS=${PELOR_PG_SETTINGS:--c shared_buffers=1GB}
+
 # The settings the figures were taken with: the PostgreSQL cluster is a throwaway one
 # (cloud/tests/pg_cluster.sh) that trades durability for speed.
 durability_note() {
   echo "PostgreSQL: throwaway cluster, fsync, synchronous_commit and full_page_writes off" \
-    "(bench only); SQLite: WAL, synchronous=NORMAL"
+    "(bench only), $PELOR_PG_SETTINGS; SQLite: WAL, synchronous=NORMAL"
 }

@@ -116,5 +116,6 @@ if [[ " $STORES " == *" postgresql "* ]]; then
 fi
 echo "sales statistics over $ORDERS orders, $CLIENTS clients, $DURATION per call; latencies in ms" \
   "(load: $(cut -d' ' -f1-3 /proc/loadavg))"
+[[ " $STORES " != *" postgresql "* ]] || durability_note
 awk '{ printf "%-11s %-32s p50 %9.3f  p99 %9.3f  non-2xx %d  timeouts %d\n", $1, $2, $3, $4, $5, $6 }' \
   "$work/results"

@@ -3,6 +3,7 @@
 # its own temporary folder (no port to collide on).
 #   pg_cluster.sh start STATE_FILE   writes the socket folder to STATE_FILE
 #   pg_cluster.sh stop STATE_FILE    stops the cluster and removes its folder
+# PELOR_PG_SETTINGS adds server settings ("-c name=value ..."), e.g. the benches' buffer size.
 # PostgreSQL refuses to run as root; then it runs as `nobody`.
 set -euo pipefail
 action=$1 state=$2
@@ -29,7 +30,8 @@ case $action in
     # Speed over durability: the cluster lives for one test run.
     as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start -o \
       "-c listen_addresses='' -c unix_socket_directories='$dir/socket' -c fsync=off \
-       -c synchronous_commit=off -c full_page_writes=off -c max_connections=500" >/dev/null ||
+       -c synchronous_commit=off -c full_page_writes=off -c max_connections=500 \
+       ${PELOR_PG_SETTINGS:-}" >/dev/null ||
       { cat "$dir/server.log" >&2; exit 1; }
     mkdir -p "$(dirname "$state")"
     echo "$dir/socket" >"$state"
