@@ -21,9 +21,17 @@ struct Filter {
   store::Params params;
   // Reads the documents' own columns alone: its count changes only with the documents.
   bool ownColumns = true;
+  // Neither patterns nor other tables: how many rows a value finds says nothing of the plan.
+  bool planFollowsShape = true;
   // A condition on other tables (lines, customers, goods, stock documents).
   void addJoined(const std::string& sql, store::Params p = {}) {
     ownColumns = false;
+    planFollowsShape = false;
+    add(sql, std::move(p));
+  }
+  // A LIKE pattern: one finds a row, another half the documents.
+  void addPattern(const std::string& sql, store::Params p) {
+    planFollowsShape = false;
     add(sql, std::move(p));
   }
   void add(const std::string& sql, store::Params p = {}) {
@@ -60,15 +68,15 @@ void keyword(Filter& f, const std::string& term, const std::string& type) {
       "EXISTS (SELECT 1 FROM orders_goods g WHERE g.company_id = o.company_id AND g.orders_id = "
       "o._id AND g.goods_name LIKE ? ESCAPE '\\')";
   if (type == "orderno")
-    f.add("o.orders_no LIKE ? ESCAPE '\\'", {like});
+    f.addPattern("o.orders_no LIKE ? ESCAPE '\\'", {like});
   else if (type == "store" || type == "supplier")
-    f.add("o.party_name LIKE ? ESCAPE '\\'", {like});
+    f.addPattern("o.party_name LIKE ? ESCAPE '\\'", {like});
   else if (type == "goods")
     f.addJoined(goods, {like});
   else if (type == "remark")
-    f.add("o.remark LIKE ? ESCAPE '\\'", {like});
+    f.addPattern("o.remark LIKE ? ESCAPE '\\'", {like});
   else
-    f.add(
+    f.addPattern(
         "(o.orders_no LIKE ? ESCAPE '\\' OR o.party_name LIKE ? ESCAPE '\\' OR o.remark LIKE ? "
         "ESCAPE '\\')",
         {like, like, like});
@@ -118,7 +126,7 @@ Filter filterOf(Call& call, const OrderKind& kind) {
   if (auto start = actions::rangeStartField(d, "startDay")) f.add("o.orders_date >= ?", {*start});
   if (auto end = actions::rangeEndField(d, "endDay")) f.add("o.orders_date <= ?", {*end});
   auto no = actions::textField(d, "ordersNo");
-  if (!no.empty()) f.add("o.orders_no LIKE ? ESCAPE '\\'", {actions::containsPattern(no)});
+  if (!no.empty()) f.addPattern("o.orders_no LIKE ? ESCAPE '\\'", {actions::containsPattern(no)});
   auto goodsId = actions::textField(d, "goodsId");
   if (!goodsId.empty())
     f.addJoined(
@@ -211,13 +219,16 @@ json listOrders(Call& call, const OrderKind& kind) {
   auto& counts = call.services.orderCounts;
   auto key = f.ownColumns ? ListCounts::keyOf(f.where, f.params) : std::string();
   // The version and the page in one round trip; the count, in the same snapshot, only when
-  // none is kept for this version.
+  // none is kept for this version. A page read in index order keeps its plan; a count, whose
+  // plan depends on how many rows the values find, is planned for them.
+  if (f.planFollowsShape) store::sql::planOnce(call.conn);
   auto answers = call.conn.queryAll(
       {ordersVersionRead(call.member->companyId, kind.type),
        {"SELECT o.* FROM orders o" + f.where + order + " LIMIT ? OFFSET ?", pageParams}});
   auto version = ordersVersionOf(answers[0]);
   auto total = key.empty() ? std::nullopt : counts.find(key, version);
   if (!total) {
+    if (f.planFollowsShape) store::sql::planForTheirValues(call.conn);
     total =
         call.conn.queryOne("SELECT COUNT(*) AS n FROM orders o" + f.where, f.params)->integer("n");
     if (!key.empty()) counts.keep(key, version, *total);

@@ -162,6 +162,11 @@ void planForTheirValues(Connection& conn) {
     conn.executeLater("SET LOCAL plan_cache_mode = force_custom_plan", {});
 }
 
+void planOnce(Connection& conn) {
+  if (conn.dialect() == Dialect::Postgres)
+    conn.executeLater("SET LOCAL plan_cache_mode = force_generic_plan", {});
+}
+
 std::string indexedBy(Dialect dialect, std::string_view index) {
   return dialect == Dialect::Sqlite ? " INDEXED BY " + std::string(index) : "";
 }

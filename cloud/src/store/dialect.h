@@ -100,6 +100,11 @@ void preferSortedGroups(Connection& conn);
 // year of orders was read through the key's index, row by row, in twice the time of a scan.
 void planForTheirValues(Connection& conn);
 
+// For the rest of the transaction a prepared statement keeps the one plan made without its values
+// (PostgreSQL), sent with the next statement: for reads whose plan follows from their shape (keys,
+// equalities, ranges, a page in index order), planning every run cost more than running it.
+void planOnce(Connection& conn);
+
 // An expression of a row that reads differently once the row was written again (PostgreSQL:
 // the id of the transaction that wrote its version), or "" where the store keeps none (SQLite).
 // A reader compares it between two of its transactions to learn whether a row changed without
