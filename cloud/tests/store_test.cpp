@@ -691,6 +691,31 @@ TEST(Store, AReadSentAheadAnswersAsItsQueryWould) {
   EXPECT_TRUE(conn->healthy());
 }
 
+// Rows read ahead answer forEach and queryAll as they answer query(): a batch of which some
+// were read ahead, and one already answered, answers each statement in its place.
+TEST(Store, ReadsSentAheadAnswerEveryWayOfReading) {
+  fixture::Fixture f;
+  auto conn = f.db.acquire();
+  for (std::string id : {"a", "b", "c"})
+    conn->execute(
+        "INSERT INTO company (_id, name, creator_uid, create_time, update_time) "
+        "VALUES (?, ?, 'u', 1, 1)",
+        {id, "name " + id});
+  const std::string read = "SELECT name FROM company WHERE _id = ?";
+  auto of = [&](std::string id) { return store::Statement{read, {std::move(id)}}; };
+  store::inTransaction(*conn, Connection::TxMode::Read, [&] {
+    conn->readAhead({of("a"), of("b"), of("c")});
+    std::string seen;
+    conn->forEach(read, {std::string("b")},
+                  [&](const store::RowView& r) { seen += std::string(r.textAt(0)) + ";"; });
+    EXPECT_EQ(seen, "name b;");
+    std::vector<std::string> names;
+    for (const auto& rows : conn->queryAll({of("c"), of("x"), of("a"), of("b")}))
+      names.push_back(rows.empty() ? "-" : rows.front().text("name"));
+    EXPECT_EQ(names, (std::vector<std::string>{"name c", "-", "name a", "name b"}));
+  });
+}
+
 // The same end, sent on a connection that is lost before its next statement.
 TEST(Store, AConnectionLostAfterAReadIsUnavailableAndNotLentAgain) {
   fixture::Fixture f;

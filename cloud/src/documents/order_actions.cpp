@@ -144,9 +144,13 @@ json save(Call& call, const OrderKind& kind) {
   return id;
 }
 
+// The document's other reads go with the read of its header, in one round trip: nothing of them
+// is answered unless the header is found and visible.
 json get(Call& call, const OrderKind& kind) {
-  call.dataText =
-      std::make_shared<const std::string>(orderText(call.conn, kind, requireOrder(call, kind)));
+  auto id = actions::textField(call.data, "ordersId");
+  if (!id.empty()) call.conn.readAhead(orderTextReads(kind, call.member->companyId, id));
+  call.dataText = std::make_shared<const std::string>(
+      orderText(call.conn, kind, requireVisibleOrder(call, kind, id)));
   return nullptr;
 }
 

@@ -420,13 +420,9 @@ json idsOf(const store::Rows& rows) {
 
 // The header with the documents made from it, read in one round trip; `refunded` gets what its
 // refunds took back.
-json fullHeader(store::Connection& conn, const OrderKind& kind, const store::Row& r,
-                RefundedLines& refunded) {
-  std::string header;
-  appendOrderHeader(header, kind, r);
-  auto out = json::parse(header);
-  const auto& company = r.text("company_id");
-  const auto& id = r.text("_id");
+// The reads of the document's derived id lists, in the order fullHeader takes their answers.
+std::vector<store::Statement> headerReads(const OrderKind& kind, const std::string& company,
+                                          const std::string& id) {
   std::vector<store::Statement> reads = {
       {"SELECT _id FROM stock_orders WHERE company_id = ? AND rel_orders_id = ? AND void = 0 "
        "ORDER BY create_time, _id",
@@ -440,7 +436,15 @@ json fullHeader(store::Connection& conn, const OrderKind& kind, const store::Row
     reads.push_back(refundIdsRead(company, id));
     reads.push_back(refundedLinesRead(company, id));
   }
-  auto answers = conn.queryAll(reads);
+  return reads;
+}
+
+json fullHeader(store::Connection& conn, const OrderKind& kind, const store::Row& r,
+                RefundedLines& refunded) {
+  std::string header;
+  appendOrderHeader(header, kind, r);
+  auto out = json::parse(header);
+  auto answers = conn.queryAll(headerReads(kind, r.text("company_id"), r.text("_id")));
   out["stock_orders_ids"] = idsOf(answers[0]);
   out["settle_orders_ids"] = idsOf(answers[1]);
   auto deliveries = delivery::saleDeliverOrdersOf(answers[2]);
@@ -498,6 +502,13 @@ void appendOrderHeader(std::string& out, const OrderKind& kind, const store::Row
   own.scaled("unsettle_money", r.integer("orders_total_money") - onsettle, 1);
   for (const char* key : {"settle_state", "create_time", "update_time"}) own.integerColumn(key);
   own.mergeInto(out, doc);
+}
+
+std::vector<store::Statement> orderTextReads(const OrderKind& kind, const std::string& companyId,
+                                             const std::string& id) {
+  auto reads = headerReads(kind, companyId, id);
+  reads.push_back({kLineSelect, {companyId, id}});
+  return reads;
 }
 
 std::string orderText(store::Connection& conn, const OrderKind& kind, const store::Row& r) {

@@ -52,6 +52,10 @@ nlohmann::json orderJson(store::Connection& conn, const OrderKind& kind, const s
 // The same written as JSON text: an order of hundreds of lines is answered without building its
 // lines as a value tree.
 std::string orderText(store::Connection& conn, const OrderKind& kind, const store::Row& row);
+// The reads orderText makes of the document `id` besides its header row, for a caller that sends
+// them ahead (Connection::readAhead).
+std::vector<store::Statement> orderTextReads(const OrderKind& kind, const std::string& companyId,
+                                             const std::string& id);
 // The header alone, as a list shows it, appended as JSON text: the saved doc's members with the
 // document's own columns over them, in key order as dump() writes them.
 void appendOrderHeader(std::string& out, const OrderKind& kind, const store::Row& row);

@@ -104,10 +104,11 @@ class Connection {
   // before them, and its failure is thrown from them. For writes no later step of the call
   // handles the failure of: the transaction fails as it would have.
   virtual void executeLater(const std::string& sql, Params params) { execute(sql, params); }
-  // Reads of the open transaction whose rows a later query() of the same text and parameters
-  // will want, before any write: where the driver can, they go with the connection's next round
-  // trip and their rows wait for that query (answered once). A write, or the transaction's end,
-  // drops what waits. Elsewhere this does nothing and each query asks when it comes.
+  // Reads of the open transaction whose rows a later query(), forEach() or queryAll() of the same
+  // text and parameters will want, before any write: where the driver can, they go with the
+  // connection's next round trip and their rows wait for that query (answered once). A write, or
+  // the transaction's end, drops what waits. Elsewhere this does nothing and each query asks when
+  // it comes.
   virtual void readAhead(std::vector<Statement> statements) { (void)statements; }
   // Runs several statements of our own fixed text (migrations); no parameters.
   virtual void executeScript(const std::string& script) = 0;

@@ -145,14 +145,15 @@ class PostgresConnection : public Connection {
   ~PostgresConnection() override { PQfinish(conn_); }
 
   Rows query(const std::string& sql, const Params& params) override {
-    if (auto rows = takeAhead(sql, params)) return std::move(*rows);
+    if (auto kept = takeAhead(sql, params)) return rowsOf(*kept->shape, kept->result.get());
     auto& prepared = prepare(sql);
     return rowsOf(prepared, runOne({prepared, sql, params}).get());
   }
 
   void forEach(const std::string& sql, const Params& params,
                const std::function<void(const RowView&)>& each) override {
-    auto result = runOne({prepare(sql), sql, params});
+    auto kept = takeAhead(sql, params);
+    auto result = kept ? std::move(kept->result) : runOne({prepare(sql), sql, params});
     for (int r = 0, n = PQntuples(result.get()); r < n; ++r) each(ResultRow(result.get(), r));
   }
 
@@ -162,16 +163,27 @@ class PostgresConnection : public Connection {
       ahead_.push_back({&prepare(s.sql), std::move(s.sql), std::move(s.params)});
   }
 
+  // Those read ahead are answered as read; the others go in one round trip.
   std::vector<Rows> queryAll(const std::vector<Statement>& statements) override {
-    if (statements.size() < 2) return Connection::queryAll(statements);
+    std::vector<Rows> out(statements.size());
     std::vector<Borrowed> batch;
-    batch.reserve(statements.size());
-    for (const auto& s : statements) batch.push_back({prepare(s.sql), s.sql, s.params});
-    auto results = pipelined(batch);
-    std::vector<Rows> out;
-    out.reserve(results.size());
-    for (std::size_t i = 0; i < results.size(); ++i)
-      out.push_back(rowsOf(batch[i].shape, results[i].get()));
+    std::vector<std::size_t> asked;
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+      const auto& s = statements[i];
+      if (auto kept = takeAhead(s.sql, s.params)) {
+        out[i] = rowsOf(*kept->shape, kept->result.get());
+      } else {
+        batch.push_back({prepare(s.sql), s.sql, s.params});
+        asked.push_back(i);
+      }
+    }
+    if (batch.size() == 1) {
+      out[asked.front()] = rowsOf(batch.front().shape, runOne(batch.front()).get());
+    } else if (!batch.empty()) {
+      auto results = pipelined(batch);
+      for (std::size_t i = 0; i < results.size(); ++i)
+        out[asked[i]] = rowsOf(batch[i].shape, results[i].get());
+    }
     return out;
   }
 
@@ -380,8 +392,7 @@ class PostgresConnection : public Connection {
       *answer = check(std::move(*answer), last);
     auto answered = first + static_cast<std::ptrdiff_t>(later.size());
     for (auto& s : ahead)
-      kept_.push_back(
-          {std::move(s.sql), std::move(s.params), rowsOf(*s.shape, (answered++)->get())});
+      kept_.push_back({std::move(s.sql), std::move(s.params), s.shape, std::move(*answered++)});
     results.erase(results.begin(), answered);
     return results;
   }
@@ -416,12 +427,13 @@ class PostgresConnection : public Connection {
 
   // The rows read ahead for this statement, once; a read still waiting to be sent is sent as
   // the caller's own.
-  std::optional<Rows> takeAhead(const std::string& sql, const Params& params) {
+  struct Kept;
+  std::optional<Kept> takeAhead(const std::string& sql, const Params& params) {
     auto same = [&](const auto& s) { return s.sql == sql && s.params == params; };
     if (auto it = std::find_if(kept_.begin(), kept_.end(), same); it != kept_.end()) {
-      auto rows = std::move(it->rows);
+      auto kept = std::move(*it);
       kept_.erase(it);
-      return rows;
+      return kept;
     }
     std::erase_if(ahead_, same);
     return std::nullopt;
@@ -566,7 +578,8 @@ class PostgresConnection : public Connection {
   struct Kept {
     std::string sql;
     Params params;
-    Rows rows;
+    PgPrepared* shape;
+    Result result;
   };
   std::vector<Kept> kept_;  // see readAhead: answered, waiting for their query
   bool holdsKeys_ = false;
