@@ -152,7 +152,12 @@ class Fuzz : public ::testing::Test {
   Answer post(const std::string& path, const std::string& body, const std::string& as = "") {
     httplib::Headers headers;
     if (!as.empty()) headers.emplace("token", as);
-    auto res = client().Post(path.c_str(), headers, body, "application/json");
+    // The body goes to the socket from where it is: a copy of a body of hundreds of kilobytes is
+    // a fresh mapping of memory under the address sanitizer, paid again for every payload.
+    auto fromBody = [&](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+      return sink.write(body.data() + offset, length);
+    };
+    auto res = client().Post(path.c_str(), headers, body.size(), fromBody, "application/json");
     Answer answer;
     if (!res) return answer;
     answer.status = res->status;
@@ -254,16 +259,35 @@ std::vector<Target> allTargets() {
 struct Shapes {
   std::vector<std::vector<json>> byKind;  // light values, one group per JSON kind
   std::vector<json> heavy;
+  std::vector<std::string> heavyText;  // each heavy value dumped, once
   std::size_t count = 0;
 };
+
+// Stands for a heavy value in a body, which is dumped around it and gets the value's text in its
+// place: dumping and copying values of hundreds of kilobytes again for every field of every
+// target was most of the processor time of the suite's own side. The body is the same text.
+const json kHeavyMarker = "\x01heavy\x01";
+
+// Writes into `out`, whose capacity is kept from payload to payload for the same reason.
+void withHeavy(std::string& out, const std::string& body, const std::string& heavyText) {
+  static const std::string marker = kHeavyMarker.dump();
+  out.clear();
+  std::size_t from = 0;
+  for (auto at = body.find(marker); at != std::string::npos; at = body.find(marker, from)) {
+    out.append(body, from, at - from).append(heavyText);
+    from = at + marker.size();
+  }
+  out.append(body, from);
+}
 
 Shapes shapes() {
   Shapes s;
   std::map<json::value_t, std::size_t> group;
   for (auto& v : hostileValues()) {
     ++s.count;
-    if (v.dump().size() > 1024) {
+    if (auto text = v.dump(); text.size() > 1024) {
       s.heavy.push_back(std::move(v));
+      s.heavyText.push_back(std::move(text));
       continue;
     }
     auto kind =
@@ -291,6 +315,7 @@ TEST_P(FuzzActions, SurviveHostileShapes) {
   auto targets = allTargets();
   ASSERT_GT(targets.size(), 10u);
   auto s = shapes();
+  std::string heavyBody;
   for (std::size_t t = GetParam(); t < targets.size(); t += kShards) {
     const auto& target = targets[t];
     auto envelope = [&](const json& data, const json& company, const json& clientInfo) {
@@ -318,13 +343,17 @@ TEST_P(FuzzActions, SurviveHostileShapes) {
     for (std::size_t h = 0; h < s.heavy.size(); ++h) {
       const auto& v = s.heavy[h];
       auto tag = "heavy " + std::to_string(h);
-      send("data=" + tag, envelope(v, companyId, device));
+      auto heavyEnvelope = [&](const json& data) -> const std::string& {
+        withHeavy(heavyBody, envelope(data, companyId, device), s.heavyText[h]);
+        return heavyBody;
+      };
+      send("data=" + tag, heavyEnvelope(kHeavyMarker));
       // Long texts go into every field: slow text handling (a regex, a conversion) sits on
       // one field of one handler. Wide and deep values test the reading of one field.
       for (std::size_t f = 0; f < kFields.size(); ++f)
         if (v.is_string() || f == (t + h) % kFields.size())
           send(kFields[f] + "=" + tag,
-               envelope({{kFields[f], v}, {"data", {{kFields[f], v}}}}, companyId, device));
+               heavyEnvelope({{kFields[f], kHeavyMarker}, {"data", {{kFields[f], kHeavyMarker}}}}));
     }
     eachKind(0, [&](const json& v) {
       auto tag = v.dump().substr(0, 40);
