@@ -143,6 +143,8 @@ for (const store of stores()) {
       clerkBrowser = await openBrowser()
       const clerk = clerkBrowser.page
       await signIn(clerk, baseUrl, CLERK.username, CLERK.password)
+      // The home item is drawn first; the member's own menus follow once his routes are in.
+      await clerk.locator('.arco-menu').first().getByText('销售').first().waitFor()
       const menu = await clerk.locator('.arco-menu').first().innerText()
       assert.match(menu, /销售/)
       for (const hidden of ['进货', '库存', '商品', '客户', '财务', '系统']) assert.doesNotMatch(menu, new RegExp(hidden), hidden)
