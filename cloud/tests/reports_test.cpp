@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
@@ -470,6 +471,71 @@ TEST_F(ReportsTest, ChangedDocumentsAreCountedAsTheyNowStand) {
   ok("sales/orders/deleteOrders", {{"ordersId", id}});
   EXPECT_EQ(report({{"type", "store"}}), json::array()) << "voided";
   EXPECT_EQ(report({{"type", "goods"}}), json::array()) << "voided";
+}
+
+// The orders' totals per day and member follow every change of the orders they sum: after each
+// step they equal the orders' own figures added up, and a member whose last order went away has
+// no row left in the member report.
+TEST_F(ReportsTest, TheOrdersDayTotalsFollowEveryChangeOfTheirOrders) {
+  history();
+  auto sellers = document("sales/orders", shopA, kDay13, {{chips, 5, 150}}, 30, 10, sellerToken);
+  auto refund = document("sales/refund", shopB, kDay13, {{water, 2, 200}});
+  // An approved sale edited keeps its date: its customer and lines change.
+  auto edit = [&](const std::string& customer, double cnt) {
+    ok("sales/orders/saveOrders", {{"ordersId", sellers},
+                                   {"data",
+                                    {{"store_id", customer},
+                                     {"orders_goods",
+                                      {{{"goods_id", chips},
+                                        {"goods_unit", "个"},
+                                        {"goods_cnt", cnt},
+                                        {"goods_price", 150}}}}}}});
+  };
+  auto membersOnThe13th = [&] {
+    json names = json::array();
+    for (const auto& r :
+         report({{"type", "member"}, {"startDay", "2027-01-13"}, {"endDay", "2027-01-13"}}))
+      names.push_back(r["biz_name"]);
+    return names;
+  };
+  EXPECT_EQ(membersOnThe13th(), (json{"老板", "小王"}));
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"booked", [] {}},
+      {"edited", [&] { edit(shopB, 7); }},
+      {"edited back", [&] { edit(shopA, 5); }},
+      {"refund voided",
+       [&] {
+         ok("sales/refund/deleteOrders", {{"ordersId", refund}});
+       }},
+      {"sale voided",
+       [&] {
+         ok("sales/orders/deleteOrders", {{"ordersId", sellers}});
+       }},
+  };
+  // Each day's, member's and side's figures added up from one table, as text.
+  auto sums = [&](const std::string& table, const std::string& orders) {
+    std::string figures = "CAST(SUM(" + orders + ") AS BIGINT)";
+    for (const char* c : {"amount", "goods_money", "discount", "fee", "qty", "cost", "free_cost"})
+      figures += std::string(", CAST(SUM(") + c + ") AS BIGINT)";
+    auto conn = f.db.acquire();
+    std::string out;
+    conn->forEach(
+        "SELECT day, member_key, maker_uid, refund, " + figures + " FROM " + table +
+            " WHERE company_id = ? GROUP BY day, member_key, maker_uid, refund HAVING SUM(" +
+            orders + ") <> 0 ORDER BY day, member_key, maker_uid, refund",
+        {shop}, [&](const store::RowView& r) {
+          for (std::size_t i = 0; i < 12; ++i)
+            out += (i == 1 || i == 2 ? std::string(r.textAt(i)) : std::to_string(r.integerAt(i))) +
+                   " ";
+          out += "\n";
+        });
+    return out;
+  };
+  for (const auto& [step, run] : steps) {
+    run();
+    EXPECT_EQ(sums("sales_orders_day", "orders"), sums("sales_stats_order", "1")) << step;
+  }
+  EXPECT_EQ(membersOnThe13th(), json{"老板"}) << "小王's day went back to no order";
 }
 
 // Databases that held documents before the statistics were kept get them filled in when the

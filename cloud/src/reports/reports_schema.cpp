@@ -178,6 +178,42 @@ Sql companyTotalsFill() {
   return Sql::both(out);
 }
 
+// The counted orders' figures per company day, member, maker and side: the reports of members
+// and of the whole company read a few thousand of these instead of every order of the period.
+Sql orderDays() {
+  auto text = [](const std::string& clustered) {
+    return R"SQL(
+CREATE TABLE sales_orders_day (
+  company_id TEXT NOT NULL,
+  day BIGINT NOT NULL,
+  member_key TEXT NOT NULL,
+  maker_uid TEXT NOT NULL,
+  refund BIGINT NOT NULL,
+  orders BIGINT NOT NULL,
+  amount BIGINT NOT NULL,
+  goods_money BIGINT NOT NULL,
+  discount BIGINT NOT NULL,
+  fee BIGINT NOT NULL,
+  qty BIGINT NOT NULL,
+  cost BIGINT NOT NULL,
+  free_cost BIGINT NOT NULL,
+  PRIMARY KEY (company_id, day, member_key, maker_uid, refund)
+))SQL" + clustered +
+           ";\n";
+  };
+  return {.sqlite = text(" WITHOUT ROWID"), .postgres = text("")};
+}
+
+// Their first fill, from the orders' figures.
+Sql orderDaysFill() {
+  return Sql::both(
+      "INSERT INTO sales_orders_day (company_id, day, member_key, maker_uid, refund, orders, "
+      "amount, goods_money, discount, fee, qty, cost, free_cost) SELECT company_id, day, "
+      "member_key, maker_uid, refund, COUNT(*), SUM(amount), SUM(goods_money), SUM(discount), "
+      "SUM(fee), SUM(qty), SUM(cost), SUM(free_cost) FROM sales_stats_order GROUP BY company_id, "
+      "day, member_key, maker_uid, refund;\n");
+}
+
 }  // namespace
 
 std::vector<store::Step> schemaSteps() {
@@ -190,6 +226,8 @@ std::vector<store::Step> schemaSteps() {
       {27, {tables(), Sql{.sqlite = sqliteFill.sqlite, .postgres = postgresFill.postgres}}},
       // The company's goods totals without the member columns, and covering goods indexes.
       {34, {companyTotals(), companyTotalsFill()}},
+      // The orders' figures per day and member.
+      {36, {orderDays(), orderDaysFill()}},
   };
 }
 

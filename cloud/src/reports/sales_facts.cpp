@@ -54,14 +54,35 @@ void bookRollups(store::Connection& conn, const std::string& companyId, const Pl
     }
 }
 
+// The figures of an order as kept in its row of sales_stats_order.
+const store::sql::Names kBookedOrderFigures = {"amount", "goods_money", "discount", "fee",
+                                               "qty",    "cost",        "free_cost"};
+
+// Adds (sign +1) or takes back (−1) an order's figures in its day's totals.
+void bookOrderDay(store::Connection& conn, const std::string& companyId, const Place& at,
+                  const std::vector<int64_t>& figures, int sign) {
+  store::Params row{companyId,          at.day,       at.memberKey, at.makerUid,
+                    int64_t{at.refund}, int64_t{sign}};
+  for (auto f : figures) row.push_back(sign * f);
+  store::sql::Names key = {"company_id", "day", "member_key", "maker_uid", "refund"};
+  auto added = kBookedOrderFigures;
+  added.insert(added.begin(), "orders");
+  auto columns = key;
+  columns.insert(columns.end(), added.begin(), added.end());
+  store::bulk::accumulate(conn, "sales_orders_day", columns, key, added, {std::move(row)});
+}
+
 void forget(store::Connection& conn, const std::string& companyId, const std::string& ordersId) {
   auto old = conn.queryOne(
-      "SELECT day, refund, member_key, maker_uid FROM sales_stats_order WHERE company_id = ? AND "
-      "orders_id = ?",
+      "SELECT day, refund, member_key, maker_uid, amount, goods_money, discount, fee, qty, cost, "
+      "free_cost FROM sales_stats_order WHERE company_id = ? AND orders_id = ?",
       {companyId, ordersId});
   if (!old) return;
   Place at{old->integer("day"), old->integer("refund") != 0, old->text("member_key"),
            old->text("maker_uid")};
+  std::vector<int64_t> figures;
+  for (auto c : kBookedOrderFigures) figures.push_back(old->integer(std::string(c)));
+  bookOrderDay(conn, companyId, at, figures, -1);
   std::map<std::string, FactFigures> goods;
   for (const auto& r :
        conn.query("SELECT goods_id, amount, qty, cost, free_cost FROM sales_stats_goods WHERE "
@@ -105,14 +126,21 @@ void book(store::Connection& conn, const std::string& companyId, const std::stri
       if (free) f->freeCost += cost;
     }
   }
+  std::vector<int64_t> figures = {o->integer("orders_total_money"),
+                                  o->integer("goods_total_money"),
+                                  o->integer("orders_discount_money"),
+                                  o->integer("orders_extend_fee"),
+                                  all.qty,
+                                  all.cost,
+                                  all.freeCost};
   conn.execute(
       "INSERT INTO sales_stats_order (company_id, day, orders_id, refund, store_id, member_key, "
       "maker_uid, amount, goods_money, discount, fee, qty, cost, free_cost) VALUES (?, ?, ?, ?, "
       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
       {companyId, at.day, ordersId, int64_t{at.refund}, o->text("store_id"), at.memberKey,
-       at.makerUid, o->integer("orders_total_money"), o->integer("goods_total_money"),
-       o->integer("orders_discount_money"), o->integer("orders_extend_fee"), all.qty, all.cost,
-       all.freeCost});
+       at.makerUid, figures[0], figures[1], figures[2], figures[3], figures[4], figures[5],
+       figures[6]});
+  bookOrderDay(conn, companyId, at, figures, 1);
   std::vector<store::Params> rows;
   for (const auto& [goodsId, g] : goods)
     rows.push_back({companyId, at.day, ordersId, goodsId, int64_t{at.refund}, o->text("store_id"),
@@ -135,7 +163,7 @@ void trackSalesOrder(store::Connection& conn, const std::string& companyId,
 void rebuildSalesFacts(store::Connection& conn, const std::string& companyId) {
   for (const char* table :
        {"sales_stats_order", "sales_stats_goods", "sales_goods_day", "sales_goods_month",
-        "sales_goods_total_day", "sales_goods_total_month"})
+        "sales_goods_total_day", "sales_goods_total_month", "sales_orders_day"})
     conn.execute(std::string("DELETE FROM ") + table + " WHERE company_id = ?", {companyId});
   for (const auto& r :
        conn.query("SELECT _id FROM orders WHERE company_id = ? AND orders_type IN ('sales', "
@@ -167,6 +195,12 @@ std::string dumpSalesFacts(store::Connection& conn, const std::string& companyId
       "cost, free_cost FROM sales_stats_goods WHERE company_id = ? ORDER BY orders_id, goods_id",
       11);
   // Totals that went back to nothing are the same as no row.
+  dump(
+      "SELECT day, member_key, maker_uid, refund, orders, amount, goods_money, discount, fee, "
+      "qty, cost, free_cost FROM sales_orders_day WHERE company_id = ? AND (orders <> 0 OR amount "
+      "<> 0 OR goods_money <> 0 OR discount <> 0 OR fee <> 0 OR qty <> 0 OR cost <> 0 OR "
+      "free_cost <> 0) ORDER BY day, member_key, maker_uid, refund",
+      12);
   for (std::string table : {"sales_goods_day", "sales_goods_month", "sales_goods_total_day",
                             "sales_goods_total_month"}) {
     auto period = table.ends_with("day") ? "day" : "month";

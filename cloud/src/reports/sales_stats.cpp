@@ -239,11 +239,18 @@ constexpr std::array<const char*, 7> kOrderFigures = {"amount", "goods_money", "
 ByKey<OrderFigures> orderFigures(store::Connection& conn, const std::string& companyId,
                                  const Scope& scope, GroupBy by) {
   store::sql::planForTheirValues(conn);
+  // Only the orders know their customer; the rest is summed from the days' totals, whose rows
+  // that went back to no order hold nothing.
+  bool perOrder = scope.storeId || by == GroupBy::Store;
   auto w = whereOf(companyId, scope, "day", scope.days.first, scope.days.last);
+  if (!perOrder) w.add("orders <> 0", {});
   bool summed = groupsInSql(conn);
+  const char* count = perOrder ? (summed ? "COUNT(*), " : "1, ")
+                               : (summed ? "CAST(SUM(orders) AS BIGINT), " : "orders, ");
   auto sql =
-      std::string("SELECT ") + keyColumn(by) + ", refund, " + (summed ? "COUNT(*), " : "1, ") +
-      figureColumns(kOrderFigures, summed) + " FROM sales_stats_order" +
+      std::string("SELECT ") + keyColumn(by) + ", refund, " + count +
+      figureColumns(kOrderFigures, summed) +
+      (perOrder ? " FROM sales_stats_order" : " FROM sales_orders_day") +
       (scope.storeId ? store::sql::indexedBy(conn.dialect(), "sales_stats_order_store") : "") +
       w.sql + (summed ? groupBy(by, "refund") : "");
   ByKey<OrderFigures> out;
