@@ -7,7 +7,7 @@ import * as XLSX from 'xlsx'
 import { callAction, rowsOf } from './support/actions.js'
 import { screenshot } from './support/browser.js'
 import { REPO } from './support/cloud.js'
-import { expectMessage, signIn } from './support/pages.js'
+import { expectMessage, pickOption, signIn } from './support/pages.js'
 import { setUpStage } from './support/stage.js'
 
 const DEMO = { username: 'demo', password: 'vendalo2026' }
@@ -21,17 +21,6 @@ const PICTURE = Buffer.from(
 
 const formItem = (scope, label) =>
   scope.locator('.arco-form-item').filter({ has: scope.page().locator('.arco-form-item-label', { hasText: label }) })
-
-// The list of a picker used just before may still be fading out, with the same options in it:
-// the option is taken from the list this click opened, once it is the only one shown.
-async function pickOption(page, trigger, text) {
-  await trigger.click()
-  await page.waitForFunction(() => {
-    const shown = [...document.querySelectorAll('.arco-select-dropdown')].filter((list) => list.checkVisibility())
-    return shown.length === 1
-  })
-  await page.locator('.arco-select-dropdown:visible .arco-select-option').filter({ hasText: new RegExp(`^${text}$`) }).click()
-}
 
 async function openGoodsList(page, baseUrl, keyword = '') {
   await page.goto(`${baseUrl}/index.html#/goods/index`)

@@ -10,7 +10,7 @@ import { screenshot } from './support/browser.js'
 import { REPO } from './support/cloud.js'
 import { startFakeCainiao } from './support/fakeCainiao.js'
 import { startFakePrintService } from './support/fakePrintService.js'
-import { expectMessage, signIn } from './support/pages.js'
+import { expectMessage, pickOption, signIn } from './support/pages.js'
 import { GOODS, pdfInfo, seedSalesOrders } from './support/printSeeds.js'
 import { setUpStage } from './support/stage.js'
 
@@ -229,8 +229,7 @@ async function openAddPrinter(page, baseUrl, { name, type, fields }) {
   const form = page.locator('.arco-modal').filter({ hasText: '新增打印机' })
   await form.locator('.arco-form-item').filter({ hasText: '打印机名' }).locator('input').fill(name)
   if (type) {
-    await form.locator('.arco-form-item').filter({ hasText: '所属类型' }).locator('.arco-select').click()
-    await page.locator('.arco-select-option:visible').filter({ hasText: new RegExp(`^${type}$`) }).click()
+    await pickOption(page, form.locator('.arco-form-item').filter({ hasText: '所属类型' }).locator('.arco-select'), type)
   }
   for (const [label, value] of Object.entries(fields)) await form.locator('.arco-form-item').filter({ hasText: label }).locator('input').first().fill(value)
   return form

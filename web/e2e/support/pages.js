@@ -20,6 +20,23 @@ export async function expectMessage(page, text) {
   await page.locator('.arco-message').filter({ hasText: text }).first().waitFor()
 }
 
+// Opens a select and takes the option from the list this click opened, once it is the only one
+// shown: the list of a picker used just before may still be fading out with the same options. A
+// click that lands while its dialog is still opening leaves the list shut, so it is clicked again.
+export async function pickOption(page, trigger, text) {
+  const oneListShown = () => [...document.querySelectorAll('.arco-select-dropdown')].filter((list) => list.checkVisibility()).length === 1
+  for (let attempt = 1; ; attempt++) {
+    await trigger.click()
+    try {
+      await page.waitForFunction(oneListShown, null, { timeout: 5000 })
+      break
+    } catch (error) {
+      if (attempt === 3) throw error
+    }
+  }
+  await page.locator('.arco-select-dropdown:visible .arco-select-option').filter({ hasText: new RegExp(`^${text}$`) }).click()
+}
+
 export async function expectHome(page) {
   await page.waitForURL(/#\/home$/)
   await page.locator('.arco-menu .arco-menu-inline, .arco-menu .arco-menu-item').first().waitFor()
