@@ -591,8 +591,8 @@ TEST_F(CloudHttp, AdministratorsReadTheCompanysFilesAndTheMenuTree) {
 }
 
 TEST_F(CloudHttp, GoodsTakeOnlyOwnPicturesAndExportToAWorkbook) {
-  auto a = registerCompany("13900000013", "寅公司");
-  auto b = registerCompany("13900000014", "卯公司");
+  auto a = registerCompany("13900000021", "午公司");
+  auto b = registerCompany("13900000022", "未公司");
   auto upload = [&](const Account& who) {
     httplib::MultipartFormDataItems items = {
         {"cloudPath", "cloud-file/" + who.companyId + "/goods/1.png", "", ""},
