@@ -214,6 +214,17 @@ Sql orderDaysFill() {
       "day, member_key, maker_uid, refund;\n");
 }
 
+// The orders' figures in customer order (PostgreSQL): the customer report adds them up as it
+// reads them from this index alone, where hashing ten thousand customers' sums took twice as
+// long. SQLite adds the rows up in the server.
+Sql storeSums() {
+  return {.sqlite = "",
+          .postgres =
+              "CREATE INDEX sales_stats_order_store_sums ON sales_stats_order(company_id, "
+              "store_id, refund, day) INCLUDE (amount, goods_money, discount, fee, qty, "
+              "cost, free_cost);\n"};
+}
+
 }  // namespace
 
 std::vector<store::Step> schemaSteps() {
@@ -228,6 +239,8 @@ std::vector<store::Step> schemaSteps() {
       {34, {companyTotals(), companyTotalsFill()}},
       // The orders' figures per day and member.
       {36, {orderDays(), orderDaysFill()}},
+      // The orders' figures by customer, for the customer report.
+      {37, {storeSums()}},
   };
 }
 

@@ -245,6 +245,10 @@ ByKey<OrderFigures> orderFigures(store::Connection& conn, const std::string& com
   auto w = whereOf(companyId, scope, "day", scope.days.first, scope.days.last);
   if (!perOrder) w.add("orders <> 0", {});
   bool summed = groupsInSql(conn);
+  // Everyone's sums by customer are added up in customer order, as an index holds them; a
+  // member's orders are read from the table, where hashing them costs less than sorting them.
+  if (summed && by == GroupBy::Store && !scope.memberKey && !scope.own)
+    store::sql::preferSortedGroups(conn);
   const char* count = perOrder ? (summed ? "COUNT(*), " : "1, ")
                                : (summed ? "CAST(SUM(orders) AS BIGINT), " : "orders, ");
   auto sql =
