@@ -438,6 +438,48 @@ TEST_F(DispatcherTest, ReadsAheadAnswerOnlyTheCallThatReadThem) {
   EXPECT_EQ(handled, 2);
 }
 
+// Reads built ahead for the member a token was last let in as answer the handler only where the
+// member the check finds now would read the same; a token this process never let in, or one
+// refused since, makes nothing be read ahead.
+TEST_F(DispatcherTest, ReadsAheadAsAKnownMemberAnswerOnlyTheMemberCheckedNow) {
+  const std::string seen = "SELECT ? AS seen";
+  table.add("t/as-member", anyOf({"sales-orders-create"}), Tx::Read, [&](Call& call) {
+    return call.conn.queryOne(seen, {call.member->memberName})->text("seen");
+  });
+  std::vector<std::string> builtFor;
+  table.readAheadAsMember("t/as-member", [&](const Call& call) {
+    builtFor.push_back(call.token);
+    return std::vector<store::Statement>{{seen, {call.member->memberName}}};
+  });
+  auto memberSet = [&](const char* sets) {
+    f.db.acquire()->execute(std::string("UPDATE member SET ") + sets + " WHERE name LIKE 'Clerk%'");
+  };
+  struct Step {
+    std::string token, company;
+    const char* memberSets;
+    json expected;
+  } steps[] = {
+      {clerkToken, shop, "name = 'Clerk'", "Clerk"},
+      {clerkToken, shop, "name = 'Clerk renamed'", "Clerk renamed"},
+      {"forged", shop, "name = 'Clerk'", "uni-id-check-token-failed"},
+      {clerkToken, otherShop, "name = 'Clerk'", "uni-id-company-member-failed"},
+      {clerkToken, shop, "permissions = '[]'", 403},
+      {clerkToken, shop, "permissions = '[\"sales-orders-create\"]', state = 0",
+       "uni-id-company-member-failed"},
+      {clerkToken, shop, "state = 1", "Clerk"},
+  };
+  for (const auto& step : steps) {
+    memberSet(step.memberSets);
+    auto answer = call("t/as-member", step.token, step.company);
+    EXPECT_EQ(answer["code"] == 0 ? answer["data"] : answer["code"], step.expected)
+        << step.memberSets << " " << answer.dump();
+  }
+  EXPECT_EQ(std::count(builtFor.begin(), builtFor.end(), "forged"), 0);
+  if (f.db.dialect() == store::Dialect::Postgres) {
+    EXPECT_EQ(builtFor.size(), 2u) << "a refused call's member is forgotten";
+  }
+}
+
 // A create whose repeat key is taken in its prepare step still runs once per repeat, edits run
 // every time, and the handler gets the step's own answer.
 TEST_F(DispatcherTest, APreparedCreateRunsOncePerRepeatAndGetsTheDraft) {

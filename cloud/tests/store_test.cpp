@@ -716,6 +716,27 @@ TEST(Store, ReadsSentAheadAnswerEveryWayOfReading) {
   });
 }
 
+// A plan setting sent ahead with the reads it is for holds for them and for what follows it,
+// whether it ran before the caller asked for it or not; a setting asked for later wins.
+TEST(Store, APlanSettingReadAheadHoldsLikeOneSentLater) {
+  fixture::Fixture f;
+  if (f.db.dialect() != store::Dialect::Postgres) GTEST_SKIP() << "SQLite plans every statement";
+  auto conn = f.db.acquire();
+  const store::Statement mode{"SELECT current_setting('plan_cache_mode') AS mode", {}};
+  auto modeNow = [&] { return conn->queryOne(mode.sql)->text("mode"); };
+  for (bool sentBeforeAsked : {true, false}) {
+    store::inTransaction(*conn, Connection::TxMode::Read, [&] {
+      conn->readAhead({store::sql::planOnceStatement(), mode});
+      if (sentBeforeAsked) conn->queryOne("SELECT 1 AS one");
+      store::sql::planOnce(*conn);
+      EXPECT_EQ(modeNow(), "force_generic_plan") << sentBeforeAsked;
+      store::sql::planForTheirValues(*conn);
+      EXPECT_EQ(modeNow(), "force_custom_plan") << sentBeforeAsked;
+    });
+    EXPECT_EQ(modeNow(), "auto") << "a setting of the transaction outlived it";
+  }
+}
+
 // The same end, sent on a connection that is lost before its next statement.
 TEST(Store, AConnectionLostAfterAReadIsUnavailableAndNotLentAgain) {
   fixture::Fixture f;

@@ -27,16 +27,25 @@ void ActionTable::add(const std::string& name, Rule rule, Tx tx, Handler handler
                                      std::move(handler),
                                      std::move(counters),
                                      std::move(prepare),
+                                     {},
                                      {}})
            .second)
     throw std::logic_error("action registered twice: " + name);
 }
 
-void ActionTable::readAhead(const std::string& name, ReadAhead reads) {
+ActionSpec& ActionTable::readerSpec(const std::string& name) {
   auto it = specs_.find(name);
   if (it == specs_.end() || it->second.tx != Tx::Read)
     throw std::logic_error("only a Tx::Read action added before reads ahead: " + name);
-  it->second.readAhead = std::move(reads);
+  return it->second;
+}
+
+void ActionTable::readAhead(const std::string& name, ReadAhead reads) {
+  readerSpec(name).readAhead = std::move(reads);
+}
+
+void ActionTable::readAheadAsMember(const std::string& name, ReadAheadAsMember reads) {
+  readerSpec(name).readAheadAsMember = std::move(reads);
 }
 
 const ActionSpec* ActionTable::find(const std::string& name) const {

@@ -134,6 +134,12 @@ using Prepare = std::function<std::any(Call&)>;
 // the store can, and answered to the handler's own query of the same text and parameters. Their
 // rows are never seen unless the check passes: a refused call's transaction drops them.
 using ReadAhead = std::function<std::vector<store::Statement>(const Call&)>;
+// Reads a Tx::Read handler will make as the member: built for the member (and session) the same
+// token and company were last authorized as by this process, when there is one, and sent along
+// with the caller's check like ReadAhead's. Only a guess: the handler is answered from them only
+// where its own query, built for the member the check found, has the same text and parameters;
+// the others are dropped with the transaction.
+using ReadAheadAsMember = ReadAhead;
 
 struct ActionSpec {
   Rule rule;
@@ -142,6 +148,7 @@ struct ActionSpec {
   Counters counters;
   Prepare prepare;
   ReadAhead readAhead;
+  ReadAheadAsMember readAheadAsMember;
 };
 
 class ActionTable {
@@ -150,12 +157,15 @@ class ActionTable {
            Prepare prepare = {});
   // Gives the Tx::Read action `name`, added before, the reads it makes ahead.
   void readAhead(const std::string& name, ReadAhead reads);
+  // Gives the Tx::Read action `name`, added before, the reads it makes ahead as the member.
+  void readAheadAsMember(const std::string& name, ReadAheadAsMember reads);
   const ActionSpec* find(const std::string& name) const;
   std::vector<std::string> names() const;
   // Names of code rules that are not in `known`; empty when the table is sound.
   std::vector<std::string> unknownCodes(const std::unordered_set<std::string>& known) const;
 
  private:
+  ActionSpec& readerSpec(const std::string& name);
   std::unordered_map<std::string, ActionSpec> specs_;
 };
 

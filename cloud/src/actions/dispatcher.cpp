@@ -9,6 +9,35 @@
 
 namespace pelor::actions {
 
+namespace {
+std::string knownKey(const std::string& token, const std::string& companyId) {
+  return token + '\n' + companyId;
+}
+}  // namespace
+
+std::shared_ptr<const KnownMembers::Known> KnownMembers::find(const std::string& token,
+                                                              const std::string& companyId) const {
+  auto key = knownKey(token, companyId);
+  std::lock_guard lock(mutex_);
+  auto it = known_.find(key);
+  return it == known_.end() ? nullptr : it->second;
+}
+
+void KnownMembers::keep(const std::string& token, const std::string& companyId,
+                        const accounts::Session& session, const company::MemberContext& member) {
+  auto known = std::make_shared<const Known>(Known{session, member});
+  auto key = knownKey(token, companyId);
+  std::lock_guard lock(mutex_);
+  if (known_.size() >= kMost && !known_.contains(key)) known_.clear();
+  known_[key] = std::move(known);
+}
+
+void KnownMembers::forget(const std::string& token, const std::string& companyId) {
+  auto key = knownKey(token, companyId);
+  std::lock_guard lock(mutex_);
+  known_.erase(key);
+}
+
 void Dispatcher::checkRule(const Rule& rule, const Call& call) {
   switch (rule.access) {
     case Access::Public:
@@ -117,7 +146,11 @@ Dispatcher::Outcome Dispatcher::attemptOnce(const ActionSpec& spec, const Envelo
     conn.begin(mode);
     try {
       if (spec.readAhead) conn.readAhead(spec.readAhead(call));
-      authorize(spec.rule, env, call);
+      if (spec.readAheadAsMember) {
+        readAheadAsMember(spec, env, call);
+      } else {
+        authorize(spec.rule, env, call);
+      }
       outcome.data = spec.handler(call);
       conn.commit();
     } catch (const nlohmann::json::exception&) {
@@ -153,6 +186,34 @@ void Dispatcher::prepare(const ActionSpec& spec, const Envelope& env, Call& call
   } catch (const nlohmann::json::exception&) {
     throw err::badParam("参数格式错误");
   }
+}
+
+// Only where the store sends reads ahead, and only for a token and company this process has
+// authorized before: a stranger's call makes the store read nothing.
+void Dispatcher::readAheadAsMember(const ActionSpec& spec, const Envelope& env, Call& call) {
+  if (call.conn.dialect() != store::Dialect::Postgres || env.token.empty() || env.companyId.empty())
+    return authorize(spec.rule, env, call);
+  if (auto known = knownMembers_.find(env.token, env.companyId)) {
+    call.session = known->session;
+    call.member = known->member;
+    std::vector<store::Statement> reads;
+    try {
+      reads = spec.readAheadAsMember(call);
+    } catch (...) {
+      // Whatever the call's data cannot be read for is the handler's to refuse, once checked.
+    }
+    call.session.reset();
+    call.member.reset();
+    call.conn.readAhead(std::move(reads));
+  }
+  try {
+    authorize(spec.rule, env, call);
+  } catch (...) {
+    knownMembers_.forget(env.token, env.companyId);
+    throw;
+  }
+  if (call.session && call.member)
+    knownMembers_.keep(env.token, env.companyId, *call.session, *call.member);
 }
 
 // Renewal is its own small write, so read-only actions never take the write lock; when the

@@ -1,8 +1,11 @@
 #pragma once
 // Runs one call through the layers: session → company scope → permission → handler, all in
 // one transaction, and shapes the answer of a cloud function or a cloud object.
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "actions/action_table.h"
@@ -32,6 +35,26 @@ struct Reply {
   void appendTo(std::string& out) const;
 };
 
+// Who the calls of a token in a company were last authorized as, by this process: the member
+// the next such call's reads ahead are built for (ReadAheadAsMember). A hint only, never a
+// right; bounded, and forgotten when that token's check fails.
+class KnownMembers {
+ public:
+  struct Known {
+    accounts::Session session;
+    company::MemberContext member;
+  };
+  std::shared_ptr<const Known> find(const std::string& token, const std::string& companyId) const;
+  void keep(const std::string& token, const std::string& companyId,
+            const accounts::Session& session, const company::MemberContext& member);
+  void forget(const std::string& token, const std::string& companyId);
+
+ private:
+  static constexpr std::size_t kMost = 4096;
+  mutable std::mutex mutex_;
+  std::unordered_map<std::string, std::shared_ptr<const Known>> known_;
+};
+
 class Dispatcher {
  public:
   Dispatcher(store::Database& db, Services& services) : db_(db), services_(services) {}
@@ -54,10 +77,12 @@ class Dispatcher {
   void authorize(const Rule& rule, const Envelope& env, Call& call);
   std::vector<int64_t> queueKeys(const ActionSpec& spec, const Envelope& env, Call& call);
   void prepare(const ActionSpec& spec, const Envelope& env, Call& call);
+  void readAheadAsMember(const ActionSpec& spec, const Envelope& env, Call& call);
   static void checkRule(const Rule& rule, const Call& call);
 
   store::Database& db_;
   Services& services_;
+  KnownMembers knownMembers_;
 };
 
 }  // namespace pelor::actions

@@ -12,8 +12,10 @@ void registerDocumentsActions(actions::ActionTable& table);
 // dynamic/getRowDatas of the second cloud function.
 void registerCommonFunctionActions(actions::ActionTable& table);
 
-// K/listOrders (order_list.cpp).
+// K/listOrders (order_list.cpp), and the reads it makes first, for a caller that sends them
+// ahead (actions::ReadAheadAsMember).
 nlohmann::json listOrders(actions::Call& call, const OrderKind& kind);
+std::vector<store::Statement> listOrdersReads(const actions::Call& call, const OrderKind& kind);
 // The list's query (filters and who sees what) over `orders o`, for the list and the export.
 struct OrderQuery {
   std::string where;

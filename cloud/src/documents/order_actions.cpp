@@ -146,6 +146,14 @@ json save(Call& call, const OrderKind& kind) {
 
 // The document's other reads go with the read of its header, in one round trip: nothing of them
 // is answered unless the header is found and visible.
+std::vector<store::Statement> getReads(const Call& call, const OrderKind& kind) {
+  auto id = actions::textField(call.data, "ordersId");
+  if (id.empty() || !readsOrders(call, kind)) return {};
+  auto reads = orderTextReads(kind, call.member->companyId, id);
+  reads.insert(reads.begin(), orderRead(kind, call.member->companyId, id));
+  return reads;
+}
+
 json get(Call& call, const OrderKind& kind) {
   auto id = actions::textField(call.data, "ordersId");
   if (!id.empty()) call.conn.readAhead(orderTextReads(kind, call.member->companyId, id));
@@ -353,7 +361,10 @@ void registerDocumentsActions(actions::ActionTable& table) {
       if (!readsOrders(c, *k)) throw err::forbidden();
       return get(c, *k);
     });
+    table.readAheadAsMember(name("getOrders"), [k](const Call& c) { return getReads(c, *k); });
     table.add(name("listOrders"), readers, Tx::Read, [k](Call& c) { return listOrders(c, *k); });
+    table.readAheadAsMember(name("listOrders"),
+                            [k](const Call& c) { return listOrdersReads(c, *k); });
     table.add(name("getOrdersView"), actions::anyOf({k->code("print")}), Tx::Read,
               [k](Call& c) { return ordersView(c, *k); });
     table.add(name("exportOrders"), actions::anyOf({k->code("export")}), Tx::Read,

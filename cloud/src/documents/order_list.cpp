@@ -115,7 +115,7 @@ void goodsGroup(Filter& f, const char* column, const std::string& id) {
     f.addJoined(lines + "gd." + column + " = ?)", {id});
 }
 
-Filter filterOf(Call& call, const OrderKind& kind) {
+Filter filterOf(const Call& call, const OrderKind& kind) {
   static const json none = json::object();
   const auto& d = call.data.is_object() ? call.data : none;
   Filter f;
@@ -209,22 +209,40 @@ std::vector<std::string> orderReaderCodes(const OrderKind& kind) {
   return codes;
 }
 
-json listOrders(Call& call, const OrderKind& kind) {
-  if (!readsOrders(call, kind)) throw err::forbidden();
-  auto f = filterOf(call, kind);
+namespace {
+
+// The version of the documents and the page, in one round trip.
+std::vector<store::Statement> versionAndPage(const Call& call, const OrderKind& kind,
+                                             const Filter& f) {
   auto page = actions::pagingOf(call.data);
   auto order = orderBy(call.data, actions::textField(call.data, "viewMode") == "settle");
   auto pageParams = f.params;
   pageParams.insert(pageParams.end(), {page.pageSize, page.offset()});
+  return {ordersVersionRead(call.member->companyId, kind.type),
+          {"SELECT o.* FROM orders o" + f.where + order + " LIMIT ? OFFSET ?", pageParams}};
+}
+
+}  // namespace
+
+std::vector<store::Statement> listOrdersReads(const Call& call, const OrderKind& kind) {
+  if (!readsOrders(call, kind)) return {};
+  auto f = filterOf(call, kind);
+  auto reads = versionAndPage(call, kind, f);
+  if (f.planFollowsShape && call.conn.dialect() == store::Dialect::Postgres)
+    reads.insert(reads.begin(), store::sql::planOnceStatement());
+  return reads;
+}
+
+json listOrders(Call& call, const OrderKind& kind) {
+  if (!readsOrders(call, kind)) throw err::forbidden();
+  auto f = filterOf(call, kind);
   auto& counts = call.services.orderCounts;
   auto key = f.ownColumns ? ListCounts::keyOf(f.where, f.params) : std::string();
-  // The version and the page in one round trip; the count, in the same snapshot, only when
-  // none is kept for this version. A page read in index order keeps its plan; a count, whose
-  // plan depends on how many rows the values find, is planned for them.
+  // The count, in the same snapshot as the page, only when none is kept for this version. A
+  // page read in index order keeps its plan; a count, whose plan depends on how many rows the
+  // values find, is planned for them.
   if (f.planFollowsShape) store::sql::planOnce(call.conn);
-  auto answers = call.conn.queryAll(
-      {ordersVersionRead(call.member->companyId, kind.type),
-       {"SELECT o.* FROM orders o" + f.where + order + " LIMIT ? OFFSET ?", pageParams}});
+  auto answers = call.conn.queryAll(versionAndPage(call, kind, f));
   auto version = ordersVersionOf(answers[0]);
   auto total = key.empty() ? std::nullopt : counts.find(key, version);
   if (!total) {

@@ -264,12 +264,17 @@ std::string linesText(store::Connection& conn, const std::string& company, const
 
 }  // namespace
 
+store::Statement orderRead(const OrderKind& kind, const std::string& companyId,
+                           const std::string& id) {
+  return {"SELECT * FROM orders WHERE company_id = ? AND _id = ? AND orders_type = ? AND void = 0",
+          {companyId, id, kind.type}};
+}
+
 std::optional<store::Row> findOrder(store::Connection& conn, const std::string& companyId,
                                     const OrderKind& kind, const std::string& id) {
   if (id.empty()) return std::nullopt;
-  return conn.queryOne(
-      "SELECT * FROM orders WHERE company_id = ? AND _id = ? AND orders_type = ? AND void = 0",
-      {companyId, id, kind.type});
+  auto read = orderRead(kind, companyId, id);
+  return conn.queryOne(read.sql, read.params);
 }
 
 std::string insertOrder(store::Connection& conn, const OrderKind& kind,

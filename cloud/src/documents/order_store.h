@@ -27,7 +27,9 @@ struct Kept {
   std::string prepareId;  // the advance order stays the one the sale was made from
 };
 
-// The live (not voided) document of this kind, or nothing.
+// The live (not voided) document of this kind, or nothing; and the read findOrder makes.
+store::Statement orderRead(const OrderKind& kind, const std::string& companyId,
+                           const std::string& id);
 std::optional<store::Row> findOrder(store::Connection& conn, const std::string& companyId,
                                     const OrderKind& kind, const std::string& id);
 

@@ -162,9 +162,13 @@ void planForTheirValues(Connection& conn) {
     conn.executeLater("SET LOCAL plan_cache_mode = force_custom_plan", {});
 }
 
+Statement planOnceStatement() { return {"SET LOCAL plan_cache_mode = force_generic_plan", {}}; }
+
 void planOnce(Connection& conn) {
-  if (conn.dialect() == Dialect::Postgres)
-    conn.executeLater("SET LOCAL plan_cache_mode = force_generic_plan", {});
+  if (conn.dialect() == Dialect::Postgres) {
+    auto set = planOnceStatement();
+    conn.executeLater(set.sql, std::move(set.params));
+  }
 }
 
 std::string indexedBy(Dialect dialect, std::string_view index) {

@@ -104,6 +104,9 @@ void planForTheirValues(Connection& conn);
 // (PostgreSQL), sent with the next statement: for reads whose plan follows from their shape (keys,
 // equalities, ranges, a page in index order), planning every run cost more than running it.
 void planOnce(Connection& conn);
+// What planOnce sends on PostgreSQL, for reads sent ahead of the call that asks for it
+// (Connection::readAhead): sent among them, it counts as run when planOnce asks for it.
+Statement planOnceStatement();
 
 // An expression of a row that reads differently once the row was written again (PostgreSQL:
 // the id of the transaction that wrote its version), or "" where the store keeps none (SQLite).

@@ -157,10 +157,16 @@ class PostgresConnection : public Connection {
     for (int r = 0, n = PQntuples(result.get()); r < n; ++r) each(ResultRow(result.get(), r));
   }
 
+  // A read already waiting, or already answered, is not asked twice.
   void readAhead(std::vector<Statement> statements) override {
     if (!inTransaction_) return;
-    for (auto& s : statements)
+    for (auto& s : statements) {
+      auto same = [&](const auto& a) { return a.sql == s.sql && a.params == s.params; };
+      if (std::any_of(ahead_.begin(), ahead_.end(), same) ||
+          std::any_of(kept_.begin(), kept_.end(), same))
+        continue;
       ahead_.push_back({&prepare(s.sql), std::move(s.sql), std::move(s.params)});
+    }
   }
 
   // Those read ahead are answered as read; the others go in one round trip.
@@ -205,8 +211,11 @@ class PostgresConnection : public Connection {
   }
 
   // Outside a transaction a statement runs at once: no rollback may drop it.
+  // A setting of the transaction read ahead with the reads it is for (a plan mode) ran already,
+  // before them: asking for it again keeps their rows.
   void executeLater(const std::string& sql, Params params) override {
     if (!inTransaction_) return Connection::executeLater(sql, std::move(params));
+    if (takeAhead(sql, params)) return;
     dropAhead();
     later_.push_back({prepare(sql), sql, std::move(params)});
   }
