@@ -4,7 +4,7 @@ import { callAction, rowsOf } from './support/actions.js'
 import { screenshot } from './support/browser.js'
 import { stores } from './support/cloud.js'
 import { startFakeCainiao } from './support/fakeCainiao.js'
-import { expectMessage, signIn } from './support/pages.js'
+import { expectMessage, pickOption, signIn } from './support/pages.js'
 import { setUpStage } from './support/stage.js'
 
 const DEMO = { username: 'demo', password: 'vendalo2026' }
@@ -81,8 +81,7 @@ async function openPrint(page, baseUrl, order) {
   await page.getByRole('button', { name: '打印快递单' }).click()
   const dialog = printDialog(page)
   await dialog.getByText(`单号：${order.orders_no}`).waitFor()
-  await dialog.locator('.arco-form-item').filter({ hasText: '快递模板' }).locator('.arco-select-view').click()
-  await page.locator('.arco-select-option').filter({ hasText: 'E2E中通面单' }).click()
+  await pickOption(page, dialog.locator('.arco-form-item').filter({ hasText: '快递模板' }).locator('.arco-select-view'), /E2E中通面单/)
   await dialog.locator('.arco-form-item').filter({ hasText: '打印设备' }).getByText('Fake-1').waitFor()
   return dialog
 }

@@ -23,7 +23,8 @@ export async function expectMessage(page, text) {
 // Opens a select and takes the option from the list this click opened, once it is the only one
 // shown: the list of a picker used just before may still be fading out with the same options. A
 // click that lands while its dialog is still opening leaves the list shut, so it is clicked again.
-export async function pickOption(page, trigger, text) {
+// `name` is the option's whole text, or a pattern of it.
+export async function pickOption(page, trigger, name) {
   const oneListShown = () => [...document.querySelectorAll('.arco-select-dropdown')].filter((list) => list.checkVisibility()).length === 1
   for (let attempt = 1; ; attempt++) {
     await trigger.click()
@@ -34,7 +35,8 @@ export async function pickOption(page, trigger, text) {
       if (attempt === 3) throw error
     }
   }
-  await page.locator('.arco-select-dropdown:visible .arco-select-option').filter({ hasText: new RegExp(`^${text}$`) }).click()
+  const hasText = name instanceof RegExp ? name : new RegExp(`^${name}$`)
+  await page.locator('.arco-select-dropdown:visible .arco-select-option').filter({ hasText }).first().click()
 }
 
 export async function expectHome(page) {
