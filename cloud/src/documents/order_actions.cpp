@@ -144,8 +144,7 @@ json save(Call& call, const OrderKind& kind) {
   return id;
 }
 
-// The document's other reads go with the read of its header, in one round trip: nothing of them
-// is answered unless the header is found and visible.
+// What get reads, sent ahead with the caller's check (actions::ReadAheadAsMember).
 std::vector<store::Statement> getReads(const Call& call, const OrderKind& kind) {
   auto id = actions::textField(call.data, "ordersId");
   if (id.empty() || !readsOrders(call, kind)) return {};
@@ -154,6 +153,8 @@ std::vector<store::Statement> getReads(const Call& call, const OrderKind& kind) 
   return reads;
 }
 
+// The document's other reads go with the read of its header, in one round trip: nothing of them
+// is answered unless the header is found and visible.
 json get(Call& call, const OrderKind& kind) {
   auto id = actions::textField(call.data, "ordersId");
   if (!id.empty()) call.conn.readAhead(orderTextReads(kind, call.member->companyId, id));
