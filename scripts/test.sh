@@ -36,8 +36,8 @@ fi
 # Each file has its own back end, database and browser, so files run side by side: a flow spends
 # most of its time waiting on the page, and one file at a time left the cores idle.
 e2e_files_at_once=$(( $(nproc) < 4 ? $(nproc) : 4 ))
-run_suite "end to end (Playwright)" bash -c \
-  "cd web && node --test --test-concurrency=$e2e_files_at_once e2e/*.test.js"
+e2e_report="$BUILD_DIR/e2e-failures.log"
+run_suite "end to end (Playwright)" scripts/e2e.sh "$e2e_files_at_once" "$e2e_report"
 cloud/tests/pg_cluster.sh stop "$e2e_pg_state"
 
 if ((${#failed[@]})); then
@@ -51,6 +51,7 @@ if ((${#failed[@]})); then
         failed_test_output "$name"
       done < "$failed_log"
     fi
+    [[ " ${failed[*]} " == *" end to end "* && -s $e2e_report ]] && cat "$e2e_report"
     echo "failed suites: ${failed[*]}"
   } | tee "$summary"
   exit 1

@@ -7,7 +7,7 @@ import * as XLSX from 'xlsx'
 import { callAction, rowsOf } from './support/actions.js'
 import { screenshot } from './support/browser.js'
 import { REPO } from './support/cloud.js'
-import { expectMessage, signIn } from './support/pages.js'
+import { chooseFromHoverMenu, expectMessage, signIn } from './support/pages.js'
 import { setUpStage } from './support/stage.js'
 
 const DEMO = { username: 'demo', password: 'vendalo2026' }
@@ -36,8 +36,7 @@ async function openCustomers(page, baseUrl, keyword) {
 
 // Opens a row's "更多" menu and picks an entry.
 async function rowMenu(page, row, entry) {
-  await row.getByText('更多').hover()
-  await page.locator('.arco-dropdown-option:visible').filter({ hasText: entry }).click()
+  await chooseFromHoverMenu(page, row.getByText('更多'), entry)
 }
 
 describe('customers, groups and accounts', () => {

@@ -130,6 +130,8 @@ describe('printing a receipt: preview, PDF, the local print service', () => {
     await expectMessage(page, '执行任务超时')
     service.answerWith('success')
     await dialog(page).getByRole('button', { name: '打印', exact: true }).click()
+    // The first job's 打印成功 may still be on screen: the fourth job is what shows this one printed.
+    await service.jobsReceived(4)
     await expectMessage(page, '打印成功')
     assert.equal(service.log.jobs.length, 4)
     await closePreview(page)

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
 import { screenshot } from './support/browser.js'
-import { companyInHeader, expectPath, signIn, storedCompanyId } from './support/pages.js'
+import { chooseFromHoverMenu, companyInHeader, expectPath, signIn, storedCompanyId } from './support/pages.js'
 import { setUpStage } from './support/stage.js'
 
 const DEMO = { username: 'demo', password: 'vendalo2026' }
@@ -10,7 +10,15 @@ async function expectCompany(page, name) {
   await page.waitForFunction((text) => document.querySelector('.header-right__company')?.textContent.trim() === text, name)
 }
 
-const tabTitles = (page) => page.locator('.tabs .arco-tabs-tab').allTextContents().then((all) => all.map((t) => t.trim()))
+// The tab bar follows a route change a render later: waits until it shows `titles`, among others or
+// `exactly` those.
+async function expectTabs(page, titles, { exactly = false } = {}) {
+  const shows = ({ titles, exactly }) => {
+    const shown = [...document.querySelectorAll('.tabs .arco-tabs-tab')].map((tab) => tab.textContent.trim())
+    return exactly ? shown.join('\n') === titles.join('\n') : titles.every((title) => shown.includes(title))
+  }
+  await page.waitForFunction(shows, { titles, exactly })
+}
 
 describe('signed-in session', () => {
   const stage = setUpStage(({ page, baseUrl }) => signIn(page, baseUrl, DEMO.username, DEMO.password))
@@ -52,19 +60,16 @@ describe('signed-in session', () => {
       await page.goto(`${stage.baseUrl}/index.html#${path}`)
       await expectPath(page, path)
     }
-    const opened = await tabTitles(page)
-    for (const [, title] of pages) assert.ok(opened.includes(title), `tab ${title} in ${opened}`)
+    await expectTabs(page, pages.map(([, title]) => title))
 
-    await page.locator('.tabs__more').hover()
-    await page.locator('.arco-dropdown-option').filter({ hasText: '关闭全部' }).click()
+    await chooseFromHoverMenu(page, page.locator('.tabs__more'), '关闭全部')
     await expectPath(page, '/home')
-    assert.deepEqual(await tabTitles(page), ['首页'])
+    await expectTabs(page, ['首页'], { exactly: true })
   })
 
   it('changes the nickname on the account page, and the header follows', async () => {
     const { page } = stage
-    await page.locator('.header-right__user').hover()
-    await page.locator('.arco-dropdown-option').filter({ hasText: '账号信息' }).click()
+    await chooseFromHoverMenu(page, page.locator('.header-right__user'), '账号信息')
     await expectPath(page, '/user/account')
     const page_ = page.locator('.account-page')
     await page_.getByText('demo', { exact: true }).waitFor()
@@ -96,8 +101,7 @@ describe('signed-in session', () => {
 
   it('logs out to the login page, after which a deep link needs a sign-in again', async () => {
     const { page } = stage
-    await page.locator('.header-right__user').hover()
-    await page.locator('.arco-dropdown-option').filter({ hasText: '退出登录' }).click()
+    await chooseFromHoverMenu(page, page.locator('.header-right__user'), '退出登录')
     await page.locator('.arco-modal').filter({ hasText: '确认退出登录？' }).getByRole('button', { name: '确定' }).click()
     await expectPath(page, '/login')
     assert.equal(await page.evaluate(() => localStorage.getItem('uni_id_token')), null)

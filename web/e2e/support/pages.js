@@ -39,6 +39,24 @@ export async function pickOption(page, trigger, name) {
   await page.locator('.arco-select-dropdown:visible .arco-select-option').filter({ hasText }).first().click()
 }
 
+// Hovers a menu's trigger and clicks an entry of the menu that opens. A hover that lands while the
+// trigger is still moving (a tab bar growing, a row re-rendering) opens nothing, so it is tried again
+// from outside the trigger.
+export async function chooseFromHoverMenu(page, trigger, entry) {
+  const option = page.locator('.arco-dropdown-option:visible').filter({ hasText: entry }).first()
+  for (let attempt = 1; ; attempt++) {
+    await trigger.hover()
+    try {
+      await option.waitFor({ timeout: 5000 })
+      break
+    } catch (error) {
+      if (attempt === 3) throw error
+      await page.mouse.move(0, 0)
+    }
+  }
+  await option.click()
+}
+
 export async function expectHome(page) {
   await page.waitForURL(/#\/home$/)
   await page.locator('.arco-menu .arco-menu-inline, .arco-menu .arco-menu-item').first().waitFor()
