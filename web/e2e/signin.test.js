@@ -88,7 +88,8 @@ describe('sign-in', () => {
       await page.waitForTimeout(200)
     }
     await captchaInput.waitFor()
-    const image = page.locator('.uni-captcha__image')
+    // A blank box stands in for the image while it loads.
+    const image = page.locator('img.uni-captcha__image')
     await image.waitFor()
     assert.match(await image.getAttribute('src'), /^data:image\//)
     assert.equal(await captchaInput.inputValue(), '')
