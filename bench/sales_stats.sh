@@ -38,6 +38,17 @@ trap cleanup EXIT
 
 source bench/lib.sh
 
+# settle WRK_OUTPUT: wrk ends by dropping the calls it has under way, which the server still
+# answers. Waits as long as the slowest call of that run took, so they are over before the next
+# run: else they hold database connections at its start, and its first calls open new ones,
+# whose server processes have not yet mapped the shared buffers they read.
+settle() {
+  sleep "$(awk '$1 == "Latency" {
+      v = $4; if (v ~ /us$/) v /= 1e6; else if (v ~ /ms$/) v /= 1e3; else if (v ~ /m$/) v *= 60
+      else v += 0
+      printf "%.3f", v }' <<<"$1")"
+}
+
 # timed NAME ACTION DATA → "NAME p50 p99 non-2xx timeouts" over $DURATION with $CLIENTS
 # clients. wrk leaves answers slower than its timeout out of the latencies: they are counted
 # apart, so a call that always times out does not read as 0 ms.
@@ -46,8 +57,8 @@ timed() {
   local body="{\"action\":\"$2\",\"data\":$3,\"companyId\":\"$company\"}"
   curl -s "$url/fn/pelor-app" -H "token: $token" -d "$body" | grep -q -E '"code":0[,}]' ||
     { echo "$1 is refused: $(curl -s "$url/fn/pelor-app" -H "token: $token" -d "$body" | head -c 300)" >&2; exit 1; }
-  [[ $WARMUP == 0 ]] || BENCH_BODY=$body BENCH_TOKEN=$token wrk -t"$CLIENTS" -c"$CLIENTS" \
-    -d"$WARMUP" -s bench/call.lua "$url/fn/pelor-app" >/dev/null
+  [[ $WARMUP == 0 ]] || settle "$(BENCH_BODY=$body BENCH_TOKEN=$token wrk -t"$CLIENTS" \
+    -c"$CLIENTS" -d"$WARMUP" -s bench/call.lua "$url/fn/pelor-app")"
   BENCH_BODY=$body BENCH_TOKEN=$token wrk -t"$CLIENTS" -c"$CLIENTS" -d"$DURATION" --latency \
     --timeout 30s -s bench/call.lua "$url/fn/pelor-app" | awk -v name="$1" '
       function ms(v) {
