@@ -45,8 +45,8 @@ source bench/lib.sh
 settle() {
   sleep "$(awk '$1 == "Latency" {
       v = $4; if (v ~ /us$/) v /= 1e6; else if (v ~ /ms$/) v /= 1e3; else if (v ~ /m$/) v *= 60
-      else v += 0
-      printf "%.3f", v }' <<<"$1")"
+      else v += 0 }
+    END { printf "%.3f", v }' <<<"$1")"
 }
 
 # timed NAME ACTION DATA → "NAME p50 p99 non-2xx timeouts" over $DURATION with $CLIENTS
