@@ -152,3 +152,56 @@ TEST(JsonText, PiecesMatchTheDumpOfTheSameValue) {
     EXPECT_EQ(out, dumped(v)) << dumped(v);
   }
 }
+
+TEST(JsonText, DumpedMembersCopyAsParsingWouldWrite) {
+  auto dumped = [](const nlohmann::json& v) {
+    return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  };
+  // Taken: each member's text, appended after its key, reads as parsing and appending would.
+  for (std::string text :
+       {"{}", R"({"a":1,"b":"","c":null})", R"({"goods_spec":"","remark":"结算 客户"})",
+        R"({"big":123456789012345678,"n":-7,"z":0})", R"({"a":[],"b":{},"c":[1,"x",[true,false]]})",
+        R"({"k":{"a":{"b":[{"c":1}]},"b":2}})",
+        "{\"del\":\"\x7f\",\"emoji\":\"\xF0\x9F\x98\x80\"}"}) {
+    auto members = json_text::readDumpedMembers(text);
+    ASSERT_TRUE(members) << text;
+    std::string out = "{";
+    for (const auto& m : *members) {
+      json_text::appendKey(out, m.key);
+      out += m.value;
+    }
+    out += '}';
+    auto parsed = nlohmann::json::parse(text);
+    EXPECT_EQ(out, dumped(parsed)) << text;
+    EXPECT_EQ(members->size(), parsed.size()) << text;
+  }
+  // Refused, for the caller to parse: what parsing would write otherwise, or not take at all.
+  for (std::string text : {"",
+                           "[]",
+                           "\"s\"",
+                           "{",
+                           R"({"a":1} )",
+                           R"( {"a":1})",
+                           R"({"a": 1})",
+                           R"({"b":1,"a":2})",
+                           R"({"a":1,"a":2})",
+                           R"({"k":{"b":1,"a":2}})",
+                           R"({"a":"x\"y"})",
+                           R"({"a":"\u00e9"})",
+                           R"({"a\n":1})",
+                           "{\"a\":\"tab\there\"}",
+                           "{\"a\":\"bad\xff\"}",
+                           R"({"a":1.5})",
+                           R"({"a":1e3})",
+                           R"({"a":-0})",
+                           R"({"a":01})",
+                           R"({"a":1234567890123456789})",
+                           R"({"a":tru})",
+                           R"({"a":[1,]})",
+                           R"({"a":1,})",
+                           R"({"a"})"}) {
+    EXPECT_FALSE(json_text::readDumpedMembers(text)) << text;
+  }
+  std::string deep = "{\"a\":" + std::string(40, '[') + std::string(40, ']') + "}";
+  EXPECT_FALSE(json_text::readDumpedMembers(deep));
+}

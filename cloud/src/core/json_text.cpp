@@ -136,4 +136,115 @@ std::optional<std::vector<std::string>> readPlainTextList(std::string_view text)
   return out;
 }
 
+namespace {
+
+// Reads one value of the form readDumpedMembers takes, from `at`; false on anything else.
+class DumpedReader {
+ public:
+  explicit DumpedReader(std::string_view text) : text_(text) {}
+
+  std::optional<std::vector<Member>> members() {
+    std::vector<Member> out;
+    auto ok = object([&](std::string_view key, std::size_t start) {
+      out.push_back({key, text_.substr(start, at_ - start)});
+    });
+    if (!ok || at_ != text_.size()) return std::nullopt;
+    return out;
+  }
+
+ private:
+  static constexpr int kMaxDepth = 32;
+
+  bool take(char c) {
+    if (at_ >= text_.size() || text_[at_] != c) return false;
+    ++at_;
+    return true;
+  }
+
+  bool string(std::string_view& out) {
+    if (!take('"')) return false;
+    auto end = text_.find_first_of("\"\\", at_);
+    if (end == std::string_view::npos || text_[end] != '"') return false;
+    out = text_.substr(at_, end - at_);
+    at_ = end + 1;
+    return plain(out);
+  }
+
+  // Keys strictly ascending, as an object's members are kept and written.
+  template <class Each>
+  bool object(Each each) {
+    if (!take('{') || ++depth_ > kMaxDepth) return false;
+    std::string_view last;
+    for (bool first = true; !take('}'); first = false) {
+      std::string_view key;
+      if ((!first && !take(',')) || !string(key) || (!first && key <= last) || !take(':'))
+        return false;
+      auto start = at_;
+      if (!value()) return false;
+      each(key, start);
+      last = key;
+    }
+    --depth_;
+    return true;
+  }
+
+  bool array() {
+    if (!take('[') || ++depth_ > kMaxDepth) return false;
+    for (bool first = true; !take(']'); first = false)
+      if ((!first && !take(',')) || !value()) return false;
+    --depth_;
+    return true;
+  }
+
+  // dump() writes a whole number in the digits it was read from, unless it is "-0" or too long
+  // to be read as one; a fraction or exponent it may write otherwise.
+  bool number() {
+    auto start = at_;
+    take('-');
+    auto digits = at_;
+    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') ++at_;
+    auto count = at_ - digits;
+    if (count == 0 || count > 18 || (text_[digits] == '0' && (count > 1 || digits > start)))
+      return false;
+    return at_ == text_.size() || (text_[at_] != '.' && text_[at_] != 'e' && text_[at_] != 'E');
+  }
+
+  bool word(std::string_view w) {
+    if (text_.substr(at_, w.size()) != w) return false;
+    at_ += w.size();
+    return true;
+  }
+
+  bool value() {
+    if (at_ >= text_.size()) return false;
+    std::string_view ignored;
+    switch (text_[at_]) {
+      case '"':
+        return string(ignored);
+      case '{':
+        return object([](std::string_view, std::size_t) {});
+      case '[':
+        return array();
+      case 't':
+        return word("true");
+      case 'f':
+        return word("false");
+      case 'n':
+        return word("null");
+      default:
+        return number();
+    }
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::vector<Member>> readDumpedMembers(std::string_view text) {
+  return DumpedReader(text).members();
+}
+
 }  // namespace pelor::json_text

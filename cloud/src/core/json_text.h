@@ -26,4 +26,14 @@ void appendKey(std::string& out, std::string_view key);
 // anything else; the caller then parses it in full.
 std::optional<std::vector<std::string>> readPlainTextList(std::string_view text);
 
+// The members of an object written as dump() writes it, each as its key and its value's text,
+// for a stored record merged into an answer without a value tree: appending key and text gives
+// what parsing it and appending the value would. Nothing when the text is not in the form
+// whose every piece reads the same either way (no whitespace, keys in order, strings without
+// escapes, whole numbers of up to 18 digits, little nesting); the caller then parses it.
+struct Member {
+  std::string_view key, value;
+};
+std::optional<std::vector<Member>> readDumpedMembers(std::string_view text);
+
 }  // namespace pelor::json_text

@@ -219,18 +219,19 @@ bool appendColumn(std::string& out, std::size_t column, const store::RowView& r,
   return true;
 }
 
-// A stored line as the page reads it: the keys the page saved with it, the line's own columns
-// over them, written in key order as dump() of that object would write it.
-void appendLine(std::string& out, const store::RowView& r, const RefundedLines& refunded) {
-  auto doc = json::parse(r.textAt(kDoc), nullptr, false);
-  if (!doc.is_object()) doc = json::object();
+// A stored line as the page reads it: the members the page saved with it (`keyOf` and
+// `appendValue` read one), the line's own columns over them, written in key order as dump() of
+// that object would write it.
+template <class Members, class KeyOf, class AppendValue>
+void appendLine(std::string& out, const store::RowView& r, const RefundedLines& refunded,
+                const Members& saved, KeyOf keyOf, AppendValue appendValue) {
   out += '{';
   std::size_t next = 0;
   // Writes the own columns ordered before `key` (all that are left without one); answers
   // whether `key` is an own column that stood, which then replaces the saved value.
-  auto ownUpTo = [&](const std::string* key) {
+  auto ownUpTo = [&](const std::string_view* key) {
     for (; next < std::size(kLineColumns); ++next) {
-      auto name = kLineColumns[next];
+      std::string_view name = kLineColumns[next];
       if (key && name > *key) return false;
       if (key && name == *key) {
         bool stood = appendColumn(out, next, r, refunded);
@@ -241,13 +242,28 @@ void appendLine(std::string& out, const store::RowView& r, const RefundedLines& 
     }
     return false;
   };
-  for (const auto& [key, value] : doc.items()) {
+  for (const auto& member : saved) {
+    std::string_view key = keyOf(member);
     if (ownUpTo(&key)) continue;
     json_text::appendKey(out, key);
-    json_text::appendValue(out, value);
+    appendValue(member);
   }
   ownUpTo(nullptr);
   out += '}';
+}
+
+// The saved members are copied as they were written; parsed only when written otherwise.
+void appendLine(std::string& out, const store::RowView& r, const RefundedLines& refunded) {
+  auto text = r.textAt(kDoc);
+  if (auto members = json_text::readDumpedMembers(text))
+    return appendLine(
+        out, r, refunded, *members, [](const json_text::Member& m) { return m.key; },
+        [&out](const json_text::Member& m) { out += m.value; });
+  auto doc = json::parse(text, nullptr, false);
+  if (!doc.is_object()) doc = json::object();
+  appendLine(
+      out, r, refunded, doc.items(), [](const auto& m) -> const std::string& { return m.key(); },
+      [&out](const auto& m) { json_text::appendValue(out, m.value()); });
 }
 
 // The document's lines as a JSON array, with what its refunds took back of each.
