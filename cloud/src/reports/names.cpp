@@ -9,11 +9,12 @@ Names namesIn(store::Connection& conn, const std::string& companyId, const char*
               const char* idColumn, std::vector<std::string> ids) {
   Names out;
   if (ids.empty()) return out;
-  for (auto& r : store::bulk::queryIn(conn,
-                                      std::string("SELECT ") + idColumn + ", name FROM " + table +
-                                          " WHERE company_id = ? AND " + idColumn,
-                                      {companyId}, std::move(ids)))
-    out.emplace(r.takeText(0), r.takeText(1));
+  // Read as they arrive: a report names tens of thousands of rows, kept once, in the map.
+  store::bulk::forEachIn(conn,
+                         std::string("SELECT ") + idColumn + ", name FROM " + table +
+                             " WHERE company_id = ? AND " + idColumn,
+                         {companyId}, std::move(ids), "",
+                         [&](const store::RowView& r) { out.emplace(r.textAt(0), r.textAt(1)); });
   return out;
 }
 

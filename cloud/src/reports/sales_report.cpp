@@ -284,15 +284,19 @@ void answer(Call& call, std::vector<Row> rows, Naming naming, const Answering& h
   if (!needle.empty())
     std::erase_if(
         rows, [&](const Row& r) { return text::lower(r.name).find(needle) == std::string::npos; });
-  std::sort(rows.begin(), rows.end(), [naming](const Row& a, const Row& b) {
-    if (naming != Naming::Day && a.total != b.total) return a.total > b.total;
-    return a.key < b.key;
+  // Ordered by pointer: moving rows of some two hundred bytes cost more than comparing them.
+  std::vector<const Row*> order;
+  order.reserve(rows.size());
+  for (const auto& r : rows) order.push_back(&r);
+  std::sort(order.begin(), order.end(), [naming](const Row* a, const Row* b) {
+    if (naming != Naming::Day && a->total != b->total) return a->total > b->total;
+    return a->key < b->key;
   });
   std::string out = "{\"data\":[";
   RowWriter writer(out, how, naming);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
+  for (std::size_t i = 0; i < order.size(); ++i) {
     if (i) out += ',';
-    writer.write(rows[i], whole);
+    writer.write(*order[i], whole);
     // Room for the rest at the first row's size and a quarter more, as names and figures vary:
     // an answer of megabytes that outgrows its room is copied, into pages faulted in afresh.
     if (i == 0) out.reserve(out.size() + (rows.size() - 1) * (out.size() * 5 / 4 + 16) + 32);
