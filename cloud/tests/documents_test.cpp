@@ -519,6 +519,38 @@ TEST_F(DocumentsTest, AnActOnAStateSeenBeforeIsRefusedOnceItMovedOn) {
   EXPECT_EQ(act("deleteOrders", 1)["code"], 0) << "the state it shows now";
 }
 
+// Undoing a sale's stock-out brings the goods back in: the rights that took them out do not undo
+// it, the stock-in right does.
+TEST_F(DocumentsTest, UndoingAStockOutTakesTheStockInRight) {
+  std::string outToken, inToken;
+  {
+    auto conn = f.db.acquire();
+    auto member = [&](const char* name, std::vector<std::string> codes) {
+      auto uid = accounts::createUser(*conn, {name, "", "", name}, f.clock.now);
+      codes.insert(codes.end(), {"sales-orders-cancel", "query-orders-all", "all-wh"});
+      company::addMember(*conn, {shop, uid, name, "", {}, codes}, f.clock.now);
+      return f.services.sessions.issue(*conn, uid).token;
+    };
+    outToken = member("Stocker", {"sales-orders-outstock", "stock-out"});
+    inToken = member("Receiver", {"stock-into"});
+  }
+  auto sale = save(order());
+  // Each step answers the state the document landed in, which the page shows at once.
+  EXPECT_EQ(ok("sales/orders/approvedOrders", {{"ordersId", sale}})["state"], 1);
+  auto warehouse =
+      f.db.acquire()
+          ->queryOne("SELECT _id FROM warehouse WHERE company_id = ? AND is_default = 1", {shop})
+          ->text("_id");
+  auto out = ok("sales/orders/applyStockOrders", {{"ordersId", sale}, {"warehouseId", warehouse}},
+                outToken);
+  EXPECT_EQ(out["state"], 2);
+  EXPECT_EQ(get(sale)["stock_orders_ids"], json::array({out["stockOrdersId"]}));
+  EXPECT_EQ(call("sales/orders/cancelOrders", {{"ordersId", sale}}, outToken)["code"], 403);
+  EXPECT_EQ(get(sale)["state"], 2);
+  EXPECT_EQ(ok("sales/orders/cancelOrders", {{"ordersId", sale}}, inToken)["state"], 1);
+  EXPECT_EQ(get(sale)["state"], 1);
+}
+
 // A refund made from a sale takes back no more of a line than the sale sold, whatever the unit,
 // counting every live refund of it; the sale lists its refunds and keeps its stock-out meanwhile.
 TEST_F(DocumentsTest, RefundsFromASaleTakeBackNoMoreThanItSold) {

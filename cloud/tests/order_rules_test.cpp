@@ -115,19 +115,24 @@ TEST(OrderRules, StateTable) {
       // Cancel: a sale's delivery alone; stock steps with a stock right; 9 back by admins.
       {"sales", OrderAct::Cancel, 3, Canceller, 2},
       {"sales", OrderAct::Cancel, 2, Canceller, -1, kNoRight},
-      {"sales", OrderAct::Cancel, 2, CancelStock, 1},
       {"purchase", OrderAct::Cancel, 3, CancelStock, 1},
-      // ... by the right of the stock's direction: a sale's also by the stock-in right.
+      // ... a sale's and a sales refund's by the stock-in right alone, whatever took stock out.
       {"sales", OrderAct::Cancel, 2, CancelStockIn, 1},
-      {"sales", OrderAct::Cancel, 2, CancelStockOut, 1},
+      {"sales", OrderAct::Cancel, 2, CancelStockOut, -1, kNoRight},
+      {"sales", OrderAct::Cancel, 2, CancelStock, -1, kNoRight},
       {"sales-refund", OrderAct::Cancel, 2, CancelStockIn, 1},
+      {"sales-refund", OrderAct::Cancel, 2, CancelStock, -1, kNoRight},
       {"sales-refund", OrderAct::Cancel, 2, CancelStockOut, -1, kNoRight},
+      // ... a paid refund (待完成) keeps its stock-in until its payment is undone.
+      {"sales-refund", OrderAct::Cancel, 3, CancelStockIn, -1, kWrongState},
+      {"sales-refund", OrderAct::Cancel, 3, Admin, -1, kWrongState},
+      // ... the purchase side's by the right of the stock's direction.
       {"purchase", OrderAct::Cancel, 2, CancelStockIn, 1},
       {"purchase", OrderAct::Cancel, 2, CancelStockOut, -1, kNoRight},
       {"purchase-refund", OrderAct::Cancel, 2, CancelStockOut, 1},
       {"purchase-refund", OrderAct::Cancel, 2, CancelStockIn, -1, kNoRight},
       // ... but not a sale's stock-out that goods were taken back from.
-      {"sales", OrderAct::Cancel, 2, CancelStock, -1, kRefunded, false, 0, true},
+      {"sales", OrderAct::Cancel, 2, CancelStockIn, -1, kRefunded, false, 0, true},
       {"purchase", OrderAct::Cancel, 1, CancelStock, -1, kWrongState},
       {"sales", OrderAct::Cancel, 9, Canceller, -1, kNoRight},
       {"sales", OrderAct::Cancel, 9, Admin, 3, "", false, 3},

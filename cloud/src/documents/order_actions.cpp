@@ -192,6 +192,11 @@ DocState stateOf(Call& call, const OrderKind& kind, const store::Row& row) {
           delivery::hasLiveDelivery(call.conn, company, row.text("_id"))};
 }
 
+// The state a document landed in, answered with each state action so the page shows it at once.
+json landedState(Call& call, const OrderKind& kind) {
+  return {{"state", requireOrder(call, kind).integer("state")}};
+}
+
 json act(Call& call, const OrderKind& kind, OrderAct what) {
   auto row = requireOrder(call, kind);
   checkSeen(call, row);
@@ -238,7 +243,7 @@ json act(Call& call, const OrderKind& kind, OrderAct what) {
   // And counts it in the sales statistics, or no longer.
   if (kind.party == Party::Customer)
     reports::trackSalesOrder(call.conn, call.member->companyId, row.text("_id"));
-  return nullptr;
+  return what == OrderAct::Void ? json(nullptr) : landedState(call, kind);
 }
 
 // One line applying what is left of an order line: in the line's unit when the remainder is a
@@ -300,7 +305,10 @@ json applyStock(Call& call, const OrderKind& kind) {
     doc.lines.push_back(remainderLine(l, stkType));
   }
   if (doc.lines.empty()) throw err::refused(kWrongState);
-  return stock::post(call.conn, doc, call.services.clock.nowMs()).ordersId;
+  auto stockOrdersId = stock::post(call.conn, doc, call.services.clock.nowMs()).ordersId;
+  auto answer = landedState(call, kind);
+  answer["stockOrdersId"] = stockOrdersId;
+  return answer;
 }
 
 // Delivery details and remarks of a sale, each entry of `upDatas` one kind of change.

@@ -2,16 +2,27 @@
 
 namespace pelor::documents {
 
+namespace {
+
+// Undoing a sale's stock-out, or a sales refund's stock-in, takes the stock-in right; a delivered
+// sale undoes its delivery first, and a paid sales refund (3) its payment. The purchase side is
+// undone by whoever may move its stock, also once paid.
+const StockUndo kSalesUndo{{2}, {"stock-into"}};
+const StockUndo kPurchaseUndo{{2, 3}, {"purchase-orders-intostock", "stock-into"}};
+const StockUndo kPurchaseRefundUndo{{2, 3}, {"purchase-refund-outstock", "stock-out"}};
+
+}  // namespace
+
 const std::vector<OrderKind>& orderKinds() {
   static const std::vector<OrderKind> kinds = {
       {"sales", "sales/orders", "sales-orders-", "XS", Party::Customer, false,
-       "sales-orders-outstock"},
+       "sales-orders-outstock", kSalesUndo},
       {"sales-refund", "sales/refund", "sales-refund-", "XT", Party::Customer, true,
-       "sales-refund-intostock"},
+       "sales-refund-intostock", kSalesUndo},
       {"purchase", "purchase/orders", "purchase-orders-", "CG", Party::Supplier, false,
-       "purchase-orders-intostock"},
+       "purchase-orders-intostock", kPurchaseUndo},
       {"purchase-refund", "purchase/refund", "purchase-refund-", "CT", Party::Supplier, true,
-       "purchase-refund-outstock"},
+       "purchase-refund-outstock", kPurchaseRefundUndo},
   };
   return kinds;
 }

@@ -11,6 +11,12 @@ namespace pelor::documents {
 
 enum class Party { Customer, Supplier };
 
+// Undoing a document's stock step: the states it is done from and the rights it needs (any).
+struct StockUndo {
+  std::vector<int> states;
+  std::vector<std::string> codes;
+};
+
 struct OrderKind {
   std::string type;        // orders_type: "sales", "sales-refund", "purchase", "purchase-refund"
   std::string folder;      // action folder: "sales/orders", "sales/refund", ...
@@ -19,6 +25,7 @@ struct OrderKind {
   Party party;
   bool isRefund;
   std::string applyCode;  // the kind's stock application right
+  StockUndo undo;
 
   std::string code(std::string_view action) const { return codePrefix + std::string(action); }
   bool isSales() const { return type == "sales"; }

@@ -1,5 +1,7 @@
 #include "documents/order_rules.h"
 
+#include <algorithm>
+
 namespace pelor::documents {
 namespace {
 
@@ -15,26 +17,17 @@ Decision edit(const OrderKind& kind, const DocState& d, const Actor& who) {
   return to(d.state);
 }
 
-// Undoing a stock step is for whoever may apply that stock; a sale's also for the stock-in right,
-// since undoing a stock-out brings the goods back in.
-std::vector<std::string> undoStockCodes(const OrderKind& kind) {
-  bool out = kind.isSales() || kind.type == "purchase-refund";
-  std::vector<std::string> codes{kind.applyCode, out ? "stock-out" : "stock-into"};
-  if (kind.isSales()) codes.push_back("stock-into");
-  return codes;
-}
-
 Decision cancel(const OrderKind& kind, const DocState& d, const Actor& who) {
   if (!who.holds({kind.code("cancel")})) return refuse(kNoRight);
   if (d.state == 9) return who.admin ? to(d.prevState) : refuse(kNoRight);
   // A sale's delivery step is undone alone; everything else falls back to approved, its stock
   // documents voided by whoever may move that stock.
   if (kind.isSales() && (d.state == 3 || d.state == 4)) return to(2);
-  bool stockStep = kind.isSales() ? d.state == 2 : (d.state == 2 || d.state == 3);
-  if (!stockStep) return refuse(kWrongState);
+  if (std::ranges::find(kind.undo.states, d.state) == kind.undo.states.end())
+    return refuse(kWrongState);
   // Goods with a delivery order on the way stay out of stock until the order is voided.
   if (d.delivered) return refuse(kLinked);
-  if (!who.holds(undoStockCodes(kind))) return refuse(kNoRight);
+  if (!who.holds(kind.undo.codes)) return refuse(kNoRight);
   // Goods taken back from a sale cannot have stayed in stock.
   if (d.refunded) return refuse(kRefunded);
   return to(1);

@@ -14,7 +14,12 @@ import { orderKind, partyOf } from '@/utils/orders/kinds'
 // Approving, applying stock and voiding reload (or close) a moment after the answer.
 const SETTLE_DELAY_MS = 500
 
-export function useOrdersHook(type, { onRefresh, onClose } = {}) {
+/**
+ * `onRefresh` reads the document again, `onClose` leaves it; `onState` (state) shows at once the state
+ * a step's answer says the document landed in, so the page settles as soon as the answer is there
+ * and the reading that follows only brings the rest (records, figures).
+ */
+export function useOrdersHook(type, { onRefresh, onClose, onState } = {}) {
   const kind = orderKind(type)
   const api = tradeApi(type)
   const router = useRouter()
@@ -26,25 +31,32 @@ export function useOrdersHook(type, { onRefresh, onClose } = {}) {
   const later = (callback) => setTimeout(() => callback?.(), SETTLE_DELAY_MS)
   const seen = (order) => ({ state: Number(order.state ?? 0) })
 
-  // Runs one back-end action under the loading flag; a refusal has been shown by the request layer.
+  // Runs one back-end action under the loading flag: its answer's data (an empty object when it has
+  // none), or null when refused, which the request layer has shown.
   async function run(action) {
     loading.value = true
     try {
-      await action()
-      return true
+      return (await action())?.data ?? {}
     } catch {
-      return false
+      return null
     } finally {
       loading.value = false
     }
   }
 
+  // A step that was done: the state it landed in shows at once, then the document is read again.
+  function settle(answer, reload) {
+    if (answer.state !== undefined && answer.state !== null) onState?.(Number(answer.state))
+    reload()
+  }
+
   const openForm = (order, query) => router.push({ path: kind.routes.form, query: { id: order._id, ...query } })
 
   async function approvedOrders(order) {
-    if (!(await run(() => api.approvedOrders(order._id, seen(order))))) return
+    const answer = await run(() => api.approvedOrders(order._id, seen(order)))
+    if (!answer) return
     Message.success('已审核通过')
-    later(onRefresh)
+    settle(answer, () => later(onRefresh))
   }
 
   async function applyStockOrders(order, warehouse) {
@@ -52,15 +64,17 @@ export function useOrdersHook(type, { onRefresh, onClose } = {}) {
       Message.error('请选择仓库')
       throw new Error('请选择仓库')
     }
-    if (!(await run(() => api.applyStockOrders(order._id, warehouse, seen(order))))) throw new Error('applyStockOrders')
+    const answer = await run(() => api.applyStockOrders(order._id, warehouse, seen(order)))
+    if (!answer) throw new Error('applyStockOrders')
     Message.success('操作完成')
-    later(onRefresh)
+    settle(answer, () => later(onRefresh))
   }
 
   async function stepOrders(action, order) {
-    if (!(await run(() => api[action](order._id, seen(order))))) return
+    const answer = await run(() => api[action](order._id, seen(order)))
+    if (!answer) return
     Message.success('操作完成')
-    onRefresh?.()
+    settle(answer, () => onRefresh?.())
   }
 
   function cancelOrders(order) {

@@ -13,10 +13,11 @@ export const ORDER_STATE_CASES = [
   { type: 'sales', state: 1, settleState: 1, codes: ['receipt-orders-create'], offered: ['settle'] },
   { type: 'sales', state: 2, settleState: 9, codes: ['receipt-orders-create'], offered: [] },
   { type: 'sales', state: 2, codes: ['sales-orders-deliver'], offered: ['deliver'] },
-  // Undoing a stock-out needs the cancel right and a right to move that stock.
+  // Undoing a stock-out brings the goods back in: the cancel right and the stock-in right, whatever
+  // right took them out; a delivered sale undoes its delivery with the cancel right alone.
   { type: 'sales', state: 2, codes: ['sales-orders-cancel'], offered: [] },
   { type: 'sales', state: 2, codes: ['sales-orders-cancel', 'stock-into'], offered: ['cancel'], cancelLabel: '撤销出库' },
-  { type: 'sales', state: 2, codes: ['sales-orders-cancel', 'stock-out'], offered: ['cancel'], cancelLabel: '撤销出库' },
+  { type: 'sales', state: 2, codes: ['sales-orders-cancel', 'stock-out', 'sales-orders-outstock'], offered: [] },
   { type: 'sales', state: 3, codes: ['sales-orders-cancel'], offered: ['cancel'], cancelLabel: '撤销发货' },
   { type: 'sales', state: 3, codes: ['sales-orders-complete'], offered: ['complete'] },
   { type: 'sales', state: 9, settleState: 9, codes: ['sales-orders-cancel', 'sales-orders-create'], offered: ['copy'] },
@@ -26,13 +27,19 @@ export const ORDER_STATE_CASES = [
   // Goods are taken back from a sale once they have left.
   { type: 'sales', state: 1, codes: ['sales-refund-create'], offered: [] },
   { type: 'sales', state: 2, codes: ['sales-refund-create'], offered: ['refund'] },
-  { type: 'sales-refund', state: 0, maker: true, codes: ['sales-refund-create'], offered: ['edit', 'copy', 'delete'] },
-  { type: 'sales-refund', state: 1, codes: ['stock-into'], offered: ['applyStock'] },
-  { type: 'sales-refund', state: 1, codes: ['payment-orders-create'], offered: ['settle'] },
-  { type: 'sales-refund', state: 2, codes: ['sales-refund-cancel'], offered: [] },
-  { type: 'sales-refund', state: 2, codes: ['sales-refund-cancel', 'stock-into'], offered: ['cancel'], cancelLabel: '撤销入库' },
-  { type: 'sales-refund', state: 2, codes: ['sales-refund-complete'], offered: [] },
-  { type: 'sales-refund', state: 3, codes: ['sales-refund-complete'], offered: ['complete'] },
+  // A refund prints without the print right; its stock-in is undone at 已入库 only, with the stock-in
+  // right, and once paid (待完成) not at all.
+  { type: 'sales-refund', state: 0, maker: true, codes: ['sales-refund-create'], offered: ['edit', 'copy', 'print', 'delete'] },
+  { type: 'sales-refund', state: 1, codes: ['stock-into'], offered: ['applyStock', 'print'] },
+  { type: 'sales-refund', state: 1, codes: ['payment-orders-create'], offered: ['settle', 'print'] },
+  { type: 'sales-refund', state: 2, codes: ['sales-refund-cancel'], offered: ['print'] },
+  { type: 'sales-refund', state: 2, codes: ['sales-refund-cancel', 'sales-refund-intostock'], offered: ['print'] },
+  { type: 'sales-refund', state: 2, codes: ['sales-refund-cancel', 'stock-into'], offered: ['cancel', 'print'], cancelLabel: '撤销入库' },
+  { type: 'sales-refund', state: 3, settleState: 9, codes: ['sales-refund-cancel', 'stock-into'], offered: ['print'] },
+  { type: 'sales-refund', state: 3, settleState: 9, admin: true, offered: ['complete', 'copy', 'print', 'delete'] },
+  { type: 'sales-refund', state: 9, settleState: 9, admin: true, offered: ['cancel', 'copy', 'print', 'delete'], cancelLabel: '撤销完成' },
+  { type: 'sales-refund', state: 2, codes: ['sales-refund-complete'], offered: ['print'] },
+  { type: 'sales-refund', state: 3, codes: ['sales-refund-complete'], offered: ['complete', 'print'] },
   { type: 'purchase', state: 0, maker: true, codes: ['purchase-orders-create'], offered: ['edit', 'copy', 'delete'] },
   { type: 'purchase', state: 1, codes: ['stock-into'], offered: ['applyStock'] },
   { type: 'purchase', state: 1, codes: ['stock-out'], offered: [] },

@@ -54,7 +54,19 @@ describe('stock documents of a business document', () => {
     expect(confirm.mock.calls[0][0]).toMatchObject({ title: '操作提示', content: '确认作废该单据【CK001】?' })
     expect(await confirm.mock.calls[0][0].onBeforeOk()).toBe(true)
     expect(deleteOrders).toHaveBeenCalledWith('s1')
-    expect(success).toHaveBeenCalledWith('删除成功！')
+    // A void, worded as one, that the document's page hears of so it reads the document again.
+    expect(success).toHaveBeenCalledWith('单据已作废')
     expect(listOrders).toHaveBeenCalledTimes(2)
+    expect(wrapper.emitted('voided')).toEqual([[ROW]])
+  })
+
+  it('a refused void keeps the dialog and tells nobody', async () => {
+    listOrders.mockResolvedValue({ data: { data: [ROW], total: 1 } })
+    deleteOrders.mockRejectedValue(new Error('仓库【主仓库】盘点锁定中，暂停出入库'))
+    const confirm = vi.spyOn(Modal, 'confirm').mockImplementation(() => {})
+    await mountTable({ ordersIds: ['s1'] }, 'admin')
+    await wrapper.findAll('.arco-link').find((node) => node.text() === '作废').trigger('click')
+    expect(await confirm.mock.calls[0][0].onBeforeOk()).toBe(false)
+    expect(wrapper.emitted('voided')).toBeUndefined()
   })
 })

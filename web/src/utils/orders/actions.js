@@ -19,7 +19,7 @@ export function offeredActions(type, order, auth) {
   const maker = admin || (!!order?.create_uid && order.create_uid === auth.userId)
   const approver = auth.has([code('approve'), 'approve-orders-all'])
   const sales = type === 'sales'
-  const stockStep = sales ? state === 2 : state === 2 || state === 3
+  const stockStep = kind.stock.undoStates.includes(state)
   // A document with stock or settlement documents is voided only after they are undone.
   const linked = ['stock_orders_ids', 'settle_orders_ids'].some((list) => order?.[list]?.length)
   return {
@@ -34,7 +34,7 @@ export function offeredActions(type, order, auth) {
     settle: state > 0 && Number(order?.settle_state ?? 0) < 9 && auth.has([kind.settle.code]),
     edit: state < 9 && ((maker && state < 1) || (approver && state <= 1)),
     copy: auth.has([code('create')]),
-    print: auth.has([code('print')]),
+    print: !!kind.printAlways || auth.has([code('print')]),
     // A refund is made from a sale once its goods have left.
     refund: sales && state >= 2 && auth.has(['sales-refund-create']),
     delete: !linked && (admin || (maker && state === 0) || (state <= 1 && auth.has(['approve-orders-all', 'delete-orders-all', code('delete')]))),

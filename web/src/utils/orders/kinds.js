@@ -19,8 +19,9 @@ export const ORDER_KINDS = {
     prefix: 'sales-orders-',
     states: SALES_ORDERS_STATUS,
     party: CUSTOMER,
-    // Undoing a stock-out puts the goods back: the stock-in right, or whoever may take them out.
-    stock: { ...STOCK_OUT, codes: ['sales-orders-outstock', 'stock-out'], undoCodes: ['stock-into', 'stock-out', 'sales-orders-outstock'] },
+    // Undoing a stock-out puts the goods back in: the stock-in right alone, and only while no
+    // delivery followed (a delivered sale undoes its delivery first).
+    stock: { ...STOCK_OUT, codes: ['sales-orders-outstock', 'stock-out'], undoCodes: ['stock-into'], undoStates: [2] },
     settle: RECEIPT(10),
     routes: { form: '/sales/orders/ordersCreate', detail: '/sales/orders/ordersDetail', list: '/sales/orders/ordersList' },
     detailTheme: 'salesOrdersDetail',
@@ -33,7 +34,10 @@ export const ORDER_KINDS = {
     prefix: 'sales-refund-',
     states: SALES_REFUND_STATUS,
     party: CUSTOMER,
-    stock: { ...STOCK_IN, codes: ['sales-refund-intostock', 'stock-into'], undoCodes: ['stock-into', 'sales-refund-intostock'] },
+    // A paid refund (待完成) keeps its stock-in: undoing the payment first brings it back to 已入库.
+    stock: { ...STOCK_IN, codes: ['sales-refund-intostock', 'stock-into'], undoCodes: ['stock-into'], undoStates: [2] },
+    // Anyone who may open a refund may print it.
+    printAlways: true,
     settle: PAYMENT(11, '退款'),
     routes: { form: '/sales/orders/refundCreate', detail: '/sales/orders/refundDetail', list: '/sales/orders/refundList' },
     detailTheme: 'salesRefundDetail',
@@ -46,7 +50,7 @@ export const ORDER_KINDS = {
     prefix: 'purchase-orders-',
     states: PURCHASE_ORDERS_STATUS,
     party: SUPPLIER,
-    stock: { ...STOCK_IN, codes: ['purchase-orders-intostock', 'stock-into'], undoCodes: ['stock-into', 'purchase-orders-intostock'] },
+    stock: { ...STOCK_IN, codes: ['purchase-orders-intostock', 'stock-into'], undoCodes: ['stock-into', 'purchase-orders-intostock'], undoStates: [2, 3] },
     settle: PAYMENT(20, '付款'),
     routes: { form: '/purchase/orders/ordersCreate', detail: '/purchase/orders/ordersDetail', list: '/purchase/orders/ordersList' },
     detailTheme: 'purchaseOrdersDetail',
@@ -59,7 +63,7 @@ export const ORDER_KINDS = {
     prefix: 'purchase-refund-',
     states: PURCHASE_REFUND_STATUS,
     party: SUPPLIER,
-    stock: { ...STOCK_OUT, codes: ['purchase-refund-outstock', 'stock-out'], undoCodes: ['stock-out', 'purchase-refund-outstock'] },
+    stock: { ...STOCK_OUT, codes: ['purchase-refund-outstock', 'stock-out'], undoCodes: ['stock-out', 'purchase-refund-outstock'], undoStates: [2, 3] },
     settle: RECEIPT(21),
     routes: { form: '/purchase/orders/refundCreate', detail: '/purchase/orders/refundDetail', list: '/purchase/orders/refundList' },
     detailTheme: 'purchaseRefundDetail',

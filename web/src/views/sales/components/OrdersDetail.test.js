@@ -103,6 +103,7 @@ async function open(type, order) {
   return wrapper
 }
 
+const stateTag = () => wrapper.find('.orders-detail__header .arco-tag').text()
 const headerButtons = () => wrapper.findAll('.orders-detail__header .arco-page-header-extra button').map((node) => node.text().trim())
 const click = async (text) => {
   await wrapper.findAll('button').find((node) => node.text().trim() === text).trigger('click')
@@ -142,14 +143,38 @@ describe('order detail header', () => {
 describe('order detail actions', () => {
   beforeEach(() => signIn())
 
-  it('approves with the state it showed and reads the order again a moment later', async () => {
+  it('approves with the state it showed, shows the state it landed in at once, and reads the order again once, a moment later, without covering it', async () => {
     vi.useFakeTimers()
     await open('sales', SALE)
+    fake.api.approvedOrders.mockResolvedValue({ code: 0, data: { state: 1 } })
     await click('审核通过')
     expect(fake.api.approvedOrders).toHaveBeenCalledWith('o1', { state: 0 })
+    expect(stateTag()).toBe('待出库')
+    expect(headerButtons()).not.toContain('审核通过')
     expect(fake.api.getOrders).toHaveBeenCalledTimes(1)
+
+    let answer
+    fake.api.getOrders.mockReturnValue(new Promise((resolve) => (answer = resolve)))
     await vi.advanceTimersByTimeAsync(500)
     expect(fake.api.getOrders).toHaveBeenCalledTimes(2)
+    expect(wrapper.find('.arco-spin-loading').exists()).toBe(false)
+    answer({ data: { ...SALE, state: 1, stock_orders_ids: [] } })
+    await vi.advanceTimersByTimeAsync(2000)
+    expect(fake.api.getOrders).toHaveBeenCalledTimes(2)
+    expect(stateTag()).toBe('待出库')
+  })
+
+  it('reads the order again when a stock document of it is voided from its tab', async () => {
+    await open('sales', { ...SALE, state: 2, stock_orders_ids: ['k1'] })
+    await wrapper.findAll('.arco-tabs-tab').find((node) => node.text() === '出库记录').trigger('click')
+    fake.api.getOrders.mockResolvedValue({ data: { ...SALE, state: 1, stock_orders_ids: [] } })
+    wrapper.findComponent({ name: 'StockOrdersTable' }).vm.$emit('voided', { _id: 'k1' })
+    await flushPromises()
+    expect(stateTag()).toBe('待出库')
+    expect(headerButtons()).not.toContain('发货')
+    // The tab stays where the user was, and shows the new list.
+    expect(wrapper.find('.arco-tabs-tab-active').text()).toBe('出库记录')
+    expect(wrapper.findComponent({ name: 'StockOrdersTable' }).props('ordersIds')).toEqual([])
   })
 
   it('stocks a whole order out into the warehouse chosen, and a traced one through the stock page', async () => {
