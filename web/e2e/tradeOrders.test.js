@@ -153,8 +153,20 @@ for (const store of stores()) {
       await applyAllStock(page, '出库')
       await stateTag(page, '待发货').waitFor()
       await openTab(page, '出库记录')
-      await detail(page).locator('.stock-orders-table .arco-table-tr').filter({ hasText: '默认仓库' }).waitFor()
+      const stockRow = detail(page).locator('.stock-orders-table .arco-table-tr').filter({ hasText: '默认仓库' })
+      await stockRow.waitFor()
       await screenshot(page, 'sales-order-detail-stocked')
+
+      // Voiding the stock-out from its tab takes the sale back to 待出库 there and then.
+      await stockRow.getByText('作废').click()
+      await confirm(page, '确认作废该单据')
+      await expectMessage(page, '单据已作废')
+      await stateTag(page, '待出库').waitFor()
+      const header = detail(page).locator('.orders-detail__header')
+      assert.deepEqual(await header.getByRole('button', { name: /^(发货|撤销)$/ }).count(), 0)
+      await detail(page).locator('.stock-orders-table').getByText('暂无数据').waitFor()
+      await applyAllStock(page, '出库')
+      await stateTag(page, '待发货').waitFor()
 
       // 收款 opens the receipt form on this order for its whole amount.
       await clickHeader(page, '收款')
