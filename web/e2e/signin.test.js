@@ -1,5 +1,6 @@
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
+import { callAction } from './support/actions.js'
 import { screenshot } from './support/browser.js'
 import { expectHome, expectMessage, expectPath, fillLogin, openLogin, signIn } from './support/pages.js'
 import { setUpStage } from './support/stage.js'
@@ -75,6 +76,37 @@ describe('sign-in', () => {
     )
     assert.doesNotMatch(await menuTitles(), /库存/)
     assert.match(await menuTitles(), /销售/)
+  })
+
+  it('the demonstration clerk makes and saves a sale through the pages, to a customer and at a price the owner set', async () => {
+    const { page, baseUrl } = stage
+    await signIn(page, baseUrl, 'demo', 'vendalo2026')
+    const prices = { price: 1250, bid_price: 800, market_price: 1500, min_price: 0 }
+    const goods = { name: 'E2E店员可乐', code: 'E2ECLERK01', unit: '瓶', unit_list: [{ unit: '瓶', scale: 1 }], sku_datas: [{ name: '', unit: '瓶', scale: 1, ...prices }], state: 1, ...prices }
+    assert.ok(!(await callAction(page, 'goods/index/saveGoods', { goodsId: '', data: goods, version: 'v2' }))?.code)
+    assert.ok((await callAction(page, 'store/index/saveStore', { storeId: '', data: { name: 'E2E老板的客户', state: 1 } }))?.data?._id)
+
+    await signIn(page, baseUrl, 'demo-clerk', 'vendalo2026')
+    await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/sales/orders/ordersCreate`)
+    const form = page.locator('.sales-orders-create')
+    await form.locator('.qz-orders-goods-table').waitFor()
+    const customer = form.locator('.sales-orders-create__customer')
+    await customer.click()
+    await page.locator('.arco-select-option:visible').filter({ hasText: 'E2E老板的客户' }).click()
+    await form.getByRole('button', { name: '扫码录入' }).click()
+    const scan = form.getByPlaceholder('请扫描商品编码或条形码')
+    await scan.fill(goods.code)
+    await scan.press('Enter')
+    await page.locator('.arco-modal').filter({ hasText: '选择商品' }).getByRole('button', { name: '确认选择' }).click()
+    await form.locator('.orders-fees__sums').getByText('总计金额：12.50').waitFor()
+    await screenshot(page, 'sales-order-form-clerk')
+    await page.getByRole('button', { name: '保存 (Ctrl+S)' }).click()
+    await expectMessage(page, '保存成功')
+    await page.waitForURL((url) => url.hash.startsWith('#/sales/orders/ordersDetail/'))
+    const header = page.locator('.orders-detail__header')
+    await header.getByText('客户:E2E老板的客户').waitFor()
+    await header.getByText('待审核').waitFor()
+    await page.locator('.orders-detail').getByText('总计金额：12.50').waitFor()
   })
 
   it('wrong passwords bring up the image captcha', async () => {

@@ -9,9 +9,10 @@ namespace pelor {
 namespace {
 
 // The clerk holds the sales area and the codes of the sales-order menu, as the catalogue
-// lists them, and every warehouse, as a new member does.
+// lists them; every warehouse and price, as a new member does; and the company's customers, so
+// that the clerk can sell to those the owner keeps.
 std::vector<std::string> clerkCodes() {
-  std::vector<std::string> codes{"all-wh"};
+  std::vector<std::string> codes{"all-wh", "all-price", "query-store-all"};
   for (const auto& menu : catalog::permission_catalogue()["menus"]) {
     auto id = menu.value("menu_id", "");
     if (id != "m-sales-index" && id != "m-sales-create") continue;

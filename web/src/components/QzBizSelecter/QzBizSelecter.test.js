@@ -2,6 +2,8 @@ import '../../../tests/helpers/arcoDom'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import ArcoVue, { Select } from '@arco-design/web-vue'
+import { createPinia, setActivePinia } from 'pinia'
+import { useUserStore } from '@/stores/user'
 
 vi.mock('@/api/store', () => ({ listStore: vi.fn() }))
 vi.mock('@/api/supplier', () => ({ listSupplier: vi.fn() }))
@@ -24,7 +26,10 @@ beforeEach(() => {
   listStore.mockResolvedValue({ data: { data: [{ _id: 's1', name: '客户甲', sale_grade: 1 }], total: 1 } })
   listSupplier.mockResolvedValue({ data: { data: [{ _id: 'p1', name: '供应商乙' }], total: 1 } })
 })
-afterEach(() => wrapper?.unmount())
+afterEach(() => {
+  wrapper?.unmount()
+  document.body.innerHTML = ''
+})
 
 describe('business-party picker', () => {
   it('looks a value set from outside up by id and reports its name', async () => {
@@ -64,5 +69,25 @@ describe('business-party picker', () => {
   it('names the placeholder after the type', async () => {
     await mountPicker({ type: 3 })
     expect(wrapper.vm.$el.textContent + wrapper.html()).toContain('请选择成员')
+  })
+
+  // The customers a member does not see are left out by the back end: the list says so, and only
+  // where the member's rights are why.
+  it.each([
+    ['a clerk of their own customers', 1, [], [], '暂无可选客户：未授予“查看他人客户”权限，只能选择自己的客户'],
+    ['a clerk who sees every customer', 1, ['query-store-all'], [], ''],
+    ['a clerk of their own customers who has some', 1, [], [{ _id: 's1', name: '客户甲' }], ''],
+    ['a clerk choosing a supplier', 2, [], [], ''],
+  ])('an empty list for %s says why: %j', async (_, type, permissions, rows, note) => {
+    setActivePinia(createPinia())
+    useUserStore().companyInfo = { _id: 'c1', role: 'user', permissions }
+    listStore.mockResolvedValue({ data: { data: rows, total: rows.length } })
+    listSupplier.mockResolvedValue({ data: { data: [], total: 0 } })
+    wrapper = mount(QzBizSelecter, { props: { type }, global: { plugins: [ArcoVue] }, attachTo: document.body })
+    // Opening the list searches it.
+    await wrapper.find('.biz-selecter__value').trigger('click')
+    await flushPromises()
+    expect((type === 1 ? listStore : listSupplier).mock.calls.length).toBe(1)
+    expect(document.querySelector('.gi_picker_note')?.textContent ?? '').toBe(note)
   })
 })

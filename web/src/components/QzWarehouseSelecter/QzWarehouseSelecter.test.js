@@ -2,6 +2,8 @@ import '../../../tests/helpers/arcoDom'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import ArcoVue, { Select } from '@arco-design/web-vue'
+import { createPinia, setActivePinia } from 'pinia'
+import { useUserStore } from '@/stores/user'
 
 vi.mock('@arco-design/web-vue', async (original) => ({ ...(await original()), Modal: { confirm: vi.fn() } }))
 vi.mock('@/api/warehouse', () => ({ listWarehouse: vi.fn(), updateWarehouseLock: vi.fn() }))
@@ -80,5 +82,21 @@ describe('warehouse picker', () => {
     pick('w2')
     expect(Modal.confirm).not.toHaveBeenCalled()
     expect(wrapper.emitted('update:name')).toEqual([['冷库']])
+  })
+
+  it.each([
+    ['a member without warehouse rights is told why', ['wh-x'], '暂无可选仓库：只能选择授权给您的仓库，请联系管理员授权'],
+    ['a member of every warehouse sees the plain empty list', ['all-wh'], ''],
+  ])('an empty list: %s', async (_, permissions, note) => {
+    setActivePinia(createPinia())
+    useUserStore().companyInfo = { _id: 'c1', role: 'user', permissions }
+    listWarehouse.mockResolvedValue({ data: [] })
+    wrapper = mount(QzWarehouseSelecter, { global: { plugins: [ArcoVue] }, attachTo: document.body })
+    await wrapper.find('.arco-select').trigger('click')
+    await flushPromises()
+    expect(listWarehouse).toHaveBeenCalledTimes(1)
+    expect(document.querySelector('.gi_picker_note')?.textContent ?? '').toBe(note)
+    wrapper.unmount()
+    document.body.innerHTML = ''
   })
 })
