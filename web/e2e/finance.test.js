@@ -170,4 +170,28 @@ describe('receipts, advances and the arrears report', () => {
     await formItem(page, '收款类型').getByText('销售收款').waitFor()
     assert.match(new URL(page.url()).hash, new RegExp(`bizId=${customerId}`))
   })
+
+  it('the transfer dialog\'s 新增账户 opens the account page adding; a transfer of 100.00 totals its two account records as 100.00', async () => {
+    const { page, baseUrl } = stage
+    await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/finance/transfer/index`)
+    await page.getByRole('button', { name: '新增转账' }).click()
+    const transferDialog = page.locator('.arco-modal:visible').filter({ hasText: '转入账户' })
+    await transferDialog.locator('.arco-form-item').filter({ hasText: '转入账户' }).locator('.arco-select').click()
+    await page.locator('.arco-select-dropdown:visible').getByText('新增账户').click()
+    await page.waitForURL((url) => url.hash.startsWith('#/finance/account/index'))
+    const accountDialog = page.locator('.arco-modal:visible').filter({ hasText: '新增账户' })
+    await accountDialog.getByPlaceholder('请填写账户名称').fill('E2E备用金')
+    await accountDialog.getByRole('button', { name: '确定' }).click()
+    await expectMessage(page, '保存成功')
+    const account = rowsOf(await callAction(page, 'finance/account/listAccount', { showBalance: true })).find((row) => row.name === 'E2E备用金')
+    assert.ok(account, 'the account was added')
+
+    const data = { account_id: '10', account_name: '微 信', rec_account_id: account.code, rec_account_name: account.name, orders_date: Date.now(), rec_orders_date: Date.now(), actual_money: 10000, fee_money: 0, fee_paytype: 0 }
+    const id = (await callAction(page, 'finance/transfer/saveOrders', { ordersId: '', data }))?.data
+    assert.ok(!(await callAction(page, 'finance/transfer/approvedOrders', { ordersId: id }))?.code)
+    await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/finance/transfer/detail/${id}`)
+    const records = page.locator('.transfer-detail__card')
+    await records.locator('.arco-table-tr').filter({ hasText: 'E2E备用金' }).waitFor()
+    assert.equal((await records.locator('.arco-table-tr-summary').innerText()).replace(/\s+/g, ' ').trim(), '合计 100.00')
+  })
 })

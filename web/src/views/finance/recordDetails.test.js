@@ -18,7 +18,7 @@ const fake = vi.hoisted(() => ({ nav: { route: { params: { id: 'r1' }, query: {}
 vi.mock('@/hooks/useRoute', () => ({ useRoute: () => fake.nav }))
 vi.mock('@/components/SettleOrdersTable/index.vue', async () => {
   const { defineComponent, h } = await import('vue')
-  return { default: defineComponent({ name: 'SettleOrdersTable', setup: () => () => h('div', { class: 'stub-settle-orders' }) }) }
+  return { default: defineComponent({ name: 'SettleOrdersTable', props: { total: null }, setup: () => () => h('div', { class: 'stub-settle-orders' }) }) }
 })
 vi.mock('@/api/finTransfer', () => ({ getTransfer: vi.fn(), approveTransfer: vi.fn(), deleteTransfer: vi.fn() }))
 vi.mock('@/api/dailyacc', () => ({ getIncpay: vi.fn(), approveIncpay: vi.fn(), deleteIncpay: vi.fn() }))
@@ -105,5 +105,13 @@ describe.each(PAGES)('the $name detail page', ({ page, api, record, shows }) => 
     api.read.mockResolvedValue({ data: { ...record, create_uid: 'u-other' } })
     await open(page)
     expect([button('审核通过'), button('作废')]).toEqual([undefined, undefined])
+  })
+})
+
+describe('the transfer detail page', () => {
+  it('totals its account records as the amount transferred', async () => {
+    getTransfer.mockResolvedValue({ data: { ...PAGES[0].record, state: 1, settle_orders_ids: ['SZ1', 'SZ2'] } })
+    await open(TransferDetail)
+    expect(wrapper.findComponent({ name: 'SettleOrdersTable' }).props('total')).toBe(30000)
   })
 })

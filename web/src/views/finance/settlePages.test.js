@@ -309,6 +309,16 @@ describe('detail, settlement records and arrears report', () => {
     expect(text).not.toContain('40.00')
   })
 
+  it('totals a transfer\'s two legs as the transfer\'s amount, not twice it', async () => {
+    const leg = (id, account) => ({ _id: id, orders_no: id, orders_type: 'dailyIncpay', actual_money: 10000, account_name: account, orders_list: [{ orders_id: 't1', settle_money: 10000 }] })
+    listSettleOrders.mockResolvedValue({ data: [leg('SZ1', '微 信'), leg('SZ2', '支付宝')] })
+    wrapper = mount(SettleOrdersTable, { props: { refOrdersId: 't1', ordersIds: ['SZ1', 'SZ2'], total: 10000 }, global: { plugins: [ArcoVue, ArcoVueIcon] } })
+    await flushPromises()
+    const summary = wrapper.find('.arco-table-tr-summary')
+    expect(summary.text()).toContain('100.00')
+    expect(summary.text()).not.toContain('200.00')
+  })
+
   it('hides a report tab without its right; "收款" opens the receipt form with the customer', async () => {
     useUserStore().companyInfo = { _id: 'c1', role: 'member', permissions: ['settle-store-stats'] }
     listStoreSettleStats.mockResolvedValue({
