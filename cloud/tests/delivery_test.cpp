@@ -408,6 +408,8 @@ TEST(DeliverRules, TheTableDecidesEveryActByStateMakerAndCodes) {
       {DeliverAct::Edit, 2, true, true, {}, false, 0, false},
       {DeliverAct::Void, 2, true, true, {}, false, 0, false},
       {DeliverAct::Void, 1, false, false, {"deliver-orders-delete"}, false, 0, true},
+      // ... and, as every document, by the right to void others' documents.
+      {DeliverAct::Void, 1, false, false, {"delete-orders-all"}, false, 0, true},
       {DeliverAct::Void, 1, false, true, {}, false, 0, false},
       {DeliverAct::TakeWaybills, 0, true, false, {}, false, 0, false},
       {DeliverAct::TakeWaybills, 1, false, false, {"deliver-orders-deploy"}, false, 0, true},

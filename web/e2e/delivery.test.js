@@ -4,7 +4,7 @@ import { callAction, rowsOf } from './support/actions.js'
 import { screenshot } from './support/browser.js'
 import { stores } from './support/cloud.js'
 import { startFakeCainiao } from './support/fakeCainiao.js'
-import { expectMessage, pickOption, signIn } from './support/pages.js'
+import { chooseFromHoverMenu, expectMessage, pickOption, signIn } from './support/pages.js'
 import { setUpStage } from './support/stage.js'
 
 const DEMO = { username: 'demo', password: 'vendalo2026' }
@@ -238,6 +238,11 @@ for (const store of stores()) {
       await expectMessage(page, '保存成功')
       const row = listRow(page, '赵六')
       await row.getByText('已制单').or(row.getByText('待审核')).first().waitFor()
+      await chooseFromHoverMenu(page, row.getByText('更多'), '修改单据')
+      await dialog.getByText('编辑发货单信息', { exact: true }).waitFor()
+      assert.equal(await receiver.getByPlaceholder('填写联系电话').inputValue(), '13900000006')
+      await dialog.getByRole('button', { name: '取消' }).click()
+      await dialog.waitFor({ state: 'hidden' })
       await page.locator('.deliver-list .arco-radio-button').filter({ hasText: '待发货' }).click()
       await listRow(page, '赵六').waitFor({ state: 'detached' })
     })

@@ -11,8 +11,9 @@ export function deliverActions(order, auth) {
   const approver = auth.has(['deliver-orders-approve', 'approve-orders-all'])
   return {
     edit: state < 2 && ((creator && state === 0) || approver),
-    // Only made and approved orders go; a shipped one keeps its waybills on record.
-    delete: state <= 1 && (admin || (creator && state === 0) || auth.has(['approve-orders-all', 'deliver-orders-delete'])),
+    // Only made and approved orders go; a shipped one keeps its waybills on record. The right to
+    // void others' documents voids delivery orders too, as it does every other document.
+    delete: state <= 1 && (admin || (creator && state === 0) || auth.has(['approve-orders-all', 'delete-orders-all', 'deliver-orders-delete'])),
     approve: state === 0 && approver,
     deploy: state === 1 && auth.has(['deliver-orders-deploy']),
     print: state >= 1 && auth.has(['deliver-orders-print']),

@@ -15,6 +15,8 @@ describe('what a delivery order offers', () => {
     ['someone else’s made order', theirs(0), user(), { edit: false, delete: false, approve: false }],
     ['approver on an approved order', theirs(1), user(['deliver-orders-approve']), { edit: true, delete: false, approve: false }],
     ['deleter on an approved order', theirs(1), user(['deliver-orders-delete']), { edit: false, delete: true }],
+    ['a voider of others\' documents on an approved order', theirs(1), user(['delete-orders-all']), { edit: false, delete: true }],
+    ['a voider of others\' documents on a shipped order', theirs(2), user(['delete-orders-all']), { delete: false }],
     ['a shipped order is never edited or deleted', theirs(2), user([], { admin: true }), { edit: false, delete: false, complete: true, print: true }],
     ['waybills need state 1 and the deploy right', theirs(1), user(['deliver-orders-deploy']), { deploy: true, print: false }],
     ['a made order prints nothing', mine(0), user(['deliver-orders-print', 'deliver-orders-deploy']), { print: false, deploy: false }],

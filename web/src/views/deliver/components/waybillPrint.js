@@ -40,16 +40,20 @@ export function nothingToPrint(items) {
   return ''
 }
 
-/** The chosen printer's client and device, or the reason they cannot print waybills. */
-export async function waybillPrinter(getClient, form) {
-  let client
-  try {
-    client = await getClient(form.printerId)
-  } catch {
-    client = null
-  }
+const NO_WAYBILLS = '当前打印方式不支持快递面单，请使用菜鸟打印组件'
+
+/**
+ * The chosen printer's client and device, or the reason they cannot print waybills. `typeOf(id)` is
+ * the type its record names: a printer of another kind is refused before anything connects to it.
+ * Obtaining the client connects it, and its failure (no record, a component that does not answer)
+ * is the reason given.
+ */
+export async function waybillPrinter(getClient, form, typeOf = () => '') {
+  const type = typeOf(form.printerId)
+  if (type && !WAYBILL_PRINTER_TYPES.includes(type)) throw new Error(NO_WAYBILLS)
+  const client = await getClient(form.printerId)
   if (!client) throw new Error('请选择正确的打印设备')
-  if (!WAYBILL_PRINTER_TYPES.includes(client.type)) throw new Error('当前打印方式不支持快递面单，请使用菜鸟打印组件')
+  if (!WAYBILL_PRINTER_TYPES.includes(client.type)) throw new Error(NO_WAYBILLS)
   await client.doWhenConnected()
   const device = await client.getDevice(form.deviceId)
   if (!device) throw new Error('未找到打印设备, 请检查打印组件是否启动')

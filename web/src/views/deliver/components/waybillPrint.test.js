@@ -80,11 +80,19 @@ describe('printing one waybill card', () => {
 describe('before printing', () => {
   it.each([
     ['no client', async () => null, '请选择正确的打印设备'],
-    ['a client that fails', async () => Promise.reject(new Error('x')), '请选择正确的打印设备'],
+    ['a printer without a record', async () => Promise.reject(new Error('打印机配置不存在')), '打印机配置不存在'],
+    // A stopped component: its own words, not a hint to pick another printer.
+    ['a component that does not answer', async () => Promise.reject(new Error('连接打印设备失败, 请检查打印组件是否启动')), '连接打印设备失败, 请检查打印组件是否启动'],
     ['a relay print service', async () => fakeClient({ type: 'cloud-trans' }), '当前打印方式不支持快递面单，请使用菜鸟打印组件'],
     ['a device the component does not report', async () => fakeClient({ devices: ['Other'] }), '未找到打印设备, 请检查打印组件是否启动'],
   ])('refuses %s', async (_, getClient, message) => {
     await expect(waybillPrinter(getClient, form)).rejects.toThrow(message)
+  })
+
+  it('refuses a relay print service a template names before connecting to it', async () => {
+    const getClient = vi.fn(async () => Promise.reject(new Error('连接打印设备失败, 请检查打印组件是否启动')))
+    await expect(waybillPrinter(getClient, form, () => 'cloud-trans')).rejects.toThrow('当前打印方式不支持快递面单，请使用菜鸟打印组件')
+    expect(getClient).not.toHaveBeenCalled()
   })
 
   it('has nothing to print without items', () => expect(nothingToPrint([])).toBe('没有需要打印的订单'))
