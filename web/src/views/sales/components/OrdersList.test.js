@@ -96,6 +96,18 @@ describe('trade document lists', () => {
     expect(button('导出')).toBeUndefined()
   })
 
+  // A member who reads only their own documents, sent from a report's 详细 to everyone's sales of a
+  // customer, is told why none are listed.
+  it.each([
+    ['a member of their own documents', ['sales-orders-query', 'sales-store-report'], '暂无数据：未授予“查看他人单据”权限，只列出您经手的单据'],
+    ['a member who sees every document', ['sales-orders-query', 'query-orders-all'], '暂无数据'],
+  ])('an empty sales list for %s says why', async (_, permissions, shown) => {
+    signIn('user', permissions)
+    fake.api.listOrders.mockResolvedValue({ data: { data: [], total: 0 } })
+    await open('sales', { storeId: 's1', startDay: '1767139200000', endDay: '1767225599999', t: '1' })
+    expect(wrapper.find('.arco-empty-description').text()).toBe(shown)
+  })
+
   it('the refund list offers the refund states', async () => {
     signIn('creator')
     await open('sales-refund')
