@@ -1,4 +1,4 @@
-// The application's own icon sprite: 69 simple line drawings on a 24 × 24 grid,
+// The application's own icon sprite: 70 simple line drawings on a 24 × 24 grid,
 // stroked with the current text colour. Names are used as "icon-<name>".
 const P = (d) => `<path d="${d}"/>`
 const C = (cx, cy, r) => `<circle cx="${cx}" cy="${cy}" r="${r}"/>`
@@ -34,6 +34,7 @@ export const ICON_SYMBOLS = {
   'file-other': sheet(P('M10 12a2 2 0 1 1 2 2v2M12 18v.5')),
   'file-music': sheet(P('M11 17V11l4-1v6') + C(10, 17, 1.2) + C(14, 16, 1.2)),
   'file-dir': filled('#f5a623', P('M3 6h6l2 2h10v12H3z')),
+  'file-dir-open': filled('#f5a623', P('M3 19V6h6l2 2h8v3') + P('M3 19l3-8h16l-3 8z')),
   'file-ppt': sheet(filled('#d24726', P('M9 17v-6h3a2 2 0 0 1 0 4H9'))),
   'file-wps': sheet(filled('#2b579a', P('M8 11l1.5 6 2.5-4 2.5 4 1.5-6'))),
   'file-rar': sheet(filled('#7e57c2', P('M11 4v2M11 8v2M11 12v2') + R(10, 15, 2, 3, 0.5))),

@@ -42,3 +42,27 @@ export function fileTypeOf(query) {
   const value = String(query?.fileType ?? '0')
   return FILE_TYPES.some((type) => type.value === value) ? value : '0'
 }
+
+/** The file menu: its keys as it reports them, with 解压's two entries under one submenu. */
+export const FILE_MENU = [
+  { key: 'rename', label: '重命名' },
+  { key: 'move', label: '移动到' },
+  { key: 'download', label: '下载' },
+  { label: '解压', children: [{ key: 'zip1', label: '解压到当前目录' }, { key: 'zip2', label: '解压到其他目录' }] },
+  { key: 'detail', label: '详情' },
+  { key: 'delete', label: '删除' },
+]
+
+/** The folders "移动到" offers: a sample, since the files live in no folders of their own. */
+export const SAMPLE_FOLDERS = [
+  {
+    key: 'mine',
+    title: '我的文件',
+    children: [
+      { key: 'pictures', title: '图片' },
+      { key: 'documents', title: '文档', children: [{ key: 'contracts', title: '合同' }, { key: 'invoices', title: '发票' }] },
+      { key: 'videos', title: '视频' },
+    ],
+  },
+  { key: 'shared', title: '共享文件', children: [{ key: 'finance', title: '财务' }] },
+]
