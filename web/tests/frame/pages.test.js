@@ -84,13 +84,13 @@ describe('route-change hub', () => {
 })
 
 describe('icon sprite', () => {
-  it('is injected once with its 69 symbols', () => {
+  it('is injected once with its 70 symbols', () => {
     document.body.innerHTML = '<div id="app"></div>'
     const first = injectIconSprite()
     const second = injectIconSprite()
     expect(second).toBe(first)
     expect(document.querySelectorAll(`#${SPRITE_ID}`)).toHaveLength(1)
-    expect(first.querySelectorAll('symbol')).toHaveLength(69)
+    expect(first.querySelectorAll('symbol')).toHaveLength(70)
     expect(first.querySelector('#icon-menu-home')).not.toBeNull()
   })
 })
