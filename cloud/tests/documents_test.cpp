@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
@@ -155,6 +156,39 @@ class DocumentsTest : public ::testing::Test {
     auto conn = f.db.acquire();
     return conn->queryOne("SELECT COUNT(*) AS n FROM " + table)->integer("n");
   }
+  std::string defaultWarehouse() {
+    auto conn = f.db.acquire();
+    return conn
+        ->queryOne("SELECT _id FROM warehouse WHERE company_id = ? AND is_default = 1", {shop})
+        ->text("_id");
+  }
+  // A sale of order() approved and stocked out (`remark` tells apart bodies that would otherwise
+  // be one repeated create); answers its id and the line id of its 2 cases of cola.
+  std::pair<std::string, std::string> stockedOutSale(const std::string& remark = "") {
+    auto data = order();
+    data["remark"] = remark;
+    auto sale = save(data);
+    ok("sales/orders/approvedOrders", {{"ordersId", sale}});
+    ok("sales/orders/applyStockOrders", {{"ordersId", sale}, {"warehouseId", defaultWarehouse()}});
+    return {sale, get(sale)["orders_goods"][0]["line_id"]};
+  }
+  // A refund made from `sale` of `cnt` `name` in `unit` at 1 fen, taking back the sale's line
+  // `lineId` ("" names none).
+  json refundOf(const std::string& sale, const std::string& goods, const std::string& name,
+                const std::string& unit, double cnt, const std::string& lineId,
+                const std::string& party = "") {
+    auto data = plain({{goods, unit, cnt, 100}});
+    data["src_orders_id"] = sale;
+    if (!party.empty()) data["store_id"] = party;
+    data["orders_goods"][0]["goods_name"] = name;
+    if (!lineId.empty()) data["orders_goods"][0]["src_line_id"] = lineId;
+    return data;
+  }
+  json saveRefund(const json& data, const std::string& remark = "") {
+    auto body = data;
+    body["remark"] = remark;
+    return call("sales/refund/saveOrders", {{"ordersId", ""}, {"data", body}});
+  }
 };
 
 TEST_F(DocumentsTest, SavedTotalsAndLinesComeBackExactlyThroughEditsAndHolds) {
@@ -169,7 +203,7 @@ TEST_F(DocumentsTest, SavedTotalsAndLinesComeBackExactlyThroughEditsAndHolds) {
   EXPECT_EQ(doc["goods_total_count"], 7);
   ASSERT_EQ(doc["orders_goods"].size(), 3u) << "the empty trailing line is dropped";
   auto first = doc["orders_goods"][0];
-  EXPECT_EQ(first["cost_price"], 1234.5);
+  EXPECT_FALSE(first.contains("cost_price")) << "the server's, and a draft has none";
   EXPECT_EQ(first["weight_price"], 7);
   EXPECT_FALSE(first.contains("__triggerField"));
   EXPECT_EQ(first["stock_cnt"], 0);
@@ -196,7 +230,7 @@ TEST_F(DocumentsTest, AnOrderIsAnsweredAsTheDumpOfItsValue) {
   line["goods_cnt"] = "4";       // a saved text where the column answers a number
   line["aaa_first"] = "在最前";  // keys before, between and after the line's own columns
   line["goods_img"] = "a.png";
-  line["src_line_id"] = "kept";  // not a refund's: the page's value stands
+  line["src_line_id"] = "dropped";  // the server's link, and this line has none
   line["zzz_last"] = {{"b", 1}, {"a", "\"\\"}};
   auto id = save(data);
   actions::Envelope env;
@@ -208,7 +242,7 @@ TEST_F(DocumentsTest, AnOrderIsAnsweredAsTheDumpOfItsValue) {
   EXPECT_EQ(json::parse(text).dump(), text);
   auto back = json::parse(text)["data"]["orders_goods"][1];
   EXPECT_EQ(back["goods_cnt"], 4);
-  EXPECT_EQ(back["src_line_id"], "kept");
+  EXPECT_FALSE(back.contains("src_line_id"));
   EXPECT_EQ(back["zzz_last"]["a"], "\"\\");
   EXPECT_EQ(back["aaa_first"], "在最前");
 }
@@ -353,9 +387,12 @@ TEST_F(DocumentsTest, LineAmountsAreTheServersAsTheFormThemeMakesThem) {
   EXPECT_EQ(get(id)["orders_goods"][0]["total_money"], -1000) << "a return line goes negative";
 }
 
-// The print view's cost and profit are the server's (the approval's cost snapshot), whatever
-// cost or profit fields the page saved with a line, and only for members who may see costs.
-TEST_F(DocumentsTest, ThePrintViewShowsTheServersCostAndProfit) {
+// A line's cost and profit are the server's: the goods' cost when the document was approved,
+// for sales and their refunds, answered alike by the document's read and its print view, only to
+// members who may see costs and only once approved (a draft has none yet). Whatever cost, profit,
+// quantity or link the page saved with a line is never answered; an edit of an approved sale
+// keeps its lines costed.
+TEST_F(DocumentsTest, ALinesCostAndProfitAreTheServers) {
   std::string printerToken;
   {
     auto conn = f.db.acquire();
@@ -363,25 +400,67 @@ TEST_F(DocumentsTest, ThePrintViewShowsTheServersCostAndProfit) {
                   {shop, water});
     auto printer = accounts::createUser(*conn, {"printer", "", "", "printer"}, f.clock.now);
     company::addMember(
-        *conn, {shop, printer, "Printer", "", {}, {"sales-orders-print", "query-orders-all"}},
+        *conn,
+        {shop,
+         printer,
+         "Printer",
+         "",
+         {},
+         {"sales-orders-print", "sales-orders-query", "purchase-orders-query", "query-orders-all"}},
         f.clock.now);
     printerToken = f.services.sessions.issue(*conn, printer).token;
   }
+  const json pageFigures = {
+      {"cost_price", 1},        {"cost_amount", 1},         {"cost_money", 1},
+      {"profit_amount", 99999}, {"profit_money", 299},      {"profit_rate", 99},
+      {"stock_cnt", 4},         {"sales_goods_cnt", 4},     {"refund_goods_cnt", 4},
+      {"src_line_id", "fake"},  {"cost_price_snapshot", 1}, {"orders_id", "fake"}};
   auto data = order();
-  data["orders_goods"][1]["profit_amount"] = 99999;
-  data["orders_goods"][1]["cost_amount"] = 1;
-  auto id = save(data);
-  ok("sales/orders/approvedOrders", {{"ordersId", id}});
-  auto lines = ok("sales/orders/getOrdersView", {{"ordersId", id}})["orders"]["orders_goods"];
-  EXPECT_EQ(lines[0]["cost_price"], 0) << "not the 1234.5 the page saved";
-  // 4 bottles at 0.80 yuan against 40 yuan.
-  EXPECT_EQ(lines[1]["cost_price"], 80);
-  EXPECT_EQ(lines[1]["cost_amount"], 320);
-  EXPECT_EQ(lines[1]["profit_amount"], 3680);
-  auto plainView =
-      ok("sales/orders/getOrdersView", {{"ordersId", id}}, printerToken)["orders"]["orders_goods"];
-  for (const char* key : {"cost_price", "cost_amount", "profit_amount"})
-    EXPECT_FALSE(plainView[1].contains(key)) << key << " without the cost right";
+  data["orders_goods"][1].update(pageFigures);
+  auto sale = save(data);
+  auto bought = plain({{water, "瓶", 4, 500}}, "supplier_id");
+  bought["orders_goods"][0].update(pageFigures);
+  auto purchase = ok("purchase/orders/saveOrders", {{"ordersId", ""}, {"data", bought}});
+  // The water line of 4 bottles at 10 yuan, as each member reads it each way.
+  auto waterLines = [&](const std::string& folder, const std::string& id) {
+    std::vector<json> out;
+    auto line = folder == "sales/orders" ? 1 : 0;
+    for (const auto& token : {ownerToken, printerToken}) {
+      out.push_back(ok(folder + "/getOrders", {{"ordersId", id}}, token)["orders_goods"][line]);
+      auto view = call(folder + "/getOrdersView", {{"ordersId", id}}, token);
+      if (view["code"] == 0) out.push_back(view["data"]["orders"]["orders_goods"][line]);
+    }
+    return out;
+  };
+  const json noCost = json::object();
+  const json costed = {{"cost_price", 80}, {"cost_amount", 320}, {"profit_amount", 3680}};
+  auto expectCosts = [&](const std::string& folder, const std::string& id,
+                         const std::vector<json>& expected, const char* when) {
+    auto lines = waterLines(folder, id);
+    ASSERT_EQ(lines.size(), expected.size()) << when;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      json figures = json::object();
+      for (const auto& [key, value] : pageFigures.items())
+        if (lines[i].contains(key) && key != "stock_cnt" && key != "sales_goods_cnt")
+          figures[key] = lines[i][key];
+      EXPECT_EQ(figures, expected[i]) << folder << " " << when << " read " << i;
+      // The quantities the server keeps: what stock took, and what sales took of an advance.
+      EXPECT_EQ(lines[i]["stock_cnt"], std::string(when) == "stocked out" ? 4 : 0)
+          << folder << " " << when << " read " << i;
+      EXPECT_EQ(lines[i]["sales_goods_cnt"], 0) << folder << " " << when << " read " << i;
+    }
+  };
+  // The owner reads and prints; the printer, without the cost right, reads and prints sales.
+  expectCosts("sales/orders", sale, {noCost, noCost, noCost, noCost}, "draft");
+  ok("sales/orders/approvedOrders", {{"ordersId", sale}});
+  expectCosts("sales/orders", sale, {costed, costed, noCost, noCost}, "approved");
+  save(get(sale), approverToken, sale);
+  expectCosts("sales/orders", sale, {costed, costed, noCost, noCost}, "approved and edited");
+  ok("sales/orders/applyStockOrders", {{"ordersId", sale}, {"warehouseId", defaultWarehouse()}});
+  f.db.acquire()->execute("UPDATE goods SET cost_price = 250 WHERE _id = ?", {water});
+  expectCosts("sales/orders", sale, {costed, costed, noCost, noCost}, "stocked out");
+  ok("purchase/orders/approvedOrders", {{"ordersId", purchase}});
+  expectCosts("purchase/orders", purchase, {noCost, noCost, noCost}, "approved");
 }
 
 // A connection that runs statements on another and records what it wrote.
@@ -552,56 +631,47 @@ TEST_F(DocumentsTest, UndoingAStockOutTakesTheStockInRight) {
 }
 
 // A refund made from a sale takes back no more of a line than the sale sold, whatever the unit,
-// counting every live refund of it; the sale lists its refunds and keeps its stock-out meanwhile.
+// counting every live refund of it, and each of its lines names the line it takes back; the sale
+// lists its refunds and keeps its stock-out meanwhile.
 TEST_F(DocumentsTest, RefundsFromASaleTakeBackNoMoreThanItSold) {
   auto sale = save(order());
   ok("sales/orders/approvedOrders", {{"ordersId", sale}});
-  auto warehouse = [&] {
-    auto conn = f.db.acquire();
-    return conn
-        ->queryOne("SELECT _id FROM warehouse WHERE company_id = ? AND is_default = 1", {shop})
-        ->text("_id");
-  }();
   auto lines = get(sale)["orders_goods"];
   auto neighbour = [&] {
     auto conn = f.db.acquire();
     return party(*conn, "store", "KH000002", "隔壁");
   }();
   auto colaLine = lines[0]["line_id"].get<std::string>();
-  // A refund of `cnt` cola in `unit`, taking back the sale's cola line (`remark` tells apart
-  // bodies that would otherwise be one repeated create).
   auto refund = [&](const std::string& unit, double cnt, const std::string& lineId,
                     const std::string& party, const std::string& remark = "") {
-    auto data = plain({{cola, unit, cnt, 100}});
-    data["remark"] = remark;
-    data["store_id"] = party;
-    data["src_orders_id"] = sale;
-    data["orders_goods"][0]["src_line_id"] = lineId;
-    data["orders_goods"][0]["goods_name"] = "可乐";
-    return call("sales/refund/saveOrders", {{"ordersId", ""}, {"data", data}});
+    return saveRefund(refundOf(sale, cola, "可乐", unit, cnt, lineId, party), remark);
   };
   EXPECT_EQ(refund("箱", 1, colaLine, store)["message"], "销售单尚未出库，不能退货");
-  ok("sales/orders/applyStockOrders", {{"ordersId", sale}, {"warehouseId", warehouse}});
+  ok("sales/orders/applyStockOrders", {{"ordersId", sale}, {"warehouseId", defaultWarehouse()}});
 
   auto first = refund("箱", 1, colaLine, store);
   ASSERT_EQ(first["code"], 0) << first.dump();
+  // Goods the sale never sold, the sold goods without naming their line, a line of no goods (its
+  // money would still be paid back), or any of them beside a line that is the sale's.
+  auto beside = refundOf(sale, cola, "可乐", "瓶", 1, colaLine);
+  beside["orders_goods"].push_back(refundOf(sale, water, "矿泉水", "瓶", 1, "")["orders_goods"][0]);
   const std::pair<json, const char*> refused[] = {
       {refund("箱", 2, colaLine, store), "「可乐」的退货数量超过销售数量"},
       {refund("瓶", 13, colaLine, store), "「可乐」的退货数量超过销售数量"},
       {refund("箱", 1, lines[1]["line_id"], store), "「可乐」与销售单的商品不符"},
       {refund("箱", 1, "nosuchline", store), "「可乐」与销售单的商品不符"},
       {refund("箱", 1, colaLine, neighbour), "退货客户与销售单的客户不一致"},
+      {saveRefund(refundOf(sale, water, "矿泉水", "瓶", 1, "")),
+       "「矿泉水」未对应源销售单的商品行，不能退货"},
+      {refund("瓶", 1, "", store), "「可乐」未对应源销售单的商品行，不能退货"},
+      {saveRefund(refundOf(sale, "", "运费", "次", 1, "")), "「运费」未对应源销售单的商品行，不能退货"},
+      {saveRefund(beside), "「矿泉水」未对应源销售单的商品行，不能退货"},
   };
   for (const auto& [answer, message] : refused) EXPECT_EQ(answer["message"], message);
   // A return line (the only kind with a negative quantity) gives nothing back to the sale.
-  auto giveBack = plain({{cola, "箱", -1, 100}});
-  giveBack["src_orders_id"] = sale;
-  giveBack["orders_goods"][0].update({{"src_line_id", colaLine},
-                                      {"goods_name", "可乐"},
-                                      {"biz_type", "return"},
-                                      {"reverse", true}});
-  EXPECT_EQ(call("sales/refund/saveOrders", {{"ordersId", ""}, {"data", giveBack}})["message"],
-            "「可乐」的退货数量必须大于0");
+  auto giveBack = refundOf(sale, cola, "可乐", "箱", -1, colaLine);
+  giveBack["orders_goods"][0].update({{"biz_type", "return"}, {"reverse", true}});
+  EXPECT_EQ(saveRefund(giveBack)["message"], "「可乐」的退货数量必须大于0");
   auto second = refund("瓶", 12, colaLine, store);
   ASSERT_EQ(second["code"], 0) << "12 bottles are the other box";
 
@@ -627,6 +697,81 @@ TEST_F(DocumentsTest, RefundsFromASaleTakeBackNoMoreThanItSold) {
     ok("sales/refund/deleteOrders", {{"ordersId", id}});
   EXPECT_EQ(get(sale)["refund_orders_ids"], json::array());
   EXPECT_EQ(call("sales/orders/cancelOrders", {{"ordersId", sale}})["code"], 0);
+}
+
+// Approval checks a refund against its sale again, counting the refunds approved before it: a
+// refund stored before its lines had to name the sale's, or one of two that together take back
+// more than was sold, is refused there, and the line's quantity comes free when one is voided.
+TEST_F(DocumentsTest, ARefundIsCheckedAgainstItsSaleAgainAtApproval) {
+  auto [sale, colaLine] = stockedOutSale();
+  auto sql = [&](const std::string& statement, const std::string& id) {
+    f.db.acquire()->execute(statement + " WHERE company_id = ? AND _id = ?", {shop, id});
+  };
+  auto approve = [&](const json& id) {
+    return call("sales/refund/approvedOrders", {{"ordersId", id}})["message"];
+  };
+  std::string unlinked = saveRefund(refundOf(sale, cola, "可乐", "箱", 1, colaLine))["data"];
+  f.db.acquire()->execute("UPDATE orders_goods SET src_line_id = '' WHERE orders_id = ?",
+                          {unlinked});
+  EXPECT_EQ(approve(unlinked), "「可乐」未对应源销售单的商品行，不能退货");
+  ok("sales/refund/deleteOrders", {{"ordersId", unlinked}});
+
+  // Two refunds of the whole line, as stored before the save checked them.
+  std::string a = saveRefund(refundOf(sale, cola, "可乐", "箱", 2, colaLine), "a")["data"];
+  ok("sales/refund/deleteOrders", {{"ordersId", a}});
+  std::string b = saveRefund(refundOf(sale, cola, "可乐", "瓶", 24, colaLine), "b")["data"];
+  sql("UPDATE orders SET void = 0", a);
+  EXPECT_EQ(approve(b), "") << "the other is only a draft";
+  EXPECT_EQ(approve(a), "「可乐」的退货数量超过销售数量");
+  ok("sales/refund/deleteOrders", {{"ordersId", b}});
+  EXPECT_EQ(approve(a), "");
+}
+
+// Two refunds of one line saved, or approved, at the same moment: one of them takes the line
+// back, the other is refused, and no more comes back than was sold.
+TEST_F(DocumentsTest, TwoRefundsOfOneLineAtOnceTakeBackNoMoreThanItSold) {
+  auto race = [](const std::function<json()>& one, const std::function<json()>& other) {
+    json answers[2];
+    std::thread first([&] { answers[0] = one(); });
+    std::thread second([&] { answers[1] = other(); });
+    first.join();
+    second.join();
+    return std::vector<json>{answers[0], answers[1]};
+  };
+  auto oneWins = [](const std::vector<json>& answers) {
+    auto won =
+        std::count_if(answers.begin(), answers.end(), [](auto& a) { return a["code"] == 0; });
+    EXPECT_EQ(won, 1) << answers[0].dump() << answers[1].dump();
+    for (const auto& a : answers)
+      EXPECT_TRUE(a["code"] == 0 || a["message"] == "「可乐」的退货数量超过销售数量") << a.dump();
+  };
+  for (int round = 0; round < 3; ++round) {
+    auto made = stockedOutSale("round " + std::to_string(round));
+    const auto& [sale, colaLine] = made;
+    auto whole = [&](const std::string& remark) {
+      return [this, &made, remark] {
+        return saveRefund(refundOf(made.first, cola, "可乐", "箱", 2, made.second), remark);
+      };
+    };
+    oneWins(race(whole("a"), whole("b")));
+    EXPECT_EQ(get(sale)["orders_goods"][0]["refund_goods_cnt"], 2);
+
+    // Two drafts of the whole line stored as before the save checked them, approved at once.
+    auto refunds = ok("sales/orders/getOrders", {{"ordersId", sale}})["refund_orders_ids"];
+    std::string kept = refunds[0];
+    ok("sales/refund/deleteOrders", {{"ordersId", kept}});
+    std::string other = saveRefund(refundOf(sale, cola, "可乐", "箱", 2, colaLine), "c")["data"];
+    f.db.acquire()->execute("UPDATE orders SET void = 0 WHERE _id = ?", {kept});
+    auto approve = [&](const std::string& id) {
+      return [this, id] { return call("sales/refund/approvedOrders", {{"ordersId", id}}); };
+    };
+    oneWins(race(approve(kept), approve(other)));
+    auto approved = f.db.acquire()->queryOne(
+        "SELECT COALESCE(SUM(g.base_cnt), 0) AS n FROM orders_goods g JOIN orders o ON o._id = "
+        "g.orders_id WHERE o.src_orders_id = ? AND o.state >= 1 AND o.void = 0",
+        {sale});
+    EXPECT_EQ(approved->integer("n"), 24000) << "two cases of 12 bottles";
+  }
 }
 
 TEST_F(DocumentsTest, ApprovedDocumentsAreOwedUntilVoided) {
@@ -839,6 +984,36 @@ TEST_F(DocumentsTest, PurchaseKindsUseTheSupplierAndTheirOwnNumbers) {
   EXPECT_EQ(
       call("purchase/refund/saveOrders", {{"ordersId", ""}, {"data", data}}, clerkToken)["code"],
       403);
+}
+
+// A document names its party as the party's record does, whatever name the caller sent with the
+// party's id, in its read, its list and its print view; a document stored with the caller's name
+// reads the same. The contact details are the document's own (a sale's delivery details).
+TEST_F(DocumentsTest, ADocumentNamesItsPartyAsTheRecordDoes) {
+  struct Case {
+    std::string folder, partyKey, snapshot, name;
+  } cases[] = {{"sales/orders", "store_id", "store", "好客超市"},
+               {"sales/refund", "store_id", "store", "好客超市"},
+               {"purchase/orders", "supplier_id", "supplier", "饮料厂"},
+               {"purchase/refund", "supplier_id", "supplier", "饮料厂"}};
+  for (const auto& c : cases) {
+    auto data = plain({{water, "瓶", 1, 100}}, c.partyKey);
+    data[c.snapshot] = {{"_id", "someone"}, {"name", "x"}, {"contact", "王"}};
+    std::string id = ok(c.folder + "/saveOrders", {{"ordersId", ""}, {"data", data}});
+    auto named = [&] {
+      auto doc = ok(c.folder + "/getOrders", {{"ordersId", id}});
+      EXPECT_EQ(doc[c.snapshot]["_id"], data[c.partyKey]) << c.folder;
+      EXPECT_EQ(doc[c.snapshot]["contact"], "王") << c.folder;
+      auto listed = ok(c.folder + "/listOrders", {{"ordersIds", {id}}})["data"][0];
+      auto view = ok(c.folder + "/getOrdersView", {{"ordersId", id}});
+      return std::vector<json>{doc[c.snapshot]["name"], listed[c.snapshot]["name"],
+                               view["bizInfo"]["name"]};
+    };
+    EXPECT_EQ(named(), std::vector<json>(3, c.name)) << c.folder;
+    f.db.acquire()->execute("UPDATE orders SET doc = REPLACE(doc, ?, 'x') WHERE _id = ?",
+                            {c.name, id});
+    EXPECT_EQ(named(), std::vector<json>(3, c.name)) << c.folder << " stored with the sent name";
+  }
 }
 
 TEST_F(DocumentsTest, NumberingRulesShapeTheNextNumber) {
@@ -1073,14 +1248,12 @@ TEST_F(DocumentsTest, ThePrintViewShowsWhatThePartyOwedBeforeAndWithTheDocument)
 }
 
 TEST_F(DocumentsTest, ExportWritesTheQueriedDocumentsWithLinesAndCosts) {
+  f.db.acquire()->execute("UPDATE goods SET cost_price = 800 WHERE company_id = ?", {shop});
   auto a = save(order());
+  ok("sales/orders/approvedOrders", {{"ordersId", a}});
   auto data = order();
   data["remark"] = "第二单";
-  save(data);
-  {
-    auto conn = f.db.acquire();
-    conn->execute("UPDATE orders_goods SET cost_price = 800 WHERE orders_id = ?", {a});
-  }
+  auto draft = save(data);
   auto exported = [&](json query, const std::string& token = "") {
     query["origin"] = "pc";
     query["version"] = "v2";
@@ -1100,6 +1273,21 @@ TEST_F(DocumentsTest, ExportWritesTheQueriedDocumentsWithLinesAndCosts) {
   for (const char* expected : {"商品明细", "矿泉水", "成本金额", "<v>23.2</v>", "<v>71.8</v>"})
     EXPECT_NE(ticked.find(expected), std::string::npos) << expected;
   EXPECT_EQ(ticked.find("第二单"), std::string::npos);
+  // A draft has no cost yet: its cost and profit cells stay empty on both sheets (they held 0.00
+  // and its whole amount), below the titles.
+  auto drafted =
+      exported({{"ordersIds", json::array({draft})}, {"hasDetail", true}, {"hasCostProfit", true}});
+  for (const char* expected : {"<v>95</v>", "商品明细", "矿泉水"})
+    EXPECT_NE(drafted.find(expected), std::string::npos) << expected;
+  auto cells = [&](const std::string& column) {
+    std::size_t n = 0;
+    for (auto at = drafted.find("<c r=\"" + column); at != std::string::npos;
+         at = drafted.find("<c r=\"" + column, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(cells("L"), 2u) << "成本金额 titles only";
+  EXPECT_EQ(cells("M"), 2u) << "利润金额 titles only";
   EXPECT_EQ(call("sales/orders/exportOrders", json::object(), clerkToken)["code"], 403);
   EXPECT_EQ(call("sales/orders/exportOrders", {{"hasCostProfit", true}}, approverToken)["code"],
             403)

@@ -190,6 +190,24 @@ TEST_F(StockTest, ARefusedLineWritesNothingAndUsesNoNumber) {
   EXPECT_EQ(no(next).back() - no(first).back(), 1) << "the refused save issued no number";
 }
 
+// A stock line keeps the page's own keys (pictures, remarks, theme columns) but no figure the
+// server owns: a cost, profit or applied quantity sent with it is never answered.
+TEST_F(StockTest, AStockLineKeepsNoFigureTheServerOwns) {
+  auto sent = line(cola, "瓶", 2, 100);
+  sent.update({{"cost_price", 1},
+               {"profit_money", 299},
+               {"stock_cnt", 9},
+               {"line_id", "mine"},
+               {"remark", "留着"},
+               {"goods_img", "a.png"}});
+  auto id = booked(9, whA, json::array({sent}));
+  auto back = area.ok("stock/orders/getOrders", {{"ordersId", id}})["orders_goods"][0];
+  for (const char* key : {"cost_price", "profit_money", "stock_cnt", "line_id"})
+    EXPECT_FALSE(back.contains(key)) << key;
+  EXPECT_EQ(back["remark"], "留着");
+  EXPECT_EQ(back["goods_img"], "a.png");
+}
+
 TEST_F(StockTest, BatchesLeaveAsNamedAndNeverGoBelowZero) {
   auto in = line(milk, "盒", 30, 100);
   in["bnlist"] = batches({{"B1", 10}, {"B2", 10}, {"B3", 10}});

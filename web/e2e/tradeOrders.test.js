@@ -4,7 +4,7 @@ import { callAction, rowsOf } from './support/actions.js'
 import { screenshot } from './support/browser.js'
 import { stores } from './support/cloud.js'
 import { addPicked, waitForLines } from './support/lineTable.js'
-import { expectMessage, signIn } from './support/pages.js'
+import { expectMessage, expectNotice, signIn } from './support/pages.js'
 import { setUpStage } from './support/stage.js'
 
 const DEMO = { username: 'demo', password: 'vendalo2026' }
@@ -258,7 +258,7 @@ for (const store of stores()) {
       await list.getByText(own.orders_no).waitFor({ state: 'detached' })
     })
 
-    it('a refund of one line of a stocked-out sale is taken back into stock and paid, and no more than was sold', async () => {
+    it('a refund of one line of a stocked-out sale is taken back into stock and paid, and nothing it did not sell', async () => {
       const { page, baseUrl } = stage
       const id = await saveSale(page, seeded, [3, 2, 1])
       await callAction(page, 'sales/orders/approvedOrders', { ordersId: id })
@@ -269,8 +269,13 @@ for (const store of stores()) {
       const form = page.locator('.orders-form')
       await form.getByText('销售退单').waitFor()
       await waitForLines(page, 3)
-      // Only the first line goes back.
+      // Only the first line goes back; goods picked in place of the others were never sold on it.
       for (let remove = 0; remove < 2; remove += 1) await form.locator('button[title="删除"]').nth(1).click()
+      await addPicked(page, seeded.goods[2], '', 1)
+      await waitForLines(page, 2)
+      await page.getByRole('button', { name: '保存 (Ctrl+S)' }).click()
+      await expectNotice(page, `「${GOODS[2].name}」未对应源销售单的商品行，不能退货`)
+      await form.locator('button[title="删除"]').nth(1).click()
       await waitForLines(page, 1)
       await form.locator('.orders-fees__sums').getByText('总计金额：30.00').waitFor()
       await screenshot(page, 'sales-refund-form')

@@ -29,7 +29,7 @@ const documents::OrderKind& salesKind() { return *documents::kindOfType("sales")
 // The live sale the caller may see, with its lines; refuses otherwise.
 json readSale(Call& call, const std::string& id) {
   auto row = documents::requireVisibleOrder(call, salesKind(), id);
-  return documents::orderJson(call.conn, salesKind(), row);
+  return documents::orderJson(call.conn, salesKind(), row, false);
 }
 
 // The receiver as the sale's customer snapshot gives it, overlaid with `address` when sent.

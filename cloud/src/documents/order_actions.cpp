@@ -130,7 +130,8 @@ json save(Call& call, const OrderKind& kind) {
             {row->text("create_uid"), row->text("create_uname"), row->text("create_mid"),
              row->text("create_mname")},
             actions::docOf(row->text("doc")),
-            row->text("prepare_id")};
+            row->text("prepare_id"),
+            row->integer("state")};
   if (call.member->allRights() && !in.createMid.empty()) {
     auto chosen = makerOf(call, in);
     kept.maker.mid = chosen.mid;
@@ -159,7 +160,7 @@ json get(Call& call, const OrderKind& kind) {
   auto id = actions::textField(call.data, "ordersId");
   if (!id.empty()) call.conn.readAhead(orderTextReads(kind, call.member->companyId, id));
   call.dataText = std::make_shared<const std::string>(
-      orderText(call.conn, kind, requireVisibleOrder(call, kind, id)));
+      orderText(call.conn, kind, requireVisibleOrder(call, kind, id), seesCosts(call)));
   return nullptr;
 }
 
@@ -204,6 +205,7 @@ json act(Call& call, const OrderKind& kind, OrderAct what) {
   enforce(d);
   switch (what) {
     case OrderAct::Approve:
+      checkRefundApproval(call.conn, call.member->companyId, row);
       moveState(call, row, d.newState, ", approved_uid = ?, approved_name = ?, approve_time = ?",
                 {call.userId(), call.member->memberName, call.services.clock.nowMs()});
       recordApprovalPrices(call.conn, kind, call.member->companyId, row.text("_id"),

@@ -1,5 +1,6 @@
 // K/exportOrders: the documents the list's query finds (or the ticked ones) as a workbook, with
-// their lines on a second sheet when asked, and cost and profit for administrators.
+// their lines on a second sheet when asked, and cost and profit for administrators (of the
+// documents that have them: approved sales and refunds).
 #include <algorithm>
 #include <ctime>
 #include <map>
@@ -130,6 +131,12 @@ json exportOrders(Call& call, const OrderKind& kind) {
                                   o.text("create_mname"),
                                   o.text("remark"),
                                   state};
+    // A document not costed (a draft) leaves its cost and profit empty, not 0 and its amount.
+    bool costed = hasLineCosts(kind, o.integer("state"));
+    auto costCells = [&](int64_t amount, int64_t cost) -> std::vector<SheetCell> {
+      if (!costed) return {std::string(), std::string()};
+      return {yuan(cost), yuan(amount - cost)};
+    };
     int64_t cost = 0;
     for (const auto& l : lines[o.text("_id")]) {
       cost += lineCost(l);
@@ -145,11 +152,16 @@ json exportOrders(Call& call, const OrderKind& kind) {
                                      yuan(l.integer("goods_price")),
                                      yuan(l.integer("total_money")),
                                      doc(l, "remark")};
-      if (costs)
-        line.insert(line.end(), {yuan(lineCost(l)), yuan(l.integer("total_money") - lineCost(l))});
+      if (costs) {
+        auto cells = costCells(l.integer("total_money"), lineCost(l));
+        line.insert(line.end(), cells.begin(), cells.end());
+      }
       body.rows.push_back(std::move(line));
     }
-    if (costs) row.insert(row.end(), {yuan(cost), yuan(o.integer("orders_total_money") - cost)});
+    if (costs) {
+      auto cells = costCells(o.integer("orders_total_money"), cost);
+      row.insert(row.end(), cells.begin(), cells.end());
+    }
     head.rows.push_back(std::move(row));
   }
   std::vector<files::Sheet> sheets = {std::move(head)};

@@ -14,14 +14,19 @@ constexpr int64_t kSupplier = 2;
 
 }  // namespace
 
-void recordApprovalPrices(store::Connection& conn, const OrderKind& kind,
-                          const std::string& companyId, const std::string& ordersId,
-                          const std::string& partyId, int64_t nowMs) {
+void recordLineCosts(store::Connection& conn, const std::string& companyId,
+                     const std::string& ordersId) {
   conn.execute(
       "UPDATE orders_goods SET cost_price = COALESCE((SELECT g.cost_price FROM goods g WHERE "
       "g.company_id = orders_goods.company_id AND g._id = orders_goods.goods_id), 0) WHERE "
       "company_id = ? AND orders_id = ?",
       {companyId, ordersId});
+}
+
+void recordApprovalPrices(store::Connection& conn, const OrderKind& kind,
+                          const std::string& companyId, const std::string& ordersId,
+                          const std::string& partyId, int64_t nowMs) {
+  recordLineCosts(conn, companyId, ordersId);
   if (kind.isRefund) return;
   bool sale = kind.party == Party::Customer;
   // Priced goods lines only: a gift's zero says nothing of the price. Later lines win.

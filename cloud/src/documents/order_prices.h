@@ -10,6 +10,11 @@
 
 namespace pelor::documents {
 
+// Each line's cost per base unit := its goods' cost now. An approval records it; an approved
+// document edited records it again for the lines it now has.
+void recordLineCosts(store::Connection& conn, const std::string& companyId,
+                     const std::string& ordersId);
+
 // Runs in the approving transaction; refunds record no last prices.
 void recordApprovalPrices(store::Connection& conn, const OrderKind& kind,
                           const std::string& companyId, const std::string& ordersId,

@@ -9,6 +9,7 @@
 #include "core/money.h"
 #include "core/text.h"
 #include "documents/expression.h"
+#include "documents/server_owned.h"
 
 namespace pelor::documents {
 namespace {
@@ -170,10 +171,7 @@ OrderLine readLine(const json& raw, std::size_t n, const GoodsLookup& goods,
   if (std::abs(line.totalMoney) > kMaxAmount || std::abs(line.totalOriMoney) > kMaxAmount)
     throw err::badParam(lineError(n, "金额或数量超出范围"));
   auto doc = cleaned(raw);
-  for (const char* key : {"line_id", "stock_cnt", "stock_base_cnt", "sales_goods_cnt", "_id",
-                          "orders_id", "cost_price_snapshot", "refund_goods_cnt"})
-    doc.erase(key);
-  if (sourced) doc.erase("src_line_id");
+  dropServerLineFields(doc);
   line.doc = doc.dump();
   return line;
 }

@@ -8,7 +8,9 @@
 #include "core/json_text.h"
 #include "core/money.h"
 #include "delivery/sale_delivery.h"
+#include "documents/order_prices.h"
 #include "documents/refund_source.h"
+#include "documents/server_owned.h"
 #include "finance/settle_engine.h"
 #include "settings/numbering.h"
 #include "store/bulk.h"
@@ -76,8 +78,10 @@ const char* const kHeaderColumns =
     "goods_discount_money, goods_total_money, orders_extend_fee, orders_discount_money, "
     "orders_total_money, src_orders_id, doc, update_time";
 
-store::Params headerValues(const OrderKind& kind, const OrderInput& in,
-                           const std::string& partyName, const Maker& maker, int64_t nowMs) {
+// The party snapshot is stored with the party's own id and name.
+store::Params headerValues(const OrderKind& kind, OrderInput& in, const std::string& partyName,
+                           const Maker& maker, int64_t nowMs) {
+  ownSnapshot(in.doc[kind.partySnapshot()], in.partyId, partyName);
   bool customer = kind.party == Party::Customer;
   return {in.ordersDate,
           customer ? in.partyId : std::string(),
@@ -110,14 +114,18 @@ std::string issueNumber(store::Connection& conn, const OrderKind& kind,
   return settings::nextOrdersNo(conn, companyId, kind.type, kind.numberPrefix, nowMs, &issued);
 }
 
-// A line's own columns, in key order. refund_goods_cnt and src_line_id stand only when they hold
-// a value, and otherwise leave the key of that name the page saved with the line.
+// A line's own columns, in key order. The cost columns stand only when the reader is shown the
+// line's costs, refund_goods_cnt and src_line_id only when they hold a value; every other key of
+// the server's (server_owned.h) a line saved is never answered.
 constexpr std::string_view kLineColumns[] = {
-    "goods_cnt",  "goods_id",    "goods_name",       "goods_price",     "goods_sku_id",
-    "goods_unit", "line_id",     "refund_goods_cnt", "sales_goods_cnt", "src_line_id",
-    "stock_cnt",  "total_money", "trace_type"};
+    "cost_amount", "cost_price",    "goods_cnt",        "goods_id",
+    "goods_name",  "goods_price",   "goods_sku_id",     "goods_unit",
+    "line_id",     "profit_amount", "refund_goods_cnt", "sales_goods_cnt",
+    "src_line_id", "stock_cnt",     "total_money",      "trace_type"};
 // Positions in kLineColumns.
 enum LineKey : std::size_t {
+  kKeyCostAmount,
+  kKeyCostPrice,
   kKeyCnt,
   kKeyGoodsId,
   kKeyGoodsName,
@@ -125,6 +133,7 @@ enum LineKey : std::size_t {
   kKeySkuId,
   kKeyUnit,
   kKeyLineId,
+  kKeyProfit,
   kKeyRefundCnt,
   kKeySalesCnt,
   kKeySrcLine,
@@ -145,15 +154,24 @@ enum LineAt : std::size_t {
   kTotal,
   kTrace,
   kScale,
+  kBaseCnt,
   kStockBase,
   kSalesCnt,
   kSrcLine,
+  kCostPrice,
   kDoc
 };
 const char* const kLineSelect =
     "SELECT line_id, goods_id, goods_sku_id, goods_name, goods_unit, goods_cnt, goods_price, "
-    "total_money, trace_type, unit_scale, stock_base_cnt, sales_goods_cnt, src_line_id, doc FROM "
-    "orders_goods WHERE company_id = ? AND orders_id = ? ORDER BY seq";
+    "total_money, trace_type, unit_scale, base_cnt, stock_base_cnt, sales_goods_cnt, src_line_id, "
+    "cost_price, doc FROM orders_goods WHERE company_id = ? AND orders_id = ? ORDER BY seq";
+
+// What a read of the lines answers besides their rows: what refunds took back of each, and
+// whether the reader is shown their costs.
+struct LinesShown {
+  const RefundedLines& refunded;
+  bool costs = false;
+};
 
 // Base units (thousandths) in the line's unit, as a JSON number.
 void appendInLineUnit(std::string& out, int64_t base, int64_t scale) {
@@ -163,23 +181,32 @@ void appendInLineUnit(std::string& out, int64_t base, int64_t scale) {
 // Appends the line's own column `column` (a position in kLineColumns); false when an optional
 // one is empty. Quantities and money are written from the stored integers, without a double.
 bool appendColumn(std::string& out, std::size_t column, const store::RowView& r,
-                  const RefundedLines& refunded) {
+                  const LinesShown& shown) {
   auto text = [&](std::size_t at) { json_text::appendString(out, r.textAt(at)); };
   auto qty = [&](std::size_t at) { json_text::appendScaled(out, r.integerAt(at), 3); };
   auto fen = [&](std::size_t at) { json_text::appendScaled(out, r.integerAt(at), 1); };
   auto scale = r.integerAt(kScale);
   const auto name = kLineColumns[column];
   if (column == kKeyRefundCnt) {
-    if (refunded.empty() || scale <= 0) return false;
-    auto it = refunded.find(std::string(r.textAt(kLineId)));
-    if (it == refunded.end()) return false;
+    if (shown.refunded.empty() || scale <= 0) return false;
+    auto it = shown.refunded.find(std::string(r.textAt(kLineId)));
+    if (it == shown.refunded.end()) return false;
     json_text::appendKey(out, name);
     appendInLineUnit(out, it->second, scale);
     return true;
   }
+  bool costColumn = column == kKeyCostAmount || column == kKeyCostPrice || column == kKeyProfit;
+  if (costColumn && !shown.costs) return false;
   if (column == kKeySrcLine && r.textAt(kSrcLine).empty()) return false;
+  auto cost = [&] { return lineCost(r.integerAt(kBaseCnt), r.integerAt(kCostPrice)); };
   json_text::appendKey(out, name);
   switch (column) {
+    case kKeyCostAmount:
+      json_text::appendScaled(out, cost(), 1);
+      break;
+    case kKeyCostPrice:  // per line unit
+      json_text::appendScaled(out, money::mulDiv(r.integerAt(kCostPrice), scale, 1000), 1);
+      break;
     case kKeyCnt:
       qty(kCnt);
       break;
@@ -200,6 +227,9 @@ bool appendColumn(std::string& out, std::size_t column, const store::RowView& r,
       break;
     case kKeyLineId:
       text(kLineId);
+      break;
+    case kKeyProfit:
+      json_text::appendScaled(out, r.integerAt(kTotal) - cost(), 1);
       break;
     case kKeySalesCnt:
       qty(kSalesCnt);
@@ -223,7 +253,7 @@ bool appendColumn(std::string& out, std::size_t column, const store::RowView& r,
 // `appendValue` read one), the line's own columns over them, written in key order as dump() of
 // that object would write it.
 template <class Members, class KeyOf, class AppendValue>
-void appendLine(std::string& out, const store::RowView& r, const RefundedLines& refunded,
+void appendLine(std::string& out, const store::RowView& r, const LinesShown& shown,
                 const Members& saved, KeyOf keyOf, AppendValue appendValue) {
   out += '{';
   std::size_t next = 0;
@@ -234,17 +264,23 @@ void appendLine(std::string& out, const store::RowView& r, const RefundedLines& 
       std::string_view name = kLineColumns[next];
       if (key && name > *key) return false;
       if (key && name == *key) {
-        bool stood = appendColumn(out, next, r, refunded);
+        bool stood = appendColumn(out, next, r, shown);
         next += stood;
         return stood;
       }
-      appendColumn(out, next, r, refunded);
+      appendColumn(out, next, r, shown);
     }
     return false;
   };
+  // Whether `key` is a field of the server's; the saved keys come in key order too.
+  std::size_t owned = 0;
+  auto serverOwned = [&](std::string_view key) {
+    while (owned < std::size(kServerLineFields) && kServerLineFields[owned] < key) ++owned;
+    return owned < std::size(kServerLineFields) && kServerLineFields[owned] == key;
+  };
   for (const auto& member : saved) {
     std::string_view key = keyOf(member);
-    if (ownUpTo(&key)) continue;
+    if (ownUpTo(&key) || serverOwned(key)) continue;
     json_text::appendKey(out, key);
     appendValue(member);
   }
@@ -253,26 +289,26 @@ void appendLine(std::string& out, const store::RowView& r, const RefundedLines& 
 }
 
 // The saved members are copied as they were written; parsed only when written otherwise.
-void appendLine(std::string& out, const store::RowView& r, const RefundedLines& refunded) {
+void appendLine(std::string& out, const store::RowView& r, const LinesShown& shown) {
   auto text = r.textAt(kDoc);
   if (auto members = json_text::readDumpedMembers(text))
     return appendLine(
-        out, r, refunded, *members, [](const json_text::Member& m) { return m.key; },
+        out, r, shown, *members, [](const json_text::Member& m) { return m.key; },
         [&out](const json_text::Member& m) { out += m.value; });
   auto doc = json::parse(text, nullptr, false);
   if (!doc.is_object()) doc = json::object();
   appendLine(
-      out, r, refunded, doc.items(), [](const auto& m) -> const std::string& { return m.key(); },
+      out, r, shown, doc.items(), [](const auto& m) -> const std::string& { return m.key(); },
       [&out](const auto& m) { json_text::appendValue(out, m.value()); });
 }
 
 // The document's lines as a JSON array, with what its refunds took back of each.
 std::string linesText(store::Connection& conn, const std::string& company, const std::string& id,
-                      const RefundedLines& refunded) {
+                      const LinesShown& shown) {
   std::string out = "[";
   conn.forEach(kLineSelect, {company, id}, [&](const store::RowView& r) {
     if (out.size() > 1) out += ',';
-    appendLine(out, r, refunded);
+    appendLine(out, r, shown);
   });
   out += ']';
   return out;
@@ -348,6 +384,7 @@ void replaceOrder(store::Connection& conn, const OrderKind& kind, const std::str
   conn.execute("DELETE FROM orders_goods WHERE company_id = ? AND orders_id = ?",
                {companyId, kept.id});
   insertLines(conn, kind, companyId, kept.id, std::move(in.lines), true, nowMs);
+  if (kept.state >= 1) recordLineCosts(conn, companyId, kept.id);
   // A changed total changes what is open and whether the order is settled.
   finance::recomputeOrderSettle(conn, companyId, kept.id, nowMs);
 }
@@ -365,8 +402,16 @@ bool isLinked(store::Connection& conn, const std::string& companyId, const std::
       .has_value();
 }
 
+int64_t lineCost(int64_t baseCnt, int64_t costPrice) {
+  return money::mulDiv(baseCnt, costPrice, 1000);
+}
+
 int64_t lineCost(const store::Row& line) {
-  return money::mulDiv(line.integer("base_cnt"), line.integer("cost_price"), 1000);
+  return lineCost(line.integer("base_cnt"), line.integer("cost_price"));
+}
+
+bool hasLineCosts(const OrderKind& kind, int64_t state) {
+  return kind.party == Party::Customer && state >= 1;
 }
 
 namespace {
@@ -479,10 +524,12 @@ json fullHeader(store::Connection& conn, const OrderKind& kind, const store::Row
 
 }  // namespace
 
-json orderJson(store::Connection& conn, const OrderKind& kind, const store::Row& r) {
+json orderJson(store::Connection& conn, const OrderKind& kind, const store::Row& r,
+               bool showCosts) {
   RefundedLines refunded;
   auto out = fullHeader(conn, kind, r, refunded);
-  out["orders_goods"] = json::parse(linesText(conn, r.text("company_id"), r.text("_id"), refunded));
+  LinesShown shown{refunded, showCosts && hasLineCosts(kind, r.integer("state"))};
+  out["orders_goods"] = json::parse(linesText(conn, r.text("company_id"), r.text("_id"), shown));
   return out;
 }
 
@@ -497,7 +544,7 @@ void appendOrderHeader(std::string& out, const OrderKind& kind, const store::Row
   auto saved = doc.find(kind.partySnapshot());
   auto party = saved != doc.end() && saved->is_object() ? *saved : json::object();
   party["_id"] = r.text(kind.partyColumn());
-  if (!party.contains("name")) party["name"] = r.text("party_name");
+  party["name"] = r.text("party_name");
   own.value(kind.partySnapshot(), party);
   for (const char* key : {"create_uid", "create_uname", "create_mid", "create_mname",
                           "approved_name", "prepare_id", "remark"})
@@ -532,10 +579,12 @@ std::vector<store::Statement> orderTextReads(const OrderKind& kind, const std::s
   return reads;
 }
 
-std::string orderText(store::Connection& conn, const OrderKind& kind, const store::Row& r) {
+std::string orderText(store::Connection& conn, const OrderKind& kind, const store::Row& r,
+                      bool showCosts) {
   RefundedLines refunded;
   auto header = fullHeader(conn, kind, r, refunded);
-  auto lines = linesText(conn, r.text("company_id"), r.text("_id"), refunded);
+  LinesShown shown{refunded, showCosts && hasLineCosts(kind, r.integer("state"))};
+  auto lines = linesText(conn, r.text("company_id"), r.text("_id"), shown);
   // The header's members in key order with the lines in their place, as dump() would write them.
   std::string out = "{";
   out.reserve(lines.size() + 4096);

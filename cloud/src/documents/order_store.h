@@ -25,6 +25,7 @@ struct Kept {
   Maker maker;
   nlohmann::json doc;     // stored header doc: internal remark and fee list are taken from it
   std::string prepareId;  // the advance order stays the one the sale was made from
+  int64_t state = 0;      // an approved document's new lines are costed as at approval
 };
 
 // The live (not voided) document of this kind, or nothing; and the read findOrder makes.
@@ -47,13 +48,22 @@ bool isLinked(store::Connection& conn, const std::string& companyId, const std::
 
 // Cost of a line (a row of orders_goods): its base quantity at the cost recorded when the
 // document was approved.
+int64_t lineCost(int64_t baseCnt, int64_t costPrice);
 int64_t lineCost(const store::Row& line);
+// Whether the lines of a document of this kind in this state have a cost and a profit: those of
+// sales and their refunds once approved. A draft is costed only at approval; a purchase's cost
+// is its price.
+bool hasLineCosts(const OrderKind& kind, int64_t state);
 
-// The document in the page's shape: its header, lines and derived id lists.
-nlohmann::json orderJson(store::Connection& conn, const OrderKind& kind, const store::Row& row);
+// The document in the page's shape: its header, lines and derived id lists; with `showCosts`
+// (a reader who may see costs) the lines' cost_price, cost_amount and profit_amount where they
+// have them.
+nlohmann::json orderJson(store::Connection& conn, const OrderKind& kind, const store::Row& row,
+                         bool showCosts);
 // The same written as JSON text: an order of hundreds of lines is answered without building its
 // lines as a value tree.
-std::string orderText(store::Connection& conn, const OrderKind& kind, const store::Row& row);
+std::string orderText(store::Connection& conn, const OrderKind& kind, const store::Row& row,
+                      bool showCosts);
 // The reads orderText makes of the document `id` besides its header row, for a caller that sends
 // them ahead (Connection::readAhead).
 std::vector<store::Statement> orderTextReads(const OrderKind& kind, const std::string& companyId,

@@ -59,38 +59,11 @@ Arrears arrearsBefore(Call& call, const OrderKind& kind, const store::Row& order
   return a;
 }
 
-// The lines' cost and profit as the server knows them (the approval's cost snapshot), in place
-// of whatever cost or profit fields the page saved with a line; only for members who may see
-// costs.
-void serverCosts(Call& call, const store::Row& order, json& lines) {
-  bool showCosts = call.member->allRights() || call.member->permissions.count("cost-price");
-  auto rows = call.conn.query(
-      "SELECT base_cnt, unit_scale, cost_price, total_money FROM orders_goods WHERE company_id = ? "
-      "AND orders_id = ? ORDER BY seq",
-      {call.member->companyId, order.text("_id")});
-  for (std::size_t i = 0; i < lines.size() && i < rows.size(); ++i) {
-    auto& line = lines[i];
-    for (auto it = line.begin(); it != line.end();)
-      it =
-          it.key().find("cost") != std::string::npos || it.key().find("profit") != std::string::npos
-              ? line.erase(it)
-              : std::next(it);
-    if (!showCosts) continue;
-    const auto& r = rows[i];
-    auto cost = lineCost(r);
-    line["cost_price"] =
-        money::storedToFen(money::mulDiv(r.integer("cost_price"), r.integer("unit_scale"), 1000));
-    line["cost_amount"] = money::storedToFen(cost);
-    line["profit_amount"] = money::storedToFen(r.integer("total_money") - cost);
-  }
-}
-
 }  // namespace
 
 json ordersView(Call& call, const OrderKind& kind) {
   auto row = requireVisibleOrder(call, kind, actions::textField(call.data, "ordersId"));
-  auto orders = orderJson(call.conn, kind, row);
-  serverCosts(call, row, orders["orders_goods"]);
+  auto orders = orderJson(call.conn, kind, row, seesCosts(call));
   orders["approved_uname"] = orders["approved_name"];
   auto arrears = arrearsBefore(call, kind, row);
   orders["prev_unsettle_money"] = money::storedToFen(arrears.before);

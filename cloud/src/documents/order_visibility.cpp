@@ -44,4 +44,6 @@ void requireVisibleOrders(actions::Call& call, const std::vector<std::string>& i
   }
 }
 
+bool seesCosts(const actions::Call& call) { return call.member->holdsAny({"cost-price"}); }
+
 }  // namespace pelor::documents

@@ -27,6 +27,9 @@ struct OrderViewer {
   store::sql::Condition filter(std::string_view alias) const;
 };
 
+// Whether the caller may see the cost of goods ("cost-price"), and so a line's cost and profit.
+bool seesCosts(const actions::Call& call);
+
 // The live document of this kind and id that the caller sees; refuses "单据不存在" otherwise,
 // whether it is missing, voided or another member's.
 store::Row requireVisibleOrder(actions::Call& call, const OrderKind& kind, const std::string& id);

@@ -9,6 +9,7 @@
 #include "core/money.h"
 #include "core/text.h"
 #include "documents/order_visibility.h"
+#include "documents/server_owned.h"
 #include "parties/customers.h"
 #include "services/services.h"
 #include "stock/order_source.h"
@@ -74,14 +75,15 @@ std::vector<SerialEntry> serialsOf(const json& line) {
 }
 
 // Page keys kept on a line besides the typed ones: pictures, numbers, options, remarks, theme
-// columns. Working keys ("__…") are dropped.
+// columns. Working keys ("__…") and the server's fields are dropped.
 json keptKeys(const json& line) {
   static const std::set<std::string> typed = {
-      "goods_id",    "goods_sku_id", "goods_name", "goods_unit", "goods_cnt",  "goods_price",
-      "total_money", "src_line_id",  "bnlist",     "snlist",     "trace_type", "_id"};
+      "goods_id",    "goods_sku_id", "goods_name", "goods_unit", "goods_cnt",
+      "goods_price", "total_money",  "bnlist",     "snlist",     "trace_type"};
   json out = json::object();
   for (const auto& [key, value] : line.items())
-    if (!key.starts_with("__") && !typed.count(key)) out[key] = value;
+    if (!key.starts_with("__") && !typed.count(key) && !documents::isServerLineField(key))
+      out[key] = value;
   return out;
 }
 

@@ -6,6 +6,7 @@
 #include "actions/records.h"
 #include "core/errors.h"
 #include "core/money.h"
+#include "documents/server_owned.h"
 #include "stock/warehouse_rights.h"
 
 namespace pelor::stock {
@@ -43,6 +44,7 @@ json headerJson(const store::Row& r) {
 
 json lineJson(const store::Row& r) {
   auto out = actions::docOf(r.text("doc"));
+  documents::dropServerLineFields(out);  // as a line saved before they were dropped holds them
   out["_id"] = r.text("_id");
   out["goods_id"] = r.text("goods_id");
   out["goods_sku_id"] = r.text("sku_id");

@@ -20,6 +20,14 @@ export async function expectMessage(page, text) {
   await page.locator('.arco-message').filter({ hasText: text }).first().waitFor()
 }
 
+// A refusal the request layer shows as a notification (a text too long for a message), until it
+// goes.
+export async function expectNotice(page, text) {
+  const notice = page.locator('.arco-notification').filter({ hasText: text }).first()
+  await notice.waitFor()
+  await notice.waitFor({ state: 'detached' })
+}
+
 // Opens a select and takes the option from the list this click opened, once it is the only one
 // shown: the list of a picker used just before may still be fading out with the same options. A
 // click that lands while its dialog is still opening leaves the list shut, so it is clicked again.
