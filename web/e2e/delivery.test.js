@@ -240,7 +240,8 @@ for (const store of stores()) {
       await row.getByText('已制单').or(row.getByText('待审核')).first().waitFor()
       await chooseFromHoverMenu(page, row.getByText('更多'), '修改单据')
       await dialog.getByText('编辑发货单信息', { exact: true }).waitFor()
-      assert.equal(await receiver.getByPlaceholder('填写联系电话').inputValue(), '13900000006')
+      // The saved order fills the dialog once it is read.
+      await page.waitForFunction(() => document.querySelector('.add-orders-modal input[placeholder="填写联系电话"]')?.value === '13900000006')
       await dialog.getByRole('button', { name: '取消' }).click()
       await dialog.waitFor({ state: 'hidden' })
       await page.locator('.deliver-list .arco-radio-button').filter({ hasText: '待发货' }).click()
