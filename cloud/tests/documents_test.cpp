@@ -459,6 +459,10 @@ TEST_F(DocumentsTest, ALinesCostAndProfitAreTheServers) {
   ok("sales/orders/applyStockOrders", {{"ordersId", sale}, {"warehouseId", defaultWarehouse()}});
   f.db.acquire()->execute("UPDATE goods SET cost_price = 250 WHERE _id = ?", {water});
   expectCosts("sales/orders", sale, {costed, costed, noCost, noCost}, "stocked out");
+  // Lines saved before these fields were dropped from what the page sends read the same.
+  f.db.acquire()->execute("UPDATE orders_goods SET doc = ? WHERE orders_id = ?",
+                          {pageFigures.dump(), sale});
+  expectCosts("sales/orders", sale, {costed, costed, noCost, noCost}, "stocked out");
   ok("purchase/orders/approvedOrders", {{"ordersId", purchase}});
   expectCosts("purchase/orders", purchase, {noCost, noCost, noCost}, "approved");
 }
@@ -664,7 +668,8 @@ TEST_F(DocumentsTest, RefundsFromASaleTakeBackNoMoreThanItSold) {
       {saveRefund(refundOf(sale, water, "矿泉水", "瓶", 1, "")),
        "「矿泉水」未对应源销售单的商品行，不能退货"},
       {refund("瓶", 1, "", store), "「可乐」未对应源销售单的商品行，不能退货"},
-      {saveRefund(refundOf(sale, "", "运费", "次", 1, "")), "「运费」未对应源销售单的商品行，不能退货"},
+      {saveRefund(refundOf(sale, "", "运费", "次", 1, "")),
+       "「运费」未对应源销售单的商品行，不能退货"},
       {saveRefund(beside), "「矿泉水」未对应源销售单的商品行，不能退货"},
   };
   for (const auto& [answer, message] : refused) EXPECT_EQ(answer["message"], message);

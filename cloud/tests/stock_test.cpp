@@ -201,11 +201,19 @@ TEST_F(StockTest, AStockLineKeepsNoFigureTheServerOwns) {
                {"remark", "留着"},
                {"goods_img", "a.png"}});
   auto id = booked(9, whA, json::array({sent}));
-  auto back = area.ok("stock/orders/getOrders", {{"ordersId", id}})["orders_goods"][0];
-  for (const char* key : {"cost_price", "profit_money", "stock_cnt", "line_id"})
-    EXPECT_FALSE(back.contains(key)) << key;
-  EXPECT_EQ(back["remark"], "留着");
-  EXPECT_EQ(back["goods_img"], "a.png");
+  auto read = [&] {
+    auto back = area.ok("stock/orders/getOrders", {{"ordersId", id}})["orders_goods"][0];
+    for (const char* key : {"cost_price", "profit_money", "stock_cnt", "line_id"})
+      EXPECT_FALSE(back.contains(key)) << key;
+    EXPECT_EQ(back["remark"], "留着");
+    EXPECT_EQ(back["goods_img"], "a.png");
+  };
+  read();
+  // A line saved before these were dropped from what the page sends reads the same.
+  sent.erase("goods_id");
+  f.db.acquire()->execute("UPDATE stock_orders_goods SET doc = ? WHERE orders_id = ?",
+                          {sent.dump(), id});
+  read();
 }
 
 TEST_F(StockTest, BatchesLeaveAsNamedAndNeverGoBelowZero) {
