@@ -269,16 +269,18 @@ for (const store of stores()) {
       const form = page.locator('.orders-form')
       await form.getByText('销售退单').waitFor()
       await waitForLines(page, 3)
-      // Only the first line goes back; goods picked in place of the others were never sold on it.
+      // Only the first line goes back.
       for (let remove = 0; remove < 2; remove += 1) await form.locator('button[title="删除"]').nth(1).click()
+      await waitForLines(page, 1)
+      await form.locator('.orders-fees__sums').getByText('总计金额：30.00').waitFor()
+      await screenshot(page, 'sales-refund-form')
+      // Goods picked in place of the others were never sold on the line: the save says so.
       await addPicked(page, seeded.goods[2], '', 1)
       await waitForLines(page, 2)
       await page.getByRole('button', { name: '保存 (Ctrl+S)' }).click()
       await expectNotice(page, `「${GOODS[2].name}」未对应源销售单的商品行，不能退货`)
       await form.locator('button[title="删除"]').nth(1).click()
       await waitForLines(page, 1)
-      await form.locator('.orders-fees__sums').getByText('总计金额：30.00').waitFor()
-      await screenshot(page, 'sales-refund-form')
       await page.getByRole('button', { name: '保存 (Ctrl+S)' }).click()
       await expectMessage(page, '保存成功')
       await detail(page).locator('.orders-detail__header').getByText('销退单').waitFor()

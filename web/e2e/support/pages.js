@@ -20,12 +20,9 @@ export async function expectMessage(page, text) {
   await page.locator('.arco-message').filter({ hasText: text }).first().waitFor()
 }
 
-// A refusal the request layer shows as a notification (a text too long for a message), until it
-// goes.
+// A failure the request layer shows as a notification: a text too long for a message.
 export async function expectNotice(page, text) {
-  const notice = page.locator('.arco-notification').filter({ hasText: text }).first()
-  await notice.waitFor()
-  await notice.waitFor({ state: 'detached' })
+  await page.locator('.arco-notification').filter({ hasText: text }).first().waitFor()
 }
 
 // Opens a select and takes the option from the list this click opened, once it is the only one
