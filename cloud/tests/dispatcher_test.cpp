@@ -371,6 +371,76 @@ TEST(ActionTable, ReportsCodesTheCatalogueCannotGrant) {
   EXPECT_THROW(table.add("a", publicAccess(), Tx::Read, ok), std::logic_error);
 }
 
+// Counters are taken in the order named; two actions taking two counters in opposite orders,
+// directly or through others, could each hold one and wait for the other, so the table refuses
+// the second.
+TEST(ActionTable, RefusesCountersNamedAgainstTheTablesOrder) {
+  auto ok = [](Call&) { return json(); };
+  struct Case {
+    const char* what;
+    std::vector<Counters> added;  // the last is refused when `refused`
+    bool refused;
+  } cases[] = {
+      {"the same order again", {{"turn", "ledger"}, {"turn", "ledger"}, {"ledger"}}, false},
+      {"a pair reversed", {{"turn", "ledger"}, {"ledger", "turn"}}, true},
+      {"a cycle through a third", {{"a", "b"}, {"b", "c"}, {"c", "a"}}, true},
+      {"a counter twice", {{"a", "a"}}, true},
+      {"apart, then joined in order", {{"a", "b"}, {"c", "d"}, {"b", "c"}, {"a", "d"}}, false},
+  };
+  for (const auto& c : cases) {
+    ActionTable table;
+    for (std::size_t i = 0; i < c.added.size(); ++i) {
+      auto add = [&] {
+        table.add("t/" + std::to_string(i), publicAccess(), Tx::Write, ok, c.added[i]);
+      };
+      if (c.refused && i + 1 == c.added.size())
+        EXPECT_THROW(add(), std::logic_error) << c.what;
+      else
+        EXPECT_NO_THROW(add()) << c.what;
+    }
+  }
+}
+
+// A call waits for the first counter it names holding no other, so calls naming only another
+// never wait behind it while it queues. The other counter is named so its key sorts below the
+// first's: taken in ascending order, it was held through the wait.
+TEST_F(DispatcherTest, ACallWaitingForItsFirstCounterHoldsNoOther) {
+  if (f.db.dialect() != store::Dialect::Postgres) GTEST_SKIP() << "keys are PostgreSQL's";
+  auto key = [&](const std::string& counter) { return store::lockKey(shop + '\n' + counter); };
+  std::string other = "other";
+  for (int i = 0; key(other) > key("turn"); ++i) other = "other" + std::to_string(i);
+  std::atomic<bool> ran = false;
+  table.add(
+      "t/both", anyMember(), Tx::Write,
+      [&](Call&) {
+        ran = true;
+        return json(true);
+      },
+      {"turn", other});
+  auto holder = f.db.acquire();
+  holder->lockKeys({key("turn")});
+  holder->queryOne("SELECT 1 AS x");
+  std::jthread caller([&] { EXPECT_EQ(call("t/both", ownerToken, shop)["code"], 0); });
+  auto observer = f.db.acquire();
+  auto count = [&](bool granted) {
+    return observer
+        ->queryOne(
+            "SELECT COUNT(*) AS n FROM pg_locks WHERE locktype = 'advisory' AND granted = ? AND "
+            "pid <> pg_backend_pid() AND pid <> ? AND database = (SELECT oid FROM pg_database "
+            "WHERE datname = current_database())",
+            {int64_t{granted}, holder->queryOne("SELECT pg_backend_pid() AS p")->integer("p")})
+        ->integer("n");
+  };
+  for (int i = 0; i < 300 && count(false) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(count(false), 1) << "the call waits for the turn";
+  EXPECT_EQ(count(true), 0) << "and holds nothing meanwhile";
+  EXPECT_FALSE(ran);
+  holder->unlockKeys();
+  caller.join();
+  EXPECT_TRUE(ran);
+}
+
 // A prepare step runs for an authorized caller on a read transaction, before the write lock is
 // taken; its answer reaches the handler, and a refusal from it is the call's answer.
 TEST_F(DispatcherTest, APrepareStepRunsBeforeTheWriteLockAndHandsItsResultOn) {

@@ -490,16 +490,31 @@ TEST_F(StockTest, ARepeatedCreateBooksOnceAndRightsAreCheckedPerCall) {
   EXPECT_EQ(list["data"][0]["stk_name"], "其他出库");
 }
 
-// Every action that books or unbooks stock, or moves a document whose stock documents it
-// changes, names the posting turn (the stock counter): on PostgreSQL such calls queue instead of
-// colliding and running again (a cancel racing the postings answered "服务器繁忙" to most callers
-// once its retries ran out).
-TEST_F(StockTest, ActionsTouchingStockQueueForThePostingTurn) {
-  std::vector<std::string> names = {
-      "stock/orders/intoOrders",      "stock/orders/outOrders",       "stock/orders/approvedOrders",
-      "stock/orders/deleteOrders",    "stock/goods/updateGoodsStock", "stock/goods/deleteGoods",
-      "stock/transfer/processOrders", "stock/transfer/deleteOrders",  "stock/invetak/processOrders",
-      "stock/invetak/deleteOrders",   "sales/orders/deliverOrders",   "sales/orders/updateOrders"};
+// Every action that books or unbooks stock, moves a document whose stock documents it changes,
+// or reads what those change to make another record, names the posting turn (the stock
+// counter): on PostgreSQL such calls queue instead of colliding and running again (a cancel
+// racing the postings answered "服务器繁忙" to most callers once its retries ran out, and so did
+// delivery orders made from sales). It is named first: a call holding another counter while it
+// waits for the turn made every call naming that counter wait behind it.
+TEST_F(StockTest, ActionsTouchingStockQueueForThePostingTurnFirst) {
+  std::vector<std::string> names = {"stock/orders/intoOrders",
+                                    "stock/orders/outOrders",
+                                    "stock/orders/approvedOrders",
+                                    "stock/orders/deleteOrders",
+                                    "stock/goods/updateGoodsStock",
+                                    "stock/goods/updateGoodsCostPrice",
+                                    "stock/goods/deleteGoods",
+                                    "stock/transfer/processOrders",
+                                    "stock/transfer/deleteOrders",
+                                    "stock/invetak/processOrders",
+                                    "stock/invetak/deleteOrders",
+                                    "sales/orders/deliverOrders",
+                                    "sales/orders/updateOrders",
+                                    "deliver/orders/saveOrders",
+                                    "deliver/orders/createOrdersByWith"};
+  for (const char* family : {"receipt", "payment", "chargeoff"})
+    for (const char* act : {"createOrders", "approvedOrders", "deleteOrders"})
+      names.push_back(std::string("finance/") + family + "/" + act);
   // Saves too: every writer of the trade documents changes their version, so they queue
   // together instead of colliding on it.
   for (const char* folder : {"sales/orders", "sales/refund", "purchase/orders", "purchase/refund"})
@@ -511,6 +526,7 @@ TEST_F(StockTest, ActionsTouchingStockQueueForThePostingTurn) {
     ASSERT_NE(spec, nullptr) << name;
     EXPECT_EQ(std::count(spec->counters.begin(), spec->counters.end(), stock::postingTurn()), 1)
         << name;
+    EXPECT_EQ(spec->counters.front(), stock::postingTurn()) << name;
   }
 }
 

@@ -21,6 +21,7 @@ void ActionTable::add(const std::string& name, Rule rule, Tx tx, Handler handler
     throw std::logic_error("only a Tx::Write action queues on counters: " + name);
   if (prepare && tx != Tx::Write)
     throw std::logic_error("only a Tx::Write action has a prepare step: " + name);
+  keepCounterOrder(name, counters);
   if (!specs_
            .emplace(name, ActionSpec{std::move(rule),
                                      tx,
@@ -31,6 +32,30 @@ void ActionTable::add(const std::string& name, Rule rule, Tx tx, Handler handler
                                      {}})
            .second)
     throw std::logic_error("action registered twice: " + name);
+}
+
+// Two calls that take two counters in opposite orders (directly, or through others) could each
+// hold one and wait for the other.
+void ActionTable::keepCounterOrder(const std::string& name, const Counters& counters) {
+  auto reaches = [this](const std::string& from, const std::string& to) {
+    std::vector<const std::string*> next{&from};
+    std::unordered_set<std::string> seen{from};
+    while (!next.empty()) {
+      auto at = takenAfter_.find(*next.back());
+      next.pop_back();
+      if (at == takenAfter_.end()) continue;
+      for (const auto& later : at->second) {
+        if (later == to) return true;
+        if (seen.insert(later).second) next.push_back(&later);
+      }
+    }
+    return false;
+  };
+  for (std::size_t i = 1; i < counters.size(); ++i) {
+    if (counters[i] == counters[i - 1] || reaches(counters[i], counters[i - 1]))
+      throw std::logic_error("counters named out of the table's order: " + name);
+    takenAfter_[counters[i - 1]].insert(counters[i]);
+  }
 }
 
 ActionSpec& ActionTable::readerSpec(const std::string& name) {

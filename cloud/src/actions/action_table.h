@@ -120,6 +120,9 @@ using Handler = std::function<nlohmann::json(Call&)>;
 // Counters of the call's company a Tx::Write action may bump (settings/numbering.h names them).
 // Calls naming one of the same counters run their transactions one after another instead of
 // colliding and running again; a counter bumped without being named stays correct, only slower.
+// They are taken in the order named, and the table takes every pair in one order (add refuses
+// the other): name the one most calls share first, so that a call never holds a counter while it
+// waits in that longest queue, and others naming the counter never wait behind it there.
 using Counters = std::vector<std::string>;
 
 // Work a Tx::Write action does before its write transaction, in a read transaction of its own
@@ -166,7 +169,10 @@ class ActionTable {
 
  private:
   ActionSpec& readerSpec(const std::string& name);
+  void keepCounterOrder(const std::string& name, const Counters& counters);
   std::unordered_map<std::string, ActionSpec> specs_;
+  // For each counter, those some action takes right after it.
+  std::unordered_map<std::string, std::unordered_set<std::string>> takenAfter_;
 };
 
 }  // namespace pelor::actions

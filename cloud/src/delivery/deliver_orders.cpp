@@ -11,7 +11,7 @@
 #include "delivery/form_fields.h"
 #include "delivery/sale_delivery.h"
 #include "services/services.h"
-#include "settings/numbering.h"
+#include "stock/stock_engine.h"
 
 namespace pelor::delivery {
 namespace {
@@ -194,11 +194,14 @@ void registerDeliverOrderActions(actions::ActionTable& table) {
   auto readers = actions::anyOf(kReaders);
   table.add("deliver/orders/listOrders", member, Tx::Read, listOrders);
   table.add("deliver/orders/getOrders", readers, Tx::Read, getOrders);
-  auto counters = actions::Counters{settings::ordersNoCounter("deliver")};
+  // Making a delivery order reads its sale whole (stock documents, settlements, refunds), which
+  // the postings beside it change: it takes the posting turn rather than collide with them and
+  // run again. Only these number delivery orders, so the turn queues them on their counter too.
+  const actions::Counters posting = {stock::postingTurn()};
   table.add("deliver/orders/saveOrders", member, Tx::Write,
-            actions::idempotentCreate(saveOrders, actions::whenEmpty("id")), counters);
+            actions::idempotentCreate(saveOrders, actions::whenEmpty("id")), posting);
   table.add("deliver/orders/createOrdersByWith", member, Tx::Write,
-            actions::idempotentCreate(createOrdersByWith), counters);
+            actions::idempotentCreate(createOrdersByWith), posting);
   table.add("deliver/orders/approvedOrders", readers, Tx::Write, approvedOrders);
   table.add("deliver/orders/completeOrders", readers, Tx::Write, completeOrders);
   table.add("deliver/orders/deleteOrders", member, Tx::Own, deleteOrders);

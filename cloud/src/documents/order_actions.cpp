@@ -388,10 +388,10 @@ void registerDocumentsActions(actions::ActionTable& table) {
                                             [k](Call& c) { return draftSave(c, *k); });
     // Every write to the documents changes their version (orders_version): the writers of a
     // company's documents take the posting turn, which the postings and settlements that change
-    // them take too, rather than collide on it and run again.
+    // them take too, rather than collide on it and run again. Only saves number documents of a
+    // kind, so the turn queues them on their counter too.
     const actions::Counters posting = {stock::postingTurn()};
-    table.add(name("saveOrders"), member, Tx::Write, std::move(saving.handler),
-              {settings::ordersNoCounter(kind.type), stock::postingTurn()},
+    table.add(name("saveOrders"), member, Tx::Write, std::move(saving.handler), posting,
               std::move(saving.prepare));
     const std::pair<const char*, OrderAct> acts[] = {{"approvedOrders", OrderAct::Approve},
                                                      {"completeOrders", OrderAct::Complete},

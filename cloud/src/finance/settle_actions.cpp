@@ -357,15 +357,20 @@ void registerSettleActions(actions::ActionTable& table) {
       return std::string("finance/") + ordersTypeOf(family) + "/" + action;
     };
     auto readers = actions::anyOf({prefix + "query", prefix + "create", prefix + "approve"});
+    // Making one reads the open amounts of the orders it settles, which the postings and
+    // approvals beside it change: it takes the posting turn rather than collide with them and
+    // run again. Only these number money documents of the family, so the turn queues them on
+    // their counter too.
+    const actions::Counters posting = {stock::postingTurn()};
     table.add(name("createOrders"), actions::anyOf({prefix + "create"}), Tx::Write,
-              actions::idempotentCreate([family](Call& c) { return create(c, family); }));
+              actions::idempotentCreate([family](Call& c) { return create(c, family); }), posting);
     table.add(name("getOrders"), readers, Tx::Read, [family](Call& c) { return get(c, family); });
     table.add(name("listOrders"), readers, Tx::Read, [family](Call& c) { return list(c, family); });
     auto member = actions::anyMember();
     // Approving, voiding and charging off book or reverse account movements, and change the
     // orders they settle (caches, completion, the party's arrears) beside the postings and
-    // state actions on those orders: they take both turns.
-    const actions::Counters ledger = {ledgerTurn(), stock::postingTurn()};
+    // state actions on those orders: they take both turns, the posting turn first.
+    const actions::Counters ledger = {stock::postingTurn(), ledgerTurn()};
     table.add(
         name("approvedOrders"), member, Tx::Write, [family](Call& c) { return approve(c, family); },
         ledger);

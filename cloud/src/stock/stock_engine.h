@@ -82,9 +82,10 @@ struct Actor {
 Booked post(store::Connection& conn, const Document& doc, int64_t nowMs);
 
 // The company's posting turn, to name when an action is registered (actions::Counters): every
-// call that books or unbooks stock, or moves a document whose stock documents it changes, takes
-// it, so on PostgreSQL they run one after another instead of colliding and running again. It
-// is the stock documents' number counter, which every posting bumps anyway.
+// call that books or unbooks stock, moves or saves a trade document, settles one, or makes a
+// record from one (money and delivery documents) takes it, so on PostgreSQL they run one after
+// another instead of colliding and running again. It is the stock documents' number counter,
+// which every posting bumps anyway. A call naming other counters names it first.
 std::string postingTurn();
 
 struct VoidOptions {

@@ -5,7 +5,6 @@
 #include "actions/params.h"
 #include "core/errors.h"
 #include "services/services.h"
-#include "settings/numbering.h"
 #include "stock/stock_actions.h"
 #include "stock/stock_engine.h"
 #include "stock/stock_goods_actions.h"
@@ -127,14 +126,15 @@ json deleteGoods(Call& call) {
 
 void registerStockGoodsChanges(actions::ActionTable& table) {
   using actions::Tx;
-  // Both book their changes as stock documents, which are numbered.
-  const actions::Counters numbered = {settings::ordersNoCounter("stock")};
+  // Two book their changes as stock documents; the cost rewrites the stock records the postings
+  // write: all take the posting turn.
+  const actions::Counters posting = {postingTurn()};
   table.add("stock/goods/updateGoodsStock", actions::anyOf({"stock-edit-count"}), Tx::Write,
-            updateGoodsStock, numbered);
+            updateGoodsStock, posting);
   table.add("stock/goods/updateGoodsCostPrice", actions::anyOf({"stock-edit-cost"}), Tx::Write,
-            updateGoodsCostPrice);
+            updateGoodsCostPrice, posting);
   table.add("stock/goods/deleteGoods", actions::anyOf({"stock-goods-delete", "stock-delete-goods"}),
-            Tx::Write, deleteGoods, numbered);
+            Tx::Write, deleteGoods, posting);
 }
 
 }  // namespace pelor::stock

@@ -124,8 +124,10 @@ class Connection {
 
   // Session locks that queue writers which would otherwise collide (one company's counter):
   // taken outside a transaction, so the snapshot of the next one already holds what the
-  // previous holder committed. Waits like any lock, then Busy; on a failure nothing stays held.
-  // SQLite's single writer queues writers already: there they cost nothing.
+  // previous holder committed. Taken in the order given: callers name keys in one fixed order,
+  // so two sessions never hold one each and wait for the other. Waits like any lock, then Busy;
+  // on a failure nothing stays held. SQLite's single writer queues writers already: there they
+  // cost nothing.
   virtual void lockKeys(const std::vector<int64_t>& keys) { (void)keys; }
   // Releases every key this connection holds; never throws.
   virtual void unlockKeys() {}

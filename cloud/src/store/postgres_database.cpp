@@ -269,14 +269,14 @@ class PostgresConnection : public Connection {
   Dialect dialect() const override { return Dialect::Postgres; }
   bool healthy() const override { return !broken_ && PQstatus(conn_) == CONNECTION_OK; }
 
-  // Ascending order: two sessions that share keys never hold one each and wait for the other.
-  // Before a transaction the keys are taken with its first statement, in the same round trip and
-  // ahead of its BEGIN, so the wait or the refusal comes from that statement (whose transaction
-  // is then rolled back); elsewhere, on their own before the next statement.
+  // In the order given (see Connection::lockKeys), each key once. Before a transaction the keys
+  // are taken with its first statement, in the same round trip and ahead of its BEGIN, so the
+  // wait or the refusal comes from that statement (whose transaction is then rolled back);
+  // elsewhere, on their own before the next statement.
   void lockKeys(const std::vector<int64_t>& keys) override {
-    locks_ = keys;
-    std::sort(locks_.begin(), locks_.end());
-    locks_.erase(std::unique(locks_.begin(), locks_.end()), locks_.end());
+    locks_.clear();
+    for (auto key : keys)
+      if (std::find(locks_.begin(), locks_.end(), key) == locks_.end()) locks_.push_back(key);
   }
   // A key that stayed held would stop its queue for good: a connection that cannot release
   // is never lent again, and closing it releases what it held. The release is sent without
