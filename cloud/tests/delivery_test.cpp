@@ -4,6 +4,11 @@
 // secrets never answered, a state that binds only its own company, and who may do what.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
 #include "app/tables.h"
@@ -15,6 +20,7 @@
 #include "fixture.h"
 #include "goods/goods_store.h"
 #include "settings/company_defaults.h"
+#include "stock/stock_engine.h"
 #include "stock/warehouses.h"
 
 using namespace pelor;
@@ -211,6 +217,76 @@ TEST_F(DeliveryTest, ASaleShipsAsANumberedDeliveryOrderItStaysLinkedTo) {
   ok("deliver/orders/deleteOrders", {{"ordersId", id}});
   EXPECT_TRUE(saleOrder(saleId)["deliver_orders_ids"].empty());
   ok("sales/orders/cancelOrders", {{"ordersId", saleId}});
+}
+
+// Clerks selling, shipping, making delivery orders from their sales and taking the money, all
+// at once: a delivery order made from a sale queues with the postings it reads beside, rather
+// than collide with them until its retries run out ("服务器繁忙"). Every delivery order is made
+// once, numbered once, and the ledgers still add up.
+TEST_F(DeliveryTest, DeliveryOrdersMadeFromSalesBesidePostingsNeverAnswerBusy) {
+  constexpr int kClerks = 4, kRounds = 5;
+  std::atomic<int> made = 0;
+  std::vector<std::string> failures;
+  std::mutex failed;
+  auto expect = [&](const std::string& action, const json& data) {
+    auto answer = call(action, data);
+    if (answer["code"] != 0) {
+      std::lock_guard lock(failed);
+      failures.push_back(action + ": " + answer.dump());
+    }
+    return answer["data"];
+  };
+  {
+    std::vector<std::jthread> clerks;
+    for (int c = 0; c < kClerks; ++c)
+      clerks.emplace_back([&, c] {
+        for (int r = 0; r < kRounds; ++r) {
+          auto id = expect("sales/orders/saveOrders",
+                           {{"ordersId", ""},
+                            {"data",
+                             {{"store_id", store},
+                              {"store", receiver()},
+                              {"remark", std::to_string(c) + "-" + std::to_string(r)},
+                              {"orders_goods", json::array({{{"goods_id", cola},
+                                                             {"goods_unit", "瓶"},
+                                                             {"goods_cnt", 1},
+                                                             {"goods_price", 300}}})}}}});
+          if (!id.is_string()) continue;
+          expect("sales/orders/approvedOrders", {{"ordersId", id}});
+          expect("sales/orders/applyStockOrders", {{"ordersId", id}, {"warehouseId", warehouse}});
+          auto shipped =
+              expect("deliver/orders/createOrdersByWith",
+                     {{"type", "sales"},
+                      {"datas", json::array({{{"ordersId", id}, {"bizInfo", receiver()}}})}});
+          if (shipped.is_array()) made += static_cast<int>(shipped.size());
+          auto receipt = expect(
+              "finance/receipt/createOrders",
+              {{"ordersId", ""},
+               {"data",
+                {{"settle_type", 10},
+                 {"biz_type", 1},
+                 {"biz_id", store},
+                 {"account_id", "10"},
+                 {"actual_money", 300},
+                 {"orders_list",
+                  {{{"orders_id", id}, {"orders_type", "sales"}, {"settle_money", 300}}}}}}});
+          if (receipt.is_string())
+            expect("finance/receipt/approvedOrders", {{"ordersId", receipt}});
+        }
+      });
+  }
+  EXPECT_EQ(failures, std::vector<std::string>{});
+  EXPECT_EQ(made, kClerks * kRounds);
+  auto conn = f.db.acquire();
+  auto numbers = conn->queryOne(
+      "SELECT COUNT(*) AS n, COUNT(DISTINCT orders_no) AS distinct_no, COUNT(DISTINCT rel_id) AS "
+      "sales FROM deliver_orders WHERE company_id = ?",
+      {shop});
+  EXPECT_EQ(numbers->integer("n"), kClerks * kRounds);
+  EXPECT_EQ(numbers->integer("distinct_no"), kClerks * kRounds);
+  EXPECT_EQ(numbers->integer("sales"), kClerks * kRounds) << "one delivery order per sale";
+  EXPECT_EQ(stock::checkInvariants(*conn, shop), std::vector<std::string>{});
+  fixture::checkOrders(*conn, shop);
 }
 
 TEST_F(DeliveryTest, AWaybillIsTakenOnceReprintedAndRetakenOnlyWhenAsked) {

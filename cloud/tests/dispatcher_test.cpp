@@ -410,13 +410,12 @@ TEST_F(DispatcherTest, ACallWaitingForItsFirstCounterHoldsNoOther) {
   std::string other = "other";
   for (int i = 0; key(other) > key("turn"); ++i) other = "other" + std::to_string(i);
   std::atomic<bool> ran = false;
-  table.add(
-      "t/both", anyMember(), Tx::Write,
-      [&](Call&) {
-        ran = true;
-        return json(true);
-      },
-      {"turn", other});
+  table.add("t/both", anyMember(), Tx::Write,
+            [&](Call&) {
+              ran = true;
+              return json(true);
+            },
+            {"turn", other});
   auto holder = f.db.acquire();
   holder->lockKeys({key("turn")});
   holder->queryOne("SELECT 1 AS x");

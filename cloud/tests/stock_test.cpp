@@ -497,21 +497,15 @@ TEST_F(StockTest, ARepeatedCreateBooksOnceAndRightsAreCheckedPerCall) {
 // delivery orders made from sales). It is named first: a call holding another counter while it
 // waits for the turn made every call naming that counter wait behind it.
 TEST_F(StockTest, ActionsTouchingStockQueueForThePostingTurnFirst) {
-  std::vector<std::string> names = {"stock/orders/intoOrders",
-                                    "stock/orders/outOrders",
-                                    "stock/orders/approvedOrders",
-                                    "stock/orders/deleteOrders",
-                                    "stock/goods/updateGoodsStock",
-                                    "stock/goods/updateGoodsCostPrice",
-                                    "stock/goods/deleteGoods",
-                                    "stock/transfer/processOrders",
-                                    "stock/transfer/deleteOrders",
-                                    "stock/invetak/processOrders",
-                                    "stock/invetak/deleteOrders",
-                                    "sales/orders/deliverOrders",
-                                    "sales/orders/updateOrders",
-                                    "deliver/orders/saveOrders",
-                                    "deliver/orders/createOrdersByWith"};
+  std::vector<std::string> names = {
+      "stock/orders/intoOrders",          "stock/orders/outOrders",
+      "stock/orders/approvedOrders",      "stock/orders/deleteOrders",
+      "stock/goods/updateGoodsStock",     "stock/goods/updateGoodsCostPrice",
+      "stock/goods/deleteGoods",          "stock/transfer/processOrders",
+      "stock/transfer/deleteOrders",      "stock/invetak/processOrders",
+      "stock/invetak/deleteOrders",       "sales/orders/deliverOrders",
+      "sales/orders/updateOrders",        "deliver/orders/saveOrders",
+      "deliver/orders/createOrdersByWith"};
   for (const char* family : {"receipt", "payment", "chargeoff"})
     for (const char* act : {"createOrders", "approvedOrders", "deleteOrders"})
       names.push_back(std::string("finance/") + family + "/" + act);
