@@ -444,23 +444,47 @@ TEST_F(HostileClients, CallsThatHashNeverQueueBeforeOthers) {
 class CrowdedServer : public HostileClients {
  protected:
   std::string token;
-  void SetUp() override {
+  void SetUp() override { token = signIn("member", "company-1"); }
+  // A new account working in `companyId`; answers its token.
+  std::string signIn(const std::string& username, const std::string& companyId) {
     auto conn = f.db.acquire();
-    auto user = accounts::createUser(*conn, {"member", "", "", "member"}, f.clock.now);
-    token = f.services.sessions.issue(*conn, user).token;
+    auto user = accounts::createUser(*conn, {username, "", "", username}, f.clock.now);
+    accounts::setDefaultCompany(*conn, user, companyId, f.clock.now);
+    return f.services.sessions.issue(*conn, user).token;
   }
   // Connections from another address that start a request and never finish it.
-  std::vector<std::unique_ptr<RawClient>> holders(int count) {
+  std::vector<std::unique_ptr<RawClient>> holders(int count, const char* from = "127.0.0.2") {
     std::vector<std::unique_ptr<RawClient>> out;
     for (int i = 0; i < count; ++i) {
-      out.push_back(std::make_unique<RawClient>(port(), "127.0.0.2"));
+      out.push_back(std::make_unique<RawClient>(port(), from));
       out.back()->send("POST");
     }
+    return out;
+  }
+  // The same, with a whole header sent: busy with a request, they are never closed for others.
+  std::vector<std::unique_ptr<RawClient>> busyHolders(int count, const char* from) {
+    std::vector<std::unique_ptr<RawClient>> out;
+    for (int i = 0; i < count; ++i) {
+      out.push_back(std::make_unique<RawClient>(port(), from));
+      out.back()->send("POST /fn/t HTTP/1.1\r\nHost: t\r\nContent-Length: 100\r\n\r\n");
+    }
+    std::this_thread::sleep_for(200ms);  // all taken in before the test goes on
     return out;
   }
   std::string echo(const std::string& withToken = "") {
     return call("/fn/t", R"({"action":"echo/address"})",
                 withToken.empty() ? "" : "token: " + withToken + "\r\n");
+  }
+  // Connections from `from`, each kept alive after one answered call.
+  std::vector<std::unique_ptr<RawClient>> keptAlive(int count, const char* from,
+                                                    const std::string& withToken = "") {
+    std::vector<std::unique_ptr<RawClient>> out;
+    for (int i = 0; i < count; ++i) {
+      out.push_back(std::make_unique<RawClient>(port(), from));
+      out.back()->send(echo(withToken));
+      EXPECT_EQ(statusLine(out.back()->receive(3s, 12)), "HTTP/1.1 200 OK") << i;
+    }
+    return out;
   }
 };
 
@@ -469,7 +493,9 @@ TEST_F(CrowdedServer, OneAddressTakesOnlyItsShareOfTheConnections) {
   auto limits = quick();
   limits.maxConnections = 16;
   limits.maxPerAddress = 4;
+  limits.maxPerNetwork = 16;
   limits.headerDeadline = 5s;
+  limits.closeIdleAfter = 1h;
   start(limits);
   auto crowd = holders(20);
   int busy = 0;
@@ -484,6 +510,7 @@ TEST_F(CrowdedServer, TheLastPlacesAreKeptForCallersWithAValidSession) {
   limits.maxPerAddress = 8;
   limits.sessionReserve = 3;
   limits.headerDeadline = 5s;
+  limits.closeIdleAfter = 1h;
   start(limits);
   auto held = holders(5);
   std::this_thread::sleep_for(200ms);
@@ -496,6 +523,91 @@ TEST_F(CrowdedServer, TheLastPlacesAreKeptForCallersWithAValidSession) {
     ASSERT_TRUE(client.send(echo(c.token)));
     EXPECT_EQ(statusLine(client.receive(3s, 12)), c.status) << "token '" << c.token << "'";
   }
+}
+
+// Four addresses of one /24 once held four addresses' shares: over IPv6 one host has a whole
+// /64 of addresses, so a network counts as one client.
+TEST_F(CrowdedServer, AddressesOfOneNetworkTakeOnlyOneShareTogether) {
+  auto limits = quick();
+  limits.maxConnections = 16;
+  limits.maxPerAddress = 4;
+  limits.headerDeadline = 5s;
+  start(limits);
+  std::vector<std::unique_ptr<RawClient>> crowd;
+  for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+    for (auto& client : busyHolders(4, from)) crowd.push_back(std::move(client));
+  int busy = 0;
+  for (auto& client : crowd) busy += statusLine(client->receive(300ms, 12)) == kBusy;
+  EXPECT_EQ(busy, 12);
+  RawClient other(port(), "127.0.1.1");
+  ASSERT_TRUE(other.send(echo()));
+  EXPECT_EQ(statusLine(other.receive(3s, 12)), "HTTP/1.1 200 OK") << "another network";
+}
+
+// Anonymous keep-alive connections that called now and then once filled every place but the
+// reserve, and one account's token on them filled that too: every newcomer got a 503.
+TEST_F(CrowdedServer, ConnectionsWaitingLongestMakeWayForNewcomers) {
+  auto limits = quick();
+  limits.maxConnections = 8;
+  limits.maxPerAddress = 8;
+  limits.sessionReserve = 4;
+  limits.idleTimeout = limits.anonymousIdleTimeout = 20s;
+  start(limits);
+  auto crowd = keptAlive(4, "127.0.0.2");
+  // With a token the crowd takes a place of the reserve too; one, as one account.
+  auto signedIn = keptAlive(1, "127.0.0.2", token);
+  RawClient refused(port(), "127.0.0.2");
+  ASSERT_TRUE(refused.send(echo(token)));
+  EXPECT_EQ(statusLine(refused.receive(3s, 12)), kBusy) << "one account, two reserved places";
+
+  std::this_thread::sleep_for(1200ms);
+  for (std::size_t i = 1; i < crowd.size(); ++i) {
+    ASSERT_TRUE(crowd[i]->send(echo()));
+    EXPECT_EQ(statusLine(crowd[i]->receive(3s, 12)), "HTTP/1.1 200 OK");
+  }
+  for (const auto& withToken : {std::string(), token}) {
+    RawClient newcomer(port(), "127.0.0.3");
+    ASSERT_TRUE(newcomer.send(echo(withToken)));
+    EXPECT_EQ(statusLine(newcomer.receive(3s, 12)), "HTTP/1.1 200 OK") << withToken;
+  }
+  EXPECT_TRUE(crowd[0]->closedWithin(1s)) << "the connection that waited longest";
+  EXPECT_TRUE(signedIn[0]->closedWithin(1s)) << "the next longest";
+  for (std::size_t i = 1; i < crowd.size(); ++i)
+    EXPECT_FALSE(crowd[i]->closedWithin(10ms)) << "a connection in use stays open: " << i;
+}
+
+// The reserve once went to whoever showed any valid session: one account's connections could
+// hold all of it.
+TEST_F(CrowdedServer, AnAccountAndACompanyHoldOnlyTheirPartOfTheReserve) {
+  auto limits = quick();
+  limits.maxConnections = 12;
+  limits.maxPerAddress = 12;
+  limits.sessionReserve = 8;  // an account may hold one of it, a company two
+  limits.headerDeadline = 5s;
+  limits.idleTimeout = 20s;
+  limits.closeIdleAfter = 1h;
+  start(limits);
+  auto held = busyHolders(4, "127.0.0.2");
+  auto colleague = signIn("colleague", "company-1"), third = signIn("third", "company-1");
+  auto stranger = signIn("stranger", "company-2");
+  struct Case {
+    std::string token;
+    std::string_view status;
+  } cases[] = {{token, "HTTP/1.1 200 OK"},     {token, kBusy},
+               {colleague, "HTTP/1.1 200 OK"}, {third, kBusy},
+               {stranger, "HTTP/1.1 200 OK"},  {"", kBusy}};
+  std::vector<std::unique_ptr<RawClient>> reserved;
+  for (const auto& c : cases) {
+    reserved.push_back(std::make_unique<RawClient>(port()));
+    ASSERT_TRUE(reserved.back()->send(echo(c.token)));
+    EXPECT_EQ(statusLine(reserved.back()->receive(3s, 12)), c.status) << reserved.size();
+  }
+  // A place given back is free for the account again.
+  reserved.front().reset();
+  std::this_thread::sleep_for(200ms);
+  RawClient again(port());
+  ASSERT_TRUE(again.send(echo(token)));
+  EXPECT_EQ(statusLine(again.receive(3s, 12)), "HTTP/1.1 200 OK");
 }
 
 TEST_F(CrowdedServer, ConnectionsWithoutAValidSessionIdleOutSooner) {

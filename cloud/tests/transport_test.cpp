@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "fixture.h"
+#include "transport/admission.h"
 #include "transport/compressed_answers.h"
 #include "transport/gzip.h"
 #include "transport/json_body.h"
@@ -16,6 +17,94 @@ namespace {
 
 using namespace pelor;
 using namespace pelor::transport;
+
+TEST(Admission, ClientsAreCountedByTheirNetwork) {
+  struct Case {
+    std::string address, network;
+  } cases[] = {
+      {"192.168.5.77", "192.168.5.0/24"},
+      {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+      {"2001:db8:1:2::ffff", "2001:db8:1:2::/64"},
+      {"::1", "::/64"},
+      {"", ""},
+      {"not an address", "not an address"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(networkOf(c.address), c.network) << c.address;
+}
+
+// Connections whose owner waits for a request long enough may be closed for a newcomer: the
+// one that waited longest, among the newcomer's own when its address or network is at its share.
+TEST(Admission, NewcomersTakeThePlacesOfConnectionsWaitingLongest) {
+  using namespace std::chrono_literals;
+  Admission admission({.total = 4, .perAddress = 2, .perNetwork = 3, .reserve = 1});
+  const Admission::Clock::time_point t0 = Admission::Clock::time_point{} + 1h;
+  std::vector<std::string> closed;
+  auto seat = [&](const std::string& address, Admission::Clock::time_point at, std::string name) {
+    auto taken = admission.admit(address, at);
+    if (taken) taken->closeWith([&closed, name] { closed.push_back(name); });
+    return taken;
+  };
+  auto a1 = seat("10.0.0.1", t0, "a1"), a2 = seat("10.0.0.1", t0 + 100ms, "a2");
+  auto b1 = seat("10.0.1.1", t0 + 200ms, "b1");
+  ASSERT_TRUE(a1 && a2 && b1);
+  EXPECT_FALSE(a1->reserved());
+
+  // 10.0.0.1 at its share, none of its own waiting a second: refused, though others wait.
+  EXPECT_FALSE(seat("10.0.0.1", t0 + 900ms, "a3"));
+  // Then its longest-waiting goes, and no one else's.
+  auto a3 = seat("10.0.0.1", t0 + 1100ms, "a3");
+  ASSERT_TRUE(a3);
+  EXPECT_EQ(closed, std::vector<std::string>{"a1"});
+  EXPECT_FALSE(a1->serving()) << "a given-away place serves nothing more";
+
+  // A connection serving a request is never closed; waiting again, it may be.
+  ASSERT_TRUE(b1->serving());
+  auto c1 = seat("10.0.2.1", t0 + 5s, "c1");  // the last place before the reserve: a2 goes
+  EXPECT_EQ(closed, (std::vector<std::string>{"a1", "a2"}));
+  ASSERT_TRUE(c1);
+  EXPECT_FALSE(c1->reserved());
+  ASSERT_TRUE(a3->serving() && c1->serving());
+  auto d1 = seat("10.0.3.1", t0 + 5s, "d1");  // nobody waits: a reserved place
+  ASSERT_TRUE(d1 && d1->serving());
+  EXPECT_TRUE(d1->reserved());
+  EXPECT_FALSE(seat("10.0.4.1", t0 + 5s, "e1")) << "every place taken";
+  b1->waiting(t0 + 5s);
+  EXPECT_FALSE(seat("10.0.4.1", t0 + 5500ms, "e1"));
+  auto e1 = seat("10.0.4.1", t0 + 6s, "e1");
+  ASSERT_TRUE(e1);
+  EXPECT_EQ(closed, (std::vector<std::string>{"a1", "a2", "b1"}));
+  EXPECT_EQ(admission.open(), 4u);
+
+  // A place given back is free at once.
+  d1.reset();
+  EXPECT_EQ(admission.open(), 3u);
+}
+
+TEST(Admission, AnAccountAndACompanyHoldTheirShareOfTheReserve) {
+  Admission admission({.total = 10,
+                       .perAddress = 10,
+                       .perNetwork = 10,
+                       .reserve = 10,
+                       .reservePerAccount = 2,
+                       .reservePerCompany = 3});
+  std::vector<std::unique_ptr<Admission::Seat>> seats;
+  auto claim = [&](const std::string& account, const std::string& company) {
+    seats.push_back(admission.admit("10.0.0.1", Admission::Clock::now()));
+    return seats.back()->reserved() && seats.back()->claim(account, company);
+  };
+  struct Case {
+    std::string account, company;
+    bool held;
+  } cases[] = {
+      {"u1", "c1", true}, {"u1", "c1", true},  {"u1", "c2", false},  // the account's two
+      {"u2", "c1", true}, {"u3", "c1", false},                       // the company's three
+      {"u4", "", true},   {"u5", "", true},    {"u6", "", true},     // no company: no share
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(claim(c.account, c.company), c.held) << c.account << " " << c.company;
+  seats.front().reset();  // u1 and c1 give one back
+  EXPECT_TRUE(claim("u3", "c1"));
+}
 
 TEST(BoundedJson, RefusesNestingPastTheLimitAndMalformedText) {
   auto arrays = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };

@@ -36,25 +36,28 @@ bool carriesToken(const RequestHeader& header) {
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  // `counted`: the connection is one of its address's in `shared.peers` and leaves it at the end.
-  Connection(tcp::socket socket, ConnectionShared& shared, std::atomic<std::size_t>& count,
-             std::string address, bool counted, bool sessionOnly)
+  // Without a seat the connection is only told that the server is busy.
+  Connection(tcp::socket socket, ConnectionShared& shared, std::string address,
+             std::unique_ptr<Admission::Seat> seat)
       : peer_(std::move(address)),
         stream_(std::move(socket)),
         shared_(shared),
-        count_(count),
-        counted_(counted),
-        sessionOnly_(sessionOnly),
+        seat_(std::move(seat)),
         lease_(shared.bodies),
         answerLease_(shared.answers) {
-    ++count_;
+    if (!seat_) ++shared_.refusing;
   }
   ~Connection() {
-    --count_;
-    if (counted_) shared_.peers.leave(peer_);
+    if (!seat_) --shared_.refusing;
   }
 
   void start() {
+    // Holds no reference: the connection must never end under the admission's lock.
+    seat_->closeWith([weak = weak_from_this(), executor = stream_.get_executor()] {
+      net::post(executor, [weak] {
+        if (auto self = weak.lock()) self->close();
+      });
+    });
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] {
       self->awaitRequest(self->shared_.limits.headerDeadline);
     });
@@ -73,6 +76,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // Waits for the first byte of the next request: a silent peer is dropped after `timeout`.
   void awaitRequest(std::chrono::steady_clock::duration timeout) {
+    seat_->waiting(std::chrono::steady_clock::now());
     if (buffer_.size() > 0) return readHeader();
     stream_.expires_after(timeout);
     stream_.async_read_some(buffer_.prepare(kReadChunk),
@@ -95,6 +99,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void onHeader(beast::error_code ec) {
+    if (!seat_->serving()) return close();  // its place went to a newcomer meanwhile
     if (ec == http::error::header_limit)
       return refuse(nullptr, http::status::request_header_fields_too_large, "bad-request",
                     "请求头过大");
@@ -109,22 +114,29 @@ class Connection : public std::enable_shared_from_this<Connection> {
     plan_ = shared_.router.plan(header);
     if (body_->content_length() && *body_->content_length() > plan_.limit) return refuseTooLarge();
     body_->body_limit(plan_.limit);  // also binds chunked bodies, chunk by chunk
-    bool reserved = sessionOnly_ && !trusted_;
+    bool reserved = seat_->reserved() && !trusted_;
     if (!plan_.sessionFirst && !reserved) return continueBody();
     // The token is checked before a byte of the body is read: uploads need a session, and so
-    // does a connection in the places kept for signed-in callers.
+    // does a connection in the places kept for signed-in callers, which its account and
+    // company then hold until it closes, whatever tokens its later requests carry.
     shared_.workers.post([self = shared_from_this(), reserved, header = RequestHeader(header)] {
-      if (reserved && !self->shared_.router.hasSession(header))
+      if (reserved && !self->claimReserved(header))
         return self->deliver(
             self->shared_.router.failure(&header, http::status::service_unavailable, "server-busy",
                                          kBusyMessage),
             false);
-      if (reserved) self->trusted_ = true;
       if (self->plan_.sessionFirst)
         if (auto refusal = self->shared_.router.refuseWithoutSession(header))
           return self->deliver(std::move(*refusal), false);
       net::post(self->stream_.get_executor(), [self] { self->continueBody(); });
     });
+  }
+
+  bool claimReserved(const RequestHeader& header) {
+    auto holder = shared_.router.sessionHolder(header);
+    if (!holder || !seat_->claim(holder->userId, holder->companyId)) return false;
+    trusted_ = true;
+    return true;
   }
 
   // Tells a client that waits for it to send the body; then reads it.
@@ -187,7 +199,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       lease.release();
       // Once a request has carried a valid session the connection keeps the long idle time.
       if (!self->trusted_ && carriesToken(request))
-        self->trusted_ = self->shared_.router.hasSession(request);
+        self->trusted_ = self->shared_.router.sessionHolder(request).has_value();
       self->deliver(std::move(*response), request.keep_alive());
     });
   }
@@ -299,6 +311,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void linger() {
+    // Draining serves nobody: its place may go to a newcomer like an idle one's.
+    if (seat_) seat_->waiting(std::chrono::steady_clock::now());
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     buffer_.clear();
@@ -326,15 +340,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   const std::string peer_;
   beast::tcp_stream stream_;
   ConnectionShared& shared_;
-  std::atomic<std::size_t>& count_;
+  const std::unique_ptr<Admission::Seat> seat_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> header_;
   std::optional<http::request_parser<http::string_body>> body_;
   BodyPlan plan_{0, false};
   std::optional<Response> response_;
   std::optional<http::serializer<false, AnswerBody>> serializer_;
-  const bool counted_;
-  const bool sessionOnly_;
   std::atomic<bool> trusted_{false};  // a request on it carried a valid session
   BodyLease lease_;
   BodyLease answerLease_;
@@ -353,36 +365,17 @@ std::string peerAddress(const tcp::socket& socket) {
   return address.to_string();
 }
 
-bool PeerCounts::enter(const std::string& address, std::size_t max) {
-  std::lock_guard lock(mutex_);
-  auto& count = counts_[address];
-  if (count >= max) {
-    if (count == 0) counts_.erase(address);
-    return false;
-  }
-  ++count;
-  return true;
-}
-
-void PeerCounts::leave(const std::string& address) {
-  std::lock_guard lock(mutex_);
-  auto it = counts_.find(address);
-  if (it != counts_.end() && --it->second == 0) counts_.erase(it);
-}
-
 void serveConnection(tcp::socket socket, ConnectionShared& shared, std::string address,
-                     bool sessionOnly) {
+                     std::unique_ptr<Admission::Seat> seat) {
   beast::error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);  // small answers must not wait for an ACK
-  std::make_shared<Connection>(std::move(socket), shared, shared.open, std::move(address), true,
-                               sessionOnly)
+  std::make_shared<Connection>(std::move(socket), shared, std::move(address), std::move(seat))
       ->start();
 }
 
 void refuseConnection(tcp::socket socket, ConnectionShared& shared) {
   auto address = peerAddress(socket);
-  std::make_shared<Connection>(std::move(socket), shared, shared.refusing, std::move(address),
-                               false, false)
+  std::make_shared<Connection>(std::move(socket), shared, std::move(address), nullptr)
       ->refuseConnection();
 }
 

@@ -5,28 +5,16 @@
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <cstddef>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <unordered_map>
 
+#include "transport/admission.h"
 #include "transport/body_budget.h"
 #include "transport/http_server.h"
 #include "transport/routes.h"
 #include "transport/worker_pool.h"
 
 namespace pelor::transport {
-
-// Connections being served, per client address.
-class PeerCounts {
- public:
-  // Counts one more for `address` unless it has `max` already.
-  bool enter(const std::string& address, std::size_t max);
-  void leave(const std::string& address);
-
- private:
-  std::mutex mutex_;
-  std::unordered_map<std::string, std::size_t> counts_;
-};
 
 // What every connection shares with the server that accepted it.
 struct ConnectionShared {
@@ -36,19 +24,17 @@ struct ConnectionShared {
   WorkerPool& hashingWorkers;  // for calls that hash a password
   BodyBudget bodies;
   BodyBudget answers;                    // answers held for slow readers
-  PeerCounts peers;                      // of the connections being served
-  std::atomic<std::size_t> open{0};      // connections being served
+  Admission admission;                   // of the connections being served
   std::atomic<std::size_t> refusing{0};  // connections being told the server is busy
 };
 
 // The client's address ("" when the socket has none), IPv4-mapped addresses as IPv4.
 std::string peerAddress(const boost::asio::ip::tcp::socket& socket);
 
-// Serves requests on `socket` until the peer leaves or a deadline passes. The connection
-// counts as one of `address`'s (already entered in `shared.peers`). With `sessionOnly` its
-// first request must carry a valid session (the connection took a reserved place).
+// Serves requests on `socket` until the peer leaves, a deadline passes or its place goes to
+// another. In a reserved place its first request must carry a valid session.
 void serveConnection(boost::asio::ip::tcp::socket socket, ConnectionShared& shared,
-                     std::string address, bool sessionOnly);
+                     std::string address, std::unique_ptr<Admission::Seat> seat);
 // Answers 503 without reading a request, then closes.
 void refuseConnection(boost::asio::ip::tcp::socket socket, ConnectionShared& shared);
 

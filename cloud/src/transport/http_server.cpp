@@ -53,10 +53,21 @@ Limits settled(Limits limits) {
   limits.maxConnections = connectionCap(limits.maxConnections);
   limits.maxPerAddress =
       orDefault(limits.maxPerAddress, std::max<std::size_t>(limits.maxConnections / 4, 1));
+  limits.maxPerNetwork = orDefault(limits.maxPerNetwork, limits.maxPerAddress);
   limits.anonymousIdleTimeout = std::min(limits.anonymousIdleTimeout, limits.idleTimeout);
   limits.sessionReserve = std::min(orDefault(limits.sessionReserve, limits.maxConnections / 8),
                                    limits.maxConnections - 1);
+  limits.reservePerAccount =
+      orDefault(limits.reservePerAccount, std::max<std::size_t>(limits.sessionReserve / 8, 1));
+  limits.reservePerCompany =
+      orDefault(limits.reservePerCompany, std::max<std::size_t>(limits.sessionReserve / 4, 1));
   return limits;
+}
+
+Shares sharesOf(const Limits& limits) {
+  return {limits.maxConnections, limits.maxPerAddress,     limits.maxPerNetwork,
+          limits.sessionReserve, limits.reservePerAccount, limits.reservePerCompany,
+          limits.closeIdleAfter};
 }
 
 }  // namespace
@@ -93,6 +104,7 @@ struct HttpServer::Impl {
                hashingWorkers,
                BodyBudget(limits.maxBodyBytes),
                BodyBudget(limits.maxAnswerBytes),
+               Admission(sharesOf(limits)),
                {}},
         io(contexts(limits.ioThreads)),
         acceptor(*io.front()),
@@ -142,16 +154,11 @@ struct HttpServer::Impl {
     });
   }
 
-  // No address takes more than its share of the connections, and the last places go only to
-  // callers that show a valid session.
+  // The shares are the admission's (admission.h); a connection without a place is told so.
   void admit(tcp::socket socket) {
-    std::size_t open = shared.open;
-    if (open < limits.maxConnections) {
-      auto address = peerAddress(socket);
-      if (shared.peers.enter(address, limits.maxPerAddress))
-        return serveConnection(std::move(socket), shared, std::move(address),
-                               open >= limits.maxConnections - limits.sessionReserve);
-    }
+    auto address = peerAddress(socket);
+    if (auto seat = shared.admission.admit(address, std::chrono::steady_clock::now()))
+      return serveConnection(std::move(socket), shared, std::move(address), std::move(seat));
     if (shared.refusing < kMaxRefusing) refuseConnection(std::move(socket), shared);
   }
 };

@@ -16,9 +16,18 @@ struct Limits {
   std::size_t maxConnections = 1024;  // past it a connection gets a 503 and is closed
   // From one address at once (0: a quarter of maxConnections): one client cannot fill the rest.
   std::size_t maxPerAddress = 0;
+  // From one network at once, a /24 or a /64 (0: as many as from one address): a client with
+  // many addresses in one network is still one client.
+  std::size_t maxPerNetwork = 0;
   // The last of maxConnections are kept for callers with a valid session (0: an eighth): a
   // connection that lands there must carry a valid token on its first request, or gets a 503.
   std::size_t sessionReserve = 0;
+  // Of those, what one account and one company may hold (0: an eighth and a quarter of them).
+  std::size_t reservePerAccount = 0;
+  std::size_t reservePerCompany = 0;
+  // A connection that has waited this long for its next request is closed when a newcomer
+  // would otherwise be refused or pushed into the reserve.
+  std::chrono::milliseconds closeIdleAfter{1000};
   std::chrono::milliseconds headerDeadline{5000};  // to send a whole request header
   std::chrono::milliseconds idleTimeout{30000};    // a kept-alive connection may wait
   // The same for a connection that has not yet sent a valid token: anonymous connections are

@@ -226,15 +226,22 @@ std::optional<Response> Router::refuseWithoutSession(const RequestHeader& header
   }
 }
 
-bool Router::hasSession(const RequestHeader& header) {
+std::optional<SessionHolder> Router::sessionHolder(const RequestHeader& header) {
   auto token = field(header, "token");
-  if (token.empty()) return false;
+  if (token.empty()) return std::nullopt;
   try {
     auto conn = db_.acquireReader();
-    services_.sessions.authenticate(*conn, token);
-    return true;
+    auto user = accounts::SessionService::userOf(token);
+    store::Rows company;
+    auto session = services_.sessions.authenticate(
+        *conn, token,
+        {"SELECT default_company_id FROM user_account WHERE _id = " + user.sql, user.params},
+        company);
+    return SessionHolder{session.userId, company.empty()
+                                             ? std::string()
+                                             : company.front().text("default_company_id")};
   } catch (const std::exception&) {
-    return false;
+    return std::nullopt;
   }
 }
 

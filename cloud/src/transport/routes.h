@@ -36,6 +36,13 @@ constexpr std::uint64_t kMaxOtherBytes = 8 * 1024;
 // of other calls.
 enum class Lane { Common, Hashing };
 
+// Who a request's valid session belongs to: the account and the company it works in ("" when
+// it has chosen none).
+struct SessionHolder {
+  std::string userId;
+  std::string companyId;
+};
+
 struct BodyPlan {
   std::uint64_t limit;
   bool sessionFirst;  // the token is checked before a byte of the body is read
@@ -53,8 +60,8 @@ class Router {
   bool quick(const Request& request) const;
   // The 401 for an upload whose token is not a valid session; empty when it is.
   std::optional<Response> refuseWithoutSession(const RequestHeader& header);
-  // Whether the request's token is a valid session; never throws.
-  bool hasSession(const RequestHeader& header);
+  // Whose valid session the request's token is; empty when it is none. Never throws.
+  std::optional<SessionHolder> sessionHolder(const RequestHeader& header);
   // Answers a whole request; never throws. On the common lane a call that hashes a password
   // is not answered but left empty, to be handled again on the hashing lane.
   std::optional<Response> handle(const Request& request, const std::string& clientAddress,
