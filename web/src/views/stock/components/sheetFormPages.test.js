@@ -51,8 +51,7 @@ const { table } = vi.hoisted(() => ({
   },
 }))
 
-vi.mock('@/components/QzInvetakGoodsTable/index.vue', table('QzInvetakGoodsTable'))
-vi.mock('@/components/QzTransferGoodsTable/index.vue', table('QzTransferGoodsTable'))
+vi.mock('@/components/QzSheetGoodsTable/index.vue', table('QzSheetGoodsTable'))
 vi.mock('@/components/QzWarehouseSelecter/index.vue', async () => {
   const { defineComponent, h } = await import('vue')
   return {
