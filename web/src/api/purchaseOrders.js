@@ -1,14 +1,4 @@
 // Purchase order actions: the trade-document set.
 import { tradeOrdersActions } from './tradeActions'
 
-export const {
-  listOrders,
-  getOrders,
-  saveOrders,
-  exportOrders,
-  deleteOrders,
-  approvedOrders,
-  completeOrders,
-  cancelOrders,
-  applyStockOrders,
-} = tradeOrdersActions('purchase/orders')
+export default tradeOrdersActions('purchase/orders')

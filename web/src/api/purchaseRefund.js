@@ -1,14 +1,4 @@
 // Purchase refund actions: the trade-document set.
 import { tradeOrdersActions } from './tradeActions'
 
-export const {
-  listOrders,
-  getOrders,
-  saveOrders,
-  exportOrders,
-  deleteOrders,
-  approvedOrders,
-  completeOrders,
-  cancelOrders,
-  applyStockOrders,
-} = tradeOrdersActions('purchase/refund')
+export default tradeOrdersActions('purchase/refund')

@@ -2,16 +2,8 @@
 import { http } from '@/utils/request'
 import { tradeOrdersActions } from './tradeActions'
 
-export const {
-  listOrders,
-  getOrders,
-  saveOrders,
-  exportOrders,
-  deleteOrders,
-  approvedOrders,
-  completeOrders,
-  cancelOrders,
-  applyStockOrders,
-} = tradeOrdersActions('sales/orders')
-export const deliverOrders = (ordersId, extra = {}) => http.post('sales/orders/deliverOrders', { ordersId, ...extra })
-export const updateOrders = (ordersId, upDatas) => http.post('sales/orders/updateOrders', { ordersId, upDatas })
+export default {
+  ...tradeOrdersActions('sales/orders'),
+  deliverOrders: (ordersId, extra = {}) => http.post('sales/orders/deliverOrders', { ordersId, ...extra }),
+  updateOrders: (ordersId, upDatas) => http.post('sales/orders/updateOrders', { ordersId, upDatas }),
+}

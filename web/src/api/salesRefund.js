@@ -1,14 +1,4 @@
 // Sales refund actions: the trade-document set.
 import { tradeOrdersActions } from './tradeActions'
 
-export const {
-  listOrders,
-  getOrders,
-  saveOrders,
-  exportOrders,
-  deleteOrders,
-  approvedOrders,
-  completeOrders,
-  cancelOrders,
-  applyStockOrders,
-} = tradeOrdersActions('sales/refund')
+export default tradeOrdersActions('sales/refund')

@@ -1,5 +1,5 @@
 // The actions every trade document kind (sales, sales refund, purchase, purchase refund) shares,
-// made once per action folder.
+// made once per action folder; each kind's module (salesOrders.js ...) is its set.
 import { http } from '@/utils/request'
 
 /** The shared actions of one folder ("sales/orders", "purchase/refund", ...). */

@@ -1,8 +1,8 @@
 // The action module of each trade document kind by its type, and reading one document of any kind.
-import * as salesOrders from './salesOrders'
-import * as salesRefund from './salesRefund'
-import * as purchaseOrders from './purchaseOrders'
-import * as purchaseRefund from './purchaseRefund'
+import salesOrders from './salesOrders'
+import salesRefund from './salesRefund'
+import purchaseOrders from './purchaseOrders'
+import purchaseRefund from './purchaseRefund'
 
 const BY_TYPE = {
   sales: salesOrders,

@@ -3,10 +3,11 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import ArcoVue, { Message } from '@arco-design/web-vue'
 import ArcoVueIcon from '@arco-design/web-vue/es/icon'
-import { listOrders } from '@/api/salesRefund'
+import salesRefund from '@/api/salesRefund'
 import QzOrdersSelecter from './index.vue'
 
-vi.mock('@/api/salesRefund', () => ({ listOrders: vi.fn() }))
+vi.mock('@/api/salesRefund', () => ({ default: { listOrders: vi.fn() } }))
+const { listOrders } = salesRefund
 
 const row = (id) => ({ _id: id, orders_no: `TH${id}`, orders_date: 1, orders_total_money: 1000, unsettle_money: 1000 })
 const PAGES = { 1: [row('a'), row('b')], 2: [row('c')] }

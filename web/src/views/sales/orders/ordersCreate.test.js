@@ -6,7 +6,7 @@ import { reactive } from 'vue'
 import ArcoVue, { Message, Modal } from '@arco-design/web-vue'
 import ArcoVueIcon from '@arco-design/web-vue/es/icon'
 import { useUserStore } from '@/stores/user'
-import { getOrders, saveOrders } from '@/api/salesOrders'
+import salesOrders from '@/api/salesOrders'
 import OrdersCreate from './ordersCreate.vue'
 
 // The line table and the pickers have suites of their own; here they are stand-ins the test drives.
@@ -59,7 +59,8 @@ vi.mock('@/components/QzRegionSelecter/index.vue', stub('QzRegionSelecter'))
 vi.mock('@/components/QzQrcodePopover/index.vue', stub('QzQrcodePopover'))
 vi.mock('@/hooks/useOrdersTheme', () => ({ useOrdersTheme: () => ({ showTableSet: vi.fn() }) }))
 vi.mock('@/hooks/useRoute', () => ({ useRoute: () => fake.nav }))
-vi.mock('@/api/salesOrders', () => ({ getOrders: vi.fn(), saveOrders: vi.fn() }))
+vi.mock('@/api/salesOrders', () => ({ default: { getOrders: vi.fn(), saveOrders: vi.fn() } }))
+const { getOrders, saveOrders } = salesOrders
 vi.mock('@/api/store', () => ({ getStore: vi.fn() }))
 
 const STORED = {
