@@ -3,6 +3,7 @@ import { fileURLToPath, URL } from 'node:url'
 import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
 import { kitStyleSheets } from './build/kit-style-sheets.js'
+import { utilityScales } from './build/utility-scales.js'
 
 const src = fileURLToPath(new URL('./src', import.meta.url))
 const catalog = fileURLToPath(new URL('../catalog', import.meta.url))
@@ -13,7 +14,7 @@ export default defineConfig({
   base: './',
   // Template URLs such as "static/images/empty.png" name files of public/ relative to the
   // host page; they are never turned into module imports.
-  plugins: [vue({ template: { transformAssetUrls: false } }), kitStyleSheets()],
+  plugins: [vue({ template: { transformAssetUrls: false } }), kitStyleSheets(), utilityScales()],
   resolve: {
     alias: { '@': src, '@catalog': catalog },
   },

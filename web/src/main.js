@@ -16,6 +16,7 @@ import { Message, Notification } from '@arco-design/web-vue'
 import { installFirstScreenKit, setupKitLoading } from '@/kit'
 import App from './App.vue'
 import '@/styles/index.css'
+import 'virtual:utility-scales.css'
 
 setupCloud()
 injectIconSprite()

@@ -12,26 +12,35 @@ const STOCK_IN = { direction: 'in', label: '入库', all: '全部入库', part: 
 const RECEIPT = (settleType) => ({ label: '收款', code: 'receipt-orders-create', path: '/finance/receipt/create', settleType })
 const PAYMENT = (settleType, label) => ({ label, code: 'payment-orders-create', path: '/finance/payment/create', settleType })
 
+// Prefix, routes, themes and the refund flag follow from the type: "sales" is the sales folder's
+// orders, "sales-refund" its refunds. `own` holds the rest: title, states, party, stock, settle.
+function tradeKind(type, own) {
+  const [folder, doc = 'orders'] = type.split('-')
+  const page = (name) => `/${folder}/orders/${doc}${name}`
+  const theme = `${folder}${doc[0].toUpperCase()}${doc.slice(1)}`
+  return {
+    type,
+    prefix: `${folder}-${doc}-`,
+    ...own,
+    routes: { form: page('Create'), detail: page('Detail'), list: page('List') },
+    detailTheme: `${theme}Detail`,
+    formTheme: `${theme}Form`,
+    refund: doc === 'refund',
+  }
+}
+
 export const ORDER_KINDS = {
-  sales: {
-    type: 'sales',
+  sales: tradeKind('sales', {
     title: '销售单',
-    prefix: 'sales-orders-',
     states: SALES_ORDERS_STATUS,
     party: CUSTOMER,
     // Undoing a stock-out puts the goods back in: the stock-in right alone, and only while no
     // delivery followed (a delivered sale undoes its delivery first).
     stock: { ...STOCK_OUT, codes: ['sales-orders-outstock', 'stock-out'], undoCodes: ['stock-into'], undoStates: [2] },
     settle: RECEIPT(10),
-    routes: { form: '/sales/orders/ordersCreate', detail: '/sales/orders/ordersDetail', list: '/sales/orders/ordersList' },
-    detailTheme: 'salesOrdersDetail',
-    formTheme: 'salesOrdersForm',
-    refund: false,
-  },
-  'sales-refund': {
-    type: 'sales-refund',
+  }),
+  'sales-refund': tradeKind('sales-refund', {
     title: '销退单',
-    prefix: 'sales-refund-',
     states: SALES_REFUND_STATUS,
     party: CUSTOMER,
     // A paid refund (待完成) keeps its stock-in: undoing the payment first brings it back to 已入库.
@@ -39,37 +48,21 @@ export const ORDER_KINDS = {
     // Anyone who may open a refund may print it.
     printAlways: true,
     settle: PAYMENT(11, '退款'),
-    routes: { form: '/sales/orders/refundCreate', detail: '/sales/orders/refundDetail', list: '/sales/orders/refundList' },
-    detailTheme: 'salesRefundDetail',
-    formTheme: 'salesRefundForm',
-    refund: true,
-  },
-  purchase: {
-    type: 'purchase',
+  }),
+  purchase: tradeKind('purchase', {
     title: '进货单',
-    prefix: 'purchase-orders-',
     states: PURCHASE_ORDERS_STATUS,
     party: SUPPLIER,
     stock: { ...STOCK_IN, codes: ['purchase-orders-intostock', 'stock-into'], undoCodes: ['stock-into', 'purchase-orders-intostock'], undoStates: [2, 3] },
     settle: PAYMENT(20, '付款'),
-    routes: { form: '/purchase/orders/ordersCreate', detail: '/purchase/orders/ordersDetail', list: '/purchase/orders/ordersList' },
-    detailTheme: 'purchaseOrdersDetail',
-    formTheme: 'purchaseOrdersForm',
-    refund: false,
-  },
-  'purchase-refund': {
-    type: 'purchase-refund',
+  }),
+  'purchase-refund': tradeKind('purchase-refund', {
     title: '购退单',
-    prefix: 'purchase-refund-',
     states: PURCHASE_REFUND_STATUS,
     party: SUPPLIER,
     stock: { ...STOCK_OUT, codes: ['purchase-refund-outstock', 'stock-out'], undoCodes: ['stock-out', 'purchase-refund-outstock'], undoStates: [2, 3] },
     settle: RECEIPT(21),
-    routes: { form: '/purchase/orders/refundCreate', detail: '/purchase/orders/refundDetail', list: '/purchase/orders/refundList' },
-    detailTheme: 'purchaseRefundDetail',
-    formTheme: 'purchaseRefundForm',
-    refund: true,
-  },
+  }),
 }
 
 export function orderKind(type) {
