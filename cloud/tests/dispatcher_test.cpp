@@ -187,7 +187,7 @@ TEST(Params, DateRangeBoundsTakeMomentsOrCompanyDays) {
   } cases[] = {
       {json(jan15 + 5), jan15 + 5, jan15 + 5},
       {json(std::to_string(jan15 + 5)), jan15 + 5, jan15 + 5},
-      {json("2027-01-15"), jan15, jan15 + kDayMs - 1},
+      {json("2027-01-15"), jan15, jan15 + calendar::kDayMs - 1},
       {json(""), std::nullopt, std::nullopt},
       {json(nullptr), std::nullopt, std::nullopt},
       {json(-1), {}, {}, true},

@@ -5,6 +5,8 @@
 #include <set>
 #include <thread>
 
+#include "core/company_calendar.h"
+#include "core/company_calendar.h"
 #include "core/ids.h"
 #include "core/json_text.h"
 #include "core/money.h"
@@ -204,4 +206,34 @@ TEST(JsonText, DumpedMembersCopyAsParsingWouldWrite) {
   }
   std::string deep = "{\"a\":" + std::string(40, '[') + std::string(40, ']') + "}";
   EXPECT_FALSE(json_text::readDumpedMembers(deep));
+}
+
+// Company days turn at 16:00 UTC; moments before 1970 fall on the day before, not after; months
+// carry over the year and know their last day.
+TEST(CompanyCalendar, DaysAndMonthsOfCompanyTime) {
+  using namespace calendar;
+  struct Moment {
+    int64_t ms;
+    const char* day;
+  };
+  const std::vector<Moment> moments = {
+      {0, "1970-01-01"},
+      {16 * 3'600'000 - 1, "1970-01-01"},
+      {16 * 3'600'000, "1970-01-02"},
+      {-8 * 3'600'000 - 1, "1969-12-31"},
+      {1'709'222'400'000, "2024-03-01"},  // 2024-02-29 16:00 UTC
+  };
+  for (const auto& m : moments) {
+    auto day = companyDay(m.ms);
+    EXPECT_EQ(dayText(day), m.day) << m.ms;
+    EXPECT_LE(dayStartMs(day), m.ms);
+    EXPECT_GT(dayStartMs(day + 1), m.ms);
+  }
+
+  EXPECT_EQ(dayText(lastDayOf(202402)), "2024-02-29");
+  EXPECT_EQ(dayText(lastDayOf(202302)), "2023-02-28");
+  EXPECT_EQ(dayText(firstDayOf(202412)), "2024-12-01");
+  EXPECT_EQ(nextMonth(202412), 202501);
+  EXPECT_EQ(monthOf(lastDayOf(202412)), 202412);
+  EXPECT_EQ(monthOf(lastDayOf(202412) + 1), 202501);
 }

@@ -100,7 +100,7 @@ int64_t companyDayStart(const std::string& day) {
     throw err::badParam("参数格式错误: 日期");
   std::chrono::year_month_day ymd{std::chrono::year(y), std::chrono::month(m), std::chrono::day(d)};
   if (!ymd.ok()) throw err::badParam("参数格式错误: 日期");
-  return std::chrono::sys_days(ymd).time_since_epoch().count() * kDayMs - kCompanyZoneMs;
+  return calendar::dayStartMs(std::chrono::sys_days(ymd).time_since_epoch().count());
 }
 
 namespace {
@@ -112,7 +112,7 @@ std::optional<int64_t> rangeBound(const nlohmann::json& data, const char* key, b
   if (!v->is_string() || v->get_ref<const std::string&>().find('-') == std::string::npos)
     return dateField(data, key, 0);
   auto start = companyDayStart(textField(data, key));
-  return end ? start + kDayMs - 1 : start;
+  return end ? start + calendar::kDayMs - 1 : start;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/company_calendar.h"
+
 namespace pelor::actions {
 
 // The text at `key`, "" when absent or null; a non-text value or broken UTF-8 is refused.
@@ -32,9 +34,6 @@ nlohmann::json listField(const nlohmann::json& data, const char* key);
 
 // "YYYY-MM-DD" → the first ms of that day in company time; anything else is refused.
 int64_t companyDayStart(const std::string& day);
-inline constexpr int64_t kDayMs = 86'400'000;
-// Company time (China Standard Time), ahead of UTC by this much.
-inline constexpr int64_t kCompanyZoneMs = 8 * 3'600'000;
 
 // A bound of a date range as pages send it: a moment in ms (a number or numeric text, checked
 // as dateField does), taken as it is (both ends inclusive), or a "YYYY-MM-DD" company day, from

@@ -7,6 +7,7 @@
 
 #include "actions/params.h"
 #include "actions/records.h"
+#include "core/company_calendar.h"
 #include "core/errors.h"
 #include "core/money.h"
 #include "documents/documents_actions.h"
@@ -23,13 +24,12 @@ using nlohmann::json;
 
 constexpr int64_t kMaxOrders = 20'000;
 constexpr int64_t kMaxExportLines = 100'000;
-constexpr int64_t kZoneMs = 8 * 3'600'000;  // company time: China Standard Time
 
 double yuan(int64_t tenths) { return money::toJson(tenths, 3).get<double>(); }
 double qty(int64_t thousandths) { return money::storedToQty(thousandths).get<double>(); }
 
 std::string timeText(int64_t ms) {
-  auto t = static_cast<std::time_t>((ms + kZoneMs) / 1000);
+  auto t = static_cast<std::time_t>((ms + calendar::kCompanyZoneMs) / 1000);
   std::tm tm{};
   gmtime_r(&t, &tm);
   char out[32];

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "actions/params.h"
+#include "core/company_calendar.h"
 #include "core/errors.h"
 #include "core/money.h"
 #include "core/text.h"
@@ -48,7 +49,7 @@ std::string shownName(const std::string& stem) {
 
 std::string timeText(int64_t ms) {
   auto local = std::chrono::sys_time<std::chrono::milliseconds>(
-      std::chrono::milliseconds(ms + actions::kCompanyZoneMs));
+      std::chrono::milliseconds(ms + calendar::kCompanyZoneMs));
   auto day = std::chrono::floor<std::chrono::days>(local);
   std::chrono::year_month_day ymd(day);
   std::chrono::hh_mm_ss time(std::chrono::floor<std::chrono::seconds>(local - day));

@@ -78,8 +78,8 @@ json listDailyRecords(Call& call) {
     add("(settle_type IN (50, 71) OR (settle_type = 60 AND actual_money < 0))", {});
   else
     add("(settle_type IN (51, 70) OR (settle_type = 60 AND actual_money >= 0))", {});
-  if (auto start = rangeStart(d, "startDay")) add("orders_date >= ?", {*start});
-  if (auto end = rangeEnd(d, "endDay")) add("orders_date <= ?", {*end});
+  if (auto start = actions::rangeStartField(d, "startDay")) add("orders_date >= ?", {*start});
+  if (auto end = actions::rangeEndField(d, "endDay")) add("orders_date <= ?", {*end});
   if (!seesAll(call)) add("create_uid = ?", {call.userId()});
   if (auto biz = actions::textField(d, "bizId"); !biz.empty()) add("biz_id = ?", {biz});
   if (auto member = actions::textField(d, "memberId"); !member.empty())

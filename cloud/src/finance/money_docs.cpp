@@ -1,8 +1,5 @@
 #include "finance/money_docs.h"
 
-#include <chrono>
-#include <cstdio>
-
 #include "actions/params.h"
 #include "core/errors.h"
 #include "core/money.h"
@@ -12,32 +9,8 @@ namespace pelor::finance {
 namespace {
 
 using nlohmann::json;
-constexpr int64_t kDayMs = 86'400'000;
-constexpr int64_t kZoneMs = 8 * 3'600'000;  // company days are China Standard Time
 constexpr std::size_t kMaxVouchers = 3;
 constexpr std::size_t kMaxVoucherLength = 1024;
-
-std::optional<int64_t> dayOrMs(const json& data, const char* key) {
-  auto v = data.value(key, json());
-  if (v.is_null() || (v.is_string() && v.get<std::string>().empty())) return std::nullopt;
-  if (v.is_number()) return actions::dateField(data, key, 0);
-  if (!v.is_string()) throw err::badParam(std::string("参数格式错误: ") + key);
-  auto text = v.get<std::string>();
-  int y = 0;
-  unsigned m = 0, d = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2u-%2u", &y, &m, &d) == 3) {
-    std::chrono::year_month_day ymd{std::chrono::year(y), std::chrono::month(m),
-                                    std::chrono::day(d)};
-    if (!ymd.ok()) throw err::badParam(std::string("参数格式错误: ") + key);
-    return std::chrono::sys_days(ymd).time_since_epoch().count() * kDayMs - kZoneMs;
-  }
-  return actions::dateField(data, key, 0);
-}
-
-bool isDayText(const json& data, const char* key) {
-  auto v = data.value(key, json());
-  return v.is_string() && v.get<std::string>().find('-') != std::string::npos;
-}
 
 }  // namespace
 
@@ -63,14 +36,6 @@ int64_t msField(const json& data, const char* key, const char* missing) {
   auto value = actions::dateField(data, key, -1);
   if (value < 0) throw err::badParam(missing);
   return value;
-}
-
-std::optional<int64_t> rangeStart(const json& data, const char* key) { return dayOrMs(data, key); }
-
-std::optional<int64_t> rangeEnd(const json& data, const char* key) {
-  auto end = dayOrMs(data, key);
-  if (end && isDayText(data, key)) return *end + kDayMs - 1;
-  return end;
 }
 
 int64_t storedMoney(const json& data, const char* key) {

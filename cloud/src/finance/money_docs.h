@@ -21,10 +21,6 @@ bool seesAll(const actions::Call& call);
 
 // A time in ms, given as a number or numeric text; `missing` is the refusal when absent.
 int64_t msField(const nlohmann::json& data, const char* key, const char* missing);
-// Bounds of a list's date range: ms, or a "YYYY-MM-DD" day in company time (the end day is
-// included whole). Absent → nullopt.
-std::optional<int64_t> rangeStart(const nlohmann::json& data, const char* key);
-std::optional<int64_t> rangeEnd(const nlohmann::json& data, const char* key);
 // Fen on the wire → stored tenths; absent or "" counts as 0.
 int64_t storedMoney(const nlohmann::json& data, const char* key);
 std::string boundedText(const nlohmann::json& data, const char* key, std::size_t max,

@@ -1,8 +1,6 @@
 #include "finance/party_arrears.h"
 
-#include <chrono>
-
-#include "actions/params.h"
+#include "core/company_calendar.h"
 
 namespace pelor::finance {
 namespace {
@@ -13,8 +11,6 @@ constexpr const char* kMoneyColumns =
     "orders_type, settle_type, biz_id, orders_date, actual_money, discount_money, state, void";
 
 bool counted(const store::Row& r) { return r.integer("void") == 0 && r.integer("state") >= 1; }
-
-int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 void bookInto(store::Connection& conn, const char* table, const char* period,
               const store::Params& values) {
@@ -138,21 +134,9 @@ void trackMoneyArrears(store::Connection& conn, const std::string& companyId,
   track(conn, companyId, before, "settle_orders", kMoneyColumns, moneyEntry);
 }
 
-int64_t companyMonth(int64_t ms) {
-  using namespace std::chrono;
-  year_month_day ymd{sys_days{days{floorDiv(ms + actions::kCompanyZoneMs, actions::kDayMs)}}};
-  return int64_t{static_cast<int>(ymd.year())} * 100 + static_cast<unsigned>(ymd.month());
-}
+int64_t companyMonth(int64_t ms) { return calendar::monthOf(calendar::companyDay(ms)); }
 
-int64_t monthStartMs(int64_t month) {
-  using namespace std::chrono;
-  year_month_day first{
-      year{static_cast<int>(floorDiv(month, 100))},
-      std::chrono::month{static_cast<unsigned>(month - floorDiv(month, 100) * 100)}, day{1}};
-  return sys_days{first}.time_since_epoch().count() * actions::kDayMs - actions::kCompanyZoneMs;
-}
-
-int64_t nextMonth(int64_t month) { return month % 100 == 12 ? month + 89 : month + 1; }
+int64_t monthStartMs(int64_t month) { return calendar::dayStartMs(calendar::firstDayOf(month)); }
 
 std::map<ArrearsKey, ArrearsSums> recountArrears(store::Connection& conn,
                                                  const std::string& companyId) {

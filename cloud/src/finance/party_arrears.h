@@ -68,7 +68,6 @@ void trackMoneyArrears(store::Connection& conn, const std::string& companyId,
 // The company month (yyyymm, China Standard Time) a moment falls in, and where a month starts.
 int64_t companyMonth(int64_t ms);
 int64_t monthStartMs(int64_t month);
-int64_t nextMonth(int64_t month);
 
 // The totals counted afresh from the documents, keyed by side, party and month; zero sums left
 // out. For checks and for data written around the engines (seeding).

@@ -9,6 +9,7 @@
 
 #include "actions/params.h"
 #include "actions/records.h"
+#include "core/company_calendar.h"
 #include "core/errors.h"
 #include "core/json_text.h"
 #include "core/money.h"
@@ -46,10 +47,10 @@ Cut cutAt(int64_t at) {
   if (at == INT64_MIN) return {INT64_MIN};
   if (at == INT64_MAX) return {INT64_MAX};
   auto month = companyMonth(at);
-  auto first = monthStartMs(month), next = monthStartMs(nextMonth(month));
+  auto first = monthStartMs(month), next = monthStartMs(calendar::nextMonth(month));
   if (at == first) return {month};
   if (at - first <= next - at) return {month, first, at, 1};
-  return {nextMonth(month), at, next, -1};
+  return {calendar::nextMonth(month), at, next, -1};
 }
 
 Figures& pick(Row& row, bool upTo) { return upTo ? row.upTo : row.before; }

@@ -50,11 +50,11 @@ json listTransfers(Call& call) {
   const auto& d = call.data;
   std::string where = " WHERE company_id = ? AND void = 0";
   store::Params params{call.member->companyId};
-  if (auto start = rangeStart(d, "startDay")) {
+  if (auto start = actions::rangeStartField(d, "startDay")) {
     where += " AND orders_date >= ?";
     params.emplace_back(std::in_place_type<int64_t>, *start);
   }
-  if (auto end = rangeEnd(d, "endDay")) {
+  if (auto end = actions::rangeEndField(d, "endDay")) {
     where += " AND orders_date <= ?";
     params.emplace_back(std::in_place_type<int64_t>, *end);
   }

@@ -1,22 +1,10 @@
 #pragma once
-// Company days and months as the statistics count them: a day is a whole number of days since
-// 1970-01-01 in company time, a month is yyyymm. Periods a request names are read and checked
+// The periods statistics calls name, in company days (core/company_calendar.h), read and checked
 // here, so every statistics action refuses the same bad ranges with the same words.
 #include <cstdint>
 #include <nlohmann/json.hpp>
-#include <string>
 
 namespace pelor::reports {
-
-// The company day a moment (ms since the epoch) falls in.
-int64_t companyDay(int64_t ms);
-// "YYYY-MM-DD" of a company day.
-std::string dayText(int64_t day);
-// yyyymm of a company day, and the first and last day of a month.
-int64_t monthOf(int64_t day);
-int64_t firstDayOf(int64_t month);
-int64_t lastDayOf(int64_t month);
-int64_t nextMonth(int64_t month);
 
 // Whole company days, both ends included.
 struct DayRange {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "actions/params.h"
+#include "core/company_calendar.h"
 #include "core/errors.h"
 #include "core/money.h"
 #include "finance/money_totals.h"
@@ -35,11 +36,11 @@ json salesIn(Call& call, const DayRange& days) {
 }
 
 json getHomeStatsData(Call& call) {
-  auto today = companyDay(call.services.clock.nowMs());
-  auto month = monthOf(today);
-  DayRange thisMonth{firstDayOf(month), lastDayOf(month)};
-  auto from = (thisMonth.first) * actions::kDayMs - actions::kCompanyZoneMs;
-  auto to = (thisMonth.last + 1) * actions::kDayMs - actions::kCompanyZoneMs;
+  auto today = calendar::companyDay(call.services.clock.nowMs());
+  auto month = calendar::monthOf(today);
+  DayRange thisMonth{calendar::firstDayOf(month), calendar::lastDayOf(month)};
+  auto from = calendar::dayStartMs(thisMonth.first);
+  auto to = calendar::dayStartMs(thisMonth.last + 1);
   std::optional<std::string> maker;
   if (!call.member->holdsAny({"sales-stats-all"})) maker = call.userId();
   auto money = [&](finance::Family family, const char* amount, const char* count) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <sstream>
 
+#include "core/company_calendar.h"
 #include "core/money.h"
 #include "reports/company_days.h"
 #include "store/bulk.h"
@@ -37,7 +38,7 @@ void bookRollups(store::Connection& conn, const std::string& companyId, const Pl
       for (const auto& [goodsId, g] : goods) {
         int64_t sales = at.refund ? 0 : sign, refund = at.refund ? sign : 0;
         int64_t costSign = at.refund ? -sign : sign;
-        store::Params row{companyId, month ? monthOf(at.day) : at.day};
+        store::Params row{companyId, month ? calendar::monthOf(at.day) : at.day};
         if (member) row.insert(row.end(), {at.memberKey, at.makerUid});
         row.insert(row.end(), {goodsId, sales * g.amount, sales * g.qty, refund * g.amount,
                                refund * g.qty, costSign * g.cost, costSign * g.freeCost});
@@ -106,8 +107,9 @@ void book(store::Connection& conn, const std::string& companyId, const std::stri
   if (!o) return;
   // A sale made before members had ids counts for its maker's login.
   auto mid = o->text("create_mid");
-  Place at{companyDay(o->integer("orders_date")), o->text("orders_type") == "sales-refund",
-           mid.empty() ? o->text("create_uid") : mid, o->text("create_uid")};
+  Place at{calendar::companyDay(o->integer("orders_date")),
+           o->text("orders_type") == "sales-refund", mid.empty() ? o->text("create_uid") : mid,
+           o->text("create_uid")};
   std::map<std::string, FactFigures> goods;
   FactFigures all;
   for (const auto& l :

@@ -91,7 +91,7 @@ class KeyReader {
     auto day = r.integerAt(0);
     if (day != day_ || text_.empty()) {
       day_ = day;
-      text_ = dayText(day);
+      text_ = calendar::dayText(day);
     }
     return text_;
   }
@@ -123,8 +123,9 @@ int64_t bookedDays(int64_t first, int64_t last, const Booked& booked) {
 // come hold nothing). A month read costs about as much as one day.
 std::vector<Stretch> readPlan(const DayRange& r, const Booked& booked) {
   std::vector<Stretch> plan, less;
-  for (auto m = monthOf(r.first); m <= monthOf(r.last); m = nextMonth(m)) {
-    auto first = firstDayOf(m), last = lastDayOf(m);
+  for (auto m = calendar::monthOf(r.first); m <= calendar::monthOf(r.last);
+       m = calendar::nextMonth(m)) {
+    auto first = calendar::firstDayOf(m), last = calendar::lastDayOf(m);
     auto a = std::max(r.first, first), b = std::min(r.last, last);
     bool whole = a == first && b == last;
     auto outside = bookedDays(first, a - 1, booked) + bookedDays(b + 1, last, booked);
@@ -132,7 +133,7 @@ std::vector<Stretch> readPlan(const DayRange& r, const Booked& booked) {
       plan.push_back({false, a, b, 1});
       continue;
     }
-    if (!plan.empty() && plan.back().months && nextMonth(plan.back().last) == m)
+    if (!plan.empty() && plan.back().months && calendar::nextMonth(plan.back().last) == m)
       plan.back().last = m;
     else
       plan.push_back({true, m, m, 1});

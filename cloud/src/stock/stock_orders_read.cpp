@@ -106,9 +106,8 @@ json listStockOrders(Call& call) {
     if (!call.member->holdsAny({"stock-orders", "stock-query", "stock-into", "stock-out"}))
       throw err::forbidden();
     if (!seesAll(call)) add("o.create_uid = ?", {call.userId()});
-    if (auto start = actions::integerField(d, "startDay", 0); start > 0)
-      add("o.orders_date >= ?", {start});
-    if (auto end = actions::integerField(d, "endDay", 0); end > 0) add("o.orders_date <= ?", {end});
+    if (auto start = actions::rangeStartField(d, "startDay")) add("o.orders_date >= ?", {*start});
+    if (auto end = actions::rangeEndField(d, "endDay")) add("o.orders_date <= ?", {*end});
     auto direction = actions::textField(d, "direction");
     if (direction == "outstock") add("o.stk_type < 0", {});
     if (direction == "instock") add("o.stk_type > 0", {});

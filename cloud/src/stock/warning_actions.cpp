@@ -2,6 +2,7 @@
 // near or past expiry, and the threshold settings of one goods or of a category.
 #include "actions/params.h"
 #include "actions/records.h"
+#include "core/company_calendar.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "goods/catalog_lists.h"
@@ -14,9 +15,8 @@ namespace pelor::stock {
 namespace {
 
 using actions::Call;
+using calendar::kDayMs;
 using nlohmann::json;
-
-constexpr int64_t kDayMs = 86'400'000;
 
 struct StockSum {
   std::string sql;  // a sub-query (goods_id[, sku_id], s) of the records in scope
