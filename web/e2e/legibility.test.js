@@ -1,10 +1,14 @@
-// At the window's own size (1280×800) the main tables show their key columns readably: each
-// checked cell is on screen and not covered by a fixed column, and its text is neither cut off nor
-// broken over lines. Names with emoji are drawn in colour, not as boxes.
+// At the window's own size (1280×800) every page of the menu reads whole, before anything is entered
+// and with a record on every list: no title or cell is cut or broken over lines, and a column under
+// the fixed 操作 column or past the table's edge has a scrollbar in sight to bring it out. The walk
+// keeps a picture of each page (web/e2e/artifacts/legibility/). Some tables are also checked with
+// their own data, and names with emoji are drawn in colour, not as boxes.
 import assert from 'node:assert/strict'
 import { describe, it } from 'node:test'
 import { callAction, rowsOf } from './support/actions.js'
 import { screenshot } from './support/browser.js'
+import { LONG, fillEveryList } from './support/filledCompany.js'
+import { keepView, legibilityProblems, trackRequests, walkMenu } from './support/legibility.js'
 import { signIn } from './support/pages.js'
 import { setUpStage } from './support/stage.js'
 import { lineTableCall } from './support/lineTable.js'
@@ -39,69 +43,52 @@ async function seed(page) {
   return (await callAction(page, 'goods/index/getGoods', { goodsId: answer.data })).data
 }
 
-// What keeps the cells of the titled columns from being read; [] when nothing does. `inView`: the
-// cells must be on screen as the page opens (no sideways scrolling).
-function illegibleCells(table, titles, { inView = true } = {}) {
-  return table.evaluate(
-    (root, { titles, inView }) => {
-      const problems = []
-      const header = [...root.querySelectorAll('thead tr')].at(-1)
-      const heads = [...header.children]
-      // A text node broken over lines has line boxes at different heights.
-      const broken = (node) => {
-        const range = document.createRange()
-        range.selectNodeContents(node)
-        const tops = [...range.getClientRects()].filter((r) => r.width > 0).map((r) => r.top)
-        return tops.length > 1 && Math.max(...tops) - Math.min(...tops) > 2
-      }
-      const textNodes = (el) => {
-        const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT)
-        const nodes = []
-        while (walker.nextNode()) if (walker.currentNode.textContent.trim()) nodes.push(walker.currentNode)
-        return nodes
-      }
-      const BOXES = '.arco-table-th-title, .arco-table-td-content, .arco-link, .arco-select-view-value, .arco-table-cell, input'
-      for (const title of titles) {
-        const index = heads.findIndex((th) => th.textContent.trim() === title)
-        if (index < 0) {
-          problems.push(`${title}: no such column`)
-          continue
-        }
-        const rows = [...root.querySelectorAll('tbody tr')].filter((tr) => tr.children.length === heads.length)
-        const cells = [heads[index], ...rows.map((tr) => tr.children[index])]
-        for (const cell of cells) {
-          const value = [...cell.querySelectorAll('input')].map((input) => input.value).join('')
-          const text = cell.textContent.trim() + value
-          if (!text) continue
-          const where = `${title}「${text}」`
-          const box = cell.getBoundingClientRect()
-          const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2)
-          if (inView && !(hit && cell.contains(hit))) problems.push(`${where}: out of sight`)
-          for (const el of [cell, ...cell.querySelectorAll(BOXES)]) {
-            if (el.scrollWidth > el.clientWidth + 1 && getComputedStyle(el).overflowX !== 'visible') problems.push(`${where}: cut off`)
-          }
-          if (textNodes(cell).some(broken)) problems.push(`${where}: broken over lines`)
-        }
-      }
-      return [...new Set(problems)]
-    },
-    { titles, inView },
-  )
+// The problems of every page of the menu, by page; a picture of each under `folder`.
+async function walkAndCheck(page, openRequests, folder) {
+  const problems = {}
+  const titles = []
+  await walkMenu(page, openRequests, async (page, { title, path }) => {
+    titles.push(title)
+    const found = await legibilityProblems(page)
+    if (found.length) problems[`${title} ${path}`] = found
+    await keepView(page, `legibility/${folder}`, `${String(titles.length).padStart(2, '0')}-${title.replace(/\//g, '-')}`)
+  })
+  // The walk reached both ends of the menu.
+  assert.ok(titles.includes('销售-销售单据') && titles.includes('系统-数据重置'), titles.join(', '))
+  return problems
 }
 
-
 describe('tables at the window size 1280×800', () => {
-  let goods
+  let openRequests
   const stage = setUpStage(
     async ({ page, baseUrl }) => {
+      openRequests = trackRequests(page)
       await signIn(page, baseUrl, DEMO.username, DEMO.password)
-      goods = await seed(page)
     },
     { viewport: { width: 1280, height: 800 } },
   )
+  // Made once, by the first flow that needs it, after the walk over the empty pages.
+  let seeded
+  const filled = () => {
+    seeded ??= (async () => ({ ...(await fillEveryList(stage.page)), goods: await seed(stage.page) }))()
+    return seeded
+  }
 
-  it('the order line table shows 单位, 单价 and 金额 whole', async () => {
+  it('every page of the menu reads whole before anything is entered', async () => {
+    assert.deepEqual(await walkAndCheck(stage.page, openRequests, 'empty'), {})
+  })
+
+  it('every page of the menu reads whole with a record on every list', async () => {
     const { page, baseUrl } = stage
+    await filled()
+    // A fresh start: the pages the first walk left open in their tabs would show what they had read.
+    await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/home`)
+    assert.deepEqual(await walkAndCheck(page, openRequests, 'filled'), {})
+  })
+
+  it('the order line table shows every line whole', async () => {
+    const { page, baseUrl } = stage
+    const { goods } = await filled()
     await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/sales/orders/ordersCreate`)
     const table = page.locator('.sales-orders-create .qz-orders-goods-table .arco-table')
     await table.waitFor()
@@ -112,38 +99,49 @@ describe('tables at the window size 1280×800', () => {
       { ...record, sku_id: red.sku_id, unit: '瓶', scale: 1, spec: '红', main_price: 123456, goods_num: 1234.5 },
     ])
     await table.locator('tbody tr').filter({ hasText: '1524064.32' }).waitFor()
-    assert.deepEqual(await illegibleCells(table, ['单位', '单价', '金额']), [])
+    assert.deepEqual(await legibilityProblems(page, { scope: '.sales-orders-create .qz-orders-goods-table', inView: ['单位', '单价', '金额'] }), [])
     await screenshot(page, 'legible-order-lines')
+  })
+
+  it('the stock-taking lines keep every title and figure on one line', async () => {
+    const { page, baseUrl } = stage
+    const { invetak } = await filled()
+    await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/stock/invetak/create?type=edit&id=${invetak}`)
+    await page.locator('.sheet-form .arco-table tbody tr').filter({ hasText: LONG.code }).waitFor()
+    assert.deepEqual(await legibilityProblems(page, { scope: '.sheet-form' }), [])
+    await screenshot(page, 'legible-stock-taking-lines')
   })
 
   it('the stock list shows 库存数量 clear of the fixed 操作 column, whose links keep one line each', async () => {
     const { page, baseUrl } = stage
+    await filled()
     await page.goto(`${baseUrl}/index.html#/stock/index`)
     const table = page.locator('.stock-index .arco-table')
     await table.locator('tbody tr').filter({ hasText: GOODS.code }).waitFor()
-    assert.deepEqual(await illegibleCells(table, ['单位', '库存数量', '操作']), [])
+    assert.deepEqual(await legibilityProblems(page, { scope: '.stock-index', inView: ['单位', '库存数量', '操作'] }), [])
     await screenshot(page, 'legible-stock-list')
   })
 
   it('the stock ledger names each movement’s specification and cuts or breaks no cell', async () => {
     const { page, baseUrl } = stage
+    const { goods } = await filled()
     await page.goto(`${baseUrl}/index.html#/stock/goods/detail/${goods._id}`)
     await page.locator('.stock-goods-detail .arco-tabs-tab').filter({ hasText: '库存流水' }).click()
     const table = page.locator('.stock-goods-detail__tabs .arco-table').filter({ hasText: '出入库单号' })
     await table.locator('tbody tr').filter({ hasText: '蓝' }).waitFor()
-    const titles = ['序号', '业务日期', '出入库单号', '单品', '所属仓库', '关联业务', '入库量', '结余库存']
-    assert.deepEqual(await illegibleCells(table, titles, { inView: false }), [])
+    assert.deepEqual(await legibilityProblems(page, { scope: '.stock-goods-detail__tabs' }), [])
     await screenshot(page, 'legible-stock-ledger')
   })
 
   it('the goods form labels its per-SKU price rows', async () => {
     const { page, baseUrl } = stage
+    const { goods } = await filled()
     await page.goto(`${baseUrl}/index.html#/goods/create?id=${goods._id}`)
     const table = page.locator('.sku-price-table').first()
     await table.locator('tbody tr').filter({ hasText: '蓝' }).waitFor()
     // clear of the form's sticky footer
     await table.evaluate((el) => el.scrollIntoView({ block: 'center' }))
-    assert.deepEqual(await illegibleCells(table, ['单品名称']), [])
+    assert.deepEqual(await legibilityProblems(page, { scope: '.sku-price-table', inView: ['单品名称'] }), [])
   })
 
   it('the finance lists keep the simple state select at 96 px', async () => {

@@ -65,6 +65,31 @@ describe('GiTable', { timeout: 20000 }, () => {
   })
 })
 
+describe('GiTable widths', { timeout: 20000 }, () => {
+  const tableStyle = () => wrapper.find('table').attributes('style')
+  const colWidths = () => wrapper.findAll('col').map((col) => col.attributes('style') ?? '')
+
+  it('widens a column to its title and scrolls past the width of the columns shown, ticks included', async () => {
+    const narrow = [
+      { title: '名称', dataIndex: 'name', width: 200 },
+      { title: '备注', dataIndex: 'remark' },
+      { title: '序号', dataIndex: 'no', width: 30 },
+    ]
+    wrapper = mount(GiTable, {
+      props: { columns: narrow, data: [], rowKey: '_id', rowSelection: { type: 'checkbox' }, scroll: { y: '100%' } },
+      global,
+      attachTo: document.body,
+    })
+    // The tick column, 200, the remark's least 160 and 序号 at its title's 61.
+    expect(tableStyle()).toContain('min-width: 461px')
+    expect(colWidths().at(-1)).toContain('width: 61px')
+    await openChooser()
+    entry('备注').querySelector('input').click()
+    await flushPromises()
+    expect(tableStyle()).toContain('min-width: 301px')
+  })
+})
+
 describe('status cells', () => {
   it.each([
     ['GiCellStatus', GiCellStatus, { status: 1 }, '正常'],

@@ -55,10 +55,11 @@ export function shownColumns(themeColumns = [], slotColumns = []) {
 export const isBaseField = (field) => Object.hasOwn(BASE_BY_FIELD, field)
 
 // Text columns give up width first when the table is narrower than its columns, so the unit,
-// quantity and money columns keep theirs and stay in view; a text is shortened, never a figure.
+// quantity and money columns keep theirs and stay in view; a text is shortened, never a figure,
+// and still shows four characters before its ellipsis (past that the table scrolls sideways).
 const TEXT_FIELDS = new Set(['goods_name', 'goods_no', 'goods_spec', 'remark'])
 const MIN_TEXT_WIDTH = { goods_name: 120 }
-const MIN_WIDTH = 72
+const MIN_WIDTH = 80
 const shrinks = (column) => TEXT_FIELDS.has(column.dataIndex) || (!isBaseField(column.dataIndex) && !column.isSlot && (column.inputType ?? 'text') === 'text')
 
 /** The columns laid into `available` px: text columns narrowed towards their minimum as needed. */

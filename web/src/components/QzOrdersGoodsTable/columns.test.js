@@ -17,7 +17,7 @@ describe('line table columns in a narrow window', () => {
       expect(after[field]).toBe(before[field])
     }
     expect(after.goods_name).toBeGreaterThanOrEqual(120)
-    expect(after.goods_no).toBeGreaterThanOrEqual(72)
+    expect(after.goods_no).toBeGreaterThanOrEqual(80)
     expect(sum(fitted.filter((column) => column.dataIndex !== 'remark'))).toBeLessThanOrEqual(960)
   })
 
