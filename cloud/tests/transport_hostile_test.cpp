@@ -9,9 +9,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <any>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -438,6 +440,54 @@ TEST_F(HostileClients, CallsThatHashNeverQueueBeforeOthers) {
   }
   changed.notify_all();
   for (auto& client : slow) EXPECT_EQ(statusLine(client->receive(3s, 12)), "HTTP/1.1 200 OK");
+}
+
+// Calls that queue for their company's turns wait for each other anyway: however many of one
+// company's wait, they hold only that company's share of the workers, and other calls (another
+// company's posting among them) find a free one.
+TEST_F(HostileClients, OneCompanysQueuedCallsLeaveWorkersForOthers) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::map<std::string, int> waiting;  // by company
+  bool released = false;
+  auto wait = [&](actions::Call& c) -> std::any {
+    std::unique_lock lock(mutex);
+    ++waiting[c.companyId];
+    changed.notify_all();
+    changed.wait(lock, [&] { return released; });
+    return {};
+  };
+  tables.functions["t"].add(
+      "post/queued", actions::publicAccess(), actions::Tx::Write,
+      [](actions::Call&) { return json(true); }, {"turn"}, wait);
+  auto limits = quick();
+  limits.workers = 4;
+  limits.workersPerCompany = 2;
+  start(limits);
+  auto post = [&](const char* company) {
+    auto client = std::make_unique<RawClient>(port());
+    client->send(
+        call("/fn/t", R"({"action":"post/queued","companyId":")" + std::string(company) + R"("})"));
+    return client;
+  };
+  std::vector<std::unique_ptr<RawClient>> queued;
+  for (int i = 0; i < 6; ++i) queued.push_back(post("A"));
+  auto seen = [&](const char* company, int n) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, 3s, [&] { return waiting[company] == n; });
+  };
+  ASSERT_TRUE(seen("A", 2));
+  EXPECT_EQ(healthyCall(), 200);
+  queued.push_back(post("B"));
+  EXPECT_TRUE(seen("B", 1)) << "another company's posting runs beside them";
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(waiting["A"], 2) << "the company's share of the workers";
+    released = true;
+  }
+  changed.notify_all();
+  for (auto& client : queued) EXPECT_EQ(statusLine(client->receive(3s, 12)), "HTTP/1.1 200 OK");
+  EXPECT_EQ(waiting["A"], 6) << "every waiting call ran in its turn";
 }
 
 // The rest of the fixture for the tests of who holds the connections: a signed-in caller.

@@ -182,26 +182,37 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void onBody() {
     auto request = body_->release();
     body_.reset();
-    if (shared_.router.quick(request))
-      if (auto response = shared_.router.handle(request, peer_, Lane::Common)) {
+    if (shared_.router.quick(request)) {
+      auto handled = shared_.router.handle(request, peer_, Lane::Common);
+      if (auto* response = std::get_if<Response>(&handled)) {
         lease_.release();
         return deliver(std::move(*response), request.keep_alive());
       }
-    answerOn(Lane::Common, std::move(request), std::move(lease_));
+    }
+    answerOn({Lane::Common, {}}, std::move(request), std::move(lease_));
   }
 
-  void answerOn(Lane lane, Request request, BodyLease lease) {
-    auto& workers = lane == Lane::Common ? shared_.workers : shared_.hashingWorkers;
-    workers.post([self = shared_from_this(), lane, request = std::move(request),
-                  lease = std::move(lease)]() mutable {
-      auto response = self->shared_.router.handle(request, self->peer_, lane);
-      if (!response) return self->answerOn(Lane::Hashing, std::move(request), std::move(lease));
+  // A call waiting for its company's place waits in the company's lane, holding no worker.
+  void answerOn(Elsewhere lane, Request request, BodyLease lease) {
+    Task task([self = shared_from_this(), lane = lane.lane, request = std::move(request),
+               lease = std::move(lease)]() mutable {
+      auto handled = self->shared_.router.handle(request, self->peer_, lane);
+      if (auto* elsewhere = std::get_if<Elsewhere>(&handled))
+        return self->answerOn(std::move(*elsewhere), std::move(request), std::move(lease));
       lease.release();
       // Once a request has carried a valid session the connection keeps the long idle time.
       if (!self->trusted_ && carriesToken(request))
         self->trusted_ = self->shared_.router.sessionHolder(request).has_value();
-      self->deliver(std::move(*response), request.keep_alive());
+      self->deliver(std::get<Response>(std::move(handled)), request.keep_alive());
     });
+    switch (lane.lane) {
+      case Lane::Hashing:
+        return shared_.hashingWorkers.post(std::move(task));
+      case Lane::Turn:
+        return shared_.lanes.wait(lane.company, std::move(task));
+      case Lane::Common:
+        return shared_.workers.post(std::move(task));
+    }
   }
 
   void refuseTooLarge() {

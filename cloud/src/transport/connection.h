@@ -10,6 +10,7 @@
 
 #include "transport/admission.h"
 #include "transport/body_budget.h"
+#include "transport/company_lanes.h"
 #include "transport/http_server.h"
 #include "transport/routes.h"
 #include "transport/worker_pool.h"
@@ -22,6 +23,7 @@ struct ConnectionShared {
   const Limits& limits;
   WorkerPool& workers;
   WorkerPool& hashingWorkers;  // for calls that hash a password
+  CompanyLanes& lanes;         // for calls that queue for their company's turns
   BodyBudget bodies;
   BodyBudget answers;                    // answers held for slow readers
   Admission admission;                   // of the connections being served

@@ -46,6 +46,9 @@ Limits settled(Limits limits) {
   std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   limits.ioThreads = orDefault(limits.ioThreads, std::clamp<std::size_t>(cores, 2, 8));
   limits.workers = orDefault(limits.workers, defaultWorkers());
+  limits.workersPerCompany =
+      std::min(orDefault(limits.workersPerCompany, std::max<std::size_t>(limits.workers / 4, 2)),
+               limits.workers);
   // Calls that hash mostly wait for a hashing slot (one per core, a short wait, then "busy"):
   // enough of them wait that the queue before the slots stays short.
   limits.hashingWorkers =
@@ -80,8 +83,9 @@ std::size_t defaultWorkers() {
 }
 
 struct HttpServer::Impl {
-  // Declared so that destruction joins the workers first, then drops the connections (which
-  // count themselves out of `shared`), then the router they used.
+  // Declared so that destruction joins the workers first, then drops the calls waiting for their
+  // company's place, then the connections (which count themselves out of `shared`), then the
+  // router they used.
   const Limits limits;
   Router router;
   ConnectionShared shared;
@@ -91,17 +95,19 @@ struct HttpServer::Impl {
   std::size_t nextIo = 0;
   tcp::acceptor acceptor;
   net::steady_timer pause;
+  CompanyLanes lanes;
   WorkerPool workers;
   WorkerPool hashingWorkers;
 
   Impl(const Site& site, const Tables& tables, actions::Dispatcher& dispatcher, store::Database& db,
        Services& services, Limits wanted)
       : limits(settled(wanted)),
-        router(site, tables, dispatcher, db, services),
+        router(site, tables, dispatcher, db, services, lanes),
         shared{router,
                limits,
                workers,
                hashingWorkers,
+               lanes,
                BodyBudget(limits.maxBodyBytes),
                BodyBudget(limits.maxAnswerBytes),
                Admission(sharesOf(limits)),
@@ -109,6 +115,7 @@ struct HttpServer::Impl {
         io(contexts(limits.ioThreads)),
         acceptor(*io.front()),
         pause(*io.front()),
+        lanes(workers, limits.workersPerCompany),
         workers(limits.workers),
         hashingWorkers(limits.hashingWorkers) {
     for (auto& context : io) busy.push_back(net::make_work_guard(*context));

@@ -166,9 +166,23 @@ bool isSceneId(const std::vector<std::string>& segments) {
 
 // Thrown on the common lane by a call that hashes a password.
 struct ForHashingLane {};
+struct ForCompanyPlace {
+  std::string company;
+};
 
 void requireLane(const actions::ActionSpec* spec, Lane lane) {
   if (spec && spec->tx == actions::Tx::Own && lane == Lane::Common) throw ForHashingLane{};
+}
+
+// A call that queues for its company's turns holds one of the company's places while it runs:
+// taken here on the common lane, or held already by a call that waited for it.
+std::optional<CompanyLanes::Place> placeFor(const actions::ActionSpec* spec,
+                                            const std::string& company, Lane lane,
+                                            CompanyLanes& lanes) {
+  if (lane != Lane::Common || !spec || spec->counters.empty() || company.empty()) return {};
+  auto place = lanes.tryEnter(company);
+  if (!place) throw ForCompanyPlace{company};
+  return place;
 }
 
 void compressLarge(const RequestHeader& request, Response& res) {
@@ -184,12 +198,13 @@ void compressLarge(const RequestHeader& request, Response& res) {
 }  // namespace
 
 Router::Router(const Site& site, const Tables& tables, actions::Dispatcher& dispatcher,
-               store::Database& db, Services& services)
+               store::Database& db, Services& services, CompanyLanes& lanes)
     : site_(site),
       tables_(tables),
       dispatcher_(dispatcher),
       db_(db),
       services_(services),
+      lanes_(lanes),
       allowedOrigins_(site.corsOrigins.begin(), site.corsOrigins.end()) {
   allowedOrigins_.insert("app://localhost");
   if (site.webDir) page_.emplace(*site.webDir);
@@ -253,13 +268,15 @@ Response Router::failure(const RequestHeader* header, http::status status, const
   return res;
 }
 
-std::optional<Response> Router::handle(const Request& request, const std::string& clientAddress,
-                                       Lane lane) {
+std::variant<Response, Elsewhere> Router::handle(const Request& request,
+                                                 const std::string& clientAddress, Lane lane) {
   Response res;
   try {
     res = route(request, clientAddress, lane);
   } catch (const ForHashingLane&) {
-    return std::nullopt;
+    return Elsewhere{Lane::Hashing, {}};
+  } catch (ForCompanyPlace& wait) {
+    return Elsewhere{Lane::Turn, std::move(wait.company)};
   } catch (const PlatformError& e) {
     res = answer(request, static_cast<http::status>(e.status()), failureBody(e.code(), e.what()));
   } catch (const nlohmann::json::exception&) {
@@ -325,7 +342,9 @@ Response Router::callFunction(const Request& request, const std::string& name,
   if (table == tables_.functions.end())
     throw PlatformError(404, "function-not-found", "云函数不存在: " + name);
   auto call = functionEnvelope(request, site_, clientAddress);
-  requireLane(table->second.find(call.action), lane);
+  const auto* spec = table->second.find(call.action);
+  requireLane(spec, lane);
+  auto place = placeFor(spec, call.companyId, lane, lanes_);
   auto reply = dispatcher_.callFunction(table->second, call);
   if (auto gzipped = acceptsGzip(request) ? compressed_.find(reply) : nullptr) {
     auto res = answer(request, http::status::ok, "");

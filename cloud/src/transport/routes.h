@@ -8,9 +8,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 
 #include "actions/dispatcher.h"
 #include "transport/answer_body.h"
+#include "transport/company_lanes.h"
 #include "transport/compressed_answers.h"
 #include "transport/site.h"
 #include "transport/static_files.h"
@@ -33,8 +35,16 @@ constexpr std::uint64_t kMaxOtherBytes = 8 * 1024;
 
 // Which workers answer a call: calls that hash a password (their actions run their own
 // transactions) have workers of their own, so that a queue of sign-ins never stands in front
-// of other calls.
-enum class Lane { Common, Hashing };
+// of other calls. Calls that queue for their company's turns run on the common workers, in one of
+// their company's places (CompanyLanes): `Turn` is a call that waited for its place and holds it.
+enum class Lane { Common, Hashing, Turn };
+
+// Where handle() sends a request it does not answer: to the hashing lane, or to wait for a place
+// of `company`.
+struct Elsewhere {
+  Lane lane;
+  std::string company;
+};
 
 // Who a request's valid session belongs to: the account and the company it works in ("" when
 // it has chosen none).
@@ -51,7 +61,7 @@ struct BodyPlan {
 class Router {
  public:
   Router(const Site& site, const Tables& tables, actions::Dispatcher& dispatcher,
-         store::Database& db, Services& services);
+         store::Database& db, Services& services, CompanyLanes& lanes);
 
   // How much body the request may send; decided from its header alone.
   BodyPlan plan(const RequestHeader& header) const;
@@ -62,10 +72,11 @@ class Router {
   std::optional<Response> refuseWithoutSession(const RequestHeader& header);
   // Whose valid session the request's token is; empty when it is none. Never throws.
   std::optional<SessionHolder> sessionHolder(const RequestHeader& header);
-  // Answers a whole request; never throws. On the common lane a call that hashes a password
-  // is not answered but left empty, to be handled again on the hashing lane.
-  std::optional<Response> handle(const Request& request, const std::string& clientAddress,
-                                 Lane lane);
+  // Answers a whole request; never throws. On the common lane a call that hashes a password, or
+  // that queues for its company's turns while the company's places are all held, is not answered
+  // but sent elsewhere, to be handled again there.
+  std::variant<Response, Elsewhere> handle(const Request& request, const std::string& clientAddress,
+                                           Lane lane);
   // A failure the transport answers itself (oversized, malformed, busy), with CORS headers.
   Response failure(const RequestHeader* header, http::status status, const std::string& code,
                    const std::string& message) const;
@@ -87,6 +98,7 @@ class Router {
   actions::Dispatcher& dispatcher_;
   store::Database& db_;
   Services& services_;
+  CompanyLanes& lanes_;
   std::set<std::string> allowedOrigins_;
   CompressedAnswers compressed_;
   std::optional<StaticFiles> page_;

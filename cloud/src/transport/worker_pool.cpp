@@ -46,8 +46,10 @@ WorkerPool::~WorkerPool() { end(State::Stopping); }
 
 void WorkerPool::join() { end(State::Joining); }
 
+// A task posted once the pool stops is dropped, after the lock: what it owns may post again.
 void WorkerPool::post(Task task) {
   std::unique_lock lock(mutex_);
+  if (state_ == State::Stopping) return;
   if (idle_.empty()) return queue_.push_back(std::move(task));
   auto& worker = *idle_.back();
   idle_.pop_back();
@@ -83,8 +85,10 @@ std::optional<Task> WorkerPool::next(Worker& self) {
   }
 }
 
+// The queued tasks a stop drops go outside the lock, since what they own may post as it goes.
 void WorkerPool::end(State how) {
   std::vector<Worker*> sleeping;
+  std::deque<Task> dropped;
   {
     std::lock_guard lock(mutex_);
     if (state_ != State::Stopping) state_ = how;
@@ -93,6 +97,8 @@ void WorkerPool::end(State how) {
   for (auto* worker : sleeping) worker->wake.notify_one();
   for (auto& worker : workers_)
     if (worker->thread.joinable()) worker->thread.join();
+  std::lock_guard lock(mutex_);
+  if (state_ == State::Stopping) dropped.swap(queue_);
 }
 
 }  // namespace pelor::transport
