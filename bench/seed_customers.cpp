@@ -1,6 +1,8 @@
-// Fills the demo company of a data folder with many customers, through the same code that
-// saves a customer, so the customer list benchmark runs against a large book of customers.
+// Fills a demo company of a data folder (演示公司 unless --company names another) with many
+// customers, through the same code that saves a customer, so the customer list benchmark runs
+// against a large book of customers.
 //   pelor-bench-seed-customers --data DIR [--database postgresql://...] [--count 100000]
+//                               [--company NAME]
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -37,16 +39,18 @@ pelor::parties::CustomerInput sample(int i, const std::string& ownerMid) {
 
 int main(int argc, char** argv) {
   std::filesystem::path data;
-  std::string database;
+  std::string database, companyName = "演示公司";
   int count = 100000;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string arg = argv[i];
     if (arg == "--data") data = argv[i + 1];
     if (arg == "--database") database = argv[i + 1];
+    if (arg == "--company") companyName = argv[i + 1];
     if (arg == "--count") count = std::stoi(argv[i + 1]);
   }
   if (data.empty()) {
-    std::cerr << "usage: pelor-bench-seed-customers --data DIR [--database URL] [--count N]"
+    std::cerr << "usage: pelor-bench-seed-customers --data DIR [--database URL] [--count N] "
+                 "[--company NAME]"
               << std::endl;
     return 2;
   }
@@ -59,9 +63,9 @@ int main(int argc, char** argv) {
     owned = std::make_unique<pelor::store::PostgresDatabase>(database, 1);
   auto& db = *owned;
   auto conn = db.acquire();
-  auto company = conn->queryOne("SELECT _id FROM company WHERE name = '演示公司'");
+  auto company = conn->queryOne("SELECT _id FROM company WHERE name = ?", {companyName});
   if (!company) {
-    std::cerr << "no demo company in " << data << std::endl;
+    std::cerr << "no company " << companyName << " in " << data << std::endl;
     return 1;
   }
   auto companyId = company->text("_id");

@@ -1,6 +1,7 @@
-// Fills the demo company of a data folder with many goods, through the same code that saves a
-// goods, so the goods benchmarks run against a large catalogue.
+// Fills a demo company of a data folder (演示公司 unless --company names another) with many goods,
+// through the same code that saves a goods, so the goods benchmarks run against a large catalogue.
 //   pelor-bench-seed --data DIR [--database postgresql://...] [--count 100000]
+//                      [--company NAME]
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -39,16 +40,18 @@ pelor::goods::GoodsInput sample(int i) {
 
 int main(int argc, char** argv) {
   std::filesystem::path data;
-  std::string database;
+  std::string database, companyName = "演示公司";
   int count = 100000;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string arg = argv[i];
     if (arg == "--data") data = argv[i + 1];
     if (arg == "--count") count = std::stoi(argv[i + 1]);
     if (arg == "--database") database = argv[i + 1];
+    if (arg == "--company") companyName = argv[i + 1];
   }
   if (data.empty()) {
-    std::cerr << "usage: pelor-bench-seed --data DIR [--database URL] [--count N]" << std::endl;
+    std::cerr << "usage: pelor-bench-seed --data DIR [--database URL] [--count N] [--company NAME]"
+              << std::endl;
     return 2;
   }
   pelor::crypto::init();
@@ -59,9 +62,9 @@ int main(int argc, char** argv) {
   else
     db = std::make_unique<pelor::store::PostgresDatabase>(database, 1);
   auto conn = db->acquire();
-  auto company = conn->queryOne("SELECT _id FROM company WHERE name = '演示公司'");
+  auto company = conn->queryOne("SELECT _id FROM company WHERE name = ?", {companyName});
   if (!company) {
-    std::cerr << "no demo company in " << data << std::endl;
+    std::cerr << "no company " << companyName << " in " << data << std::endl;
     return 1;
   }
   for (int from = 0; from < count; from += 1000)
