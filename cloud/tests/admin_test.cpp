@@ -8,6 +8,7 @@
 #include "actions/dispatcher.h"
 #include "admin/admin_actions.h"
 #include "admin/member_rights.h"
+#include "app/new_company.h"
 #include "app/tables.h"
 #include "area_calls.h"
 #include "company/company_context.h"
@@ -16,7 +17,6 @@
 #include "fixture.h"
 #include "goods/goods_store.h"
 #include "reports/sales_facts.h"
-#include "settings/company_defaults.h"
 #include "settle_invariants.h"
 #include "stock/stock_engine.h"
 #include "stock/warehouses.h"
@@ -55,8 +55,8 @@ class AdminTest : public ::testing::Test {
     clerkMid =
         company::addMember(*conn, {shop, clerk, "店员", "", {}, {"stock-query"}}, f.clock.now);
     company::addMember(*conn, {other, otherOwner, "邻居", "", {}, {}}, f.clock.now);
-    settings::seedCompanyDefaults(*conn, shop, f.clock.now);
-    settings::seedCompanyDefaults(*conn, other, f.clock.now);
+    seedNewCompany(*conn, shop, f.clock.now);
+    seedNewCompany(*conn, other, f.clock.now);
     ownerToken = f.services.sessions.issue(*conn, owner).token;
     adminToken = f.services.sessions.issue(*conn, admin).token;
     clerkToken = f.services.sessions.issue(*conn, clerk).token;

@@ -12,11 +12,11 @@
 
 #include "accounts/session_service.h"
 #include "accounts/user_store.h"
+#include "app/new_company.h"
 #include "company/company_store.h"
 #include "core/crypto.h"
 #include "goods/goods_store.h"
 #include "running_server.h"
-#include "settings/company_defaults.h"
 
 namespace pelor::fixture {
 
@@ -40,7 +40,7 @@ class CompanyServer : public ::testing::Test {
     auto ownerUid = user(*conn, "owner");
     company = company::createCompany(*conn, "测试公司", ownerUid, now);
     ownerMid = company::addMember(*conn, {company, ownerUid, "Owner", "", {}, {}}, now);
-    settings::seedCompanyDefaults(*conn, company, now);
+    seedNewCompany(*conn, company, now);
     owner = accounts::SessionService(clock).issue(*conn, ownerUid).token;
     warehouse =
         conn->queryOne("SELECT _id FROM warehouse WHERE company_id = ?", {company})->text("_id");

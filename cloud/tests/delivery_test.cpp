@@ -11,6 +11,7 @@
 
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
+#include "app/new_company.h"
 #include "app/tables.h"
 #include "area_calls.h"
 #include "company/company_store.h"
@@ -19,7 +20,6 @@
 #include "delivery/deliver_rules.h"
 #include "fixture.h"
 #include "goods/goods_store.h"
-#include "settings/company_defaults.h"
 #include "stock/stock_engine.h"
 #include "stock/warehouses.h"
 
@@ -58,7 +58,7 @@ class DeliveryTest : public ::testing::Test {
                          "deliver-orders-print"}},
                        f.clock.now);
     company::addMember(*conn, {other, stranger, "Stranger", "", {}, {}}, f.clock.now);
-    settings::seedCompanyDefaults(*conn, shop, f.clock.now);
+    seedNewCompany(*conn, shop, f.clock.now);
     warehouse = stock::seedDefaultWarehouse(*conn, shop, f.clock.now);
     store = "p-store";
     conn->execute(

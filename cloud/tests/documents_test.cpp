@@ -10,6 +10,7 @@
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
 #include "actions/idempotency.h"
+#include "app/new_company.h"
 #include "app/tables.h"
 #include "area_calls.h"
 #include "company/company_store.h"
@@ -17,7 +18,6 @@
 #include "documents/order_prices.h"
 #include "fixture.h"
 #include "goods/goods_store.h"
-#include "settings/company_defaults.h"
 #include "xlsx_text.h"
 
 using namespace pelor;
@@ -57,7 +57,7 @@ class DocumentsTest : public ::testing::Test {
                         {"sales-orders-approve", "sales-orders-query", "sales-orders-delete",
                          "sales-orders-export", "query-orders-all", "query-store-all"}},
                        f.clock.now);
-    settings::seedCompanyDefaults(*conn, shop, f.clock.now);
+    seedNewCompany(*conn, shop, f.clock.now);
     ownerToken = f.services.sessions.issue(*conn, owner).token;
     clerkToken = f.services.sessions.issue(*conn, clerk).token;
     otherToken = f.services.sessions.issue(*conn, other).token;

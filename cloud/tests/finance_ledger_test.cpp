@@ -7,6 +7,7 @@
 
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
+#include "app/new_company.h"
 #include "area_calls.h"
 #include "company/company_store.h"
 #include "finance/accounts.h"
@@ -14,7 +15,6 @@
 #include "finance/subjects.h"
 #include "finance/transfers.h"
 #include "fixture.h"
-#include "settings/company_defaults.h"
 
 using namespace pelor;
 using nlohmann::json;
@@ -46,7 +46,7 @@ class LedgerTest : public ::testing::Test {
     company::addMember(
         *conn, {shop, voider, "Voider", "", {}, {"transf-orders-delete", "query-orders-all"}},
         f.clock.now);
-    settings::seedCompanyDefaults(*conn, shop, f.clock.now);
+    seedNewCompany(*conn, shop, f.clock.now);
     ownerToken = f.services.sessions.issue(*conn, owner).token;
     clerkToken = f.services.sessions.issue(*conn, clerkUid).token;
     voiderToken = f.services.sessions.issue(*conn, voider).token;

@@ -4,11 +4,11 @@
 
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
+#include "app/new_company.h"
 #include "area_calls.h"
 #include "company/company_store.h"
 #include "finance/accounts.h"
 #include "fixture.h"
-#include "settings/company_defaults.h"
 
 using namespace pelor;
 using nlohmann::json;
@@ -32,8 +32,8 @@ class FinanceTest : public ::testing::Test {
     company::addMember(*conn, {shop, owner, "Owner", "", {}, {}}, f.clock.now);
     company::addMember(*conn, {shop, clerk, "Clerk", "", {}, {"account-create", "account-query"}},
                        f.clock.now);
-    settings::seedCompanyDefaults(*conn, shop, f.clock.now);
-    settings::seedCompanyDefaults(*conn, shop, f.clock.now);
+    seedNewCompany(*conn, shop, f.clock.now);
+    seedNewCompany(*conn, shop, f.clock.now);
     ownerToken = f.services.sessions.issue(*conn, owner).token;
     clerkToken = f.services.sessions.issue(*conn, clerk).token;
   }

@@ -8,13 +8,13 @@
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
 #include "actions/idempotency.h"
+#include "app/new_company.h"
 #include "area_calls.h"
 #include "catalog/catalog.h"
 #include "company/company_store.h"
 #include "core/errors.h"
 #include "fixture.h"
 #include "goods/goods_actions.h"
-#include "settings/company_defaults.h"
 #include "settings/settings_actions.h"
 #include "stock/stock_actions.h"
 #include "stock/stock_engine.h"
@@ -37,14 +37,14 @@ class GoodsTest : public ::testing::Test {
   void SetUp() override {
     goods::registerGoodsActions(table);
     stock::registerStockActions(table);
-    settings::registerSettingsActions(table);
+    settings::registerSettingsActions(table, {});
     auto conn = f.db.acquire();
     auto owner = accounts::createUser(*conn, {"owner", "", "", "Owner"}, f.clock.now);
     auto clerk = accounts::createUser(*conn, {"clerk", "", "", "Clerk"}, f.clock.now);
     shop = company::createCompany(*conn, "Shop", owner, f.clock.now);
     company::addMember(*conn, {shop, owner, "Owner", "", {}, {}}, f.clock.now);
     company::addMember(*conn, {shop, clerk, "Clerk", "", {}, {"goods-edit", "price"}}, f.clock.now);
-    settings::seedCompanyDefaults(*conn, shop, f.clock.now);
+    seedNewCompany(*conn, shop, f.clock.now);
     warehouse = *stock::defaultWarehouseId(*conn, shop);
     ownerToken = f.services.sessions.issue(*conn, owner).token;
     clerkToken = f.services.sessions.issue(*conn, clerk).token;
@@ -558,8 +558,8 @@ TEST_F(GoodsTest, WarehouseRulesAndLock) {
 // catalogue's member form offers them.
 TEST_F(GoodsTest, WarehouseRightsLimitListsReadsAndMovements) {
   const auto& offered = catalog::permission_catalogue().at("warehouse_rights");
-  EXPECT_EQ(offered.at("all").at("code"), stock::kAllWarehouses);
-  EXPECT_EQ(offered.at("prefix"), stock::kWarehousePrefix);
+  EXPECT_EQ(offered.at("all").at("code"), company::kAllWarehouses);
+  EXPECT_EQ(offered.at("prefix"), company::kWarehousePrefix);
   ok("stock/warehouse/save", {{"id", ""}, {"data", {{"name", "二号仓库"}, {"state", 1}}}});
   std::string second;
   for (const auto& w : ok("stock/warehouse/list", json::object()))

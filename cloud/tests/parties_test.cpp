@@ -5,12 +5,13 @@
 
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
+#include "app/new_company.h"
+#include "app/tables.h"
 #include "area_calls.h"
 #include "company/company_store.h"
 #include "fixture.h"
 #include "parties/customers.h"
 #include "parties/parties_actions.h"
-#include "settings/company_defaults.h"
 
 using namespace pelor;
 using nlohmann::json;
@@ -27,7 +28,7 @@ class PartiesTest : public ::testing::Test {
   fixture::AreaCalls area{dispatcher, table, shop, ownerToken};
 
   void SetUp() override {
-    parties::registerPartiesActions(table);
+    parties::registerPartiesActions(table, partyLedgers());
     auto conn = f.db.acquire();
     auto owner = accounts::createUser(*conn, {"owner", "", "", "Owner"}, f.clock.now);
     auto clerk = accounts::createUser(*conn, {"clerk", "", "", "Clerk"}, f.clock.now);
@@ -41,7 +42,7 @@ class PartiesTest : public ::testing::Test {
     clerkMid = company::addMember(*conn, {shop, clerk, "Clerk", "", {}, editing}, f.clock.now);
     sellerMid =
         company::addMember(*conn, {shop, seller, "Seller", "", {}, sellerRights}, f.clock.now);
-    settings::seedCompanyDefaults(*conn, shop, f.clock.now);
+    seedNewCompany(*conn, shop, f.clock.now);
     ownerToken = f.services.sessions.issue(*conn, owner).token;
     clerkToken = f.services.sessions.issue(*conn, clerk).token;
     sellerToken = f.services.sessions.issue(*conn, seller).token;

@@ -5,12 +5,13 @@
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
 #include "admin/admin_actions.h"
+#include "app/new_company.h"
+#include "app/tables.h"
 #include "area_calls.h"
 #include "company/company_store.h"
 #include "fixture.h"
 #include "goods/goods_actions.h"
 #include "parties/parties_actions.h"
-#include "settings/company_defaults.h"
 #include "stock/stock_actions.h"
 #include "stock/warehouses.h"
 
@@ -31,7 +32,7 @@ class PickersTest : public ::testing::Test {
   void SetUp() override {
     goods::registerGoodsActions(table);
     stock::registerStockActions(table);
-    parties::registerPartiesActions(table);
+    parties::registerPartiesActions(table, partyLedgers());
     admin::registerAdminActions(table);
     auto conn = f.db.acquire();
     auto owner = accounts::createUser(*conn, {"owner", "", "", "Owner"}, f.clock.now);
@@ -45,7 +46,7 @@ class PickersTest : public ::testing::Test {
         *conn, {shop, clerk, "张店员", "", {}, {"price", "bid-price", "query-store-all", "all-wh"}},
         f.clock.now);
     company::addMember(*conn, {shop, blind, "Blind", "", {}, {"query-store-all"}}, f.clock.now);
-    settings::seedCompanyDefaults(*conn, shop, f.clock.now);
+    seedNewCompany(*conn, shop, f.clock.now);
     warehouse = *stock::defaultWarehouseId(*conn, shop);
     ownerToken = f.services.sessions.issue(*conn, owner).token;
     clerkToken = f.services.sessions.issue(*conn, clerk).token;

@@ -8,6 +8,7 @@
 
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
+#include "app/new_company.h"
 #include "app/schema.h"
 #include "app/tables.h"
 #include "area_calls.h"
@@ -18,7 +19,6 @@
 #include "goods/goods_store.h"
 #include "reports/reports_schema.h"
 #include "reports/sales_facts.h"
-#include "settings/company_defaults.h"
 #include "store/migrations.h"
 
 using namespace pelor;
@@ -59,7 +59,7 @@ class ReportsTest : public ::testing::Test {
                                     {"sales-orders-create", "sales-orders-query", "query-store-all",
                                      "sales-store-report", "sales-member-report"}},
                                    f.clock.now);
-    settings::seedCompanyDefaults(*conn, shop, f.clock.now);
+    seedNewCompany(*conn, shop, f.clock.now);
     ownerToken = f.services.sessions.issue(*conn, owner).token;
     sellerToken = f.services.sessions.issue(*conn, seller).token;
     shopA = party(*conn, "KH000001", "甲超市");

@@ -9,6 +9,7 @@
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
 #include "actions/params.h"
+#include "app/new_company.h"
 #include "app/tables.h"
 #include "area_calls.h"
 #include "company/company_store.h"
@@ -16,7 +17,6 @@
 #include "fixture.h"
 #include "goods/goods_store.h"
 #include "reports/sales_facts.h"
-#include "settings/company_defaults.h"
 #include "settle_invariants.h"
 
 using namespace pelor;
@@ -76,7 +76,7 @@ class SettlementTest : public ::testing::Test {
     company::addMember(
         *conn, {shop, picker, "Picker", "", {}, {"receipt-orders-create", "query-orders-all"}},
         f.clock.now);
-    settings::seedCompanyDefaults(*conn, shop, f.clock.now);
+    seedNewCompany(*conn, shop, f.clock.now);
     ownerToken = f.services.sessions.issue(*conn, owner).token;
     cashierToken = f.services.sessions.issue(*conn, cashier).token;
     approverToken = f.services.sessions.issue(*conn, approver).token;

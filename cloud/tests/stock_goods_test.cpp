@@ -7,11 +7,11 @@
 
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
+#include "app/new_company.h"
 #include "area_calls.h"
 #include "company/company_store.h"
 #include "fixture.h"
 #include "goods/goods_actions.h"
-#include "settings/company_defaults.h"
 #include "stock/stock_actions.h"
 #include "stock/stock_engine.h"
 #include "stock/warehouses.h"
@@ -37,7 +37,7 @@ class StockGoodsTest : public ::testing::Test {
     auto owner = accounts::createUser(*conn, {"owner", "", "", "Owner"}, f.clock.now);
     shop = company::createCompany(*conn, "Shop", owner, f.clock.now);
     company::addMember(*conn, {shop, owner, "Owner", "", {}, {}}, f.clock.now);
-    settings::seedCompanyDefaults(*conn, shop, f.clock.now);
+    seedNewCompany(*conn, shop, f.clock.now);
     main = *stock::defaultWarehouseId(*conn, shop);
     ownerToken = f.services.sessions.issue(*conn, owner).token;
     ok("stock/warehouse/save", {{"id", ""}, {"data", {{"name", "二号仓库"}}}});

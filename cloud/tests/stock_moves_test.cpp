@@ -5,12 +5,12 @@
 
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
+#include "app/new_company.h"
 #include "app/tables.h"
 #include "area_calls.h"
 #include "company/company_store.h"
 #include "fixture.h"
 #include "goods/goods_store.h"
-#include "settings/company_defaults.h"
 #include "stock/stock_engine.h"
 #include "stock/warehouses.h"
 
@@ -55,7 +55,7 @@ class StockMovesTest : public ::testing::Test {
                         {"all-wh", "stock-transfer-query", "transfer-orders-approve",
                          "stock-invetak-approve", "query-orders-all", "transfer-orders-delete"}},
                        f.clock.now);
-    settings::seedCompanyDefaults(*conn, shop, f.clock.now);
+    seedNewCompany(*conn, shop, f.clock.now);
     ownerToken = f.services.sessions.issue(*conn, owner).token;
     clerkToken = f.services.sessions.issue(*conn, clerk).token;
     approverToken = f.services.sessions.issue(*conn, approver).token;

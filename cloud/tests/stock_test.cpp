@@ -11,12 +11,12 @@
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
 #include "actions/idempotency.h"
+#include "app/new_company.h"
 #include "app/tables.h"
 #include "area_calls.h"
 #include "company/company_store.h"
 #include "fixture.h"
 #include "goods/goods_store.h"
-#include "settings/company_defaults.h"
 #include "settings/numbering.h"
 #include "stock/stock_engine.h"
 #include "stock/warehouses.h"
@@ -41,7 +41,7 @@ class StockTest : public ::testing::Test {
     auto clerk = accounts::createUser(*conn, {"clerk", "", "", "clerk"}, f.clock.now);
     shop = company::createCompany(*conn, "Shop", ownerUid, f.clock.now);
     company::addMember(*conn, {shop, ownerUid, "Owner", "", {}, {}}, f.clock.now);
-    settings::seedCompanyDefaults(*conn, shop, f.clock.now);
+    seedNewCompany(*conn, shop, f.clock.now);
     whA = stock::seedDefaultWarehouse(*conn, shop, f.clock.now);
     whB = "b00000000000000000000000";
     conn->execute(

@@ -8,7 +8,6 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "services/services.h"
-#include "settings/company_defaults.h"
 
 namespace pelor::actions {
 namespace {
@@ -30,7 +29,7 @@ std::string freshUsername(store::Connection& conn) {
   }
 }
 
-nlohmann::json registerCompany(Call& call) {
+nlohmann::json registerCompany(Call& call, CompanySeed seedCompany) {
   auto companyName = nameBetween(call.data, "companyName", 2, 16, "名称长度 2-16个字符");
   auto contact = nameBetween(call.data, "contact", 2, 16, "联系人长度在 2-16个字符");
   auto mobile = text::trim(textField(call.data, "mobile"));
@@ -59,7 +58,7 @@ nlohmann::json registerCompany(Call& call) {
     auto userId = accounts::createUser(call.conn, user, now);
     auto companyId = company::createCompany(call.conn, companyName, userId, now);
     company::addMember(call.conn, {companyId, userId, contact, mobile, {}, {}}, now);
-    settings::seedCompanyDefaults(call.conn, companyId, now);
+    seedCompany(call.conn, companyId, now);
     accounts::setDefaultCompany(call.conn, userId, companyId, now);
     return {{"username", username}, {"password", password}, {"mobile", mobile}};
   });
@@ -93,8 +92,9 @@ nlohmann::json checkLoginQrCode(Call& call) {
 
 }  // namespace
 
-void registerLoginActions(ActionTable& table) {
-  table.add("login/register", publicAccess(), Tx::Own, registerCompany);
+void registerLoginActions(ActionTable& table, CompanySeed seedCompany) {
+  table.add("login/register", publicAccess(), Tx::Own,
+            [seedCompany](Call& call) { return registerCompany(call, seedCompany); });
   table.add("login/checkRegister", publicAccess(), Tx::Read, checkRegister);
   table.add("login/createWxAppLoginQrCode", publicAccess(), Tx::Write, createLoginQrCode);
   table.add("login/checkScanWxAppQrCode", publicAccess(), Tx::Write, checkLoginQrCode);

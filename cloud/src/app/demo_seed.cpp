@@ -1,9 +1,9 @@
 #include "app/demo_seed.h"
 
 #include "accounts/user_store.h"
+#include "app/new_company.h"
 #include "catalog/catalog.h"
 #include "company/company_store.h"
-#include "settings/company_defaults.h"
 
 namespace pelor {
 namespace {
@@ -38,7 +38,7 @@ std::string ensureCompany(store::Connection& conn, const std::string& name,
     company::addMember(conn, {*id, creatorUid, creatorName, "", {}, {}}, now);
   }
   // Also on every start, so demo folders made before a default existed receive it.
-  settings::seedCompanyDefaults(conn, *id, now);
+  seedNewCompany(conn, *id, now);
   return *id;
 }
 

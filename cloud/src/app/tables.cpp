@@ -4,11 +4,14 @@
 
 #include "actions/function_tables.h"
 #include "admin/admin_actions.h"
+#include "app/new_company.h"
 #include "catalog/catalog.h"
+#include "delivery/courier_settings.h"
 #include "delivery/delivery_actions.h"
 #include "documents/documents_actions.h"
-#include "files/file_actions.h"
+#include "documents/order_balances.h"
 #include "finance/accounts.h"
+#include "finance/advance_balances.h"
 #include "finance/daily_records.h"
 #include "finance/settle_actions.h"
 #include "finance/subjects.h"
@@ -23,18 +26,22 @@
 
 namespace pelor {
 
+parties::BalanceSources partyLedgers() {
+  return {documents::tradeFigures, finance::advanceFigures};
+}
+
 transport::Tables buildTables() {
   transport::Tables tables;
   auto& app = tables.functions["pelor-app"];
   actions::registerUserActions(app);
-  actions::registerLoginActions(app);
+  actions::registerLoginActions(app, seedNewCompany);
   actions::registerCommonActions(app);
   actions::registerMenuActions(app);
   goods::registerGoodsActions(app);
   stock::registerStockActions(app);
-  settings::registerSettingsActions(app);
+  settings::registerSettingsActions(app, {delivery::courierSecretGroup()});
   admin::registerAdminActions(app);
-  parties::registerPartiesActions(app);
+  parties::registerPartiesActions(app, partyLedgers());
   finance::registerFinanceActions(app);
   finance::registerSettleActions(app);
   finance::registerSettleReportActions(app);
@@ -44,7 +51,7 @@ transport::Tables buildTables() {
   documents::registerDocumentsActions(app);
   printing::registerPrintingActions(app);
   delivery::registerDeliveryActions(app);
-  files::registerFileActions(app);
+  actions::registerFileActions(app);
   reports::registerReportActions(app);
   documents::registerCommonFunctionActions(tables.functions["pelor-common"]);
   objects::registerUniIdCo(tables.objects["uni-id-co"]);

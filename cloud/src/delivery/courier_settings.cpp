@@ -106,6 +106,10 @@ json mergedSettings(const json& stored, const json& sent) {
   return out;
 }
 
+settings::SecretGroup courierSecretGroup() {
+  return {kSettingGroup, maskedSettings, mergedSettings};
+}
+
 std::string courierToken(store::Connection& conn, const std::string& companyId) {
   auto group = settings::settingGroup(conn, companyId, kSettingGroup);
   auto token = group.value("cnToken", json(""));

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "settings/setting_groups.h"
 #include "store/database.h"
 
 namespace pelor::delivery {
@@ -19,6 +20,9 @@ nlohmann::json maskedSettings(const nlohmann::json& stored);
 // masked secret taken from `stored` (partner accounts matched by courier code). Refuses a
 // malformed field.
 nlohmann::json mergedSettings(const nlohmann::json& stored, const nlohmann::json& sent);
+
+// The group as the settings actions guard it (what app/ hands them).
+settings::SecretGroup courierSecretGroup();
 
 // The company's Cainiao token, "" when none.
 std::string courierToken(store::Connection& conn, const std::string& companyId);

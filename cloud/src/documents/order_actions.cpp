@@ -220,7 +220,7 @@ json act(Call& call, const OrderKind& kind, OrderAct what) {
         // Undoing the stock step voids every live stock document made from the order; the
         // engine gives the quantities back and returns the order to approved.
         stock::undoOrderStock(call.conn, call.member->companyId, row.text("_id"),
-                              stock::WarehouseRights::of(*call.member),
+                              company::WarehouseRights::of(*call.member),
                               call.services.clock.nowMs());
         if (auto now = requireOrder(call, kind); now.integer("state") != 1) moveState(call, now, 1);
         break;
@@ -297,7 +297,7 @@ json applyStock(Call& call, const OrderKind& kind) {
   doc.createUname = call.member->memberName;
   doc.relOrdersType = kind.type;
   doc.relOrdersId = row.text("_id");
-  doc.rights = stock::WarehouseRights::of(*call.member);
+  doc.rights = company::WarehouseRights::of(*call.member);
   for (const auto& l : call.conn.query(
            "SELECT * FROM orders_goods WHERE company_id = ? AND orders_id = ? AND goods_id <> '' "
            "AND base_cnt <> stock_base_cnt ORDER BY seq",

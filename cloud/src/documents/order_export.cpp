@@ -7,19 +7,19 @@
 
 #include "actions/params.h"
 #include "actions/records.h"
+#include "actions/xlsx_export.h"
 #include "core/company_calendar.h"
 #include "core/errors.h"
 #include "core/money.h"
 #include "documents/documents_actions.h"
 #include "documents/order_store.h"
-#include "files/xlsx_export.h"
 #include "services/services.h"
 
 namespace pelor::documents {
 namespace {
 
 using actions::Call;
-using files::SheetCell;
+using actions::SheetCell;
 using nlohmann::json;
 
 constexpr int64_t kMaxOrders = 20'000;
@@ -104,16 +104,16 @@ json exportOrders(Call& call, const OrderKind& kind) {
   }
 
   auto words = wordsOf(kind);
-  files::Sheet head{
+  actions::Sheet head{
       words.name,
       {"业务单号", "订单日期", words.party, "商品件数", "订单金额", words.settle + "状态",
        words.settle + "金额", "制单人", "业务员", "备注", "状态"},
       {}};
   if (costs) head.titles.insert(head.titles.end(), {"成本金额", "利润金额"});
-  files::Sheet body{"商品明细",
-                    {"业务单号", "订单日期", words.party, "商品名称", "商品编号", "规格属性",
-                     "单位", "数量", "单价", "金额", "备注"},
-                    {}};
+  actions::Sheet body{"商品明细",
+                      {"业务单号", "订单日期", words.party, "商品名称", "商品编号", "规格属性",
+                       "单位", "数量", "单价", "金额", "备注"},
+                      {}};
   if (costs) body.titles.insert(body.titles.end(), {"成本金额", "利润金额"});
   for (const auto& o : orders) {
     auto no = o.text("orders_no");
@@ -164,9 +164,9 @@ json exportOrders(Call& call, const OrderKind& kind) {
     }
     head.rows.push_back(std::move(row));
   }
-  std::vector<files::Sheet> sheets = {std::move(head)};
+  std::vector<actions::Sheet> sheets = {std::move(head)};
   if (detail) sheets.push_back(std::move(body));
-  return files::exportSheets(call, sheets, "orders", words.name + ".xlsx");
+  return actions::exportSheets(call, sheets, "orders", words.name + ".xlsx");
 }
 
 }  // namespace pelor::documents

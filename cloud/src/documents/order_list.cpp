@@ -4,10 +4,10 @@
 #include "core/errors.h"
 #include "core/json_text.h"
 #include "documents/documents_actions.h"
-#include "documents/list_counts.h"
 #include "documents/order_store.h"
 #include "documents/order_visibility.h"
 #include "services/services.h"
+#include "store/count_cache.h"
 #include "store/dialect.h"
 
 namespace pelor::documents {
@@ -211,6 +211,17 @@ std::vector<std::string> orderReaderCodes(const OrderKind& kind) {
 
 namespace {
 
+// The version of the company's documents of a kind as the transaction sees it (table
+// orders_version, -1 before the first write): the lists' counts are kept with it.
+store::Statement ordersVersionRead(const std::string& companyId, const std::string& ordersType) {
+  return {"SELECT version FROM orders_version WHERE company_id = ? AND orders_type = ?",
+          {companyId, ordersType}};
+}
+
+int64_t ordersVersionOf(const store::Rows& answer) {
+  return answer.empty() ? -1 : answer.front().integer("version");
+}
+
 // The version of the documents and the page, in one round trip.
 std::vector<store::Statement> versionAndPage(const Call& call, const OrderKind& kind,
                                              const Filter& f) {
@@ -237,7 +248,7 @@ json listOrders(Call& call, const OrderKind& kind) {
   if (!readsOrders(call, kind)) throw err::forbidden();
   auto f = filterOf(call, kind);
   auto& counts = call.services.orderCounts;
-  auto key = f.ownColumns ? ListCounts::keyOf(f.where, f.params) : std::string();
+  auto key = f.ownColumns ? store::CountCache::keyOf(f.where, f.params) : std::string();
   // The count, in the same snapshot as the page, only when none is kept for this version. A
   // page read in index order keeps its plan; a count, whose plan depends on how many rows the
   // values find, is planned for them.

@@ -7,7 +7,9 @@
 #include "actions/idempotency.h"
 #include "actions/keyword_page.h"
 #include "actions/params.h"
+#include "actions/pictures.h"
 #include "actions/records.h"
+#include "company/warehouse_rights.h"
 #include "core/errors.h"
 #include "core/money.h"
 #include "files/file_storage.h"
@@ -18,7 +20,6 @@
 #include "services/services.h"
 #include "settings/numbering.h"
 #include "stock/stock_engine.h"
-#include "stock/warehouse_rights.h"
 
 namespace pelor::goods {
 namespace {
@@ -61,7 +62,7 @@ std::string fileBase(const Call& call) { return call.baseUrl + "/file/"; }
 // Initial stock rows of warehouses the member may not use are not shown to him, so his save
 // keeps them as stored.
 void keepHiddenStock(Call& call, const std::string& goodsId, GoodsInput& input) {
-  auto rights = stock::WarehouseRights::of(*call.member);
+  auto rights = company::WarehouseRights::of(*call.member);
   if (rights.all) return;
   for (const auto& row : input.stock) rights.require(row.warehouseId);
   if (goodsId.empty()) return;
@@ -82,7 +83,7 @@ void keepHiddenStock(Call& call, const std::string& goodsId, GoodsInput& input) 
 // customer).
 std::vector<json> read(Call& call, const std::vector<std::string>& ids) {
   auto warehouseId = actions::textField(call.data, "warehouseId");
-  auto rights = stock::WarehouseRights::of(*call.member);
+  auto rights = company::WarehouseRights::of(*call.member);
   if (!warehouseId.empty()) rights.require(warehouseId);
   auto storeId = actions::textField(call.data, "storeId");
   if (!storeId.empty() && !parties::customerVisible(call, storeId)) storeId.clear();
@@ -98,7 +99,9 @@ std::vector<json> read(Call& call, const std::vector<std::string>& ids) {
 GoodsFilter goodsFilter(const Call& call) {
   const auto& company = call.member->companyId;
   auto source = keywordSource(call.conn.dialect(), actions::textField(call.data, "keyword"));
-  GoodsFilter filter{source.from, " WHERE g.company_id = ? AND g.deleted = 0", {company},
+  GoodsFilter filter{source.from,
+                     " WHERE g.company_id = ? AND g.deleted = 0",
+                     {company},
                      !source.condition.sql.empty()};
   auto& where = filter.where;
   auto& params = filter.params;
@@ -117,7 +120,7 @@ GoodsFilter goodsFilter(const Call& call) {
   }
   auto warehouseId = actions::textField(call.data, "warehouseId");
   if (actions::flagField(call.data, "filterStockEmpty")) {
-    auto permitted = stock::WarehouseRights::of(*call.member).filter("s.warehouse_id");
+    auto permitted = company::WarehouseRights::of(*call.member).filter("s.warehouse_id");
     where +=
         " AND EXISTS (SELECT 1 FROM stock s WHERE s.company_id = g.company_id AND "
         "s.goods_id = g._id AND s.remain_count > 0" +
@@ -219,7 +222,7 @@ void bookInitialStock(Call& call, const GoodsInput& input, const Saved& saved) {
       doc.remark = "期初库存";
       doc.createUid = call.userId();
       doc.createUname = call.member->memberName;
-      doc.rights = stock::WarehouseRights::of(*call.member);
+      doc.rights = company::WarehouseRights::of(*call.member);
     }
     doc.lines.push_back({.goodsId = saved.id,
                          .skuId = skuId,
@@ -266,7 +269,7 @@ std::any prepareSave(Call& call) {
     PreparedSave out;
     auto input = readGoods(goodsData(call), [&](const std::string& address) {
       out.pictures.push_back(address);
-      return ownPicture(call, address);
+      return actions::ownPicture(call, address);
     });
     out.draft = draftGoods(std::move(input));
     return out;
@@ -280,11 +283,12 @@ std::any prepareSave(Call& call) {
 GoodsDraft draftOf(Call& call) {
   if (auto* prepared = std::any_cast<PreparedSave>(&call.prepared)) {
     // A picture file removed since the prepare step is refused as it would have been then.
-    for (const auto& address : prepared->pictures) ownPicture(call, address);
+    for (const auto& address : prepared->pictures) actions::ownPicture(call, address);
     return std::move(prepared->draft);
   }
-  return draftGoods(readGoods(
-      goodsData(call), [&](const std::string& address) { return ownPicture(call, address); }));
+  return draftGoods(readGoods(goodsData(call), [&](const std::string& address) {
+    return actions::ownPicture(call, address);
+  }));
 }
 
 json saveGoods(Call& call) {
@@ -314,20 +318,6 @@ json deleteGoods(Call& call) {
   return nullptr;
 }
 
-std::string percentDecoded(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-      out.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
-      i += 2;
-    } else {
-      out.push_back(s[i]);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 // Members without a price right do not see that price, nor the cost without "cost-price".
@@ -345,24 +335,6 @@ void stripPrices(const actions::Call& call, nlohmann::json& goods) {
   drop("price", {"last_price", "store_prices"});
   drop("bid-price", {"last_bid_price"});
   drop("cost-price", {"cost_price", "cost_amount"});
-}
-
-std::string ownPicture(const Call& call, const std::string& address) {
-  // Whatever host the page used, the address must name a file this server stored for the
-  // company; outside addresses and paths are refused.
-  auto at = address.find("/file/");
-  auto scheme = address.find("://");
-  bool shapeOk = at != std::string::npos &&
-                 (at == 0 || (scheme != std::string::npos && address.find('/', scheme + 3) == at));
-  if (shapeOk) {
-    auto path = address.substr(at + 6);
-    path = path.substr(0, path.find_first_of("?#"));
-    auto safe = files::FileStorage::safePath(percentDecoded(path));
-    if (safe && safe->rfind("cloud-file/" + call.member->companyId + "/", 0) == 0 &&
-        call.services.files.locate(*safe))
-      return *safe;
-  }
-  throw err::badParam("图片地址无效，请重新上传");
 }
 
 Saved saveChecked(Call& call, const std::string& goodsId, GoodsInput input) {

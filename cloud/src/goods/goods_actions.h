@@ -24,8 +24,6 @@ GoodsFilter goodsFilter(const actions::Call& call);
 Saved saveChecked(actions::Call& call, const std::string& goodsId, GoodsInput input);
 // Leaves out the prices the member holds no right to see.
 void stripPrices(const actions::Call& call, nlohmann::json& goods);
-// Turns an address the page sends into a storage path of this company, or refuses it.
-std::string ownPicture(const actions::Call& call, const std::string& address);
 
 // Defined with the import and export (goods_transfer.cpp).
 nlohmann::json importGoods(actions::Call& call);

@@ -179,7 +179,7 @@ void putPrices(json& out, const store::Row& r) {
     out[key] = money::storedToFen(r.integer(key));
 }
 
-void dropUnpermittedStock(json& doc, const stock::WarehouseRights& rights) {
+void dropUnpermittedStock(json& doc, const company::WarehouseRights& rights) {
   if (rights.all || !doc.contains("stock_datas")) return;
   json kept = json::array();
   for (auto& row : doc["stock_datas"])

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "company/warehouse_rights.h"
 #include "goods/goods_record.h"
-#include "stock/warehouse_rights.h"
 #include "store/database.h"
 
 namespace pelor::goods {
@@ -43,9 +43,9 @@ Saved writeGoods(store::Connection& conn, const std::string& companyId, const st
 // path into the address answered to the page.
 struct ReadContext {
   std::string companyId;
-  std::string fileBase;           // "http://host/file/"
-  std::string warehouseId;        // stock_num of that warehouse only, "" for all
-  stock::WarehouseRights rights;  // stock of other warehouses is neither summed nor shown
+  std::string fileBase;             // "http://host/file/"
+  std::string warehouseId;          // stock_num of that warehouse only, "" for all
+  company::WarehouseRights rights;  // stock of other warehouses is neither summed nor shown
 };
 std::vector<nlohmann::json> readGoods(store::Connection& conn, const ReadContext& ctx,
                                       const std::vector<std::string>& ids);

@@ -6,15 +6,16 @@
 #include <map>
 
 #include "actions/params.h"
+#include "actions/pictures.h"
+#include "actions/xlsx_export.h"
+#include "company/warehouse_rights.h"
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/money.h"
 #include "core/text.h"
-#include "files/xlsx_export.h"
 #include "goods/goods_actions.h"
 #include "goods/goods_schema.h"
 #include "services/services.h"
-#include "stock/warehouse_rights.h"
 #include "stock/warehouses.h"
 
 namespace pelor::goods {
@@ -244,7 +245,8 @@ json importGoods(Call& call) {
         throw err::badParam("商品编号与第" + std::to_string(codes[code]) + "行重复：" + code);
       if (!code.empty() && liveGoodsByCode(call.conn, call.member->companyId, code))
         throw err::badParam("商品编号已存在：" + code);
-      auto input = readGoods(record, [&](const std::string& a) { return ownPicture(call, a); });
+      auto input =
+          readGoods(record, [&](const std::string& a) { return actions::ownPicture(call, a); });
       if (errors.empty()) saveChecked(call, "", std::move(input));
       ++imported;
     } catch (const BizError& e) {
@@ -297,7 +299,8 @@ json scaledRow(const json& base, const json& unit) {
 std::vector<json> sheetRows(const json& g) {
   std::vector<json> rows(g["sku_datas"].begin(), g["sku_datas"].end());
   auto rowsOfUnit = [&](const json& unit) {
-    return std::count_if(rows.begin(), rows.end(), [&](const json& r) { return r["unit"] == unit; });
+    return std::count_if(rows.begin(), rows.end(),
+                         [&](const json& r) { return r["unit"] == unit; });
   };
   for (const auto& u : g.value("unit_list", json::array())) {
     if (u["unit"] == g["unit"] || rowsOfUnit(u["unit"]) > 0) continue;
@@ -339,8 +342,8 @@ void writeGoodsRows(Sheet& sheet, const json& g, const std::map<std::string, jso
 
 }  // namespace
 
-// Writes the chosen goods (`ids`, else every goods the list's filter finds) as a workbook in the template's
-// layout, so an export can be imported again, and answers where to fetch it.
+// Writes the chosen goods (`ids`, else every goods the list's filter finds) as a workbook in the
+// template's layout, so an export can be imported again, and answers where to fetch it.
 json exportGoods(Call& call) {
   const auto& company = call.member->companyId;
   std::vector<std::string> ids;
@@ -352,14 +355,14 @@ json exportGoods(Call& call) {
     }
   } else {
     auto filter = goodsFilter(call);
-    for (const auto& r :
-         call.conn.query("SELECT g._id FROM " + filter.from + filter.where +
-                             " ORDER BY g.create_time, g._id LIMIT " + std::to_string(kMaxExport + 1),
-                         filter.params))
+    for (const auto& r : call.conn.query("SELECT g._id FROM " + filter.from + filter.where +
+                                             " ORDER BY g.create_time, g._id LIMIT " +
+                                             std::to_string(kMaxExport + 1),
+                                         filter.params))
       ids.push_back(r.text("_id"));
   }
   if (ids.size() > kMaxExport) throw err::badParam("导出商品过多，请分批导出");
-  auto rights = stock::WarehouseRights::of(*call.member);
+  auto rights = company::WarehouseRights::of(*call.member);
   auto permitted = rights.filter("warehouse_id");
   store::Params stockParams{company};
   stockParams.insert(stockParams.end(), permitted.params.begin(), permitted.params.end());
@@ -370,7 +373,7 @@ json exportGoods(Call& call) {
                                        stockParams))
     stock[r.text("goods_id") + "|" + r.text("sku_id")] = money::storedToQty(r.integer("remain"));
 
-  files::XlsxExport file;
+  actions::XlsxExport file;
   Sheet sheet{workbook_add_worksheet(file.workbook(), "商品数据")};
   worksheet_write_string(sheet.ws, 0, 0, "商品数据", nullptr);
   for (int c = 0; c < 13; ++c) worksheet_write_string(sheet.ws, 1, c, kTitles[c], nullptr);

@@ -160,7 +160,7 @@ json exportStore(Call& call) {
   auto rows = call.conn.query(
       "SELECT p.*" + f.from("store") + " ORDER BY p.create_time, p._id LIMIT 20001", f.params);
   if (rows.size() > 20000) throw err::badParam("导出客户过多，请分批导出");
-  auto records = readCustomers(call, rows, false);
+  auto records = readCustomers(call, rows, nullptr);
 
   auto tmp =
       std::filesystem::temp_directory_path() / ("pelor-export-" + crypto::randomHex(8) + ".xlsx");

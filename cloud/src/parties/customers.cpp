@@ -72,16 +72,17 @@ std::vector<std::string> idList(const json& data, const char* key, std::size_t m
   return ids;
 }
 
-json listCustomers(Call& call) {
+json listCustomers(Call& call, const BalanceSources& ledgers) {
   auto listed = listPage(call.conn, "store", call.member->companyId, customerFilter(call),
                          actions::pagingOf(call.data));
-  auto records = readCustomers(call, listed.rows, actions::flagField(call.data, "hasAccount"));
+  auto withAccount = actions::flagField(call.data, "hasAccount");
+  auto records = readCustomers(call, listed.rows, withAccount ? &ledgers : nullptr);
   return actions::pageAnswer(json(std::move(records)), listed.total);
 }
 
-json getCustomer(Call& call) {
+json getCustomer(Call& call, const BalanceSources& ledgers) {
   auto row = visibleCustomer(call, actions::textField(call.data, "storeId"));
-  return readCustomers(call, {row}, true).front();
+  return readCustomers(call, {row}, &ledgers).front();
 }
 
 int64_t discountRate(const json& data) {
@@ -131,11 +132,11 @@ json saveCustomer(Call& call) {
            writeCustomer(call.conn, call.member->companyId, id, in, call.services.clock.nowMs())}};
 }
 
-json removeCustomer(Call& call) {
+json removeCustomer(Call& call, const BalanceSources& ledgers) {
   const auto& company = call.member->companyId;
   auto id = actions::textField(call.data, "storeId");
   checkMayChange(call, visibleCustomer(call, id).text("create_mid"));
-  if (!figuresOf(call.conn, company, PartyType::Customer, {id})[id].isZero())
+  if (!figuresOf(call.conn, company, PartyType::Customer, {id}, ledgers)[id].isZero())
     throw err::refused("该客户还有欠款或余额，不能删除");
   // Soft delete: documents keep naming the customer, and its code is free again.
   call.conn.execute(
@@ -260,7 +261,8 @@ Filter customerFilter(Call& call) {
   return f;
 }
 
-std::vector<json> readCustomers(Call& call, const store::Rows& rows, bool withAccount) {
+std::vector<json> readCustomers(Call& call, const store::Rows& rows,
+                                const BalanceSources* ledgers) {
   const auto& company = call.member->companyId;
   std::vector<std::string> ids;
   for (const auto& r : rows) ids.push_back(r.text("_id"));
@@ -283,8 +285,8 @@ std::vector<json> readCustomers(Call& call, const store::Rows& rows, bool withAc
       members[r.text("_id")] = r.text("name");
   }
   auto groups = groupNames(call.conn, company, kType);
-  auto figures = withAccount ? figuresOf(call.conn, company, PartyType::Customer, ids)
-                             : std::map<std::string, Figures>{};
+  auto figures = ledgers ? figuresOf(call.conn, company, PartyType::Customer, ids, *ledgers)
+                         : std::map<std::string, Figures>{};
   auto fileBase = call.baseUrl + "/file/";
   std::vector<json> out;
   for (const auto& r : rows) {
@@ -303,18 +305,22 @@ std::vector<json> readCustomers(Call& call, const store::Rows& rows, bool withAc
     row["cate_names"] = std::move(cateNames);
     row["tag_ids"] = tagIds.count(id) ? tagIds[id] : json::array();
     row["tags"] = tagNames.count(id) ? tagNames[id] : json::array();
-    if (withAccount) row["account"] = accountJson(figures[id]);
+    if (ledgers) row["account"] = accountJson(figures[id]);
     out.push_back(std::move(row));
   }
   return out;
 }
 
-void registerCustomerActions(actions::ActionTable& table) {
+void registerCustomerActions(actions::ActionTable& table, const BalanceSources& ledgers) {
   using actions::Tx;
-  table.add("store/index/listStore", actions::anyMember(), Tx::Read, listCustomers);
-  table.add("store/index/getStore", actions::anyMember(), Tx::Read, getCustomer);
+  auto withLedgers = [ledgers](json (*handler)(Call&, const BalanceSources&)) {
+    return [ledgers, handler](Call& call) { return handler(call, ledgers); };
+  };
+  table.add("store/index/listStore", actions::anyMember(), Tx::Read, withLedgers(listCustomers));
+  table.add("store/index/getStore", actions::anyMember(), Tx::Read, withLedgers(getCustomer));
   table.add("store/index/saveStore", actions::anyOf({"store-edit"}), Tx::Write, saveCustomer);
-  table.add("store/index/deleteStore", actions::anyOf({"store-delete"}), Tx::Write, removeCustomer);
+  table.add("store/index/deleteStore", actions::anyOf({"store-delete"}), Tx::Write,
+            withLedgers(removeCustomer));
   table.add("store/index/setStoreTags", actions::anyOf({"store-edit"}), Tx::Write, setTags);
   table.add("store/index/setStoreCates", actions::anyOf({"store-edit"}), Tx::Write, setCates);
   table.add("store/index/importStore", actions::anyOf({"store-import"}), Tx::Write, importStore);

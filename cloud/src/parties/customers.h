@@ -40,7 +40,8 @@ std::string writeCustomer(store::Connection& conn, const std::string& companyId,
                           const std::string& id, const CustomerInput& in, int64_t nowMs);
 // Live customers the caller may see, filtered as the list is; the SQL selects `p.*` from store p.
 Filter customerFilter(actions::Call& call);
+// With `ledgers` each record carries its balances (`account`), without them none.
 std::vector<nlohmann::json> readCustomers(actions::Call& call, const store::Rows& rows,
-                                          bool withAccount);
+                                          const BalanceSources* ledgers);
 
 }  // namespace pelor::parties

@@ -4,9 +4,9 @@
 
 namespace pelor::parties {
 
-void registerPartiesActions(actions::ActionTable& table) {
-  registerCustomerActions(table);
-  registerSupplierActions(table);
+void registerPartiesActions(actions::ActionTable& table, const BalanceSources& ledgers) {
+  registerCustomerActions(table, ledgers);
+  registerSupplierActions(table, ledgers);
   registerGroupActions(table);
 }
 

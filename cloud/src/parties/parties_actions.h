@@ -2,12 +2,14 @@
 // Action tables of the customer and supplier area (store/*, supplierv2/*, system/category/*,
 // system/tag/*, system/area/*).
 #include "actions/action_table.h"
+#include "parties/party_balances.h"
 
 namespace pelor::parties {
 
-void registerPartiesActions(actions::ActionTable& table);
-void registerCustomerActions(actions::ActionTable& table);
-void registerSupplierActions(actions::ActionTable& table);
+// `ledgers`: what a party's balances are summed from besides its opening debt.
+void registerPartiesActions(actions::ActionTable& table, const BalanceSources& ledgers);
+void registerCustomerActions(actions::ActionTable& table, const BalanceSources& ledgers);
+void registerSupplierActions(actions::ActionTable& table, const BalanceSources& ledgers);
 
 // Defined with the customer import and export (customer_transfer.cpp).
 nlohmann::json importStore(actions::Call& call);

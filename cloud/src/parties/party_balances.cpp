@@ -1,8 +1,6 @@
 #include "parties/party_balances.h"
 
 #include "core/money.h"
-#include "documents/order_balances.h"
-#include "finance/advance_balances.h"
 
 namespace pelor::parties {
 namespace {
@@ -26,12 +24,6 @@ void openingDebt(store::Connection& conn, const std::string& companyId, PartyTyp
     out[r.text("_id")].initialArrears += r.integer("initial_arrears");
 }
 
-const std::vector<BalanceSource>& sources() {
-  static const std::vector<BalanceSource> all = {openingDebt, documents::tradeFigures,
-                                                 finance::advanceFigures};
-  return all;
-}
-
 }  // namespace
 
 bool Figures::isZero() const {
@@ -39,11 +31,13 @@ bool Figures::isZero() const {
 }
 
 std::map<std::string, Figures> figuresOf(store::Connection& conn, const std::string& companyId,
-                                         PartyType type, const std::vector<std::string>& ids) {
+                                         PartyType type, const std::vector<std::string>& ids,
+                                         const BalanceSources& ledgers) {
   std::map<std::string, Figures> out;
   for (const auto& id : ids) out[id];
   if (ids.empty()) return out;
-  for (auto source : sources()) source(conn, companyId, type, ids, out);
+  openingDebt(conn, companyId, type, ids, out);
+  for (auto ledger : ledgers) ledger(conn, companyId, type, ids, out);
   return out;
 }
 

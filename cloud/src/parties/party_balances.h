@@ -30,10 +30,15 @@ struct Figures {
 using BalanceSource = void (*)(store::Connection& conn, const std::string& companyId,
                                PartyType type, const std::vector<std::string>& ids,
                                std::map<std::string, Figures>& out);
+// The ledgers that add to a party's figures after its opening debt. They are kept by areas above
+// this one (the trade documents' open amounts, finance's advances), so app/ hands them in when it
+// registers the actions (app/tables.h).
+using BalanceSources = std::vector<BalanceSource>;
 
-// Figures of every id (zero for unknown ids), summed over all balance sources.
+// Figures of every id (zero for unknown ids): the opening debt and every ledger's part.
 std::map<std::string, Figures> figuresOf(store::Connection& conn, const std::string& companyId,
-                                         PartyType type, const std::vector<std::string>& ids);
+                                         PartyType type, const std::vector<std::string>& ids,
+                                         const BalanceSources& ledgers);
 
 // The `BizAccount` answer: fen on the wire, with the derived totals.
 nlohmann::json accountJson(const Figures& f);

@@ -5,13 +5,13 @@
 
 #include "actions/keyword_page.h"
 #include "actions/params.h"
+#include "actions/pictures.h"
 #include "actions/records.h"
 #include "core/errors.h"
 #include "core/money.h"
 #include "core/pinyin.h"
 #include "core/text.h"
 #include "files/file_storage.h"
-#include "goods/goods_actions.h"
 #include "parties/parties_schema.h"
 #include "settings/numbering.h"
 
@@ -121,7 +121,7 @@ PartyForm readPartyForm(const actions::Call& call, const PartyKind& kind, const 
   if (pictures.size() > 3) throw err::badParam("最多上传3张图片");
   for (const auto& address : pictures) {
     if (!address.is_string()) throw err::badParam("参数格式错误: imgs");
-    imgs.push_back(goods::ownPicture(call, address.get<std::string>()));
+    imgs.push_back(actions::ownPicture(call, address.get<std::string>()));
   }
   doc["img"] = imgs.empty() ? json("") : imgs[0];
   doc["imgs"] = std::move(imgs);

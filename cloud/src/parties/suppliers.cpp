@@ -21,17 +21,19 @@ std::optional<store::Row> liveSupplier(Call& call, const std::string& id) {
       {call.member->companyId, id});
 }
 
-std::vector<json> readSuppliers(Call& call, const store::Rows& rows, bool withAccount) {
+// With `ledgers` each record carries its balances (`account`), without them none.
+std::vector<json> readSuppliers(Call& call, const store::Rows& rows,
+                                const BalanceSources* ledgers) {
   std::vector<std::string> ids;
   for (const auto& r : rows) ids.push_back(r.text("_id"));
-  auto figures = withAccount
-                     ? figuresOf(call.conn, call.member->companyId, PartyType::Supplier, ids)
-                     : std::map<std::string, Figures>{};
+  auto figures =
+      ledgers ? figuresOf(call.conn, call.member->companyId, PartyType::Supplier, ids, *ledgers)
+              : std::map<std::string, Figures>{};
   std::vector<json> out;
   for (const auto& r : rows) {
     auto row = partyJson(r, call.baseUrl + "/file/");
     row["sale_mid"] = r.text("sale_mid");
-    if (withAccount) row["account"] = accountJson(figures[r.text("_id")]);
+    if (ledgers) row["account"] = accountJson(figures[r.text("_id")]);
     out.push_back(std::move(row));
   }
   return out;
@@ -43,17 +45,18 @@ bool readsArrears(const Call& call) {
   return call.member->holdsAny({"supplier-query", "settle-supplier-stats"});
 }
 
-json listSuppliers(Call& call) {
+json listSuppliers(Call& call, const BalanceSources& ledgers) {
   auto listed = listPage(call.conn, "supplier", call.member->companyId,
                          baseFilter(call, supplierKind()), actions::pagingOf(call.data));
   bool withAccount = actions::flagField(call.data, "hasAccount") && readsArrears(call);
-  return actions::pageAnswer(json(readSuppliers(call, listed.rows, withAccount)), listed.total);
+  return actions::pageAnswer(
+      json(readSuppliers(call, listed.rows, withAccount ? &ledgers : nullptr)), listed.total);
 }
 
-json getSupplier(Call& call) {
+json getSupplier(Call& call, const BalanceSources& ledgers) {
   auto row = liveSupplier(call, actions::textField(call.data, "id"));
   if (!row) throw err::refused("供应商不存在");
-  return readSuppliers(call, {*row}, readsArrears(call)).front();
+  return readSuppliers(call, {*row}, readsArrears(call) ? &ledgers : nullptr).front();
 }
 
 json saveSupplier(Call& call) {
@@ -91,11 +94,11 @@ json saveSupplier(Call& call) {
   return {{"_id", id}};
 }
 
-json removeSupplier(Call& call) {
+json removeSupplier(Call& call, const BalanceSources& ledgers) {
   const auto& company = call.member->companyId;
   auto id = actions::textField(call.data, "supplierId");
   if (!liveSupplier(call, id)) throw err::refused("供应商不存在");
-  if (!figuresOf(call.conn, company, PartyType::Supplier, {id})[id].isZero())
+  if (!figuresOf(call.conn, company, PartyType::Supplier, {id}, ledgers)[id].isZero())
     throw err::refused("该供应商还有欠款或余额，不能删除");
   call.conn.execute(
       "UPDATE supplier SET deleted = 1, update_time = ? WHERE company_id = ? AND _id = ?",
@@ -105,14 +108,19 @@ json removeSupplier(Call& call) {
 
 }  // namespace
 
-void registerSupplierActions(actions::ActionTable& table) {
+void registerSupplierActions(actions::ActionTable& table, const BalanceSources& ledgers) {
   using actions::Tx;
-  table.add("supplierv2/index/listSupplier", actions::anyMember(), Tx::Read, listSuppliers);
-  table.add("supplierv2/index/getSupplier", actions::anyMember(), Tx::Read, getSupplier);
+  auto withLedgers = [ledgers](json (*handler)(Call&, const BalanceSources&)) {
+    return [ledgers, handler](Call& call) { return handler(call, ledgers); };
+  };
+  table.add("supplierv2/index/listSupplier", actions::anyMember(), Tx::Read,
+            withLedgers(listSuppliers));
+  table.add("supplierv2/index/getSupplier", actions::anyMember(), Tx::Read,
+            withLedgers(getSupplier));
   table.add("supplierv2/index/saveSupplier", actions::anyOf({"supplier-create"}), Tx::Write,
             saveSupplier);
   table.add("supplierv2/index/deleteSupplier", actions::anyOf({"supplier-delete"}), Tx::Write,
-            removeSupplier);
+            withLedgers(removeSupplier));
 }
 
 }  // namespace pelor::parties

@@ -10,10 +10,10 @@
 #include "accounts/sms_service.h"
 #include "core/clock.h"
 #include "courier/platform.h"
-#include "documents/list_counts.h"
 #include "files/file_storage.h"
 #include "files/handoff_links.h"
 #include "scenes/scene_service.h"
+#include "store/count_cache.h"
 
 namespace pelor {
 
@@ -30,7 +30,7 @@ struct Services {
   // Where waybill numbers come from; the start-up puts the configured platform (or, with
   // --dev, the stand-in) in place of this one, which refuses everything.
   std::unique_ptr<courier::Platform> courier = courier::unconfigured();
-  documents::ListCounts orderCounts;
+  store::CountCache orderCounts;  // of the trade document lists
 
   Services(const Clock& clock, accounts::HashCost cost, accounts::SmsSender smsSender,
            std::optional<std::string> smsTestCode, const std::filesystem::path& fileRoot)

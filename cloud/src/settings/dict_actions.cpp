@@ -265,7 +265,7 @@ json getDictData(Call& call) {
 
 }  // namespace
 
-void registerSettingsActions(actions::ActionTable& table) {
+void registerSettingsActions(actions::ActionTable& table, const SecretGroups& secretGroups) {
   using actions::Tx;
   auto member = actions::anyMember();
   auto admin = actions::adminOnly();
@@ -278,7 +278,7 @@ void registerSettingsActions(actions::ActionTable& table) {
   table.add("system/dict/saveDictItem", admin, Tx::Write, saveDictItem);
   table.add("system/dict/deleteDictItem", admin, Tx::Write, deleteDictItem);
   table.add("system/dict/getDictData", member, Tx::Read, getDictData);
-  registerSettingActions(table);
+  registerSettingActions(table, secretGroups);
   registerPendingActions(table);
 }
 

@@ -5,7 +5,6 @@
 #include "actions/params.h"
 #include "actions/records.h"
 #include "core/errors.h"
-#include "delivery/courier_settings.h"
 #include "services/services.h"
 #include "settings/numbering.h"
 #include "settings/setting_groups.h"
@@ -61,27 +60,34 @@ void store(Call& call, const char* kind, const std::string& name, const json& va
       {call.member->companyId, kind, name, text, call.services.clock.nowMs()});
 }
 
-// A group as the page sees it: the courier settings with their secrets masked.
-json forPage(const std::string& name, json data) {
-  return name == delivery::kSettingGroup ? delivery::maskedSettings(data) : data;
+const SecretGroup* secretGroup(const SecretGroups& groups, const std::string& name) {
+  for (const auto& group : groups)
+    if (group.name == name) return &group;
+  return nullptr;
 }
 
-json getSettingData(Call& call) {
+// A group as the page sees it: a group holding secrets with them masked.
+json forPage(const SecretGroups& groups, const std::string& name, json data) {
+  auto secret = secretGroup(groups, name);
+  return secret ? secret->masked(data) : data;
+}
+
+json getSettingData(Call& call, const SecretGroups& groups) {
   auto name = settingName(call.data);
-  return forPage(name, stored(call, "setting", name).value_or(json::object()));
+  return forPage(groups, name, stored(call, "setting", name).value_or(json::object()));
 }
 
-json saveSettingData(Call& call) {
+json saveSettingData(Call& call, const SecretGroups& groups) {
   auto name = settingName(call.data);
   auto data = call.data.value("data", json());
   if (!data.is_object()) throw err::badParam("参数格式错误: data");
-  if (name == delivery::kSettingGroup)
-    data = delivery::mergedSettings(stored(call, "setting", name).value_or(json::object()), data);
+  if (auto secret = secretGroup(groups, name))
+    data = secret->merged(stored(call, "setting", name).value_or(json::object()), data);
   store(call, "setting", name, data, kMaxSetting);
   return nullptr;
 }
 
-json getSettings(Call& call) {
+json getSettings(Call& call, const SecretGroups& groups) {
   json out = json::array();
   auto names = actions::listField(call.data, "names");
   if (names.size() > 50) throw err::badParam("参数格式错误: names");
@@ -90,7 +96,7 @@ json getSettings(Call& call) {
     auto name = settingName(one);
     out.push_back(
         {{"name", name},
-         {"data", forPage(name, stored(call, "setting", name).value_or(json::object()))}});
+         {"data", forPage(groups, name, stored(call, "setting", name).value_or(json::object()))}});
   }
   return out;
 }
@@ -178,13 +184,16 @@ void storeSettingGroup(store::Connection& conn, const std::string& companyId,
                {companyId, "setting", name, data.dump(), nowMs});
 }
 
-void registerSettingActions(actions::ActionTable& table) {
+void registerSettingActions(actions::ActionTable& table, const SecretGroups& secretGroups) {
   using actions::Tx;
   auto member = actions::anyMember();
   auto admin = actions::adminOnly();
-  table.add("system/setting/getSettingData", member, Tx::Read, getSettingData);
-  table.add("system/setting/saveSettingData", admin, Tx::Write, saveSettingData);
-  table.add("system/setting/getSettings", member, Tx::Read, getSettings);
+  auto withGroups = [secretGroups](json (*handler)(Call&, const SecretGroups&)) {
+    return [secretGroups, handler](Call& call) { return handler(call, secretGroups); };
+  };
+  table.add("system/setting/getSettingData", member, Tx::Read, withGroups(getSettingData));
+  table.add("system/setting/saveSettingData", admin, Tx::Write, withGroups(saveSettingData));
+  table.add("system/setting/getSettings", member, Tx::Read, withGroups(getSettings));
   table.add("system/setting/getThemeData", member, Tx::Read, getThemeData);
   table.add("system/setting/saveThemeData", member, Tx::Write, saveThemeData);
   table.add("system/setting/listBillNoSet", admin, Tx::Write, listBillNoSet);

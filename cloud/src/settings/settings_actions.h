@@ -5,6 +5,7 @@
 #include <string>
 
 #include "actions/action_table.h"
+#include "settings/setting_groups.h"
 #include "store/database.h"
 
 namespace pelor::settings {
@@ -16,9 +17,9 @@ std::optional<nlohmann::json> storedTheme(store::Connection& conn, const std::st
 // store::Connection::readAhead).
 void readThemeAhead(store::Connection& conn, const std::string& companyId, const std::string& name);
 
-void registerSettingsActions(actions::ActionTable& table);
+void registerSettingsActions(actions::ActionTable& table, const SecretGroups& secretGroups);
 // Pieces of it, one file each: system/setting/* and system/pending/*.
-void registerSettingActions(actions::ActionTable& table);
+void registerSettingActions(actions::ActionTable& table, const SecretGroups& secretGroups);
 void registerPendingActions(actions::ActionTable& table);
 
 }  // namespace pelor::settings

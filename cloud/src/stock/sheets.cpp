@@ -5,13 +5,13 @@
 #include "actions/idempotency.h"
 #include "actions/params.h"
 #include "actions/records.h"
+#include "company/warehouse_rights.h"
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/money.h"
 #include "core/text.h"
 #include "services/services.h"
 #include "settings/numbering.h"
-#include "stock/warehouse_rights.h"
 
 namespace pelor::stock::sheets {
 namespace {
@@ -158,7 +158,7 @@ json headerJson(const Kind& kind, const store::Row& r) {
 
 // Rows naming at least one warehouse the member may use.
 store::sql::Condition readableWarehouses(Call& call, const Kind& kind) {
-  auto rights = WarehouseRights::of(*call.member);
+  auto rights = company::WarehouseRights::of(*call.member);
   if (rights.all) return {};
   std::string sql;
   store::Params params;
@@ -174,7 +174,7 @@ store::sql::Condition readableWarehouses(Call& call, const Kind& kind) {
 bool mayRead(Call& call, const Kind& kind, const store::Row& row) {
   if (!call.member->holdsAny({"query-orders-all"}) && row.text("create_uid") != call.userId())
     return false;
-  auto rights = WarehouseRights::of(*call.member);
+  auto rights = company::WarehouseRights::of(*call.member);
   for (const auto& column : kind.warehouseColumns)
     if (rights.allows(row.text(column))) return true;
   return false;
@@ -184,7 +184,7 @@ bool mayRead(Call& call, const Kind& kind, const store::Row& row) {
 // its save required).
 store::Row requireForAct(Call& call, const Kind& kind) {
   auto row = require(call, kind);
-  auto rights = WarehouseRights::of(*call.member);
+  auto rights = company::WarehouseRights::of(*call.member);
   for (const auto& column : kind.warehouseColumns) rights.require(row.text(column));
   return row;
 }
@@ -262,7 +262,7 @@ std::string warehouseName(Call& call, const std::string& warehouseId, const char
       "SELECT name FROM warehouse WHERE company_id = ? AND _id = ? AND deleted = 0",
       {call.member->companyId, warehouseId});
   if (!row) throw err::refused(missing);
-  WarehouseRights::of(*call.member).require(warehouseId);
+  company::WarehouseRights::of(*call.member).require(warehouseId);
   return row->text("name");
 }
 
@@ -367,7 +367,7 @@ void voidSheet(Call& call, const Kind& kind) {
   if (state >= 2)
     for (const auto& id : stockOrdersIds(call, kind, row.text("_id")))
       voidDocument(call.conn, call.member->companyId, id,
-                   {WarehouseRights::of(*call.member), false, true}, now);
+                   {company::WarehouseRights::of(*call.member), false, true}, now);
   if (call.conn.execute("UPDATE " + kind.table +
                             " SET void = 1, update_time = ? WHERE company_id = ? AND _id = ? AND "
                             "state = ? AND void = 0",
@@ -480,7 +480,7 @@ Document executionDocument(Call& call, const Kind& kind, const store::Row& row, 
   doc.remark = row.text("orders_no");
   doc.createUid = call.userId();
   doc.createUname = call.member->memberName;
-  doc.rights = WarehouseRights::of(*call.member);
+  doc.rights = company::WarehouseRights::of(*call.member);
   doc.relOrdersType = kind.type;
   doc.relOrdersId = row.text("_id");
   doc.relOrdersNo = row.text("orders_no");

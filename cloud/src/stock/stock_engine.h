@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "stock/warehouse_rights.h"
+#include "company/warehouse_rights.h"
 #include "store/database.h"
 
 namespace pelor::stock {
@@ -55,9 +55,9 @@ struct Document {
   std::string relOrdersType, relOrdersId, relOrdersNo;
   nlohmann::json relExtend = nlohmann::json::object();
   bool allowLocked = false;  // stock-taking execution on its own locked warehouse
-  // The acting member's warehouses (WarehouseRights::of); every warehouse for the system's own
-  // movements.
-  WarehouseRights rights;
+  // The acting member's warehouses (company::WarehouseRights::of); every warehouse for the system's
+  // own movements.
+  company::WarehouseRights rights;
   std::vector<MoveLine> lines;
 };
 
@@ -75,7 +75,7 @@ struct Balance {
 // Who acts, for the engine's own documents (adjustments, clearing).
 struct Actor {
   std::string companyId, uid, uname;
-  WarehouseRights rights;
+  company::WarehouseRights rights;
 };
 
 // Stores and books the document; a refusal (BizError) leaves the caller to roll back.
@@ -89,7 +89,7 @@ Booked post(store::Connection& conn, const Document& doc, int64_t nowMs);
 std::string postingTurn();
 
 struct VoidOptions {
-  WarehouseRights rights;
+  company::WarehouseRights rights;
   bool allowLocked = false;
   bool fromExecution = false;  // voiding the transfer or stock-taking that made it
 };
@@ -99,7 +99,8 @@ void voidDocument(store::Connection& conn, const std::string& companyId,
 
 // Voids every live stock document made from one trade order; the order returns to state 1.
 void undoOrderStock(store::Connection& conn, const std::string& companyId,
-                    const std::string& ordersId, const WarehouseRights& rights, int64_t nowMs);
+                    const std::string& ordersId, const company::WarehouseRights& rights,
+                    int64_t nowMs);
 
 // Refuses movements on a warehouse that is missing, deleted, disabled or locked; answers its
 // name.

@@ -133,10 +133,10 @@ void stripCosts(const actions::Call& call, json& row) {
 }
 
 std::vector<json> goodsRecords(actions::Call& call, const std::vector<std::string>& goodsIds) {
-  auto rows = goods::readGoods(
-      call.conn,
-      {call.member->companyId, call.baseUrl + "/file/", "", WarehouseRights::of(*call.member)},
-      goodsIds);
+  auto rows = goods::readGoods(call.conn,
+                               {call.member->companyId, call.baseUrl + "/file/", "",
+                                company::WarehouseRights::of(*call.member)},
+                               goodsIds);
   for (auto& row : rows) goods::stripPrices(call, row);
   return rows;
 }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "actions/action_table.h"
+#include "company/warehouse_rights.h"
 #include "core/money.h"
-#include "stock/warehouse_rights.h"
 #include "store/database.h"
 
 namespace pelor::stock {
@@ -39,7 +39,7 @@ struct Figures {
 struct Scope {
   std::string companyId;
   std::string warehouseId;  // "" = every warehouse the rights allow
-  WarehouseRights rights;
+  company::WarehouseRights rights;
 };
 
 // Figures keyed by goods id (`perSku` false) or by goods id + "|" + sku id.

@@ -22,7 +22,7 @@ namespace {
 // Only the figures of one warehouse when the call names one the member may use.
 Scope scopeOf(Call& call) {
   Scope scope{call.member->companyId, actions::textField(call.data, "warehouseId"),
-              WarehouseRights::of(*call.member)};
+              company::WarehouseRights::of(*call.member)};
   if (!scope.warehouseId.empty()) scope.rights.require(scope.warehouseId);
   return scope;
 }

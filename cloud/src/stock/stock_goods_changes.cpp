@@ -19,7 +19,7 @@ constexpr std::size_t kMaxChangedRows = 500;
 
 Actor actorOf(Call& call) {
   return {call.member->companyId, call.userId(), call.member->memberName,
-          WarehouseRights::of(*call.member)};
+          company::WarehouseRights::of(*call.member)};
 }
 
 struct LiveGoods {
@@ -76,7 +76,7 @@ json updateGoodsStock(Call& call) {
   auto goods = liveGoods(call);
   auto warehouseId = actions::textField(call.data, "warehouseId");
   if (warehouseId.empty()) throw err::badParam("请先选择仓库");
-  WarehouseRights::of(*call.member).require(warehouseId);
+  company::WarehouseRights::of(*call.member).require(warehouseId);
   auto list = actions::listField(call.data, "stockData");
   if (list.size() > kMaxChangedRows) throw err::badParam("库存记录过多");
   auto combos = combinationsOf(goods.doc);

@@ -1,8 +1,8 @@
 // stock/goods/exportGoods: the overview's goods rows (the filters, or the ticked ids) as a
 // spreadsheet, money in yuan and quantities as mixed-unit text.
 #include "actions/params.h"
+#include "actions/xlsx_export.h"
 #include "core/errors.h"
-#include "files/xlsx_export.h"
 #include "goods/goods_record.h"
 #include "stock/stock_goods_actions.h"
 
@@ -55,10 +55,10 @@ json exportGoods(actions::Call& call) {
     ids.push_back(r.text("_id"));
   if (ids.size() > kMaxRows) throw err::badParam("导出商品过多，请分批导出");
   Scope scope{call.member->companyId, actions::textField(call.data, "warehouseId"),
-              WarehouseRights::of(*call.member)};
+              company::WarehouseRights::of(*call.member)};
   if (!scope.warehouseId.empty()) scope.rights.require(scope.warehouseId);
 
-  files::XlsxExport file;
+  actions::XlsxExport file;
   auto* ws = workbook_add_worksheet(file.workbook(), "库存数据");
   for (lxw_col_t c = 0; c < std::size(kTitles); ++c)
     worksheet_write_string(ws, 0, c, kTitles[c], nullptr);

@@ -139,7 +139,7 @@ Document documentOf(Call& call, bool into) {
   actions::requirePlainText(doc.remark, "备注", true);
   doc.createUid = call.userId();
   doc.createUname = call.member->memberName;
-  doc.rights = WarehouseRights::of(*call.member);
+  doc.rights = company::WarehouseRights::of(*call.member);
   doc.relOrdersId = actions::textField(data, "rel_orders_id");
   doc.relOrdersType = actions::textField(data, "rel_orders_type");
   if (!doc.relOrdersId.empty() && !source::isTradeType(doc.relOrdersType))
@@ -212,7 +212,8 @@ json remove(Call& call) {
                  (state <= 1 && call.member->holdsAny(codes));
   if (!allowed) throw err::forbidden();
   voidDocument(call.conn, call.member->companyId, row.text("_id"),
-               {WarehouseRights::of(*call.member), false, false}, call.services.clock.nowMs());
+               {company::WarehouseRights::of(*call.member), false, false},
+               call.services.clock.nowMs());
   return nullptr;
 }
 

@@ -4,10 +4,10 @@
 
 #include "actions/params.h"
 #include "actions/records.h"
+#include "company/warehouse_rights.h"
 #include "core/errors.h"
 #include "core/money.h"
 #include "documents/server_owned.h"
-#include "stock/warehouse_rights.h"
 
 namespace pelor::stock {
 namespace {
@@ -85,7 +85,7 @@ json listStockOrders(Call& call) {
     where += " AND " + sql;
     params.insert(params.end(), p.begin(), p.end());
   };
-  auto permitted = WarehouseRights::of(*call.member).filter("o.warehouse_id");
+  auto permitted = company::WarehouseRights::of(*call.member).filter("o.warehouse_id");
   where += permitted.sql;
   params.insert(params.end(), permitted.params.begin(), permitted.params.end());
   auto ids = d.contains("ordersIds") ? actions::listField(d, "ordersIds") : json::array();
@@ -146,7 +146,7 @@ store::Row requireVisibleStockDocument(Call& call) {
   auto row =
       call.conn.queryOne("SELECT * FROM stock_orders WHERE company_id = ? AND _id = ? AND void = 0",
                          {call.member->companyId, actions::textField(call.data, "ordersId")});
-  if (!row || !WarehouseRights::of(*call.member).allows(row->text("warehouse_id")) ||
+  if (!row || !company::WarehouseRights::of(*call.member).allows(row->text("warehouse_id")) ||
       (!seesAll(call) && row->text("create_uid") != call.userId()))
     throw err::refused("单据不存在");
   return *row;

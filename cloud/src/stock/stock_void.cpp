@@ -81,7 +81,8 @@ void voidDocument(store::Connection& conn, const std::string& companyId,
 }
 
 void undoOrderStock(store::Connection& conn, const std::string& companyId,
-                    const std::string& ordersId, const WarehouseRights& rights, int64_t nowMs) {
+                    const std::string& ordersId, const company::WarehouseRights& rights,
+                    int64_t nowMs) {
   std::vector<std::string> ids;
   for (const auto& r : conn.query(
            "SELECT _id FROM stock_orders WHERE company_id = ? AND rel_orders_id = ? AND void = 0 "

@@ -2,11 +2,11 @@
 // ledger pages. Only warehouses the member may use are listed.
 #include "actions/params.h"
 #include "actions/records.h"
+#include "company/warehouse_rights.h"
 #include "core/errors.h"
 #include "core/money.h"
 #include "services/services.h"
 #include "stock/stock_orders_read.h"
-#include "stock/warehouse_rights.h"
 
 namespace pelor::stock {
 namespace {
@@ -40,7 +40,7 @@ Where placeFilter(Call& call, const char* table) {
               "LEFT JOIN warehouse w ON w.company_id = t.company_id AND w._id = t.warehouse_id "
               "WHERE t.company_id = ?",
           {call.member->companyId}};
-  auto permitted = WarehouseRights::of(*call.member).filter("t.warehouse_id");
+  auto permitted = company::WarehouseRights::of(*call.member).filter("t.warehouse_id");
   w.sql += permitted.sql;
   w.params.insert(w.params.end(), permitted.params.begin(), permitted.params.end());
   auto warehouseId = actions::textField(call.data, "warehouseId");

@@ -1,6 +1,7 @@
 // stock/warehouse/*: the warehouse list, its create/edit, delete and stock-taking lock.
 #include "actions/params.h"
 #include "actions/records.h"
+#include "company/warehouse_rights.h"
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/text.h"
@@ -8,7 +9,6 @@
 #include "settings/numbering.h"
 #include "stock/stock_actions.h"
 #include "stock/stock_orders_read.h"
-#include "stock/warehouse_rights.h"
 #include "stock/warehouses.h"
 
 namespace pelor::stock {
@@ -37,7 +37,7 @@ json rowJson(const store::Row& r) {
 // Keyword within the name, exact state; the default warehouse first. Without `pageNo` the
 // pickers get every row as a plain list.
 json list(Call& call) {
-  auto permitted = WarehouseRights::of(*call.member).filter("_id");
+  auto permitted = company::WarehouseRights::of(*call.member).filter("_id");
   std::string where = permitted.sql;
   store::Params params{call.member->companyId};
   params.insert(params.end(), permitted.params.begin(), permitted.params.end());
@@ -119,7 +119,7 @@ json save(Call& call) {
         {newId(now), company, form.code, form.name, form.state, doc.dump(), now, now});
     return nullptr;
   }
-  WarehouseRights::of(*call.member).require(id);
+  company::WarehouseRights::of(*call.member).require(id);
   auto current = call.conn.queryOne(
       "SELECT state FROM warehouse WHERE company_id = ? AND _id = ? AND deleted = 0",
       {company, id});
@@ -159,7 +159,7 @@ const InUse kInUse[] = {
 json remove(Call& call) {
   const auto& company = call.member->companyId;
   auto id = actions::textField(call.data, "id");
-  WarehouseRights::of(*call.member).require(id);
+  company::WarehouseRights::of(*call.member).require(id);
   auto row = call.conn.queryOne(
       "SELECT is_default FROM warehouse WHERE company_id = ? AND _id = ? AND deleted = 0",
       {company, id});
@@ -177,7 +177,7 @@ json updateLock(Call& call) {
   if (!call.data.is_object() || !call.data.contains("locked"))
     throw err::badParam("参数格式错误: locked");
   auto id = actions::textField(call.data, "id");
-  WarehouseRights::of(*call.member).require(id);
+  company::WarehouseRights::of(*call.member).require(id);
   setLock(call.conn, call.member->companyId, id, actions::flagField(call.data, "locked"),
           call.services.clock.nowMs());
   return nullptr;

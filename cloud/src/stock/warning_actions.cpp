@@ -24,7 +24,7 @@ struct StockSum {
 };
 
 StockSum stockSum(Call& call, bool perSku) {
-  auto rights = WarehouseRights::of(*call.member);
+  auto rights = company::WarehouseRights::of(*call.member);
   auto permitted = rights.filter("warehouse_id");
   StockSum out{"SELECT goods_id, " + std::string(perSku ? "sku_id, " : "") +
                    "SUM(remain_count - holding_count) AS s FROM stock WHERE company_id = ?" +
@@ -104,7 +104,7 @@ json listGoodsWarn(Call& call) {
 // goods' warning days; soonest first.
 json listBatchWarn(Call& call) {
   auto now = call.services.clock.nowMs();
-  auto rights = WarehouseRights::of(*call.member);
+  auto rights = company::WarehouseRights::of(*call.member);
   auto permitted = rights.filter("b.warehouse_id");
   auto filter = filterOf(call, false, false);
   std::string from = filter.from +

@@ -9,7 +9,7 @@
 #include "company/company_context.h"
 #include "store/dialect.h"
 
-namespace pelor::stock {
+namespace pelor::company {
 
 inline constexpr std::string_view kAllWarehouses = "all-wh";
 inline constexpr std::string_view kWarehousePrefix = "wh-";
@@ -18,7 +18,7 @@ struct WarehouseRights {
   bool all = true;
   std::unordered_set<std::string> ids;  // permitted warehouses when not `all`
 
-  static WarehouseRights of(const company::MemberContext& member);
+  static WarehouseRights of(const MemberContext& member);
   bool allows(const std::string& warehouseId) const;
   // Refuses "无该仓库权限" unless the warehouse is permitted.
   void require(const std::string& warehouseId) const;
@@ -26,4 +26,4 @@ struct WarehouseRights {
   store::sql::Condition filter(std::string_view column) const;
 };
 
-}  // namespace pelor::stock
+}  // namespace pelor::company

@@ -1,10 +1,6 @@
-#include "settings/company_defaults.h"
+#include "settings/builtin_dicts.h"
 
 #include "core/ids.h"
-#include "finance/accounts.h"
-#include "goods/catalog_lists.h"
-#include "settings/numbering.h"
-#include "stock/warehouses.h"
 
 namespace pelor::settings {
 
@@ -22,14 +18,6 @@ void seedDictionaries(store::Connection& conn, const std::string& companyId, int
         "INSERT INTO dict_item (_id, company_id, code, name, value, state, sort, doc, "
         "create_time, update_time) VALUES (?, ?, 'status', ?, ?, 1, ?, '{\"remark\":\"\"}', ?, ?)",
         {newId(nowMs), companyId, name, value, sort++, nowMs, nowMs});
-}
-
-void seedCompanyDefaults(store::Connection& conn, const std::string& companyId, int64_t nowMs) {
-  seedDictionaries(conn, companyId, nowMs);
-  goods::seedDefaultUnits(conn, companyId, nowMs);
-  stock::seedDefaultWarehouse(conn, companyId, nowMs);
-  finance::seedPresetAccounts(conn, companyId, nowMs);
-  seedNumberingRules(conn, companyId, nowMs);
 }
 
 }  // namespace pelor::settings

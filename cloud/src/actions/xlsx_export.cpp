@@ -1,4 +1,4 @@
-#include "files/xlsx_export.h"
+#include "actions/xlsx_export.h"
 
 #include <fstream>
 #include <sstream>
@@ -8,7 +8,7 @@
 #include "files/file_storage.h"
 #include "services/services.h"
 
-namespace pelor::files {
+namespace pelor::actions {
 
 XlsxExport::XlsxExport()
     : tmp_(std::filesystem::temp_directory_path() /
@@ -23,7 +23,7 @@ XlsxExport::~XlsxExport() {
   std::filesystem::remove(tmp_, ignored);
 }
 
-nlohmann::json XlsxExport::finish(actions::Call& call, const std::string& stem,
+nlohmann::json XlsxExport::finish(Call& call, const std::string& stem,
                                   const std::string& fileName) {
   auto closed = workbook_close(wb_);
   wb_ = nullptr;
@@ -37,12 +37,12 @@ nlohmann::json XlsxExport::finish(actions::Call& call, const std::string& stem,
                                            crypto::randomHex(8) + ".xlsx",
                                        bytes.str());
   if (!path) throw std::runtime_error("cannot store export");
-  return {{"fileUrl", call.baseUrl + "/file/" + FileStorage::urlPath(*path)},
+  return {{"fileUrl", call.baseUrl + "/file/" + files::FileStorage::urlPath(*path)},
           {"fileName", fileName}};
 }
 
-nlohmann::json exportSheets(actions::Call& call, const std::vector<Sheet>& sheets,
-                            const std::string& stem, const std::string& fileName) {
+nlohmann::json exportSheets(Call& call, const std::vector<Sheet>& sheets, const std::string& stem,
+                            const std::string& fileName) {
   XlsxExport out;
   for (const auto& sheet : sheets) {
     lxw_worksheet* ws = workbook_add_worksheet(out.workbook(), sheet.name.c_str());
@@ -63,4 +63,4 @@ nlohmann::json exportSheets(actions::Call& call, const std::vector<Sheet>& sheet
   return out.finish(call, stem, fileName);
 }
 
-}  // namespace pelor::files
+}  // namespace pelor::actions

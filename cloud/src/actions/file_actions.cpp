@@ -1,13 +1,12 @@
 // /file/getFileList: the files stored in the company's folder (logos, pictures, vouchers), newest
 // first, of one type: "0" all, "1" pictures, "2" documents, "3" videos, "4" audio, "5" others.
 // Their addresses open the files, so the list is for the company's administrators.
-#include "files/file_actions.h"
-
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 
+#include "actions/function_tables.h"
 #include "actions/params.h"
 #include "core/company_calendar.h"
 #include "core/errors.h"
@@ -15,10 +14,9 @@
 #include "core/text.h"
 #include "services/services.h"
 
-namespace pelor::files {
+namespace pelor::actions {
 namespace {
 
-using actions::Call;
 using nlohmann::json;
 
 // Newest first; a folder holding more is listed in part rather than read whole on every call.
@@ -80,7 +78,7 @@ json getFileList(Call& call) {
         {{"id", f.path},
          {"name", shownName(extension.empty() ? name : name.substr(0, dot))},
          {"extendName", extension},
-         {"src", call.baseUrl + "/file/" + FileStorage::urlPath(f.path)},
+         {"src", call.baseUrl + "/file/" + files::FileStorage::urlPath(f.path)},
          {"size", money::toJson(money::mulDiv(static_cast<int64_t>(f.bytes), 100, 1024), 2)},
          {"isDir", false},
          {"updateTime", timeText(f.modifiedMs)},
@@ -91,8 +89,8 @@ json getFileList(Call& call) {
 
 }  // namespace
 
-void registerFileActions(actions::ActionTable& table) {
+void registerFileActions(ActionTable& table) {
   table.add("/file/getFileList", actions::adminOnly(), actions::Tx::Read, getFileList);
 }
 
-}  // namespace pelor::files
+}  // namespace pelor::actions

@@ -1,13 +1,13 @@
-#include "documents/list_counts.h"
+#include "store/count_cache.h"
 
-namespace pelor::documents {
+namespace pelor::store {
 namespace {
 // Filters are few per company; a client sending endless new ones costs recounts, not memory.
 constexpr std::size_t kMaxFilters = 1024;
 constexpr std::size_t kMaxKeyBytes = 2048;
 }  // namespace
 
-std::string ListCounts::keyOf(const std::string& where, const store::Params& params) {
+std::string CountCache::keyOf(const std::string& where, const Params& params) {
   std::string key = where;
   for (const auto& p : params) {
     // A tag and a length before each value: no two lists of values write the same key.
@@ -23,26 +23,17 @@ std::string ListCounts::keyOf(const std::string& where, const store::Params& par
   return key;
 }
 
-std::optional<int64_t> ListCounts::find(const std::string& key, int64_t version) const {
+std::optional<int64_t> CountCache::find(const std::string& key, int64_t version) const {
   std::lock_guard lock(mutex_);
   auto it = counts_.find(key);
   if (it == counts_.end() || it->second.first != version) return std::nullopt;
   return it->second.second;
 }
 
-void ListCounts::keep(const std::string& key, int64_t version, int64_t count) {
+void CountCache::keep(const std::string& key, int64_t version, int64_t count) {
   std::lock_guard lock(mutex_);
   if (counts_.size() >= kMaxFilters && !counts_.contains(key)) counts_.clear();
   counts_[key] = {version, count};
 }
 
-store::Statement ordersVersionRead(const std::string& companyId, const std::string& ordersType) {
-  return {"SELECT version FROM orders_version WHERE company_id = ? AND orders_type = ?",
-          {companyId, ordersType}};
-}
-
-int64_t ordersVersionOf(const store::Rows& answer) {
-  return answer.empty() ? -1 : answer.front().integer("version");
-}
-
-}  // namespace pelor::documents
+}  // namespace pelor::store

@@ -1,10 +1,10 @@
-#include "stock/warehouse_rights.h"
+#include "company/warehouse_rights.h"
 
 #include "core/errors.h"
 
-namespace pelor::stock {
+namespace pelor::company {
 
-WarehouseRights WarehouseRights::of(const company::MemberContext& member) {
+WarehouseRights WarehouseRights::of(const MemberContext& member) {
   WarehouseRights rights;
   rights.all = member.allRights() || member.permissions.count(std::string(kAllWarehouses)) > 0;
   if (rights.all) return rights;
@@ -34,4 +34,4 @@ store::sql::Condition WarehouseRights::filter(std::string_view column) const {
   return out;
 }
 
-}  // namespace pelor::stock
+}  // namespace pelor::company

@@ -11,7 +11,7 @@
 
 #include "actions/action_table.h"
 
-namespace pelor::files {
+namespace pelor::actions {
 
 class XlsxExport {
  public:
@@ -22,7 +22,7 @@ class XlsxExport {
 
   lxw_workbook* workbook() { return wb_; }
   // Closes the workbook and stores it; `stem` names the stored file ("goods", "stock").
-  nlohmann::json finish(actions::Call& call, const std::string& stem, const std::string& fileName);
+  nlohmann::json finish(Call& call, const std::string& stem, const std::string& fileName);
 
  private:
   std::filesystem::path tmp_;
@@ -38,7 +38,7 @@ struct Sheet {
 };
 
 // Writes the sheets into one workbook and stores it as XlsxExport::finish does.
-nlohmann::json exportSheets(actions::Call& call, const std::vector<Sheet>& sheets,
-                            const std::string& stem, const std::string& fileName);
+nlohmann::json exportSheets(Call& call, const std::vector<Sheet>& sheets, const std::string& stem,
+                            const std::string& fileName);
 
-}  // namespace pelor::files
+}  // namespace pelor::actions
