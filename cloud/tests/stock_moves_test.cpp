@@ -188,6 +188,32 @@ TEST_F(StockMovesTest, AnExecutedTransferBooksTwoDocumentsAtTheSourceCost) {
   EXPECT_EQ(stock::checkInvariants(*conn, shop), std::vector<std::string>{});
 }
 
+// The stock documents an execution books state what they booked: a transfer's lines at the source
+// cost and a stock-taking's overage at the record's cost, not the cost price the sheet was saved
+// with.
+TEST_F(StockMovesTest, AnExecutionsStockDocumentsStateTheCostTheyBooked) {
+  whB = warehouse("二号仓库");
+  stockIn(whA, 10, 3000);
+  auto moved = save("transfer", transfer(whA, whB, {line("瓶", 5, 100)}));
+  approveAndProcess("transfer", moved);
+  ok("stock/warehouse/updateLock", {{"id", whB}, {"locked", true}});
+  auto counted = save("invetak", invetak(whB, 7, 999));
+  approveAndProcess("invetak", counted);
+  auto lines = [&](const std::string& kind, const std::string& id) {
+    json out = json::array();
+    auto sheet = ok("stock/" + kind + "/getOrders", {{"ordersId", id}});
+    for (const auto& stockId : sheet["stock_orders_ids"]) {
+      auto document = ok("stock/orders/getOrders", {{"ordersId", stockId}});
+      for (const auto& l : document["orders_goods"])
+        out.push_back({l["goods_cnt"], l["goods_price"], l["total_money"]});
+    }
+    return out;
+  };
+  EXPECT_EQ(lines("transfer", moved), json::parse("[[5, 300, 1500], [5, 300, 1500]]"));
+  EXPECT_EQ(lines("invetak", counted), json::parse("[[2, 300, 600]]"));
+  EXPECT_EQ(balance(whB).cost, 3000);
+}
+
 TEST_F(StockMovesTest, AStockTakingBooksTheShortageAtCurrentCostOnItsLockedWarehouse) {
   stockIn(whA, 10, 2500);
   ok("stock/warehouse/updateLock", {{"id", whA}, {"locked", true}}, clerkToken);

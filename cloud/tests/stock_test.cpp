@@ -32,7 +32,7 @@ class StockTest : public ::testing::Test {
   transport::Tables tables = buildTables();
   actions::Dispatcher dispatcher{f.db, f.services};
   std::string shop, ownerToken, clerkToken, ownerUid;
-  std::string whA, whB, store, cola, milk, phone;
+  std::string whA, whB, store, supplier, cola, milk, phone;
   fixture::AreaCalls area{dispatcher, tables.functions["pelor-app"], shop, ownerToken};
 
   void SetUp() override {
@@ -59,6 +59,11 @@ class StockTest : public ::testing::Test {
         "INSERT INTO store (_id, company_id, code, name, create_time, update_time) VALUES (?, ?, "
         "'KH000001', '好客超市', ?, ?)",
         {store, shop, f.clock.now, f.clock.now});
+    supplier = "pGY000001";
+    conn->execute(
+        "INSERT INTO supplier (_id, company_id, code, name, create_time, update_time) VALUES (?, "
+        "?, 'GY000001', '源头厂', ?, ?)",
+        {supplier, shop, f.clock.now, f.clock.now});
     cola = goods(*conn, "可乐", 0, {{"瓶", 1000}, {"箱", 12000}});
     milk = goods(*conn, "鲜奶", 2, {{"盒", 1000}});
     phone = goods(*conn, "手机", 1, {{"台", 1000}});
@@ -115,6 +120,38 @@ class StockTest : public ::testing::Test {
   }
   void setting(const std::string& name, const json& data) {
     area.ok("system/setting/saveSettingData", {{"name", name}, {"data", data}});
+  }
+  // An approved trade document of `folder` ("sales/orders", "purchase/orders", ...) with these
+  // lines; answers its id.
+  std::string approvedOrder(const std::string& folder, const json& lines) {
+    auto party = folder.starts_with("purchase") ? json{{"supplier_id", supplier}}
+                                                : json{{"store_id", store}};
+    party["orders_date"] = f.clock.now;
+    party["orders_goods"] = lines;
+    auto id = area.ok(folder + "/saveOrders", {{"ordersId", ""}, {"data", party}});
+    area.ok(folder + "/approvedOrders", {{"ordersId", id}});
+    return id;
+  }
+  std::vector<std::string> lineIds(const std::string& folder, const std::string& id) {
+    std::vector<std::string> ids;
+    auto order = area.ok(folder + "/getOrders", {{"ordersId", id}});
+    for (const auto& l : order["orders_goods"]) ids.push_back(l["line_id"]);
+    return ids;
+  }
+  // A stock document applying lines of an order of `kind`, as the stock form sends it.
+  json fromOrder(int type, const std::string& kind, const std::string& orderId, json lines) {
+    auto d = doc(type, whA, std::move(lines));
+    d["data"]["rel_orders_id"] = orderId;
+    d["data"]["rel_orders_type"] = kind;
+    return area.call(type >= 0 ? "stock/orders/intoOrders" : "stock/orders/outOrders", d);
+  }
+  // The lines of a stock document as read: (goods_price, total_money) in fen.
+  std::vector<std::pair<double, double>> valued(const std::string& id) {
+    std::vector<std::pair<double, double>> out;
+    auto document = area.ok("stock/orders/getOrders", {{"ordersId", id}});
+    for (const auto& l : document["orders_goods"])
+      out.emplace_back(l["goods_price"], l["total_money"]);
+    return out;
   }
   static json batches(std::vector<std::pair<std::string, int>> list) {
     json out = json::array();
@@ -375,6 +412,129 @@ TEST_F(StockTest, AnOrderAppliedInPartsMovesItsStateAndAVoidGivesItBack) {
   EXPECT_EQ(order()["state"], 1);
   EXPECT_EQ(order()["stock_orders_ids"], json::array());
   EXPECT_EQ(balance(cola, whA).remain, 100000);
+}
+
+// A stock-in made from a purchase costs what the purchase line cost, its amount over its base
+// quantity, whatever price the page sends and in whichever unit it counts; stock-ins of parts of
+// the line take shares of that amount that add up to it.
+TEST_F(StockTest, AStockInFromAPurchaseIsCostedByThePurchaseLine) {
+  // 2 cases of 12 at 12.50: 25.00 for 24 bottles.
+  auto bought = line(cola, "箱", 2, 1250);
+  auto purchase = approvedOrder("purchase/orders", json::array({bought}));
+  auto part = line(cola, "瓶", 7, 1);  // a price no purchase line holds
+  part["goods_name"] = "可乐";
+  part["src_line_id"] = lineIds("purchase/orders", purchase)[0];
+  auto first = fromOrder(2, "purchase", purchase, json::array({part}));
+  ASSERT_EQ(first["code"], 0) << first.dump();
+  EXPECT_EQ(balance(cola, whA).cost, 1042) << "25.00 ÷ 24 bottles, per bottle";
+  auto rest = area.ok("purchase/orders/applyStockOrders",
+                      {{"ordersId", purchase}, {"warehouseId", whA}})["stockOrdersId"];
+  EXPECT_EQ(balance(cola, whA).remain, 24000);
+  EXPECT_EQ(balance(cola, whA).cost, 1042);
+  // 7 and 17 bottles: 7/24 and the rest of 25.00, so the stock-ins book the line's amount exactly.
+  using Lines = std::vector<std::pair<double, double>>;
+  EXPECT_EQ(valued(first["data"]), (Lines{{104.2, 729.2}}));
+  EXPECT_EQ(valued(rest), (Lines{{104.2, 1770.8}}));
+  auto conn = f.db.acquire();
+  EXPECT_EQ(conn->queryOne("SELECT SUM(cost_amount) AS a FROM stock_flow")->integer("a"), 25000);
+}
+
+// Goods that come back (a sales refund's stock-in, a sale's return line applied with its stock-out)
+// enter at the cost the record holds, whatever price the page sends; each line states what it
+// booked.
+TEST_F(StockTest, GoodsThatComeBackEnterAtTheCurrentCost) {
+  booked(9, whA, json::array({line(cola, "瓶", 10, 200)}));
+  auto fromPage = [&](const std::string& srcLineId, double cnt) {
+    auto l = line(cola, "瓶", cnt, 99999);
+    l["goods_name"] = "可乐";
+    l["src_line_id"] = srcLineId;
+    return l;
+  };
+  auto refund = approvedOrder("sales/refund", json::array({line(cola, "瓶", 2, 500)}));
+  auto back = fromOrder(3, "sales-refund", refund,
+                        json::array({fromPage(lineIds("sales/refund", refund)[0], 2)}));
+  ASSERT_EQ(back["code"], 0) << back.dump();
+  auto returned = line(cola, "瓶", -1, 500);
+  returned["reverse"] = true;
+  auto sale = approvedOrder("sales/orders", json::array({line(cola, "瓶", 3, 500), returned}));
+  auto saleLines = lineIds("sales/orders", sale);
+  auto out = fromOrder(-1, "sales", sale,
+                       json::array({fromPage(saleLines[0], 3), fromPage(saleLines[1], -1)}));
+  ASSERT_EQ(out["code"], 0) << out.dump();
+  EXPECT_EQ(balance(cola, whA).remain, 10000);
+  EXPECT_EQ(balance(cola, whA).cost, 2000);
+  using Lines = std::vector<std::pair<double, double>>;
+  EXPECT_EQ(valued(back["data"]), (Lines{{200, 400}}));
+  EXPECT_EQ(valued(out["data"]), (Lines{{200, 600}, {200, -200}}));
+}
+
+// A stock document made by hand is valued by its type: a purchase or other stock-in at the price
+// entered; a sales return, an overage or a transfer-in, which bring goods the company already
+// holds, at the record's cost; a stock-out at the cost it takes away. Each line states what it
+// booked.
+TEST_F(StockTest, AHandMadeStockDocumentIsValuedByItsType) {
+  booked(9, whA, json::array({line(cola, "瓶", 10, 200)}));
+  struct Step {
+    const char* what;
+    int type;
+    double cnt, price;            // as entered, fen per bottle
+    int64_t cost;                 // the record's cost after it, tenths of a fen per bottle
+    double linePrice, lineTotal;  // as read back
+  };
+  const Step steps[] = {
+      {"a purchase at its price averages in", 2, 10, 400, 3000, 400, 4000},
+      {"a sales return", 3, 5, 9999, 3000, 300, 1500},
+      {"an overage", 1, 4, 9999, 3000, 300, 1200},
+      {"a transfer-in naming no transfer", 4, 3, 9999, 3000, 300, 900},
+      {"a stock-out", -9, 2, 9999, 3000, 300, 600},
+      {"another stock-in at its price", 9, 10, 540, 3600, 540, 5400},
+  };
+  for (const auto& s : steps) {
+    auto l = line(cola, "瓶", s.cnt, s.price);
+    l["goods_name"] = "可乐";
+    auto id = booked(s.type, whA, json::array({l}));
+    EXPECT_EQ(balance(cola, whA).cost, s.cost) << s.what;
+    EXPECT_EQ(valued(id), (std::vector<std::pair<double, double>>{{s.linePrice, s.lineTotal}}))
+        << s.what;
+  }
+}
+
+// A batch entry is the batch it moves: a stock-out finds its batch by id (else by number) and the
+// line keeps that batch's number and dates, not the ones sent with it; a stock-in finds batches by
+// number alone, so an id sent with a new number makes that new batch.
+TEST_F(StockTest, ABatchEntryStatesTheBatchItMoved) {
+  auto in = line(milk, "盒", 6, 100);
+  in["bnlist"] = json::array({{{"bn", "B1"}, {"quantity", 3}, {"expire_date", 2000}},
+                              {{"bn", "B2"}, {"quantity", 3}, {"expire_date", 3000}}});
+  booked(2, whA, json::array({in}));
+  auto b1 = area.ok("stock/trace/queryBatch",
+                    {{"warehouseId", whA}, {"goodsId", milk}, {"keyword", "B1"}});
+  auto out = line(milk, "盒", 1);
+  out["bnlist"] = json::array({{{"bn_id", b1["_id"]},
+                                {"bn", "B2"},
+                                {"quantity", 1},
+                                {"expire_date", 9},
+                                {"prod_date", 9}}});
+  auto outId = booked(-9, whA, json::array({out}));
+  auto entry =
+      area.ok("stock/orders/getOrders", {{"ordersId", outId}})["orders_goods"][0]["bnlist"][0];
+  EXPECT_EQ(entry["bn_id"], b1["_id"]);
+  EXPECT_EQ(entry["bn"], "B1");
+  EXPECT_EQ(entry["expire_date"], 2000);
+  EXPECT_EQ(entry["prod_date"], b1["prod_date"]);
+  auto quantity = [&](const char* bn) {
+    auto b = area.ok("stock/trace/queryBatch",
+                     {{"warehouseId", whA}, {"goodsId", milk}, {"keyword", bn}});
+    return b.is_object() ? b.value("quantity", json(-1)) : json(nullptr);
+  };
+  EXPECT_EQ(quantity("B1"), 2);
+  EXPECT_EQ(quantity("B2"), 3);
+
+  auto more = line(milk, "盒", 2, 100);
+  more["bnlist"] = json::array({{{"bn_id", b1["_id"]}, {"bn", "B9"}, {"quantity", 2}}});
+  booked(2, whA, json::array({more}));
+  EXPECT_EQ(quantity("B1"), 2);
+  EXPECT_EQ(quantity("B9"), 2);
 }
 
 TEST_F(StockTest, ALockedWarehouseRefusesEveryChangeButItsStockTaking) {

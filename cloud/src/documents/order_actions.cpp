@@ -249,8 +249,9 @@ json act(Call& call, const OrderKind& kind, OrderAct what) {
 }
 
 // One line applying what is left of an order line: in the line's unit when the remainder is a
-// whole number of them, else in the base unit, so the order line ends exactly done.
-stock::MoveLine remainderLine(const store::Row& l, int stkType) {
+// whole number of them, else in the base unit, so the order line ends exactly done. The stock
+// engine values it.
+stock::MoveLine remainderLine(const store::Row& l) {
   int64_t rest = l.integer("base_cnt") - l.integer("stock_base_cnt");
   int64_t scale = l.integer("unit_scale") > 0 ? l.integer("unit_scale") : 1000;
   auto doc = actions::docOf(l.text("doc"));
@@ -263,12 +264,7 @@ stock::MoveLine remainderLine(const store::Row& l, int stkType) {
   if (money::mulDiv(line.qty, scale, 1000) != rest) {
     line.unit.clear();
     line.qty = rest;
-    scale = 1000;
   }
-  // A purchase comes in at what it cost on the order; other lines keep their unit price.
-  line.price = stkType == 2 && l.integer("goods_cnt") != 0
-                   ? money::mulDiv(l.integer("total_money"), scale, l.integer("base_cnt"))
-                   : l.integer("goods_price");
   for (const char* key : {"goods_img", "goods_no", "goods_spec", "remark"})
     if (doc.contains(key)) line.doc[key] = doc[key];
   return line;
@@ -304,7 +300,7 @@ json applyStock(Call& call, const OrderKind& kind) {
            {call.member->companyId, row.text("_id")})) {
     if (l.integer("trace_type") != 0)
       throw err::refused(stkType < 0 ? "含追溯商品，请使用部分出库" : "含追溯商品，请使用部分入库");
-    doc.lines.push_back(remainderLine(l, stkType));
+    doc.lines.push_back(remainderLine(l));
   }
   if (doc.lines.empty()) throw err::refused(kWrongState);
   auto stockOrdersId = stock::post(call.conn, doc, call.services.clock.nowMs()).ordersId;

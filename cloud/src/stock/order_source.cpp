@@ -1,6 +1,7 @@
 #include "stock/order_source.h"
 
 #include "core/errors.h"
+#include "core/money.h"
 #include "documents/order_completion.h"
 
 namespace pelor::stock::source {
@@ -34,21 +35,26 @@ Order requireApplicable(store::Connection& conn, const std::string& companyId,
           customer ? 1 : 2};
 }
 
-void checkLine(store::Connection& conn, const std::string& companyId, const Order& order,
-               const std::string& srcLineId, const std::string& goodsId, int64_t baseQty,
-               const std::string& label, std::map<std::string, int64_t>& applied) {
+int64_t checkLine(store::Connection& conn, const std::string& companyId, const Order& order,
+                  const std::string& srcLineId, const std::string& goodsId, int64_t baseQty,
+                  const std::string& label, std::map<std::string, int64_t>& applied) {
   auto r = conn.queryOne(
-      "SELECT goods_id, base_cnt, stock_base_cnt FROM orders_goods WHERE company_id = ? AND "
-      "orders_id = ? AND line_id = ?",
+      "SELECT goods_id, base_cnt, stock_base_cnt, total_money FROM orders_goods WHERE "
+      "company_id = ? AND orders_id = ? AND line_id = ?",
       {companyId, order.id, srcLineId});
   if (!r || r->text("goods_id") != goodsId) throw err::refused(label + "源单商品不存在");
   auto& sum = applied[srcLineId];
-  int64_t remainder = r->integer("base_cnt") - r->integer("stock_base_cnt") - sum;
+  int64_t base = r->integer("base_cnt");
+  int64_t before = r->integer("stock_base_cnt") + sum;
+  int64_t remainder = base - before;
   // A return line keeps its sign: its remainder is negative and so must the quantity be.
   bool sameSign = (baseQty > 0 && remainder > 0) || (baseQty < 0 && remainder < 0);
   if (!sameSign || (baseQty > 0 ? baseQty > remainder : baseQty < remainder))
     throw err::refused(label + "超出未出入库数量");
   sum += baseQty;
+  // The share of everything applied so far less the share before, so the parts never drift.
+  auto share = [&](int64_t qty) { return money::mulDiv(r->integer("total_money"), qty, base); };
+  return share(before + baseQty) - share(before);
 }
 
 void apply(store::Connection& conn, const std::string& companyId, const Order& order,

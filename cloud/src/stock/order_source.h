@@ -27,10 +27,11 @@ Order requireApplicable(store::Connection& conn, const std::string& companyId,
                         const std::string& type, const std::string& id, int stkType);
 
 // Checks one line's base quantity against its order line (what earlier lines of the same
-// document applied is in `applied`); `label` names the line in the refusal.
-void checkLine(store::Connection& conn, const std::string& companyId, const Order& order,
-               const std::string& srcLineId, const std::string& goodsId, int64_t baseQty,
-               const std::string& label, std::map<std::string, int64_t>& applied);
+// document applied is in `applied`); `label` names the line in the refusal. Answers the part of
+// the order line's amount that quantity takes: the parts of a line add up to its amount.
+int64_t checkLine(store::Connection& conn, const std::string& companyId, const Order& order,
+                  const std::string& srcLineId, const std::string& goodsId, int64_t baseQty,
+                  const std::string& label, std::map<std::string, int64_t>& applied);
 
 // Adds the applied quantities and moves the order 1 → 2 once every goods line is done.
 void apply(store::Connection& conn, const std::string& companyId, const Order& order,

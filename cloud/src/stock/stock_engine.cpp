@@ -1,5 +1,6 @@
 #include "stock/stock_engine.h"
 
+#include <cstdlib>
 #include <map>
 #include <unordered_map>
 
@@ -169,21 +170,47 @@ std::string warehouseFor(store::Connection& conn, const Document& doc) {
   return name;
 }
 
-// The cost per base unit an inflow brings, by the company's method.
-int64_t inflowCost(const Document& doc, const MoveLine& line, const Resolved& r,
-                   const ledger::StockRow& row, int costMethod) {
-  // A valuation given by the caller (a transfer's source cost) is the incoming unit cost; it
-  // averages with what the record holds like any inflow.
+// What an inflow brings, before the company's cost method weighs it in.
+struct Inflow {
+  bool atCurrent = false;  // enters at the record's cost
+  bool forced = false;     // at a cost the caller gives
+  bool entered = false;    // at the price entered on the line
+  int64_t amount = 0;      // for the whole inflow, tenths of a fen
+  int64_t unitCost = 0;    // that per base unit
+};
+
+// An inflow is valued by the first that applies: the cost the caller gives (the engine's own
+// documents: a transfer's source cost, a stock-taking's or adjustment's cost); a stock-in from a
+// purchase, at its share of the purchase line's amount; goods the company already holds coming
+// back (a sales return, an overage, a transfer-in, a return line taken in by a stock-out), at the
+// record's cost; any other stock-in, at the price entered.
+Inflow inflowOf(const Document& doc, const MoveLine& line, const Resolved& r,
+                std::optional<int64_t> purchaseAmount) {
+  auto valued = [&](int64_t amount) {
+    amount = amount < 0 ? -amount : amount;
+    return Inflow{.amount = amount, .unitCost = money::mulDiv(amount, 1000, r.effect)};
+  };
   if (line.cost)
-    return costMethod == 3 ? r.bidPrice
-                           : ledger::averageCost(row.remain, row.cost, r.effect, *line.cost);
-  int64_t amount = money::mulDiv(line.qty, line.price, 1000);
-  int64_t c = r.base != 0 ? money::mulDiv(amount, 1000, r.base) : 0;
-  bool atCurrent = doc.stkType == 3 || doc.stkType == 1;
+    return {.forced = true,
+            .amount = money::mulDiv(r.effect, *line.cost, 1000),
+            .unitCost = *line.cost};
+  if (purchaseAmount) return valued(*purchaseAmount);
+  if (doc.stkType < 0 || doc.stkType == 1 || doc.stkType == 3 || doc.stkType == 4)
+    return {.atCurrent = true};
+  auto in = valued(money::mulDiv(line.qty, line.price, 1000));
+  in.entered = true;
+  return in;
+}
+
+// The record's cost once the inflow is in, by the company's method: 1 moving average, 2 the
+// purchase price, 3 the goods' bid price.
+int64_t costAfter(const Inflow& in, int stkType, const Resolved& r, const ledger::StockRow& row,
+                  int costMethod) {
   if (costMethod == 3) return r.bidPrice;
-  if (costMethod == 2) return (doc.stkType == 2 || (row.remain <= 0 && !atCurrent)) ? c : row.cost;
-  if (atCurrent) return row.cost;
-  return ledger::averageCost(row.remain, row.cost, r.effect, c);
+  if (in.atCurrent) return row.cost;
+  if (costMethod == 2 && !in.forced)
+    return stkType == 2 || row.remain <= 0 ? in.unitCost : row.cost;
+  return ledger::averageCost(row.remain, row.cost, r.effect, in.unitCost);
 }
 
 void insertHeader(store::Connection& conn, const Document& doc, const Booked& booked,
@@ -286,11 +313,17 @@ Booked post(store::Connection& conn, const Document& sent, int64_t nowMs) {
   }
   auto order = sourceOf(conn, doc);
   std::map<std::string, int64_t> applied;
+  std::vector<std::optional<int64_t>> purchaseAmounts(doc.lines.size());
   if (order)
-    for (std::size_t i = 0; i < doc.lines.size(); ++i)
-      if (!doc.lines[i].goodsId.empty() && !doc.lines[i].srcLineId.empty())
-        source::checkLine(conn, doc.companyId, *order, doc.lines[i].srcLineId, doc.lines[i].goodsId,
-                          resolved[i].base, label(i), applied);
+    for (std::size_t i = 0; i < doc.lines.size(); ++i) {
+      const auto& line = doc.lines[i];
+      if (line.goodsId.empty()) continue;
+      // A document made from an order applies the order's lines and nothing else.
+      if (line.srcLineId.empty()) throw err::refused(label(i) + "源单商品不存在");
+      auto amount = source::checkLine(conn, doc.companyId, *order, line.srcLineId, line.goodsId,
+                                      resolved[i].base, label(i), applied);
+      if (doc.stkType == 2) purchaseAmounts[i] = amount;
+    }
 
   auto policy = ledger::policyOf(conn, doc.companyId);
   Booked booked{newId(nowMs), settings::nextOrdersNo(conn, doc.companyId, "stock", "KC", nowMs)};
@@ -306,36 +339,43 @@ Booked post(store::Connection& conn, const Document& sent, int64_t nowMs) {
   book.preload(goodsIds, costs);
   std::vector<store::Params> lines;
   for (std::size_t i = 0; i < doc.lines.size(); ++i) {
-    const auto& line = doc.lines[i];
+    auto& line = doc.lines[i];
     const auto& r = resolved[i];
     auto lineId = newId(nowMs);
-    int64_t amount = money::mulDiv(line.qty, line.price, 1000);
+    // A line states what it booked, per line unit, unless it was valued at the price entered.
+    int64_t price = line.price, amount = money::mulDiv(line.qty, line.price, 1000);
+    if (!line.goodsId.empty() && r.effect != 0) {
+      auto& row = book.record(line.goodsId, r.skuId);
+      if (r.effect < 0 && policy.refuseNegative && row.remain + r.effect < 0)
+        throw err::refused(label(i) + "库存不足");
+      ledger::Movement m{booked.ordersId, lineId,   line.goodsId, r.skuId, doc.warehouseId,
+                         doc.stkType,     r.effect, row.cost,     0,       doc.ordersDate,
+                         std::nullopt};
+      bool entered = false;
+      if (r.effect > 0) {
+        auto in = inflowOf(doc, line, r, purchaseAmounts[i]);
+        m.cost = costAfter(in, doc.stkType, r, row, policy.costMethod);
+        m.amount = in.atCurrent ? money::mulDiv(r.effect, m.cost, 1000) : in.amount;
+        entered = in.entered;
+      } else {
+        m.amount = -money::mulDiv(-r.effect, row.cost, 1000);
+      }
+      book.append(row, m);
+      if (!entered) {
+        amount = line.qty < 0 ? -std::abs(m.amount) : std::abs(m.amount);
+        price = money::mulDiv(amount, 1000, line.qty);
+      }
+      if (r.traceType != 0)
+        trace::book(conn,
+                    {doc.companyId, line.goodsId, r.skuId, doc.warehouseId, label(i), r.effect,
+                     doc.stkType, r.traceType},
+                    line, {booked.ordersId, booked.ordersNo, doc.bizType, doc.bizName}, nowMs);
+    }
     lines.push_back({lineId, doc.companyId, booked.ordersId, static_cast<int64_t>(i), line.goodsId,
                      line.goodsId.empty() ? line.skuId : r.skuId, line.goodsName, line.unit,
-                     r.scale, line.qty, r.base, line.price, amount,
+                     r.scale, line.qty, r.base, price, amount,
                      order ? line.srcLineId : std::string(), int64_t{r.traceType},
                      traceDoc(line).dump()});
-    if (line.goodsId.empty() || r.effect == 0) continue;
-    auto& row = book.record(line.goodsId, r.skuId);
-    if (r.effect < 0 && policy.refuseNegative && row.remain + r.effect < 0)
-      throw err::refused(label(i) + "库存不足");
-    ledger::Movement m{booked.ordersId, lineId,   line.goodsId, r.skuId, doc.warehouseId,
-                       doc.stkType,     r.effect, row.cost,     0,       doc.ordersDate,
-                       std::nullopt};
-    if (r.effect > 0) {
-      m.cost = inflowCost(doc, line, r, row, policy.costMethod);
-      m.amount = line.cost                              ? money::mulDiv(r.effect, *line.cost, 1000)
-                 : doc.stkType == 3 || doc.stkType == 1 ? money::mulDiv(r.effect, m.cost, 1000)
-                                                        : amount * (r.base < 0 ? -1 : 1);
-    } else {
-      m.amount = -money::mulDiv(-r.effect, row.cost, 1000);
-    }
-    book.append(row, m);
-    if (r.traceType != 0)
-      trace::book(conn,
-                  {doc.companyId, line.goodsId, r.skuId, doc.warehouseId, label(i), r.effect,
-                   doc.stkType, r.traceType},
-                  line, {booked.ordersId, booked.ordersNo, doc.bizType, doc.bizName}, nowMs);
   }
   store::bulk::insert(conn, "stock_orders_goods",
                       {"_id", "company_id", "orders_id", "seq", "goods_id", "sku_id", "goods_name",

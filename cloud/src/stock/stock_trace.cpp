@@ -10,12 +10,14 @@ BizError refuse(const LineContext& line, const std::string& why) {
   return err::refused(line.label + why);
 }
 
+// The batch an entry moves: stock leaves the batch its id names, else the one its number names;
+// stock comes into the batch of its number (a new one when there is none).
 std::optional<store::Row> findBatch(store::Connection& conn, const LineContext& line,
                                     const BatchEntry& e) {
   const char* where =
-      "SELECT _id, bn, quantity, state FROM batch WHERE company_id = ? AND goods_id = ? AND "
-      "sku_id = ? AND warehouse_id = ? AND ";
-  if (!e.bnId.empty())
+      "SELECT _id, bn, quantity, state, prod_date, expire_date, period_num FROM batch WHERE "
+      "company_id = ? AND goods_id = ? AND sku_id = ? AND warehouse_id = ? AND ";
+  if (!e.bnId.empty() && line.effect < 0)
     if (auto r =
             conn.queryOne(std::string(where) + "_id = ?",
                           {line.companyId, line.goodsId, line.skuId, line.warehouseId, e.bnId}))
@@ -32,7 +34,20 @@ std::optional<store::Row> findSerial(store::Connection& conn, const LineContext&
       {line.companyId, line.goodsId, sn});
 }
 
-void checkBatches(store::Connection& conn, const LineContext& line, const MoveLine& entries,
+// The entry as the batch it moves holds it: its id, number and dates, not the ones sent.
+void asBatch(BatchEntry& e, const std::optional<store::Row>& b) {
+  if (!b) {
+    e.bnId.clear();
+    return;
+  }
+  e.bnId = b->text("_id");
+  e.bn = b->text("bn");
+  e.prodDate = b->integer("prod_date");
+  e.expireDate = b->integer("expire_date");
+  e.periodNum = b->integer("period_num");
+}
+
+void checkBatches(store::Connection& conn, const LineContext& line, MoveLine& entries,
                   Taken& taken) {
   if (entries.batches.empty()) throw refuse(line, "请录入批次明细");
   int64_t sum = 0;
@@ -43,14 +58,16 @@ void checkBatches(store::Connection& conn, const LineContext& line, const MoveLi
   }
   int64_t want = line.effect < 0 ? -line.effect : line.effect;
   if (sum - want > 1 || want - sum > 1) throw refuse(line, "批次数量合计与商品数量不一致");
-  if (line.effect > 0) return;
-  for (const auto& e : entries.batches) {
+  for (auto& e : entries.batches) {
     auto b = findBatch(conn, line, e);
-    if (!b) throw refuse(line, "该批次不在库：" + e.bn);
-    if (b->integer("state") != 1) throw refuse(line, "该批次不可用：" + e.bn);
-    auto& used = taken.batches[b->text("_id")];
-    if (b->integer("quantity") - used < e.quantity) throw refuse(line, "批次库存不足：" + e.bn);
-    used += e.quantity;
+    if (line.effect < 0) {
+      if (!b) throw refuse(line, "该批次不在库：" + e.bn);
+      if (b->integer("state") != 1) throw refuse(line, "该批次不可用：" + e.bn);
+      auto& used = taken.batches[b->text("_id")];
+      if (b->integer("quantity") - used < e.quantity) throw refuse(line, "批次库存不足：" + e.bn);
+      used += e.quantity;
+    }
+    asBatch(e, b);
   }
 }
 
@@ -119,10 +136,10 @@ void serialRecord(store::Connection& conn, const std::string& companyId,
           reverseOf, nowMs));
 }
 
-void bookBatches(store::Connection& conn, const LineContext& line, const MoveLine& entries,
+void bookBatches(store::Connection& conn, const LineContext& line, MoveLine& entries,
                  const DocumentRef& doc, int64_t nowMs) {
   int64_t sign = line.effect > 0 ? 1 : -1;
-  for (const auto& e : entries.batches) {
+  for (auto& e : entries.batches) {
     auto b = findBatch(conn, line, e);
     std::string id;
     if (b) {
@@ -142,6 +159,7 @@ void bookBatches(store::Connection& conn, const LineContext& line, const MoveLin
            e.expireDate, e.periodNum, e.quantity, doc.bizType == 2 ? doc.bizName : std::string(),
            nowMs, nowMs});
     }
+    e.bnId = id;
     batchRecord(conn, line.companyId, id, doc.ordersId, doc.ordersNo, line.stkType, sign,
                 e.quantity, std::nullopt, nowMs);
   }
@@ -183,14 +201,13 @@ void bookSerials(store::Connection& conn, const LineContext& line, const MoveLin
 
 }  // namespace
 
-void check(store::Connection& conn, const LineContext& line, const MoveLine& entries,
-           Taken& taken) {
+void check(store::Connection& conn, const LineContext& line, MoveLine& entries, Taken& taken) {
   if (line.effect == 0) return;
   if (line.traceType & kBatches) checkBatches(conn, line, entries, taken);
   if (line.traceType & kSerials) checkSerials(conn, line, entries, taken);
 }
 
-void book(store::Connection& conn, const LineContext& line, const MoveLine& entries,
+void book(store::Connection& conn, const LineContext& line, MoveLine& entries,
           const DocumentRef& doc, int64_t nowMs) {
   if (line.effect == 0) return;
   if (line.traceType & kBatches) bookBatches(conn, line, entries, doc, nowMs);

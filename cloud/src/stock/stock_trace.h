@@ -26,14 +26,17 @@ struct Taken {
   std::set<std::string> serials;           // goods id + sn
 };
 
-void check(store::Connection& conn, const LineContext& line, const MoveLine& entries, Taken& taken);
+// Checks a line's batches and serials; each batch entry is set to the batch it moves (its id,
+// number and dates), or left without an id for a batch the stock-in makes.
+void check(store::Connection& conn, const LineContext& line, MoveLine& entries, Taken& taken);
 
 struct DocumentRef {
   std::string ordersId, ordersNo;
   int bizType = 0;
   std::string bizName;
 };
-void book(store::Connection& conn, const LineContext& line, const MoveLine& entries,
+// Books them; a batch entry gets the id of the batch it moved.
+void book(store::Connection& conn, const LineContext& line, MoveLine& entries,
           const DocumentRef& doc, int64_t nowMs);
 
 // Counter-records for every batch and serial record of the document; refuses when what came in
