@@ -416,7 +416,7 @@ TEST_F(StockTest, AnOrderAppliedInPartsMovesItsStateAndAVoidGivesItBack) {
 
 // A stock-in made from a purchase costs what the purchase line cost, its amount over its base
 // quantity, whatever price the page sends and in whichever unit it counts; stock-ins of parts of
-// the line take shares of that amount that add up to it.
+// the line take shares of that amount that add up to it. It brings in the purchase's lines only.
 TEST_F(StockTest, AStockInFromAPurchaseIsCostedByThePurchaseLine) {
   // 2 cases of 12 at 12.50: 25.00 for 24 bottles.
   auto bought = line(cola, "箱", 2, 1250);
@@ -424,6 +424,12 @@ TEST_F(StockTest, AStockInFromAPurchaseIsCostedByThePurchaseLine) {
   auto part = line(cola, "瓶", 7, 1);  // a price no purchase line holds
   part["goods_name"] = "可乐";
   part["src_line_id"] = lineIds("purchase/orders", purchase)[0];
+  // A line the purchase does not hold cannot come in with it, at whatever price.
+  auto extra = line(cola, "瓶", 1, 99999);
+  extra["goods_name"] = "可乐";
+  EXPECT_EQ(fromOrder(2, "purchase", purchase, json::array({part, extra}))["message"],
+            "#2:「可乐」源单商品不存在");
+  EXPECT_FALSE(balance(cola, whA).exists);
   auto first = fromOrder(2, "purchase", purchase, json::array({part}));
   ASSERT_EQ(first["code"], 0) << first.dump();
   EXPECT_EQ(balance(cola, whA).cost, 1042) << "25.00 ÷ 24 bottles, per bottle";
