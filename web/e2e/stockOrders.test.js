@@ -4,7 +4,7 @@ import { callAction, rowsOf } from './support/actions.js'
 import { screenshot } from './support/browser.js'
 import { expectMessage, signIn } from './support/pages.js'
 import { setUpStage } from './support/stage.js'
-import { lineTableCall } from './support/lineTable.js'
+import { lineTableCall, waitForLines } from './support/lineTable.js'
 
 const DEMO = { username: 'demo', password: 'vendalo2026' }
 const WAREHOUSE = 'E2E库存仓'
@@ -16,6 +16,8 @@ const PLAIN = [
 const BATCHED = { name: 'E2E批次酸奶', code: 'E2EST003', bid_price: 500, trace_type: 2 }
 const OUT_BATCHED = { name: 'E2E批次牛奶', code: 'E2EST004', bid_price: 400, trace_type: 2 }
 const STOCK_OUT_BATCHES = ['E2EOLD1', 'E2EOLD2', 'E2EOLD3']
+const PURCHASED = { name: 'E2E采购红茶', code: 'E2EST005', bid_price: 300 }
+const SUPPLIER = 'E2E入库供应商'
 
 async function seedGoods(page, item) {
   const prices = { price: item.bid_price * 2, bid_price: item.bid_price, market_price: item.bid_price * 2, min_price: 0 }
@@ -45,7 +47,20 @@ async function seed(page) {
   for (const item of PLAIN) goods.push(await seedGoods(page, item))
   const batched = await seedGoods(page, BATCHED)
   const outBatched = await seedGoods(page, OUT_BATCHED)
-  return { warehouse, goods, batched, outBatched }
+  const purchased = await seedGoods(page, PURCHASED)
+  return { warehouse, goods, batched, outBatched, purchased }
+}
+
+// An approved purchase of `count` bottles at `price` fen, answered by id.
+async function approvedPurchase(page, goods, count, price) {
+  const supplier = await callAction(page, 'supplierv2/index/saveSupplier', { supplierId: '', data: { name: SUPPLIER, state: 1 }, version: 'v2' })
+  const line = { goods_id: goods._id, goods_name: goods.name, goods_unit: '瓶', goods_cnt: count, goods_price: price, total_money: count * price }
+  const data = { supplier_id: supplier?.data?._id, orders_date: Date.now(), orders_goods: [line], goods_total_money: count * price, orders_total_money: count * price }
+  const saved = await callAction(page, 'purchase/orders/saveOrders', { ordersId: '', data })
+  assert.ok(typeof saved?.data === 'string', `purchase saved: ${JSON.stringify(saved)}`)
+  const approved = await callAction(page, 'purchase/orders/approvedOrders', { ordersId: saved.data })
+  assert.ok(!approved?.code, `purchase approved: ${approved?.message}`)
+  return saved.data
 }
 
 // Three batches of 10, each booked by its own stock-in so the oldest comes first.
@@ -89,6 +104,13 @@ async function addLine(page, goods, quantity) {
   for (let tries = 0; tries < 100 && (await lineTableCall(page, 'getListData')).length === before; tries += 1) {
     await page.waitForTimeout(50)
   }
+}
+
+// The input of one column of the line showing `text`, found by the column's title.
+async function lineInput(page, text, title) {
+  const titles = await form(page).locator('.arco-table-th').allInnerTexts()
+  const row = form(page).locator('.arco-table-tr').filter({ hasText: text })
+  return row.locator('.arco-table-td').nth(titles.findIndex((t) => t.trim() === title)).locator('input')
 }
 
 const traceButton = (page, goodsName) =>
@@ -203,5 +225,28 @@ describe('stock documents', () => {
     const byNumber = Object.fromEntries(left.map((batch) => [batch.bn, Number(batch.quantity)]))
     assert.equal(byNumber.E2EOLD3, 5)
     assert.ok(!byNumber.E2EOLD1, 'the oldest batch is used up')
+  })
+
+  it('brings part of a purchase in at what the purchase paid, whatever price is typed', async () => {
+    const { page, baseUrl } = stage
+    const purchase = await approvedPurchase(page, seeded.purchased, 4, 250)
+    await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/stock/orders/create?ordersId=${purchase}&ordersType=purchase&t=${Date.now()}`)
+    await form(page).locator('.qz-orders-goods-table').waitFor()
+    await waitForLines(page, 1)
+    await pickWarehouse(page, WAREHOUSE)
+    const count = await lineInput(page, PURCHASED.name, '数量')
+    await count.fill('3')
+    await count.press('Tab')
+    const price = await lineInput(page, PURCHASED.name, '单价')
+    await price.fill('1')
+    await price.press('Tab')
+    await screenshot(page, 'stock-in-from-purchase')
+
+    const id = await saveAndOpenDetail(page)
+    await page.locator('.stock-orders-detail').getByText('业务类别: 采购入库').waitFor()
+    const [line] = (await callAction(page, 'stock/orders/getOrders', { ordersId: id })).data.orders_goods
+    assert.deepEqual([line.goods_cnt, line.goods_price, line.total_money], [3, 250, 750])
+    const [stock] = (await callAction(page, 'stock/goods/getGoodsStockData', { goodsId: seeded.purchased._id })).data
+    assert.deepEqual([stock.warehouse_name, stock.remain_count, stock.cost_price], [WAREHOUSE, 3, 250])
   })
 })
