@@ -3,7 +3,9 @@
 // other key the page sends (theme columns), and the page sends back whole lines it read, so these
 // are listed once here: dropped from what a save keeps of the page's keys, never answered from
 // what a line kept, and answered only as the server derives them. Trade documents and stock
-// documents both keep their lines this way.
+// documents both keep their lines this way. Beside these, a stock line's `goods_price` and
+// `total_money` are what the stock engine booked (stock_engine.cpp, inflowOf) and its batch
+// entries are the batches it moved.
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>

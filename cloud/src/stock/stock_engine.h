@@ -32,8 +32,10 @@ struct MoveLine {
   std::string unit{};        // the line's unit; the engine takes its scale from the goods
   int64_t unitScale = 1000;  // base units in one line unit, thousandths (set by the engine)
   int64_t qty = 0;           // in the line unit, thousandths; the sign follows the document
-  int64_t price = 0;         // per line unit, tenths of a fen (values inflows)
-  std::string srcLineId{};   // the order line this line applies
+  // Per line unit, tenths of a fen: values a stock-in of type 2, 9 or 0 made by hand; every other
+  // line is valued by the engine (inflowOf) and stores what it booked.
+  int64_t price = 0;
+  std::string srcLineId{};  // the order line this line applies
   std::vector<BatchEntry> batches{};
   std::vector<SerialEntry> serials{};
   std::optional<int64_t> cost{};  // per base unit: a forced valuation (transfer in at source cost)
