@@ -320,7 +320,10 @@ bool discover(int port, std::vector<Company>& companies) {
                     {{"params", {{{"username", "demo"}, {"password", "vendalo2026"}}}},
                      {"clientInfo", {{"deviceId", "bench"}}}});
   auto token = textAt(login, "/data/newToken/token");
-  if (token.empty()) return false;
+  if (token.empty()) {
+    std::cerr << "the demo owner's sign-in answered " << login.dump() << std::endl;
+    return false;
+  }
   auto fn = [&](const Company& c, const std::string& action, const json& data) {
     return at(post(http, "/fn/pelor-app", {{"action", action}, {"data", data}, {"companyId", c.id}},
                    token),
@@ -357,6 +360,9 @@ bool discover(int port, std::vector<Company>& companies) {
   std::sort(companies.begin(), companies.end(), [](const Company& a, const Company& b) {
     return a.name == "演示公司" && b.name != a.name;
   });
+  if (companies.size() != 2)
+    std::cerr << "the demo owner works in " << companies.size() << " of the demo companies"
+              << std::endl;
   return companies.size() == 2;
 }
 
