@@ -47,7 +47,7 @@ Limits settled(Limits limits) {
   limits.ioThreads = orDefault(limits.ioThreads, std::clamp<std::size_t>(cores, 2, 8));
   limits.workers = orDefault(limits.workers, defaultWorkers());
   limits.workersPerCompany =
-      std::min(orDefault(limits.workersPerCompany, std::max<std::size_t>(limits.workers / 4, 2)),
+      std::min(orDefault(limits.workersPerCompany, std::max<std::size_t>(limits.workers / 2, 2)),
                limits.workers);
   // Calls that hash mostly wait for a hashing slot (one per core, a short wait, then "busy"):
   // enough of them wait that the queue before the slots stays short.

@@ -43,7 +43,7 @@ struct Limits {
   std::size_t ioThreads = 0;       // 0: from the number of cores
   std::size_t workers = 0;         // 0: from the number of cores
   std::size_t hashingWorkers = 0;  // for calls that hash; 0: from the cores
-  // Of the workers, what one company's calls that queue for its turns may hold (0: a quarter, at
+  // Of the workers, what one company's calls that queue for its turns may hold (0: half, at
   // least 2); the others wait without a worker (see company_lanes.h).
   std::size_t workersPerCompany = 0;
 };
