@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <thread>
 
+#include "core/errors.h"
 #include "files/file_storage.h"
 #include "files/handoff_links.h"
+#include "files/storage_quota.h"
+#include "files/upload_policy.h"
 #include "fixture.h"
+
+using namespace std::chrono_literals;
 
 using pelor::files::FileStorage;
 namespace files = pelor::files;
@@ -129,4 +136,135 @@ TEST(FileStorage, OldFilesOfAFolderAreRemovedOthersKept) {
   EXPECT_EQ(storage.removeOlderThan("temp-print-file", now + 60'000), 1u);
   EXPECT_FALSE(storage.locate(old));
   EXPECT_TRUE(storage.locate(kept));
+}
+
+TEST(UploadPolicy, UploadsCountForTheCompanyOfTheirFolderElseTheUploader) {
+  struct Case {
+    std::string cloudPath, owner;
+  } cases[] = {
+      {"cloud-file/c1/goods/a.png", "c1"},         {"/cloud-file//c1/logo/a.png", "c1"},
+      {"cloud-file/u1/avatar/a.png", "u1"},        {"avatar/u1/a.png", "u1"},
+      {"temp-cloud-file/202612/1-abcd.pdf", "u1"}, {"temp-print-file/202612/1-abcd.pdf", "u1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(files::storageOwner("u1", c.cloudPath), c.owner);
+}
+
+// 25 uploads of 20 MB by a new company were all taken in 4 s: a company's files now have a
+// quota and its uploads a rate, and what is refused leaves nothing behind.
+class StorageQuotaTest : public ::testing::Test {
+ protected:
+  static constexpr std::uint64_t kKiB = 1024;
+  fixture::Fixture f;
+  files::StorageQuota quota{f.clock, {.quotaBytes = 1000 * kKiB, .bytesPerMinute = 700 * kKiB}};
+
+  // The stored path, or the refusal's code.
+  std::string store(const std::string& cloudPath, std::size_t kib,
+                    const std::string& owner = "c1") {
+    auto conn = f.db.acquire();
+    try {
+      auto stored =
+          quota.store(*conn, f.services.files, owner, cloudPath, std::string(kib * kKiB, 'x'));
+      return stored.value_or("unusable path");
+    } catch (const pelor::PlatformError& e) {
+      EXPECT_EQ(e.status(), 403);
+      return e.code() + ": " + e.what();
+    }
+  }
+  // What the records count for `owner`, and what its rows and the disk hold.
+  struct Use {
+    int64_t counted, recorded, onDisk;
+    bool operator==(const Use&) const = default;
+  };
+  Use use(const std::string& owner = "c1") {
+    auto conn = f.db.acquire();
+    auto counted = conn->queryOne("SELECT bytes FROM storage_use WHERE owner_id = ?", {owner});
+    int64_t recorded = 0, onDisk = 0;
+    for (const auto& row :
+         conn->query("SELECT path, bytes FROM stored_file WHERE owner_id = ?", {owner})) {
+      recorded += row.integer("bytes");
+      if (auto path = f.services.files.locate(row.text("path")))
+        onDisk += static_cast<int64_t>(std::filesystem::file_size(*path));
+    }
+    return {counted ? counted->integer("bytes") : 0, recorded, onDisk};
+  }
+  std::size_t filesUnder(const std::string& folder) {
+    return f.services.files.list(folder, 1000, 1000).size();
+  }
+};
+
+TEST_F(StorageQuotaTest, RefusedPastTheQuotaOrTheRateWithNothingWritten) {
+  EXPECT_TRUE(store("cloud-file/c1/goods/a.png", 400).starts_with("cloud-file/c1/goods/a-"));
+  EXPECT_EQ(store("cloud-file/c1/goods/b.png", 400),
+            "upload-rate-limited: 上传过于频繁, 请 9 秒后重试");  // 300 KB left: 100 KB more
+  f.clock.now += 9'000;
+  EXPECT_TRUE(store("cloud-file/c1/goods/b.png", 400).starts_with("cloud-file/c1/goods/b-"));
+  f.clock.now += 60'000;
+  EXPECT_EQ(store("cloud-file/c1/goods/c.png", 300),
+            "storage-quota-exceeded: 存储空间不足: 已用 0.8 MB, 上限 1.0 MB");
+  EXPECT_TRUE(store("cloud-file/c1/goods/c.png", 200).starts_with("cloud-file/c1/goods/c-"));
+  EXPECT_EQ(filesUnder("cloud-file/c1"), 3u);
+  EXPECT_EQ(use(), (Use{1000 * kKiB, 1000 * kKiB, 1000 * kKiB}));
+  // Each owner has its own.
+  EXPECT_TRUE(store("cloud-file/c2/goods/a.png", 600, "c2").starts_with("cloud-file/c2/"));
+
+  // A path that cannot be stored costs nothing, neither quota nor rate.
+  auto stored = store("temp-cloud-file/1.pdf", 300, "u1");
+  f.clock.now += 60'000;
+  EXPECT_EQ(store(stored + "/under-a-file.png", 700, "u1"), "unusable path");
+  EXPECT_EQ(use("u1"), (Use{300 * kKiB, 300 * kKiB, 300 * kKiB}));
+  EXPECT_TRUE(store("temp-cloud-file/2.pdf", 700, "u1").starts_with("temp-cloud-file/2-"));
+}
+
+TEST_F(StorageQuotaTest, UploadsAtOnceNeverPassTheQuotaTogether) {
+  files::StorageQuota roomy{f.clock, {.quotaBytes = 1000 * kKiB, .bytesPerMinute = 100'000 * kKiB}};
+  std::atomic<int> stored{0}, refused{0};
+  std::vector<std::thread> uploads;
+  for (int i = 0; i < 8; ++i)
+    uploads.emplace_back([&, i] {
+      auto conn = f.db.acquire();
+      try {
+        roomy.store(*conn, f.services.files, "c1", "cloud-file/c1/goods/" + std::to_string(i),
+                    std::string(300 * kKiB, 'x'));
+        ++stored;
+      } catch (const pelor::PlatformError& e) {
+        EXPECT_EQ(e.code(), "storage-quota-exceeded");
+        ++refused;
+      }
+    });
+  for (auto& upload : uploads) upload.join();
+  EXPECT_EQ(stored, 3);
+  EXPECT_EQ(refused, 5);
+  EXPECT_EQ(filesUnder("cloud-file/c1"), 3u);
+  EXPECT_EQ(use(), (Use{900 * kKiB, 900 * kKiB, 900 * kKiB}));
+}
+
+TEST_F(StorageQuotaTest, TemporaryFilesGoAfterADayAndGiveTheirBytesBack) {
+  // The disk's times are the system clock's.
+  f.clock.now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::system_clock::now().time_since_epoch())
+                    .count();
+  auto kept = store("cloud-file/u1/avatar/a.png", 100, "u1");
+  auto handedOff = store("temp-print-file/202612/1-abcd.pdf", 100, "u1");
+  f.clock.now += 12 * 3600'000LL;
+  auto later = store("temp-cloud-file/202612/2-abcd.pdf", 100, "u1");
+  // One a crash or an older version left, recorded nowhere: it goes by its age on the disk.
+  auto unrecorded = *f.services.files.save("temp-print-file/202612/old.pdf", "x");
+  std::filesystem::last_write_time(*f.services.files.locate(unrecorded),
+                                   std::filesystem::file_time_type::clock::now() - 48h);
+  auto sweep = [&] {
+    auto conn = f.db.acquire();
+    return quota.sweep(*conn, f.services.files);
+  };
+
+  EXPECT_EQ(sweep(), 1u);
+  EXPECT_FALSE(f.services.files.locate(unrecorded));
+  f.clock.now += 12 * 3600'000LL;
+  EXPECT_EQ(sweep(), 1u);
+  EXPECT_FALSE(f.services.files.locate(handedOff));
+  EXPECT_TRUE(f.services.files.locate(later));
+  EXPECT_EQ(use("u1"), (Use{200 * kKiB, 200 * kKiB, 200 * kKiB}));
+  f.clock.now += 12 * 3600'000LL;
+  EXPECT_EQ(sweep(), 1u);
+  EXPECT_TRUE(f.services.files.locate(kept));
+  EXPECT_EQ(use("u1"), (Use{100 * kKiB, 100 * kKiB, 100 * kKiB}));
 }

@@ -497,6 +497,49 @@ TEST_F(CloudHttp, FilesNeedATokenAndStayInsideTheCallersFolders) {
   EXPECT_EQ(client.Get("/file/../upload-tmp/x")->status, 404);
 }
 
+// A company's uploads have a quota and a rate: past either the upload is refused with a
+// message the page shows, and nothing of it is stored.
+class CloudHttpStorage : public CloudHttp {
+ protected:
+  static void SetUpTestSuite() {
+    auto flags = kTestFlags;
+    flags.insert(flags.end(), {"--storage-quota-mb", "2", "--upload-mb-per-minute", "1"});
+    server = std::make_unique<Server>(flags);
+  }
+};
+
+TEST_F(CloudHttpStorage, UploadsPastTheQuotaOrTheRateAreRefusedAndNotStored) {
+  auto a = registerCompany("13900000024", "申公司");
+  auto folder = "cloud-file/" + a.companyId + "/goods/";
+  auto upload = [&](std::size_t kib) {
+    httplib::MultipartFormDataItems items = {
+        {"cloudPath", folder + "a.png", "", ""},
+        {"file", std::string(kib * 1024, 'x'), "a.png", "image/png"}};
+    return client.Post("/file", {{"token", a.token}}, items);
+  };
+  struct Case {
+    std::size_t kib;
+    int status;
+    std::string message;
+  } cases[] = {
+      {600, 200, ""},
+      {600, 403, "上传过于频繁, 请 11 秒后重试"},
+      {1500, 403, "存储空间不足: 已用 0.6 MB, 上限 2.0 MB"},
+  };
+  for (const auto& c : cases) {
+    auto res = upload(c.kib);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.status) << c.kib;
+    auto body = json::parse(res->body);
+    EXPECT_EQ(body.value(json::json_pointer("/error/message"), ""), c.message) << c.kib;
+  }
+  std::size_t stored = 0;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(server->dataDir / "files" / folder))
+    stored += entry.is_regular_file();
+  EXPECT_EQ(stored, 1u);
+}
+
 // A document PDF handed to the courier print component is fetched without a token, so its
 // address carries a signature that opens that one file for a day; nothing else opens it.
 TEST_F(CloudHttp, PrintHandOffFilesOpenOnlyByTheirSignedAddress) {

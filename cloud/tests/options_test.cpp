@@ -20,10 +20,29 @@ TEST(Options, DefaultsAndEveryFlag) {
   EXPECT_FALSE(defaults.smsTestCode);
   EXPECT_FALSE(defaults.site.dev);
   EXPECT_EQ(defaults.demoPassword, "vendalo2026");
+  EXPECT_EQ(defaults.storage.quotaBytes, 1024u * 1024 * 1024);
+  EXPECT_EQ(defaults.storage.bytesPerMinute, 100u * 1024 * 1024);
 
-  auto all = parse({"--data", "d", "--listen", "0.0.0.0:8080", "--web", "w", "--demo", "--dev",
-                    "--cors-origin", "http://a", "--cors-origin", "http://b", "--sms-test-code",
-                    "123456", "--demo-password", "Other1"});
+  auto all = parse({"--data",
+                    "d",
+                    "--listen",
+                    "0.0.0.0:8080",
+                    "--web",
+                    "w",
+                    "--demo",
+                    "--dev",
+                    "--cors-origin",
+                    "http://a",
+                    "--cors-origin",
+                    "http://b",
+                    "--sms-test-code",
+                    "123456",
+                    "--demo-password",
+                    "Other1",
+                    "--storage-quota-mb",
+                    "5",
+                    "--upload-mb-per-minute",
+                    "2"});
   EXPECT_EQ(all.site.host, "0.0.0.0");
   EXPECT_EQ(all.site.port, 8080);
   EXPECT_EQ(all.site.webDir, std::filesystem::path("w"));
@@ -31,6 +50,8 @@ TEST(Options, DefaultsAndEveryFlag) {
   EXPECT_EQ(all.site.corsOrigins, (std::vector<std::string>{"http://a", "http://b"}));
   EXPECT_EQ(all.smsTestCode, "123456");
   EXPECT_EQ(all.demoPassword, "Other1");
+  EXPECT_EQ(all.storage.quotaBytes, 5u * 1024 * 1024);
+  EXPECT_EQ(all.storage.bytesPerMinute, 2u * 1024 * 1024);
 }
 
 TEST(Options, BadCommandLinesAreRefused) {
@@ -43,6 +64,10 @@ TEST(Options, BadCommandLinesAreRefused) {
       {"--data", "d", "--listen", "h:80x"},
       {"--data", "d", "--frobnicate"},
       {"--data", "d", "--pwhash-ops", "0"},
+      {"--data", "d", "--storage-quota-mb", "0"},
+      {"--data", "d", "--storage-quota-mb", "1.5"},
+      {"--data", "d", "--upload-mb-per-minute", "-1"},
+      {"--data", "d", "--upload-mb-per-minute", "99999999999"},
   };
   for (const auto& args : bad) EXPECT_THROW(parse(args), std::invalid_argument) << args.size();
 }

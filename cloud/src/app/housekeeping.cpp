@@ -45,7 +45,7 @@ void Housekeeper::loop() {
     try {
       auto conn = db_.acquire();
       sweepExpired(*conn, clock_.nowMs());
-      if (sweepFiles_) sweepFiles_(clock_.nowMs());
+      if (sweepFiles_) sweepFiles_(*conn);
     } catch (const std::exception& e) {
       // A busy database is no reason to stop: the next round sweeps what this one left.
       std::cerr << "[housekeeping] " << e.what() << std::endl;

@@ -1,7 +1,7 @@
 #pragma once
 // The periodic sweep of rows that only matter for a while: failed sign-ins, SMS sends and
 // codes, captchas, phone scenes and sessions past their end. Anonymous calls create such rows,
-// so without the sweep they would grow without bound. Hand-off files past their day go too.
+// so without the sweep they would grow without bound. Temporary files past their day go too.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -20,7 +20,7 @@ int64_t sweepExpired(store::Connection& conn, int64_t now);
 // Runs the sweep every `period` on its own thread until destroyed, and `sweepFiles` with it.
 class Housekeeper {
  public:
-  using FileSweep = std::function<void(int64_t now)>;
+  using FileSweep = std::function<void(store::Connection& conn)>;
   Housekeeper(store::Database& db, const Clock& clock, std::chrono::milliseconds period,
               FileSweep sweepFiles = {});
   ~Housekeeper();

@@ -71,7 +71,7 @@ int serve(const pelor::Options& options) {
   auto& db = *database;
   pelor::store::migrate(db, pelor::schemaSteps());
   pelor::Services services(clock, options.hashCost, pelor::accounts::logSmsSender(),
-                           options.smsTestCode, options.dataDir / "files");
+                           options.smsTestCode, options.dataDir / "files", options.storage);
   services.courier = courierPlatform(options);
   pelor::admin::registerAdminScenes(services.scenes);
   if (options.demo) pelor::seedDemo(db, services.hasher, clock, options.demoPassword);
@@ -89,10 +89,10 @@ int serve(const pelor::Options& options) {
   sigaddset(&signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   // Started after the mask, so it inherits it and a signal never lands on its thread.
-  pelor::Housekeeper housekeeper(db, clock, std::chrono::minutes(1), [&services](int64_t now) {
-    services.files.removeOlderThan(std::string(pelor::files::HandoffLinks::kFolder),
-                                   now - pelor::files::HandoffLinks::kLifetimeMs);
-  });
+  pelor::Housekeeper housekeeper(db, clock, std::chrono::minutes(1),
+                                 [&services](pelor::store::Connection& conn) {
+                                   services.storage.sweep(conn, services.files);
+                                 });
   std::thread waiter([&] {
     int received = 0;
     sigwait(&signals, &received);

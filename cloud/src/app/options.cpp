@@ -12,7 +12,7 @@ const char* const kUsage =
     "[--demo [--demo-password "
     "PASSWORD]] "
     "[--cors-origin ORIGIN]... [--sms-test-code CODE] [--dev] "
-    "[--pwhash-ops N --pwhash-mem BYTES]";
+    "[--pwhash-ops N --pwhash-mem BYTES] [--storage-quota-mb N] [--upload-mb-per-minute N]";
 
 void parseListen(const std::string& text, Options& options) {
   auto colon = text.rfind(':');
@@ -23,6 +23,19 @@ void parseListen(const std::string& text, Options& options) {
   if (used != text.size() - colon - 1 || port < 0 || port > 65535)
     throw std::invalid_argument("bad port in --listen");
   options.site.port = port;
+}
+
+// A positive whole number of MiB, as bytes.
+std::uint64_t mebibytes(const std::string& option, const std::string& text) {
+  std::size_t used = 0;
+  unsigned long long value = 0;
+  try {
+    value = std::stoull(text, &used);
+  } catch (const std::exception&) {
+  }
+  if (used != text.size() || value == 0 || value > (1ULL << 20))  // up to 1 TB
+    throw std::invalid_argument(option + " needs a positive number of MB");
+  return value * files::StorageLimits::kMiB;
 }
 
 }  // namespace
@@ -59,6 +72,10 @@ Options parseOptions(int argc, char** argv) {
       options.hashCost.opsLimit = std::stoull(value());
     } else if (arg == "--pwhash-mem") {
       options.hashCost.memLimit = std::stoull(value());
+    } else if (arg == "--storage-quota-mb") {
+      options.storage.quotaBytes = mebibytes(arg, value());
+    } else if (arg == "--upload-mb-per-minute") {
+      options.storage.bytesPerMinute = mebibytes(arg, value());
     } else {
       throw std::invalid_argument("unknown option " + arg + "\n" + kUsage);
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "accounts/password_hasher.h"
+#include "files/storage_quota.h"
 #include "transport/site.h"
 
 namespace pelor {
@@ -18,6 +19,7 @@ struct Options {
   std::string demoPassword = "vendalo2026";  // of the demo logins; the README gives it
   std::optional<std::string> smsTestCode;
   accounts::HashCost hashCost = accounts::HashCost::interactive();
+  files::StorageLimits storage;
 };
 
 // Throws std::invalid_argument with a usage hint on a bad command line.

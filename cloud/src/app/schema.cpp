@@ -6,6 +6,7 @@
 #include "company/company_schema.h"
 #include "delivery/delivery_schema.h"
 #include "documents/documents_schema.h"
+#include "files/files_schema.h"
 #include "finance/finance_schema.h"
 #include "goods/goods_schema.h"
 #include "parties/parties_schema.h"
@@ -34,6 +35,7 @@ const std::vector<store::Step>& schemaSteps() {
       printing::schemaSteps(),
       delivery::schemaSteps(),
       admin::schemaSteps(),
+      files::schemaSteps(),
   });
   return all;
 }

@@ -59,16 +59,25 @@ std::optional<std::string> FileStorage::safePath(const std::string& cloudPath) {
 
 std::optional<std::string> FileStorage::save(const std::string& cloudPath,
                                              const std::string& content) const {
+  auto stored = plan(cloudPath);
+  if (!stored || !write(*stored, content)) return std::nullopt;
+  return stored;
+}
+
+std::optional<std::string> FileStorage::plan(const std::string& cloudPath) {
   auto relative = safePath(cloudPath);
   if (!relative) return std::nullopt;
   auto name = fs::path(*relative).filename().string();
   if (name.size() + kRandomSuffixBytes > kMaxSegmentBytes) return std::nullopt;
-  auto stored = withRandomPart(*relative);
+  return withRandomPart(*relative);
+}
+
+bool FileStorage::write(const std::string& stored, const std::string& content) const {
   auto target = root_ / stored;
   std::error_code ec;
   // Fails when a part of the folder path is an existing file: a path error, not a fault.
   fs::create_directories(target.parent_path(), ec);
-  if (ec) return std::nullopt;
+  if (ec) return false;
   // Written aside, then linked into place: an existing file is never replaced.
   auto temporary = temporaries_ / crypto::randomHex(16);
   {
@@ -83,8 +92,15 @@ std::optional<std::string> FileStorage::save(const std::string& cloudPath,
   fs::create_hard_link(temporary, target, ec);
   std::error_code ignored;
   fs::remove(temporary, ignored);
-  if (ec) return std::nullopt;
-  return stored;
+  return !ec;
+}
+
+bool FileStorage::remove(const std::string& stored) const {
+  auto relative = safePath(stored);
+  if (!relative) return true;
+  std::error_code ec;
+  fs::remove(root_ / *relative, ec);
+  return !ec;
 }
 
 std::optional<fs::path> FileStorage::locate(const std::string& cloudPath) const {

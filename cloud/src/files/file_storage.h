@@ -32,6 +32,13 @@ class FileStorage {
   // Stores the file under its path with a random part added to the name; answers the stored
   // relative path, or empty when the path cannot be used (unsafe, under an existing file).
   std::optional<std::string> save(const std::string& cloudPath, const std::string& content) const;
+  // The same in two steps, for callers that decide in between: the relative path a file would
+  // be stored under (empty when unsafe or too long), then storing it there, whole or not at
+  // all (false when the path cannot be used).
+  static std::optional<std::string> plan(const std::string& cloudPath);
+  bool write(const std::string& stored, const std::string& content) const;
+  // Removes a stored file; true when it is gone (or never was).
+  bool remove(const std::string& stored) const;
   std::optional<std::filesystem::path> locate(const std::string& cloudPath) const;
   // The files below a folder (at any depth, links not followed), newest first, at most `limit`
   // of the first `scanLimit` found; nothing when the folder is unsafe or missing.

@@ -51,4 +51,10 @@ UploadVerdict uploadVerdict(store::Connection& conn, const std::string& userId,
   return verdict(activeMember(conn, userId, parts[1]));
 }
 
+std::string storageOwner(const std::string& userId, const std::string& cloudPath) {
+  auto relative = FileStorage::safePath(cloudPath);
+  auto parts = segmentsOf(relative.value_or(""));
+  return parts.size() >= 4 && parts[0] == "cloud-file" ? parts[1] : userId;
+}
+
 }  // namespace pelor::files

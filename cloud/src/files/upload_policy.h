@@ -14,5 +14,8 @@ enum class UploadVerdict { Allowed, BadPath, Forbidden };
 
 UploadVerdict uploadVerdict(store::Connection& conn, const std::string& userId,
                             const std::string& cloudPath);
+// Whose storage an allowed upload counts for: the company whose folder it goes to, else the
+// uploading account.
+std::string storageOwner(const std::string& userId, const std::string& cloudPath);
 
 }  // namespace pelor::files

@@ -405,7 +405,9 @@ Response Router::upload(const Request& request) {
     case files::UploadVerdict::Allowed:
       break;
   }
-  auto stored = services_.files.save(cloudPath, std::string(file->content));
+  auto stored =
+      services_.storage.store(*conn, services_.files, files::storageOwner(userId, cloudPath),
+                              cloudPath, std::string(file->content));
   if (!stored) throw PlatformError(400, "invalid-path", "文件路径无效");
   auto url = baseUrlOf(request, site_) + "/file/" + files::FileStorage::urlPath(*stored);
   if (files::HandoffLinks::holds(*stored))

@@ -80,7 +80,8 @@ export function createCloudClient(uni) {
           filePath,
           formData: { cloudPath },
           success: ({ data }) => resolve({ fileID: data.fileID, url: data.url }),
-          fail: reject,
+          // A refusal (no room left, too many uploads) rejects with the server's own message.
+          fail: (error) => reject(error?.response?.data?.error ? platformError(error.response.data) : error),
         })
         task.onProgressUpdate(({ totalBytesSent, totalBytesExpectedToSend }) =>
           onUploadProgress?.({ loaded: totalBytesSent, total: totalBytesExpectedToSend }),

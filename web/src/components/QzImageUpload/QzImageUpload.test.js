@@ -8,7 +8,7 @@ import ArcoVueIcon from '@arco-design/web-vue/es/icon'
 
 vi.mock('@arco-design/web-vue', async (original) => ({
   ...(await original()),
-  Message: { success: vi.fn(), error: vi.fn() },
+  Message: { success: vi.fn(), error: vi.fn(), clear: vi.fn() },
 }))
 
 import { Message } from '@arco-design/web-vue'
@@ -19,6 +19,10 @@ import QzImageUpload from './index.vue'
 import { installFakeServer } from '../../../tests/helpers/fakeCloud'
 
 const NOW = 1765600000000
+const refusals = {
+  broken: { status: 500, code: 'internal-error', message: '服务器内部错误' },
+  full: { status: 403, code: 'storage-quota-exceeded', message: '存储空间不足: 已用 1023.5 MB, 上限 1024.0 MB' },
+}
 let uploads
 let wrapper
 
@@ -31,7 +35,8 @@ beforeEach(() => {
   installFakeServer(({ url, body }) => {
     const cloudPath = body.get('cloudPath')
     uploads.push(cloudPath)
-    if (cloudPath.includes('broken')) return { status: 500, body: { success: false, error: { message: '存储失败' } } }
+    const refusal = refusals[cloudPath.split('/')[0]]
+    if (refusal) return { status: refusal.status, body: { success: false, error: { code: refusal.code, message: refusal.message } } }
     return { body: { fileID: `http://127.0.0.1/file/${cloudPath}`, url } }
   })
 })
@@ -80,9 +85,10 @@ describe('QzImageUpload', () => {
     expect(uploads).toEqual([])
   })
 
-  it('a failed upload leaves its card in error and out of the value', async () => {
-    mountUpload({ cloudPath: 'broken/', modelValue: ['http://127.0.0.1/file/a.png'] })
+  it.each(Object.keys(refusals))('a failed upload (%s) shows why and leaves its card in error and out of the value', async (folder) => {
+    mountUpload({ cloudPath: `${folder}/`, modelValue: ['http://127.0.0.1/file/a.png'] })
     await choose(picture('b.png'))
+    expect(Message.error).toHaveBeenCalledWith(refusals[folder].message)
     expect(wrapper.findAll('.arco-upload-list-picture-status-error')).toHaveLength(1)
     expect(wrapper.props('modelValue')).toEqual(['http://127.0.0.1/file/a.png'])
     expect(wrapper.emitted('on-success')).toBeUndefined()

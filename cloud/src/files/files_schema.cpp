@@ -1,0 +1,29 @@
+// What uploads take of the disk: one row per uploaded file and one per owner (a company, or an
+// account for its own and hand-off files), whose `bytes` is the sum of its files' rows.
+#include "files/files_schema.h"
+
+namespace pelor::files {
+
+// Never edit a step that has shipped: add a new one (see app/schema.cpp).
+std::vector<store::Step> schemaSteps() {
+  // `allowance` is what the owner may upload at once as of `allowance_time`; it refills at the
+  // upload rate. A file of a temporary folder `expires`, the others never do.
+  return {{38, {store::Sql::both(R"SQL(
+CREATE TABLE storage_use (
+  owner_id TEXT PRIMARY KEY,
+  bytes BIGINT NOT NULL,
+  allowance BIGINT NOT NULL,
+  allowance_time BIGINT NOT NULL
+);
+CREATE TABLE stored_file (
+  path TEXT PRIMARY KEY,
+  owner_id TEXT NOT NULL,
+  bytes BIGINT NOT NULL,
+  create_time BIGINT NOT NULL,
+  expires BIGINT
+);
+CREATE INDEX stored_file_expires ON stored_file(expires);
+)SQL")}}};
+}
+
+}  // namespace pelor::files
