@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # The back end under hostile and busy clients, on SQLite at the default password-hash cost:
-#  1. the no-op call (usage statistics) and sign-in info with wrk, alone and again while 256
-#     connections from another address (127.0.0.3) trickle request headers they never finish:
-#     requests/s and p50/p99 both ways;
-#  2. the no-op call again while 1,100 keep-alive connections from another address (127.0.0.2)
+#  1. the no-op call (usage statistics), the sign-in page's call (the QR code's poll, anonymous)
+#     and sign-in info with wrk from 127.0.0.1, alone and again while 256 connections from
+#     another address (127.0.0.3) trickle request headers they never finish: requests/s and
+#     p50/p99 both ways;
+#  2. the same calls while five other networks (127.0.1.2 … 127.0.5.2) hold 260 keep-alive
+#     connections each that call every 3 s, anonymous and then with one account's token:
+#     requests/s beside them against the run alone (within 20 % expected), and what they held;
+#  3. the no-op call again while 1,100 keep-alive connections from another address (127.0.9.2)
 #     make one call each and then wait: requests/s beside them against the run alone (within
 #     20 % expected), and how many of them the server held;
-#  3. 200 clients reading a 20 MB file at 4 KB/s for 30 s: the server's resident memory (under
+#  4. 25 uploads of 20 MB by a newly registered company, at the default quota and upload rate
+#     and again under a 200 MB quota: how many are stored and refused, and what the disk grew;
+#  5. 200 clients reading a 20 MB file at 4 KB/s for 30 s: the server's resident memory (under
 #     300 MB expected);
-#  4. 64 keep-alive clients of mixed load (sign-in, registration, sign-in info, routes, SMS) for
+#  6. 64 keep-alive clients of mixed load (sign-in, registration, sign-in info, routes, SMS) for
 #     30 s: per call HTTP 5xx, other failures, p50/p99, the server's peak RSS, and the machine's
 #     load average before and after (other work on the machine shows in the latencies).
 set -euo pipefail
@@ -36,12 +42,13 @@ source bench/lib.sh
 # The server's processor time so far, in clock ticks (user + system).
 server_ticks() { awk '{ print $14 + $15 }' "/proc/$server/stat"; }
 
-# wrk_line NAME PATH BODY → "NAME rps p50 p99 non-2xx cpu" (latencies in ms; cpu: the server's
-# processor time per request in µs, which a busy machine changes less than requests/s)
+# wrk_line NAME PATH BODY [TOKEN] → "NAME rps p50 p99 non-2xx cpu" (latencies in ms; cpu: the
+# server's processor time per request in µs, which a busy machine changes less than requests/s).
+# The call carries the demo token unless TOKEN is given ("" for none).
 wrk_line() {
   local before out
   before=$(server_ticks)
-  out=$(BENCH_BODY=$3 BENCH_TOKEN=$token wrk -t4 -c32 -d"${DURATION}s" --latency \
+  out=$(BENCH_BODY=$3 BENCH_TOKEN=${4-$token} wrk -t4 -c32 -d"${DURATION}s" --latency \
     -s bench/call.lua "$url$2")
   awk -v name="$1" -v ticks=$(($(server_ticks) - before)) -v hz="$(getconf CLK_TCK)" \
     -v seconds="$DURATION" '
@@ -59,44 +66,92 @@ token=$(curl -s "$url/obj/uni-id-co/login" \
   -d '{"params":[{"username":"demo","password":"vendalo2026"}],"clientInfo":{"deviceId":"bench"}}' |
   field token)
 [[ -n $token ]] || { echo "demo sign-in failed; see $work/data/server.log" >&2; exit 1; }
+# The sign-in page polls its QR code's scene until the phone confirms it.
+scene=$(curl -s "$url/fn/pelor-app" -d '{"action":"login/createWxAppLoginQrCode","data":{}}' |
+  field sceneId)
 calls() {
   wrk_line no-op /obj/uni-stat-receiver/report '{"params":[{}]}'
+  wrk_line sign-in-page /fn/pelor-app \
+    '{"action":"login/checkScanWxAppQrCode","data":{"scene":"pclogin","sceneId":"'"$scene"'"}}' ""
   wrk_line sign-in-info /fn/pelor-app '{"action":"user/getUserLoginInfo","data":{}}'
 }
+
+# side_by_side LABEL FILE: the calls of FILE beside those alone.
+side_by_side() {
+  echo "32 clients from 127.0.0.1, ${DURATION} s per call; latencies in ms; cpu: the server's" \
+    "processor time per request (µs); load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  paste -d' ' "$work/alone" "$2" | awk -v label="$1" '
+    BEGIN { printf "%-14s | %8s %7s %7s %6s | %-31s | %7s %7s\n", "", "alone", "", "", "",
+            label, "req/s", "non-2xx";
+            printf "%-14s | %8s %7s %7s %6s | %8s %7s %7s %6s | %7s %7s\n", "call", "req/s",
+            "p50", "p99", "cpu", "req/s", "p50", "p99", "cpu", "ratio", "" }
+    { printf "%-14s | %8d %7.3f %7.3f %6.1f | %8d %7.3f %7.3f %6.1f | %6.0f%% %7d\n", $1, $2,
+             $3, $4, $6, $8, $9, $10, $12, 100 * $8 / ($2 ? $2 : 1), $5 + $11 }'
+}
+
 calls >"$work/alone"
 "$load" slow-headers --port "$port" --from 127.0.0.3 --clients 256 \
-  --seconds $((2 * DURATION + 4)) >"$work/slow" &
+  --seconds $((3 * DURATION + 6)) >"$work/slow" &
 slow=$!
 sleep 2
 calls >"$work/beside"
 wait "$slow"
-
-echo "32 clients, ${DURATION} s per call; latencies in ms"
-echo "cpu: the server's processor time per request (µs); load average $(cut -d' ' -f1 /proc/loadavg)"
-paste -d' ' "$work/alone" "$work/beside" | awk '
-  BEGIN { printf "%-14s | %8s %7s %7s %6s | %8s %7s %7s %6s | %7s %7s\n", "", "alone", "", "", "",
-          "+256 slow", "headers", "", "", "req/s", "non-2xx";
-          printf "%-14s | %8s %7s %7s %6s | %8s %7s %7s %6s | %7s %7s\n", "call", "req/s", "p50",
-          "p99", "cpu", "req/s", "p50", "p99", "cpu", "ratio", "" }
-  { printf "%-14s | %8d %7.3f %7.3f %6.1f | %8d %7.3f %7.3f %6.1f | %6.0f%% %7d\n", $1, $2, $3,
-           $4, $6, $8, $9, $10, $12, 100 * $8 / ($2 ? $2 : 1), $5 + $11 }'
+side_by_side "+256 slow headers" "$work/beside"
 cat "$work/slow"
 
-# Idle connections from another address: the no-op call beside them, against the run above.
+# Five networks of keep-alive connections that call every 3 s, beside the same calls.
 ulimit -n 8192 2>/dev/null || true
-"$load" idle --port "$port" --from 127.0.0.2 --clients 1100 --seconds $((DURATION + 4)) \
+crowded() {
+  local n crowd=()
+  for n in 1 2 3 4 5; do
+    "$load" idle --port "$port" --from "127.0.$n.2" --clients 260 --every 3 --token "$1" \
+      --seconds $((3 * DURATION + 10)) >"$work/crowd-$n" &
+    crowd+=($!)
+  done
+  sleep 4
+  calls >"$2"
+  wait "${crowd[@]}"
+}
+for who in anonymous token; do
+  crowded "$([[ $who == token ]] && echo "$token")" "$work/beside-$who"
+  echo
+  side_by_side "+5 x 260 idle, $who" "$work/beside-$who"
+  awk '{ held += $7; opened += $13; calls += $15; closed += $17; busy += $22 }
+    END { printf "their connections: %d held at the end, %d opened, %d calls, %d closed by the " \
+          "server, %d answered 503\n", held, opened, calls, closed, busy }' "$work"/crowd-*
+done
+
+# Idle connections from another address: the no-op call beside them, against the run above.
+"$load" idle --port "$port" --from 127.0.9.2 --clients 1100 --seconds $((DURATION + 4)) \
   >"$work/idle" &
 idle=$!
 sleep 2
 wrk_line no-op /obj/uni-stat-receiver/report '{"params":[{}]}' >"$work/beside-idle"
 wait "$idle"
 echo
-echo "no-op beside 1,100 idle connections from 127.0.0.2 (load average $(cut -d' ' -f1 /proc/loadavg))"
+echo "no-op beside 1,100 idle connections from 127.0.9.2 (load average $(cut -d' ' -f1 /proc/loadavg))"
 paste -d' ' <(head -1 "$work/alone") "$work/beside-idle" | awk '
   { printf "alone %d req/s (p99 %.3f ms), beside them %d req/s (p99 %.3f ms): %.0f%%, non-2xx %d\n",
            $2, $4, $8, $10, 100 * $8 / ($2 ? $2 : 1), $11 }'
 cat "$work/idle"
 stop_server
+
+# uploads NAME [FLAGS...]: 25 uploads of 20 MB by a new company on a fresh server.
+uploads() {
+  local name=$1 before
+  shift
+  start_server "$work/$name" --sms-test-code "$sms_code" "$@"
+  before=$(du -sb "$work/$name/files" | cut -f1)
+  "$load" uploads --port "$port" --clients 25 --mb 20 --sms-code "$sms_code"
+  echo "  files folder grew $(( ($(du -sb "$work/$name/files" | cut -f1) - before) / 1048576 )) MB" \
+    "(load average $(cut -d' ' -f1 /proc/loadavg))"
+  stop_server
+}
+echo
+echo "at the default quota (1024 MB) and upload rate (100 MB a minute):"
+uploads uploads-default
+echo "under a 200 MB quota, at 1024 MB a minute:"
+uploads uploads-quota --storage-quota-mb 200 --upload-mb-per-minute 1024
 
 echo
 start_server "$work/files"

@@ -9,9 +9,15 @@
 //     one the server drops is opened again at once. Prints how many were opened and how long
 //     the server let them live.
 //   pelor-bench-load idle --port P [--from 127.0.0.2] [--clients 1100] [--seconds 30]
-//     keep-alive connections from one address that make one anonymous call and then wait;
-//     each one the server closes or refuses is opened again. Prints how many the server held
-//     at the end and how many it refused or closed.
+//                         [--every S] [--token T]
+//     keep-alive connections from one address that make one call and then wait, or call again
+//     every S seconds; each one the server closes or refuses is opened again a second later.
+//     The call is the anonymous no-op, or with a token sign-in info. Prints how many the
+//     server held at the end and how many it refused or closed.
+//   pelor-bench-load uploads --port P [--clients 25] [--mb 20] [--sms-code C]
+//     registers a new company and uploads that many files of that size into its folder, one
+//     after another as fast as they are answered; prints how many were stored, how many refused
+//     and why, and how long they took.
 //   pelor-bench-load slow-readers --port P --path /file/... [--clients 200] [--seconds 30]
 //     [--pid PID]
 //     connections that ask for a file and read 4 KB of it a second; prints what they read and
@@ -57,6 +63,9 @@ struct Args {
   std::string smsCode = "480297";
   std::string from;  // the source address of the hostile connections ("" the system's choice)
   std::string path;  // the file the slow readers ask for
+  int every = 0;     // seconds between an idle connection's calls (0: one call only)
+  std::string token;
+  int mb = 20;  // of each upload
 };
 
 Args parse(int argc, char** argv) {
@@ -72,6 +81,9 @@ Args parse(int argc, char** argv) {
     if (key == "--pause-ms") args.pauseMs = std::stoi(value);
     if (key == "--from") args.from = value;
     if (key == "--path") args.path = value;
+    if (key == "--every") args.every = std::stoi(value);
+    if (key == "--token") args.token = value;
+    if (key == "--mb") args.mb = std::stoi(value);
   }
   return args;
 }
@@ -92,6 +104,32 @@ struct Call {
   bool signedIn;
 };
 
+// The answer to a JSON call; null when none came.
+json postJson(httplib::Client& http, const std::string& path, const json& body,
+              const std::string& token = "") {
+  httplib::Headers headers;
+  if (!token.empty()) headers.emplace("token", token);
+  auto res = http.Post(path, headers, body.dump(), "application/json");
+  return res ? json::parse(res->body, nullptr, false) : json();
+}
+
+// The token of a sign-in with these credentials, "" when refused.
+std::string signedInToken(httplib::Client& http, const json& credentials) {
+  auto login = postJson(http, "/obj/uni-id-co/login",
+                        {{"params", {credentials}}, {"clientInfo", {{"deviceId", "bench"}}}});
+  if (!login.is_object()) return "";
+  auto token = login.value(json::json_pointer("/data/newToken/token"), std::string());
+  if (token.empty()) std::cerr << "sign-in failed: " << login.dump() << std::endl;
+  return token;
+}
+
+// The company the account works in.
+std::string companyOf(httplib::Client& http, const std::string& token) {
+  auto info =
+      postJson(http, "/fn/pelor-app", {{"action", "user/getUserLoginInfo"}, {"data", {}}}, token);
+  return info.is_object() ? info.value(json::json_pointer("/data/data/companyInfo/_id"), "") : "";
+}
+
 class Mixed {
  public:
   explicit Mixed(const Args& args) : args_(args) {}
@@ -109,31 +147,11 @@ class Mixed {
   }
 
  private:
-  json post(httplib::Client& http, const std::string& path, const json& body,
-            const std::string& token = "") {
-    httplib::Headers headers;
-    if (!token.empty()) headers.emplace("token", token);
-    auto res = http.Post(path, headers, body.dump(), "application/json");
-    return res ? json::parse(res->body, nullptr, false) : json();
-  }
-
   bool signIn() {
     httplib::Client http("127.0.0.1", args_.port);
-    auto login = post(http, "/obj/uni-id-co/login",
-                      {{"params", {{{"username", "demo"}, {"password", "vendalo2026"}}}},
-                       {"clientInfo", {{"deviceId", "bench"}}}});
-    auto token = login.is_object()
-                     ? login.value(json::json_pointer("/data/newToken/token"), std::string())
-                     : std::string();
-    if (token.empty()) {
-      std::cerr << "demo sign-in failed: " << login.dump() << std::endl;
-      return false;
-    }
-    token_ = token;
-    auto info =
-        post(http, "/fn/pelor-app", {{"action", "user/getUserLoginInfo"}, {"data", {}}}, token_);
-    if (info.is_object())
-      companyId_ = info.value(json::json_pointer("/data/data/companyInfo/_id"), std::string());
+    token_ = signedInToken(http, {{"username", "demo"}, {"password", "vendalo2026"}});
+    if (token_.empty()) return false;
+    companyId_ = companyOf(http, token_);
     return true;
   }
 
@@ -316,31 +334,43 @@ int slowHeaders(const Args& args) {
 
 // ---- idle connections ----
 
+// One HTTP request of `path` with a JSON body, and the token when there is one.
+std::string rawPost(const std::string& path, const std::string& body, const std::string& token) {
+  return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+         (token.empty() ? "" : "token: " + token + "\r\n") +
+         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
 int idle(const Args& args) {
-  const std::string body = R"({"params":[{}]})";
   const std::string call =
-      "POST /obj/uni-stat-receiver/report HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
-      "application/json\r\nContent-Length: " +
-      std::to_string(body.size()) + "\r\n\r\n" + body;
+      args.token.empty()
+          ? rawPost("/obj/uni-stat-receiver/report", R"({"params":[{}]})", "")
+          : rawPost("/fn/pelor-app", R"({"action":"user/getUserLoginInfo","data":{}})", args.token);
   // A connection the server closed is opened again a second later, as a client would.
   struct Idle {
     int fd = -1;
     bool asked = false, answered = false;
-    Clock::time_point reopen{};
+    Clock::time_point reopen{}, nextCall{};
   };
   std::vector<Idle> conns(static_cast<std::size_t>(args.clients));
-  long opened = 0, closed = 0, refused = 0;
+  long opened = 0, closed = 0, refused = 0, calls = 0;
   auto until = Clock::now() + std::chrono::seconds(args.seconds);
   while (Clock::now() < until) {
+    auto now = Clock::now();
     for (auto& c : conns) {
       if (c.fd < 0) {
-        if (Clock::now() < c.reopen) continue;
+        if (now < c.reopen) continue;
         c.fd = openTo(args.port, args.from.c_str());
         ++opened;
       }
+      if (args.every && c.answered && now >= c.nextCall) c.asked = c.answered = false;
       if (!c.asked) {
         auto n = send(c.fd, call.data(), call.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n == static_cast<ssize_t>(call.size())) c.asked = true;
+        if (n == static_cast<ssize_t>(call.size())) {
+          c.asked = true;
+          c.nextCall = now + std::chrono::seconds(args.every);
+          ++calls;
+        }
         if (n >= 0 || errno == EAGAIN || errno == ENOTCONN) continue;
       } else {
         char sink[4096];
@@ -356,7 +386,7 @@ int idle(const Args& args) {
       }
       ++closed;
       close(c.fd);
-      c = {-1, false, false, Clock::now() + 1s};
+      c = {-1, false, false, now + 1s, {}};
     }
     std::this_thread::sleep_for(100ms);
   }
@@ -369,9 +399,9 @@ int idle(const Args& args) {
     close(c.fd);
   }
   std::printf(
-      "idle connections from %s: %d wanted, %ld held open at the end, %ld opened, %ld closed by "
-      "the server, %ld of them answered 503\n",
-      args.from.c_str(), args.clients, held, opened, closed, refused);
+      "idle connections from %s: %d wanted, %ld held open at the end, %ld opened, %ld calls, "
+      "%ld closed by the server, %ld answered 503\n",
+      args.from.c_str(), args.clients, held, opened, calls, closed, refused);
   return 0;
 }
 
@@ -425,18 +455,75 @@ int slowReaders(const Args& args) {
   return 0;
 }
 
+// ---- uploads ----
+
+int uploads(const Args& args) {
+  httplib::Client http("127.0.0.1", args.port);
+  http.set_read_timeout(60, 0);
+  http.set_write_timeout(60, 0);
+  // A mobile of its own per run, so that the company is new.
+  auto stamp = std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
+  auto mobile = "139" + stamp.substr(stamp.size() - 8);
+  auto registered = postJson(http, "/fn/pelor-app",
+                             {{"action", "login/register"},
+                              {"data",
+                               {{"companyName", "上传" + mobile.substr(7)},
+                                {"contact", "压测员"},
+                                {"mobile", mobile},
+                                {"checked", true},
+                                {"code", args.smsCode}}}});
+  auto account =
+      registered.is_object() ? registered.value(json::json_pointer("/data/data"), json()) : json();
+  auto token = account.is_object() ? signedInToken(http, {{"username", account["username"]},
+                                                          {"password", account["password"]}})
+                                   : "";
+  if (token.empty()) {
+    std::cerr << "registration failed: " << registered.dump() << std::endl;
+    return 1;
+  }
+  auto company = companyOf(http, token);
+  const std::string content(static_cast<std::size_t>(args.mb) * 1024 * 1024, 'u');
+  long stored = 0;
+  std::map<std::string, long> refused;
+  auto started = Clock::now();
+  for (int i = 0; i < args.clients; ++i) {
+    httplib::MultipartFormDataItems items = {
+        {"cloudPath", "cloud-file/" + company + "/goods/" + std::to_string(i) + ".bin", "", ""},
+        {"file", content, "upload.bin", "application/octet-stream"}};
+    auto res = http.Post("/file", {{"token", token}}, items);
+    if (res && res->status == 200) {
+      ++stored;
+      continue;
+    }
+    auto answer = res ? json::parse(res->body, nullptr, false) : json();
+    auto why =
+        answer.is_object() ? answer.value(json::json_pointer("/error/code"), "?") : "no answer";
+    ++refused[(res ? std::to_string(res->status) + " " : "") + why];
+  }
+  auto seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  std::printf("%d uploads of %d MB by a new company in %.1f s: %ld stored", args.clients, args.mb,
+              seconds, stored);
+  for (const auto& [why, n] : refused) std::printf(", %ld refused (%s)", n, why.c_str());
+  std::printf("\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   auto args = parse(argc, argv);
-  const std::set<std::string> modes = {"mixed", "slow-headers", "idle", "slow-readers"};
+  const std::set<std::string> modes = {"mixed", "slow-headers", "idle", "slow-readers", "uploads"};
   if (args.port == 0 || !modes.count(args.mode) ||
       (args.mode == "slow-readers" && args.path.empty())) {
-    std::cerr << "usage: pelor-bench-load mixed|slow-headers|idle|slow-readers --port P "
+    std::cerr << "usage: pelor-bench-load mixed|slow-headers|idle|slow-readers|uploads --port P "
                  "[--pid PID] [--clients N] [--seconds S] [--sms-code C] [--from ADDRESS] "
-                 "[--path /file/...]"
+                 "[--path /file/...] [--every S] [--token T] [--mb N]"
               << std::endl;
     return 2;
+  }
+  if (args.mode == "uploads") {
+    if (!args.clients) args.clients = 25;
+    return uploads(args);
   }
   if (args.mode == "idle" || args.mode == "slow-readers") {
     if (!args.seconds) args.seconds = 30;
