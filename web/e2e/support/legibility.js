@@ -83,9 +83,23 @@ export function legibilityProblems(page, { scope = 'body', inView = [] } = {}) {
         return false
       }
       const isFixed = (cell) => /col-fixed-(left|right)/.test(cell.className)
-      // A scrollbar in sight: the kit's track, or the browser's own taking room below the rows.
+      // What of a box the boxes around it and the window leave to be seen.
+      const seenPart = (el) => {
+        let { left, right, top, bottom } = el.getBoundingClientRect()
+        for (let up = el.parentElement; up; up = up.parentElement) {
+          if (getComputedStyle(up).overflow === 'visible') continue
+          const r = up.getBoundingClientRect()
+          ;[left, right, top, bottom] = [Math.max(left, r.left), Math.min(right, r.right), Math.max(top, r.top), Math.min(bottom, r.bottom)]
+        }
+        ;[right, bottom] = [Math.min(right, window.innerWidth), Math.min(bottom, window.innerHeight)]
+        return { width: Math.max(right - left, 0), height: Math.max(bottom - top, 0) }
+      }
+      // A scrollbar in sight: the kit's track with its thumb whole, or the browser's own taking room
+      // below the rows.
       const scrollbarShown = (table) =>
-        [...table.querySelectorAll('.arco-scrollbar-track-direction-horizontal')].some(shown) ||
+        [...table.querySelectorAll('.arco-scrollbar-track-direction-horizontal .arco-scrollbar-thumb-bar')].some(
+          (thumb) => shown(thumb) && seenPart(thumb).height >= thumb.getBoundingClientRect().height - 0.5,
+        ) ||
         [...table.querySelectorAll('*')].some((el) => {
           const style = getComputedStyle(el)
           return ['auto', 'scroll'].includes(style.overflowX) && el.scrollWidth > el.clientWidth && el.offsetHeight - el.clientHeight >= 8 && style.scrollbarWidth !== 'none'

@@ -7,6 +7,7 @@ import { reactive } from 'vue'
 import ArcoVue, { Message } from '@arco-design/web-vue'
 import ArcoVueIcon from '@arco-design/web-vue/es/icon'
 import GiListPage from './index.vue'
+import { formatDate } from '@/utils'
 
 vi.mock('@/utils/file', () => ({ downloadUrl: vi.fn(async () => {}) }))
 const { downloadUrl } = await import('@/utils/file')
@@ -62,5 +63,48 @@ describe('list page data menu', () => {
     await choose('exportAll')
     await confirmExport()
     expect(transfer.exportData).toHaveBeenCalledWith(expect.any(Object), undefined)
+  })
+})
+
+describe('list page frame and cells', () => {
+  const page = (props, slots = {}) => {
+    wrapper.unmount()
+    wrapper = mount(GiListPage, { props, slots, attachTo: document.body, global: { plugins: [ArcoVue, ArcoVueIcon] } })
+    return wrapper
+  }
+  const paged = (pageNo) =>
+    reactive({ tableData: [{ _id: 'a', name: '甲', state: 0, create_time: 1767225600000 }], loading: false, pagination: { pageNo, pageSize: 10 }, selectedKeys: [], select: vi.fn(), selectAll: vi.fn(), search: vi.fn() })
+  const columns = [
+    { title: '序号', slotName: 'index', width: 70 },
+    { title: '创建时间', dataIndex: 'create_time', slotName: 'create_time', width: 180 },
+    { title: '状态', dataIndex: 'state', slotName: 'state', width: 90 },
+  ]
+  const cells = () => wrapper.findAll('tbody td').map((td) => td.text()).filter(Boolean)
+
+  it('numbers rows across pages and draws the date and state cells the lists share', () => {
+    page({ title: '列表', table: paged(3), columns, selectable: false })
+    expect(cells()).toEqual(['21', formatDate(1767225600000), '停用'])
+  })
+
+  it('a page draws a shared cell itself where it gives the slot', () => {
+    page({ title: '列表', table: paged(1), columns, selectable: false }, { state: '<b>自定</b>' })
+    expect(cells().at(-1)).toBe('自定')
+  })
+
+  it('frames the table without side or filter, shows the title as a heading, and passes the table settings on', () => {
+    const table = paged(1)
+    page({ title: '账户管理', table, columns, framed: true, heading: true, pagination: false, class: 'my-page' }, { buttons: '<button>新增账户</button>' })
+    expect(wrapper.classes()).toEqual(expect.arrayContaining(['gi_table_page', 'my-page']))
+    expect(wrapper.find('.gi_table_heading').text()).toBe('账户管理')
+    expect(wrapper.find('.arco-pagination').exists()).toBe(false)
+    wrapper.find('.arco-icon-refresh').element.closest('button').click()
+    expect(table.search).toHaveBeenCalled()
+  })
+
+  it('refreshes as the page says where it says', () => {
+    const onRefresh = vi.fn()
+    page({ title: '列表', table: paged(1), columns, onRefresh })
+    wrapper.find('.arco-icon-refresh').element.closest('button').click()
+    expect(onRefresh).toHaveBeenCalled()
   })
 })

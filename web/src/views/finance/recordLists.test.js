@@ -120,7 +120,7 @@ describe('what the lists ask for', () => {
     const [first] = listTransfer.mock.calls[0]
     expect(first).toEqual({ pageNo: 1, pageSize: 10, keyword: '', startDay: expect.any(Number), endDay: expect.any(Number) })
     expect(Math.round((first.endDay - first.startDay) / 86400000)).toBe(91)
-    await wrapper.find('.transfer-index__keyword input').setValue('房租')
+    await wrapper.find('input[placeholder="输入关键字搜索"]').setValue('房租')
     await wrapper.findAll('button').find((b) => b.text() === '搜索').trigger('click')
     await flushPromises()
     expect(listTransfer.mock.calls[1][0]).toMatchObject({ pageNo: 1, keyword: '房租' })
