@@ -8,7 +8,7 @@ import { describe, it } from 'node:test'
 import { callAction, rowsOf } from './support/actions.js'
 import { screenshot } from './support/browser.js'
 import { LONG, fillEveryList } from './support/filledCompany.js'
-import { keepView, legibilityProblems, trackRequests, walkMenu } from './support/legibility.js'
+import { keepView, legibilityProblems, trackRequests, walkMenu, withoutPageFades } from './support/legibility.js'
 import { signIn } from './support/pages.js'
 import { setUpStage } from './support/stage.js'
 import { lineTableCall } from './support/lineTable.js'
@@ -64,6 +64,8 @@ describe('tables at the window size 1280×800', () => {
     async ({ page, baseUrl }) => {
       openRequests = trackRequests(page)
       await signIn(page, baseUrl, DEMO.username, DEMO.password)
+      await withoutPageFades(page)
+      await page.reload()
     },
     { viewport: { width: 1280, height: 800 } },
   )

@@ -185,7 +185,8 @@ export function trackRequests(page) {
   return () => open
 }
 
-// The page has answered everything it asked, drawn the answer and ended its fades (a loading mask's).
+// The page has answered everything it asked, drawn the answer and ended its fades (a loading mask's);
+// the menu's and the tabs' colour changes are not waited for.
 async function settled(page, openRequests) {
   const frames = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))))
   for (let quietChecks = 0; quietChecks < 2; ) {
@@ -193,7 +194,7 @@ async function settled(page, openRequests) {
     quietChecks = openRequests() === 0 ? quietChecks + 1 : 0
   }
   await page.waitForFunction(
-    () => !document.querySelector('.arco-spin-loading') && document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity),
+    () => !document.querySelector('.arco-spin-loading') && document.querySelector('.app-main').getAnimations({ subtree: true }).every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity),
   )
 }
 
