@@ -517,13 +517,28 @@ class ResetTest : public AdminTest {
     in.ok("organization/role/save", {{"id", ""}, {"data", {{"name", "销售角色"}}}});
     in.ok("organization/member/save", {{"id", ""}, {"data", memberForm("小刘")}});
     in.ok("system/setting/saveThemeData", {{"name", "salesOrdersForm"}, {"data", {{"x", 1}}}});
+    in.ok("system/printer/savePrinter", {{"id", ""},
+                                         {"version", "v2"},
+                                         {"data",
+                                          {{"name", "前台打印"},
+                                           {"type", "cloud-trans"},
+                                           {"serverUrl", "wss://relay"},
+                                           {"deviceId", "A1"},
+                                           {"state", 1}}}});
+    in.ok("system/printer/saveTemplate",
+          {{"id", ""},
+           {"data",
+            {{"name", "销售模板"},
+             {"orders_type", {"sales"}},
+             {"data", {{"panels", {{{"width", 210}, {"height", 297}}}}}}}}});
     return h;
   }
   std::map<std::string, int64_t> counts(const std::string& company) {
     std::map<std::string, int64_t> out;
-    for (const char* t : {"orders", "orders_goods", "stock_orders", "stock", "stock_flow", "goods",
-                          "goods_sku", "store", "supplier", "settle_orders", "settle_line",
-                          "account_flow", "role", "member", "setting", "code_counter"})
+    for (const char* t :
+         {"orders", "orders_goods", "stock_orders", "stock", "stock_flow", "goods", "goods_sku",
+          "store", "supplier", "settle_orders", "settle_line", "account_flow", "role", "member",
+          "setting", "code_counter", "printer", "print_template"})
       out[t] = count(t, company);
     return out;
   }
@@ -573,6 +588,35 @@ TEST_F(ResetTest, AResetTouchesOneCompanyAndKeepsItsNumberCounters) {
       ok("sales/orders/getOrders", {{"ordersId", h.sale}})["orders_no"].get<std::string>().substr(
           10),
       "002");
+}
+
+TEST_F(ResetTest, ClearingTheConfigurationTakesThemesPrintersAndTemplatesOnly) {
+  history(area, shop);
+  ok("system/setting/saveSettingData", {{"name", "global"}, {"data", {{"costCaclType", 2}}}});
+  auto before = counts(shop);
+  auto settings = [&] {
+    return f.db.acquire()
+        ->queryOne("SELECT COUNT(*) AS n FROM setting WHERE company_id = ? AND kind = 'setting'",
+                   {shop})
+        ->integer("n");
+  };
+  auto groups = settings();
+  ASSERT_GT(groups, 0);
+  ok("system/reset/clearData", {{"clears", {"config"}}});
+  auto after = counts(shop);
+  for (const char* table : {"printer", "print_template"}) {
+    EXPECT_EQ(before[table], 1) << table;
+    EXPECT_EQ(after[table], 0) << table;
+  }
+  EXPECT_EQ(after["setting"], groups) << "only the system settings are left";
+  for (const auto& [table, n] : before) {
+    if (table == "printer" || table == "print_template" || table == "setting") continue;
+    EXPECT_EQ(after[table], n) << table;
+  }
+  EXPECT_TRUE(ok("system/printer/listPrinter", {}).empty());
+  EXPECT_TRUE(ok("system/printer/listTemplate", {}).empty());
+  EXPECT_EQ(ok("system/setting/getSettings", {{"names", {"global"}}})[0]["data"]["costCaclType"],
+            2);
 }
 
 TEST_F(ResetTest, ClearingStockOrFinanceAloneLeavesTheOrdersConsistent) {

@@ -17,6 +17,7 @@
 #include "finance/party_arrears.h"
 #include "goods/goods_reset.h"
 #include "parties/parties_reset.h"
+#include "printing/printing_reset.h"
 #include "reports/sales_facts.h"
 #include "services/services.h"
 #include "settings/config_reset.h"
@@ -78,7 +79,10 @@ nlohmann::json clearData(Call& call) {
     goods::clearPartyPrices(conn, company, false);
   }
   if (has("member")) clearMembers(conn, company, call.userId());
-  if (has("config")) settings::clearThemes(conn, company);
+  if (has("config")) {
+    settings::clearThemes(conn, company);
+    printing::clearPrintConfig(conn, company);
+  }
   actions::forgetIdempotencyKeys(conn, company);
   // The receivable and payable totals and the sales figures are counted again from what is left.
   finance::rebuildArrears(conn, company);
