@@ -1,6 +1,7 @@
 // Business input the real server refuses whatever the page sends: integers outside their
-// field's range, dates and enumerations outside theirs, names and remarks holding control or
-// reordering characters. A refused call writes nothing; a search keyword of any bytes answers.
+// field's range, dates and enumerations outside theirs, names, remarks and batch and serial
+// numbers holding control or reordering characters. A refused call writes nothing; a search keyword
+// of any bytes answers.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -48,6 +49,11 @@ class BusinessInput : public fixture::CompanyServer {
     return {
         {"ordersId", ""},
         {"data", {{"store_id", customer}, {"orders_goods", {line()}}, {"reason_type", reason}}}};
+  }
+  json stockInLine(const std::string& key, const json& value) const {
+    auto in = line();
+    in[key] = value;
+    return {{"data", {{"stk_type", 9}, {"warehouse_id", warehouse}, {"orders_goods", {in}}}}};
   }
   json stockIn(const std::string& key, const json& value) const {
     json data = {{"stk_type", 9}, {"warehouse_id", warehouse}, {"orders_goods", {line()}}};
@@ -104,6 +110,13 @@ TEST_F(BusinessInput, NumbersDatesEnumerationsAndHiddenCharactersOutOfPlaceAreRe
        {{"id", ""}, {"data", {{"name", "三号\u2066仓库"}}}},
        "warehouse"},
       {"sales remark with NUL", "sales/orders/saveOrders", sale("remark", "快\0发"s), "orders"},
+      {"batch number with a right-to-left override", "stock/orders/intoOrders",
+       stockInLine("bnlist", {{{"bn", "B\u202E01"}, {"quantity", 1}}}), "stock_orders"},
+      {"serial number with a control character", "stock/orders/intoOrders",
+       stockInLine("snlist", {{{"sn",
+                                "SN\x07"
+                                "01"}}}),
+       "stock_orders"},
       {"free-text goods name with a control character",
        "sales/orders/saveOrders",
        {{"ordersId", ""},

@@ -476,9 +476,16 @@ TEST_F(CloudHttp, FilesNeedATokenAndStayInsideTheCallersFolders) {
       {"cloud-file/" + uid + "/avatar/a.png", a.token, 200},
       {"avatar/" + uid + "/a.png", a.token, 200},
       {"temp-cloud-file/202612/1-abcd.pdf", a.token, 200},
+      // Names that would list reordered, or hold invisible controls.
+      {own + "inv\u202Eexe.txt", a.token, 400},
+      {own + "a\u2067b\u2069.png", a.token, 400},
+      {own + "a\u0085b.png", a.token, 400},
+      {own + "a\tb.png", a.token, 400},
   };
   for (const auto& c : cases)
     EXPECT_EQ(upload(c.cloudPath, c.token)->status, c.status) << c.cloudPath;
+  EXPECT_EQ(json::parse(upload(own + "inv\u202Eexe.txt", a.token)->body)["error"]["message"],
+            "文件名不能包含控制字符");
 
   auto ok = upload(own + "头像.png", a.token);
   ASSERT_EQ(ok->status, 200);

@@ -447,6 +447,51 @@ TEST_F(TemplateTest, TemplatesThatCouldRunScriptOrBreakTheRulesAreRefused) {
   EXPECT_TRUE(ok("system/printer/listTemplate", {}).empty());
 }
 
+// Setting labels and values are shown to whoever prints, as names and remarks are.
+TEST_F(TemplateTest, SettingTextsHoldNoControlOrReorderingCharacters) {
+  auto id = saveTemplate(form())["data"]["_id"].get<std::string>();
+  auto withOptions = [&](const json& views, const json& data) {
+    auto t = form();
+    t["options"] = {{"enable", true}, {"views", views}, {"data", data}};
+    return t;
+  };
+  const json view = {{"name", "explain"}, {"label", "说明文字"}, {"inputType", "textarea"}};
+  auto labelled = [&](const char* key, const std::string& text) {
+    auto v = view;
+    v[key] = text;
+    return json::array({v});
+  };
+  struct Case {
+    const char* what;
+    json options;  // the template's
+    std::string message;
+  } cases[] = {
+      {"label with an override", withOptions(labelled("label", "说明\u202E文字"), json::object()),
+       "属性名称不能包含控制字符"},
+      {"hint with a bell", withOptions(labelled("placeholder", "请\x07输入"), json::object()),
+       "模板属性不能包含控制字符"},
+      {"value with an isolate", withOptions(json::array({view}), {{"explain", "谢\u2066谢"}}),
+       "属性值不能包含控制字符"},
+      {"value in a list", withOptions(json::array({view}), {{"explain", {"a", "b\u200F"}}}),
+       "属性值不能包含控制字符"},
+      {"field of a value", withOptions(json::array({view}), {{"ex\u202Dplain", "谢谢"}}),
+       "属性字段不能包含控制字符"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(saveTemplate(c.options)["message"], c.message) << c.what;
+    EXPECT_EQ(call("system/printer/updateTemplateOptions",
+                   {{"id", id}, {"data", c.options["options"]}}, printerToken)["message"],
+              c.message)
+        << c.what;
+  }
+  EXPECT_EQ(ok("system/printer/listTemplate", {})[0]["options"]["data"]["explain"], "谢谢");
+  // A value typed in several lines is taken.
+  ok("system/printer/updateTemplateOptions",
+     {{"id", id}, {"data", {{"data", {{"explain", "第一行\n第二行"}}}}}}, printerToken);
+  EXPECT_EQ(ok("system/printer/listTemplate", {})[0]["options"]["data"]["explain"],
+            "第一行\n第二行");
+}
+
 TEST_F(TemplateTest, TheLibraryIsSharedAndFilteredByKindSizeAndIndustry) {
   {
     auto conn = f.db.acquire();

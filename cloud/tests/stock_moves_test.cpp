@@ -293,6 +293,10 @@ TEST_F(StockMovesTest, BadSavesAreRefusedWithTheirReasonAndWriteNothing) {
   auto foreign = stock::seedDefaultWarehouse(*conn, other, f.clock.now);
   auto twice = invetak(whA, 1);
   twice["orders_goods"][1] = twice["orders_goods"][0];
+  auto remarked = line("瓶", 1);
+  remarked["remark"] = "补\u202E货";
+  auto specified = invetak(whA, 1);
+  specified["orders_goods"][0]["goods_spec"] = "500\x07ml";
   struct Case {
     std::string kind;
     json data;
@@ -311,6 +315,8 @@ TEST_F(StockMovesTest, BadSavesAreRefusedWithTheirReasonAndWriteNothing) {
       {"invetak", invetak("", 1), "请选择盘点仓库"},
       {"invetak", invetak(whA, -1), "#1:「可乐」实际数量不能小于0"},
       {"invetak", twice, "#2:「可乐」商品重复盘点"},
+      {"transfer", transfer(whA, whB, {remarked}), "remark不能包含控制字符"},
+      {"invetak", specified, "goods_spec不能包含控制字符"},
   };
   for (const auto& c : cases) {
     auto answer = call("stock/" + c.kind + "/saveOrders", {{"ordersId", ""}, {"data", c.data}});
@@ -320,6 +326,8 @@ TEST_F(StockMovesTest, BadSavesAreRefusedWithTheirReasonAndWriteNothing) {
     EXPECT_EQ(conn->queryOne(std::string("SELECT COUNT(*) AS n FROM ") + table)->integer("n"), 0);
   auto shaped = call("stock/transfer/saveOrders", {{"ordersId", ""}, {"data", "x"}});
   EXPECT_EQ(shaped["code"], "invalid-param");
+  remarked["remark"] = "第一行\n第二行";  // a remark may run over lines
+  save("transfer", transfer(whA, whB, {remarked}));
 }
 
 TEST_F(StockMovesTest, RightsAndStatesAreEnforcedWhateverThePageOffers) {

@@ -4,6 +4,7 @@
 
 #include "company/company_context.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "files/file_storage.h"
 #include "files/handoff_links.h"
 
@@ -38,6 +39,7 @@ UploadVerdict uploadVerdict(store::Connection& conn, const std::string& userId,
                             const std::string& cloudPath) {
   auto relative = FileStorage::safePath(cloudPath);
   if (!relative) return UploadVerdict::BadPath;
+  if (text::hasControlCharacters(*relative)) return UploadVerdict::BadName;
   auto parts = segmentsOf(*relative);
   auto verdict = [](bool allowed) {
     return allowed ? UploadVerdict::Allowed : UploadVerdict::Forbidden;

@@ -3,14 +3,15 @@
 // of ("cloud-file/<company id>/…"), into their own avatar folder ("cloud-file/<user id>/avatar/…",
 // or the account page's "avatar/<user id>/…") and into the hand-off folders ("temp-cloud-file/…",
 // and "temp-print-file/…" whose files only signed addresses reach, see handoff_links.h), whose
-// names are random. Nowhere else.
+// names are random. Nowhere else. A name is shown to others as it was sent, so it may hold no
+// control characters or marks that reorder displayed text (as names and remarks may not).
 #include <string>
 
 #include "store/database.h"
 
 namespace pelor::files {
 
-enum class UploadVerdict { Allowed, BadPath, Forbidden };
+enum class UploadVerdict { Allowed, BadPath, BadName, Forbidden };
 
 UploadVerdict uploadVerdict(store::Connection& conn, const std::string& userId,
                             const std::string& cloudPath);

@@ -89,6 +89,22 @@ json listTemplate(Call& call) {
   return listRecords(call, std::move(list));
 }
 
+// Every text of `value` (keys too, under `keyLabel`) as names and remarks are held: shown to
+// whoever prints, none may hold control characters or marks that reorder displayed text.
+void requirePlainTexts(const json& value, std::string_view label, bool multiline,
+                       std::string_view keyLabel) {
+  if (value.is_string()) {
+    actions::requirePlainText(value.get_ref<const std::string&>(), label, multiline);
+  } else if (value.is_array()) {
+    for (const auto& item : value) requirePlainTexts(item, label, multiline, keyLabel);
+  } else if (value.is_object()) {
+    for (const auto& [key, item] : value.items()) {
+      actions::requirePlainText(key, keyLabel);
+      requirePlainTexts(item, label, multiline, keyLabel);
+    }
+  }
+}
+
 // A template's setting fields and their values, as the preview's settings dialog shows them.
 json checkedOptions(const json& options) {
   if (options.is_null())
@@ -103,9 +119,12 @@ json checkedOptions(const json& options) {
       throw err::badParam("标识由字母+数字+下划线组成");
     auto label = actions::textField(view, "label");
     if (label.empty() || text::utf8Length(label) > 20) throw err::badParam("字段名不能为空");
+    actions::requirePlainText(label, "属性名称");
+    requirePlainTexts(view, "模板属性", false, "模板属性");
   }
   auto data = options.value("data", json::object());
   if (!data.is_object()) throw err::badParam("参数格式错误: options.data");
+  requirePlainTexts(data, "属性值", true, "属性字段");
   return {{"enable", actions::flagField(options, "enable")}, {"views", views}, {"data", data}};
 }
 

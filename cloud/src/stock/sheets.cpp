@@ -25,11 +25,13 @@ constexpr const char* kWrongState = "当前单据状态不允许该操作";
 constexpr std::size_t kMaxLines = 500;
 constexpr std::size_t kMaxLineText = 200;
 
-// A short text of a line kept for display; refused when it is not text or too long.
+// A short text of a line kept for display; refused when it is not text, too long, or holds
+// control characters (a remark may hold line breaks).
 std::string lineText(const json& in, const char* key, std::size_t index, const std::string& name) {
   auto value = actions::textField(in, key);
   if (text::utf8Length(value) > kMaxLineText)
     throw err::refused(lineLabel(index, name) + "内容过长: " + key);
+  actions::requirePlainText(value, key, std::string_view(key) == "remark");
   return value;
 }
 

@@ -53,8 +53,10 @@ std::vector<BatchEntry> batchesOf(const json& line) {
   std::vector<BatchEntry> out;
   for (const auto& b : list) {
     if (!b.is_object()) throw err::badParam("参数格式错误: bnlist");
+    auto bn = text::trim(actions::textField(b, "bn"));
+    actions::requirePlainText(bn, "批次号");
     out.push_back({.bnId = actions::textField(b, "bn_id"),
-                   .bn = text::trim(actions::textField(b, "bn")),
+                   .bn = std::move(bn),
                    .prodDate = actions::dateField(b, "prod_date", 0),
                    .expireDate = actions::dateField(b, "expire_date", 0),
                    .periodNum = actions::integerField(b, "period_num", 0, 0, kMaxPeriodDays),
@@ -69,7 +71,10 @@ std::vector<SerialEntry> serialsOf(const json& line) {
   std::vector<SerialEntry> out;
   for (const auto& s : list) {
     if (!s.is_object()) throw err::badParam("参数格式错误: snlist");
-    out.push_back({text::trim(actions::textField(s, "sn")), actions::textField(s, "remark")});
+    SerialEntry entry{text::trim(actions::textField(s, "sn")), actions::textField(s, "remark")};
+    actions::requirePlainText(entry.sn, "序列号");
+    actions::requirePlainText(entry.remark, "备注", true);
+    out.push_back(std::move(entry));
   }
   return out;
 }

@@ -400,6 +400,8 @@ Response Router::upload(const Request& request) {
   switch (files::uploadVerdict(*conn, userId, cloudPath)) {
     case files::UploadVerdict::BadPath:
       throw PlatformError(400, "invalid-path", "文件路径无效");
+    case files::UploadVerdict::BadName:
+      throw PlatformError(400, "invalid-name", "文件名不能包含控制字符");
     case files::UploadVerdict::Forbidden:
       throw PlatformError(403, "forbidden-path", "无权上传到该目录");
     case files::UploadVerdict::Allowed:
