@@ -184,7 +184,8 @@ describe('printing a receipt: preview, PDF, the local print service', () => {
     await choosePrinter(page, name)
     await dialog(page).locator('.qz-printer-selecter__device').getByText('IMEI-E2E').waitFor()
     await dialog(page).getByRole('button', { name: '打印', exact: true }).click()
-    await expectMessage(page, '打印成功')
+    // Handed to the printer's vendor, which reports nothing back: not claimed as printed.
+    await expectMessage(page, '打印任务已提交')
     const printers = rowsOf(await callAction(page, 'system/printer/listPrinter', { state: 1 }))
     const printer = printers.find((row) => row.name === name)
     assert.ok(printer && !('deviceKey' in printer) && !('verifyCode' in printer), JSON.stringify(printer))

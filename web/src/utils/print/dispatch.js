@@ -8,7 +8,9 @@ import { createPrintTemplate, paperOf, printRecords, releaseTemplate } from './r
 
 export const NO_DEVICE = '请选择打印设备，或者使用【浏览器打印】'
 export const PDF_UPLOAD_FAILED = '生成PDF文件失败， 请检查网络或重试'
-// The courier print component takes a job and reports its outcome later (`onProgress`).
+// A job handed on whose outcome the page does not learn then: the courier print component reports
+// it later (`onProgress`); a cloud printer's job goes to the back end for its vendor, and nothing
+// reports it back.
 export const SUBMITTED = 'submitted'
 
 // The library's own print style sheet goes in front of the pages, so the service lays them out
@@ -55,13 +57,13 @@ async function printOnCloud(client, device, root) {
   for (const panel of panelsOf(root)) {
     for (const page of papersOf(panel)) await client.doPrintImage({ dataUrl: await captureElement(page, 'png') }, options)
   }
-  return true
+  return SUBMITTED
 }
 
 /**
  * Prints what the renderer shows. `root` is the rendering (for the printers that take images),
  * `records` and `template` what it was rendered from (the local service renders them again).
- * Resolves when the job is done, or with SUBMITTED when its outcome comes to `onProgress`.
+ * Resolves when the job is done, or with SUBMITTED when it was handed on (see SUBMITTED).
  */
 export async function printRendering({ client, device, template, records, root, offsets, onProgress }) {
   if (isLocalServiceType(client.type)) return printOnService(client, device, template, records, offsets)
