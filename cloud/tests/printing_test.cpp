@@ -4,11 +4,13 @@
 // never carry script, and lists with and without paging.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 
 #include "accounts/user_store.h"
 #include "actions/dispatcher.h"
 #include "area_calls.h"
+#include "catalog/catalog.h"
 #include "company/company_store.h"
 #include "core/ids.h"
 #include "fixture.h"
@@ -318,48 +320,84 @@ TEST_F(PrintJobTest, JobsThatCannotPrintAreRefusedAndStoreNothing) {
   EXPECT_TRUE(ok("system/printer/getPrinterTasks", {{"printerId", box}}).empty());
 }
 
-TEST(TemplateSafety, OnlyFormatterCallsWithLiteralsAndPlainMarkup) {
-  struct Case {
-    std::string text;
-    bool formatter;
-  } formatters[] = {
-      {R"($utils.textFormatter("date"))", true},
-      {R"( $utils.tableFooterFormatter({explain: "注意", cols: [1, 2.5, -3]}) )", true},
-      {R"($utils.joinFormatter(" - ", 'bizInfo.contact', null, true))", true},
-      {"$utils.tableFooterFormatter()", true},
-      {"alert(1)", false},
-      {"$utils.constructor(\"alert(1)\")", false},
-      {"$utils.textFormatter(\"a\") + alert(1)", false},
-      {"$utils.textFormatter(\"a\") || $utils.textFormatter(\"b\")", false},
-      {"$utils.textFormatter(x)", false},
-      {"$utils.textFormatter(\"\\u0061\")", false},
-      {"$utils.textFormatter(\"a\", window)", false},
-      {"function(){return 1}", false},
-      {"$utils.textFormatter(`${alert(1)}`)", false},
-  };
-  for (const auto& c : formatters)
-    EXPECT_EQ(printing::isAllowedFormatter(c.text), c.formatter) << c.text;
+// A designer template holding `value` as the field `name` at `place` (a place of
+// print-template-fields.json), and the path to it.
+std::pair<json, std::string> templateWith(const std::string& place, const std::string& name,
+                                          const json& value) {
+  const std::map<std::string, std::string> elementTypes = {
+      {"element", "text"},    {"text", "text"},   {"longText", "longText"}, {"html", "html"},
+      {"image", "image"},     {"table", "table"}, {"column", "table"},      {"elementType", "text"},
+      {"tableType", "table"}, {"fields", "text"}, {"fonts", "text"}};
+  json panel = {{"width", 210}, {"height", 297}};
+  if (place == "panel") {
+    panel[name] = value;
+    return {{{"panels", {panel}}}, "panels.0." + name};
+  }
+  json element = {{"options", {{"left", 10}, {"top", 10}}},
+                  {"printElementType", {{"title", "元素"}, {"type", elementTypes.at(place)}}}};
+  std::string path = "panels.0.printElements.0.";
+  if (place == "column") {
+    json column = {{"title", "名称"}, {"field", "goods_name"}};
+    column[name] = value;
+    element["options"]["columns"] = {{column}};
+    path += "options.columns.0.0." + name;
+  } else if (place == "elementType" || place == "tableType") {
+    element["printElementType"][name] = value;
+    path += "printElementType." + name;
+  } else if (place == "fields" || place == "fonts") {
+    auto list = place == "fields" ? "fields" : "fontList";
+    element["options"][list] = {{{name, value}}};
+    path += std::string("options.") + list + ".0." + name;
+  } else {
+    element["options"][name] = value;
+    path += "options." + name;
+  }
+  panel["printElements"] = {element};
+  return {{{"panels", {panel}}}, path};
+}
 
+TEST(TemplateSafety, EveryFieldTheLibraryRunsOrWritesAsHtmlRefusesHostileValues) {
+  std::ifstream in(PELOR_PRINT_TEMPLATE_CASES);
+  ASSERT_TRUE(in) << PELOR_PRINT_TEMPLATE_CASES;
+  const auto cases = json::parse(in).at("rules");
+  const auto& table = catalog::print_template_fields();
+  for (const auto& field : table.at("fields")) {
+    const auto name = field.at("name").get<std::string>();
+    const auto& rule = cases.at(field.at("rule").get<std::string>());
+    for (const auto& place : field.at("in")) {
+      for (const auto& value : rule.at("allowed")) {
+        auto [data, path] = templateWith(place, name, value);
+        EXPECT_EQ(printing::unsafeParts(data), std::vector<std::string>{}) << path << " " << value;
+      }
+      for (const auto& value : rule.at("refused")) {
+        auto [data, path] = templateWith(place, name, value);
+        auto unsafe = printing::unsafeParts(data);
+        EXPECT_TRUE(unsafe.size() == 1 && unsafe[0].starts_with(path)) << path << " " << value;
+      }
+    }
+  }
+  // Texts under any other name are plain.
+  for (const auto& value : cases.at("plain").at("refused"))
+    EXPECT_EQ(printing::unsafeParts(templateWith("text", "tableHeaderBackground", value).first),
+              std::vector<std::string>{"panels.0.printElements.0.options.tableHeaderBackground"});
+}
+
+TEST(TemplateSafety, MarkupIsReadTagByTag) {
   struct Markup {
     std::string text;
     bool safe;
   } markup[] = {
-      {"数量<10 件", true},
-      {"<b>合计</b><br/><span style=\"color: red; font-size: 12pt\">x</span>", true},
-      {"<table border=1><tr><td colspan='2'>a</td></tr></table>", true},
-      {"<img src=x onerror=\"window.hacked=1\">", false},
-      {"<b onclick=\"x()\">a</b>", false},
-      {"<script>x()</script>", false},
-      {"<div style=\"background:url(javascript:x)\">", false},
-      {"<a href=\"javascript:x()\">a</a>", false},
-      {"<!-- <script> -->", false},
+      {"a < b, c > d", true},
+      {"<B STYLE='font-family: SimSun'>x</B>", true},
       {"<svg onload=x>", false},
       {"<b", false},
+      {"<b style=\"x\"", false},
+      {"<b title=\"x\">", false},
+      {"<span style=\"background: IMAGE-SET('//example.invalid/a.png' 1x)\">", false},
+      {"<span style=\"color: red\"onclick=\"x()\">", false},
+      {"<td width=<img>", false},
   };
   for (const auto& c : markup) EXPECT_EQ(printing::isSafeMarkup(c.text), c.safe) << c.text;
-  EXPECT_TRUE(printing::isAllowedPaperNumberFormat("第${paperNo}页/共${paperCount}页"));
-  EXPECT_FALSE(printing::isAllowedPaperNumberFormat("${alert(1)}"));
-  EXPECT_FALSE(printing::isAllowedPaperNumberFormat("`"));
 }
 
 class TemplateTest : public PrintingTest {
@@ -436,6 +474,16 @@ TEST_F(TemplateTest, TemplatesThatCouldRunScriptOrBreakTheRulesAreRefused) {
       {"onerror markup", panelWith({{"content", "<img src=x onerror=\"window.hacked=1\">"}})},
       {"page number format",
        with({{"data", {{"panels", {{{"paperNumberFormat", "${alert(1)}"}}}}}}})},
+      {"page number markup",
+       with({{"data",
+              {{"panels",
+                {{{"paperNumberFormat",
+                   "<img src=x onerror=\"window.hacked=1\">第paperNo页"}}}}}}})},
+      {"picture address leaving its attribute",
+       panelWith({{"src", "x\" onerror=\"window.hacked=1"}})},
+      {"grouping fields as text",
+       form({{{"options", json::object()},
+              {"printElementType", {{"type", "table"}, {"groupFields", "alert(1)"}}}}})},
       {"short name", with({{"name", "ab"}})},
       {"long name", with({{"name", "一二三四五六七八九十一"}})},
       {"unknown document type", with({{"orders_type", {"chargeoff"}}})},

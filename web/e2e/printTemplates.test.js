@@ -9,10 +9,12 @@ import { stores } from './support/cloud.js'
 import { expectMessage, signIn } from './support/pages.js'
 import { darkRows, pdfInfo, seedSalesOrders } from './support/printSeeds.js'
 import { setUpStage } from './support/stage.js'
+import { hostileTemplate } from './support/templateFields.js'
 
 const DEMO = { username: 'demo', password: 'vendalo2026' }
 const CUSTOMER = 'E2E模板客户'
 const ADDED_TEXT = 'E2E附加文字'
+const LEGIBLE = 'E2E可读文字'
 
 const designer = (page) => page.locator('.QzHiPrintDesign')
 const preview = (page) => page.locator('.qz-hi-print')
@@ -190,23 +192,17 @@ for (const store of stores()) {
       )
     })
 
-    it('renders a stored template carrying script as data: nothing of it runs', async () => {
+    it('renders a stored template holding script in every field the library runs or writes as HTML: nothing of it runs, in the preview or the designer', async () => {
       const { page, baseUrl } = stage
-      const hostile = {
-        panels: [
-          {
-            width: 210,
-            height: 297,
-            paperNumberFormat: '${(window.hacked = "page-number")}',
-            printElements: [
-              { options: { left: 20, top: 20, width: 300, height: 20, title: '脚本格式', field: 'ordersDetail.orders_no', formatter: 'function(){ window.hacked = "formatter" }' }, printElementType: { title: '文本', type: 'text' } },
-              { options: { left: 20, top: 50, width: 300, height: 20, title: '构造', field: 'ordersDetail.orders_no', formatter: '$utils.constructor("window.hacked = \'constructor\'")' }, printElementType: { title: '文本', type: 'text' } },
-              { options: { left: 20, top: 80, width: 200, height: 60, content: '<img src="x" onerror="window.hacked = \'html\'">HTML内容' }, printElementType: { title: 'html', type: 'html' } },
-              { options: { left: 20, top: 150, width: 300, height: 20, title: '<img src="x" onerror="window.hacked = \'title\'">标题', field: 'ordersDetail.orders_no' }, printElementType: { title: '文本', type: 'text' } },
-            ],
-          },
-        ],
-      }
+      // Every assignment to window.hacked is kept, so a failure names all that ran.
+      await page.addInitScript(() => {
+        const ran = []
+        Object.defineProperty(window, 'hacked', { get: () => (ran.length ? ran : undefined), set: (tag) => ran.push(tag) })
+      })
+      // The pictures the hostile values name ("x"), or their styles fetch.
+      const fetched = []
+      const watch = (request) => /\/x$|example\.invalid/.test(request.url()) && fetched.push(request.url())
+      page.on('request', watch)
       // Stored before the checks, or brought in from elsewhere: straight into the database.
       await stage.insertRow('print_template', {
         company_id: await page.evaluate(() => localStorage.getItem('uni_company_id')),
@@ -214,23 +210,39 @@ for (const store of stores()) {
         name: '恶意模板',
         orders_type: JSON.stringify(['sales']),
         size_type: 'a4',
-        doc: JSON.stringify({ data: hostile, options: { enable: false } }),
+        doc: JSON.stringify({ data: hostileTemplate(LEGIBLE), options: { enable: false } }),
         create_time: Date.now(),
         update_time: Date.now(),
       })
+      // Every picture has loaded or failed, so an error handler would have run.
+      const settled = () => page.waitForFunction(() => [...document.images].every((img) => img.complete))
 
       await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/sales/orders/ordersDetail/${order._id}`)
       await page.locator('.orders-detail__header').getByRole('button', { name: '打印' }).click()
       await preview(page).locator('.temp-box').getByRole('button', { name: '刷新' }).click()
       await preview(page).locator('.temp-box li').filter({ hasText: '恶意模板' }).click()
-      const paper = preview(page).locator('.hiprint-printPaper').first()
-      await paper.getByText('HTML内容').waitFor()
-      await paper.getByText('标题').first().waitFor()
-      // Every picture of the rendering has loaded or failed, so an error handler would have run.
-      await page.waitForFunction(() => [...document.querySelectorAll('.qz-hi-print img')].every((img) => img.complete))
-      assert.equal(await page.evaluate(() => window.hacked), undefined)
-      assert.equal(await preview(page).locator('[onerror]').count(), 0)
+      await preview(page).locator('.hiprint-printPaper').first().getByText(LEGIBLE).waitFor()
+      await settled()
+      assert.deepEqual([await page.evaluate(() => window.hacked), fetched], [undefined, []])
       await preview(page).locator('.arco-modal-close-btn').click()
+
+      // The designer writes more into HTML as each element's settings open.
+      await openTemplates(page, baseUrl)
+      await page.locator('.arco-table-tr').filter({ hasText: '恶意模板' }).getByText('编辑').click()
+      const paper = designer(page).locator('.design-view__paper')
+      await paper.getByText(LEGIBLE).waitFor()
+      // Every element, table header cell and the page number pressed in turn, each opening its settings.
+      await paper.evaluate((root) => {
+        for (const node of root.querySelectorAll('.hiprint-printElement, .hiprint-printElement-table thead td, .hiprint-paperNumber')) {
+          const { x, y } = node.getBoundingClientRect()
+          for (const type of ['mousedown', 'mouseup', 'click']) node.dispatchEvent(new MouseEvent(type, { bubbles: true, clientX: x + 3, clientY: y + 3 }))
+        }
+      })
+      await designer(page).locator('#template-setting .hiprint-option-item').first().waitFor()
+      await settled()
+      assert.deepEqual([await page.evaluate(() => window.hacked), fetched], [undefined, []])
+      page.off('request', watch)
+      await designer(page).getByRole('button', { name: '关闭', exact: true }).click()
     })
 
     it('lists the template library with its filters', async () => {

@@ -101,4 +101,10 @@ std::string courier_name(const std::string& code) {
   return {};
 }
 
+const nlohmann::json& print_template_fields() {
+  static const nlohmann::json table =
+      parse(embedded::print_template_fields(), "print-template-fields.json");
+  return table;
+}
+
 }  // namespace pelor::catalog

@@ -48,5 +48,9 @@ const std::unordered_set<int64_t>& enum_values(std::string_view name);
 const nlohmann::json& couriers();
 // The name of the courier with `code`; empty when the code is not one of them.
 std::string courier_name(const std::string& code);
+// The print template fields the designer library evaluates or writes as HTML, with their rules,
+// the formatters templates may call and the markup they may hold:
+// { "fields": [{ name, in, use, rule }], "formatters": [...], "markup": { tags, attributes } }.
+const nlohmann::json& print_template_fields();
 
 }  // namespace pelor::catalog

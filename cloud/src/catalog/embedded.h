@@ -5,11 +5,12 @@
 
 namespace pelor::catalog::embedded {
 
-std::string_view permissions();  // catalog/permissions.json
-std::string_view routes();       // catalog/routes.json
-std::string_view view_keys();    // catalog/view-keys.json
-std::string_view regions();      // catalog/regions.json
-std::string_view enums();        // catalog/enums.json
-std::string_view couriers();     // catalog/couriers.json
+std::string_view permissions();            // catalog/permissions.json
+std::string_view routes();                 // catalog/routes.json
+std::string_view view_keys();              // catalog/view-keys.json
+std::string_view regions();                // catalog/regions.json
+std::string_view enums();                  // catalog/enums.json
+std::string_view couriers();               // catalog/couriers.json
+std::string_view print_template_fields();  // catalog/print-template-fields.json
 
 }  // namespace pelor::catalog::embedded

@@ -1,48 +1,57 @@
 #include "printing/template_safety.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "catalog/catalog.h"
 
 namespace pelor::printing {
 namespace {
 
 using nlohmann::json;
 
-// Options the designer library hands to eval.
-constexpr std::array<std::string_view, 14> kEvaluatedOptions = {"formatter",
-                                                                "formatter2",
-                                                                "styler",
-                                                                "styler2",
-                                                                "stylerHeader",
-                                                                "rowStyler",
-                                                                "footerFormatter",
-                                                                "groupFormatter",
-                                                                "groupFieldsFormatter",
-                                                                "groupFooterFormatter",
-                                                                "tableSummaryFormatter",
-                                                                "renderFormatter",
-                                                                "gridColumnsFooterFormatter",
-                                                                "rowsColumnsMerge"};
+enum class Rule { Formatter, PageNumber, Markup, Address, FieldList, Plain };
 
-// The page's formatters (web/src/utils/print/formatters.js, `printUtils`).
-constexpr std::array<std::string_view, 9> kFormatters = {
-    "formatDate",           "yuan2cent",     "cent2yuan",
-    "formatPrice",          "toBigMoney",    "tableColumnFormatter",
-    "tableFooterFormatter", "textFormatter", "joinFormatter"};
+// catalog/print-template-fields.json, read once.
+struct Rules {
+  std::unordered_map<std::string, Rule> byField;
+  std::unordered_set<std::string> formatters, tags, attributes;
+  std::vector<std::string> styleRefused;
+};
 
-constexpr std::array<std::string_view, 30> kTags = {
-    "b",     "i",  "u",  "s",   "em",   "strong", "small",  "big",   "sub",   "sup",
-    "br",    "hr", "p",  "div", "span", "font",   "center", "table", "thead", "tbody",
-    "tfoot", "tr", "td", "th",  "ul",   "ol",     "li",     "h1",    "h2",    "h3"};
+Rule ruleNamed(const std::string& name) {
+  static const std::unordered_map<std::string, Rule> kNames = {
+      {"formatter", Rule::Formatter}, {"pageNumber", Rule::PageNumber}, {"markup", Rule::Markup},
+      {"address", Rule::Address},     {"fieldList", Rule::FieldList},   {"plain", Rule::Plain}};
+  auto found = kNames.find(name);
+  if (found == kNames.end()) throw std::logic_error("unknown print template rule " + name);
+  return found->second;
+}
 
-constexpr std::array<std::string_view, 14> kAttributes = {
-    "style",  "class", "align", "valign", "colspan", "rowspan",     "width",
-    "height", "color", "size",  "face",   "border",  "cellpadding", "cellspacing"};
+const Rules& rules() {
+  static const Rules kRules = [] {
+    const auto& table = catalog::print_template_fields();
+    Rules r;
+    for (const auto& row : table.at("fields"))
+      r.byField.emplace(row.at("name").get<std::string>(),
+                        ruleNamed(row.at("rule").get<std::string>()));
+    const auto& markup = table.at("markup");
+    r.formatters = table.at("formatters").get<std::unordered_set<std::string>>();
+    r.tags = markup.at("tags").get<std::unordered_set<std::string>>();
+    r.attributes = markup.at("attributes").get<std::unordered_set<std::string>>();
+    r.styleRefused = markup.at("styleRefused").get<std::vector<std::string>>();
+    return r;
+  }();
+  return kRules;
+}
 
-template <std::size_t N>
-bool among(const std::array<std::string_view, N>& list, std::string_view value) {
-  return std::find(list.begin(), list.end(), value) != list.end();
+// Texts under names the table does not list are plain.
+Rule ruleOf(const std::string& field) {
+  auto found = rules().byField.find(field);
+  return found == rules().byField.end() ? Rule::Plain : found->second;
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
@@ -103,13 +112,15 @@ bool isLiteralList(std::string_view text) {
   }
 }
 
+bool holdsRefusedStyle(std::string_view value) {
+  auto text = lower(value);
+  return std::any_of(rules().styleRefused.begin(), rules().styleRefused.end(),
+                     [&](const std::string& bad) { return text.find(bad) != std::string::npos; });
+}
+
 // A style value that cannot fetch or run anything.
 bool isSafeStyle(std::string_view value) {
-  auto text = lower(value);
-  if (text.find_first_of("\\&<>") != std::string::npos) return false;
-  for (std::string_view bad : {"url(", "expression", "javascript:", "@import", "behavior"})
-    if (text.find(bad) != std::string::npos) return false;
-  return true;
+  return value.find_first_of("\\&<>") == std::string_view::npos && !holdsRefusedStyle(value);
 }
 
 // One tag at `text[i]` ('<'); moves `i` past it. False when it is not an allowed tag.
@@ -118,7 +129,7 @@ bool readTag(std::string_view text, std::size_t& i) {
   if (i < text.size() && text[i] == '/') ++i;
   auto start = i;
   while (i < text.size() && isAlnum(text[i])) ++i;
-  if (!among(kTags, lower(text.substr(start, i - start)))) return false;
+  if (!rules().tags.contains(lower(text.substr(start, i - start)))) return false;
   while (true) {
     auto spaced = i;
     while (i < text.size() && isSpace(text[i])) ++i;
@@ -129,7 +140,7 @@ bool readTag(std::string_view text, std::size_t& i) {
     auto nameStart = i;
     while (i < text.size() && (isAlpha(text[i]) || text[i] == '-')) ++i;
     auto name = lower(text.substr(nameStart, i - nameStart));
-    if (!among(kAttributes, name)) return false;
+    if (!rules().attributes.contains(name)) return false;
     if (i >= text.size() || text[i] != '=') continue;
     ++i;
     std::string_view value;
@@ -148,25 +159,40 @@ bool readTag(std::string_view text, std::size_t& i) {
   }
 }
 
+bool textPasses(Rule rule, std::string_view text) {
+  switch (rule) {
+    case Rule::Formatter:
+      return isAllowedFormatter(text);
+    case Rule::PageNumber:
+      return isAllowedPaperNumberFormat(text);
+    case Rule::Markup:
+      return isSafeMarkup(text);
+    case Rule::Address:
+      return isSafeAddress(text);
+    case Rule::FieldList:
+      return false;  // text would be evaluated
+    case Rule::Plain:
+      return isPlainText(text);
+  }
+  return false;
+}
+
 void collect(const json& value, const std::string& key, const std::string& path,
              std::vector<std::string>& out) {
-  // The designer writes unset evaluated options as empty: nothing to run.
+  const auto rule = ruleOf(key);
+  // The designer writes unset options as empty: nothing to run or write.
   const bool unset =
       value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty());
-  if (among(kEvaluatedOptions, key)) {
-    if (unset) return;
-    if (!value.is_string() || !isAllowedFormatter(value.get_ref<const std::string&>()))
-      out.push_back(path);
-    return;
-  }
-  if (key == "paperNumberFormat") {
-    if (unset) return;
-    if (!value.is_string() || !isAllowedPaperNumberFormat(value.get_ref<const std::string&>()))
-      out.push_back(path);
-    return;
-  }
+  if (unset) return;
   if (value.is_string()) {
-    if (!isSafeMarkup(value.get_ref<const std::string&>())) out.push_back(path);
+    if (!textPasses(rule, value.get_ref<const std::string&>())) out.push_back(path);
+    return;
+  }
+  // What is evaluated is text; a grouping field list is a list.
+  const bool wrongShape = rule == Rule::Formatter || rule == Rule::PageNumber ||
+                          (rule == Rule::FieldList && !value.is_array());
+  if (wrongShape) {
+    out.push_back(path);
     return;
   }
   auto at = [&](const std::string& part) { return path.empty() ? part : path + "." + part; };
@@ -190,7 +216,7 @@ bool isAllowedFormatter(std::string_view text) {
   auto open = text.find('(');
   if (open == std::string_view::npos) return false;
   auto name = text.substr(kPrefix.size(), open - kPrefix.size());
-  if (!among(kFormatters, name)) return false;
+  if (!rules().formatters.contains(std::string(name))) return false;
   return isLiteralList(text.substr(open + 1, text.size() - open - 2));
 }
 
@@ -199,7 +225,8 @@ bool isAllowedPaperNumberFormat(std::string_view text) {
   for (std::string_view placeholder : {"${paperNo}", "${paperCount}"})
     for (auto at = rest.find(placeholder); at != std::string::npos; at = rest.find(placeholder))
       rest.erase(at, placeholder.size());
-  return rest.find_first_of("`\\") == std::string::npos && rest.find("${") == std::string::npos;
+  return rest.find_first_of("`\\") == std::string::npos && rest.find("${") == std::string::npos &&
+         isSafeMarkup(text);
 }
 
 bool isSafeMarkup(std::string_view text) {
@@ -212,6 +239,25 @@ bool isSafeMarkup(std::string_view text) {
     if (!readTag(text, i)) return false;
   }
   return true;
+}
+
+bool isSafeAddress(std::string_view text) {
+  const bool breaksOut = std::any_of(text.begin(), text.end(), [](unsigned char c) {
+    return c <= ' ' || c == 0x7F || c == '"' || c == '\'' || c == '<' || c == '>' || c == '\\' ||
+           c == '`';
+  });
+  if (breaksOut) return false;
+  auto colon = text.find(':');
+  auto pathStart = text.find_first_of("/?#");
+  if (colon == std::string_view::npos || (pathStart != std::string_view::npos && pathStart < colon))
+    return true;  // relative
+  auto scheme = lower(text.substr(0, colon));
+  return scheme == "http" || scheme == "https" ||
+         (scheme == "data" && lower(text.substr(colon + 1)).starts_with("image/"));
+}
+
+bool isPlainText(std::string_view text) {
+  return text.find_first_of("\"'<>\\&") == std::string_view::npos && !holdsRefusedStyle(text);
 }
 
 std::vector<std::string> unsafeParts(const json& data) {

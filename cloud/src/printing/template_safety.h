@@ -1,11 +1,9 @@
 #pragma once
 // What a stored print template may hold. Templates are data, never code: the print designer
-// library evaluates some options as script (formatters, stylers, the page-number format) and
-// inserts texts as HTML, and a company's templates render in the window that holds the native
-// bridge. So a template is refused when an evaluated option is anything but a call of one of
-// the page's formatters with literal arguments, `$utils.<formatter>(<literals>)`, when a page
-// number format holds more than its two placeholders, or when a text carries markup outside a
-// small formatting subset (no scripts, handlers, links, images or style sheets). The page
+// library evaluates some fields as script (formatters, stylers, the page-number format) and
+// writes others into HTML, and a company's templates render in the window that holds the native
+// bridge. catalog/print-template-fields.json lists those fields with the rule each is held to
+// (every other text is plain); a template is refused when a field breaks its rule. The page
 // checks the same before saving and cleans again before rendering.
 #include <nlohmann/json.hpp>
 #include <string>
@@ -14,9 +12,16 @@
 
 namespace pelor::printing {
 
+// `$utils.<formatter>(<literals>)`, one of the page's formatters.
 bool isAllowedFormatter(std::string_view text);
+// Only the placeholders ${paperNo} and ${paperCount} may be evaluated, and the markup is safe.
 bool isAllowedPaperNumberFormat(std::string_view text);
+// Tags and attributes of a small formatting subset, styles that fetch and run nothing.
 bool isSafeMarkup(std::string_view text);
+// A picture's address that stays inside its attribute: http(s), data:image/ or relative.
+bool isSafeAddress(std::string_view text);
+// A text that stays inside an attribute or a style: no quotes, markup, escapes or fetches.
+bool isPlainText(std::string_view text);
 
 // Where the designer JSON holds something that could run ("panels.0.printElements.3.options.
 // formatter"); empty when it is safe.

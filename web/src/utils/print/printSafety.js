@@ -1,33 +1,23 @@
 // Print templates and print data never run code. The print designer library evaluates some template
-// options as script (formatters, stylers, the page-number format) and inserts texts and field values
-// as HTML. So, before anything reaches it:
-// - an evaluated option is kept only in the form `$utils.<formatter>(<literal arguments>)`;
-// - the page-number format may only name its two placeholders;
-// - any other template text holding markup is cleaned by DOMPurify;
-// - every text of the print data is HTML-escaped, so a name like "<img onerror=…>" prints as text.
+// fields as script (formatters, stylers, the page-number format) and writes others into HTML;
+// catalog/print-template-fields.json lists them with the rule each is held to, and the back end
+// refuses a template that breaks one. Before a template reaches the library, the page holds it to
+// the same rules once more (it may have been stored before them, or brought in from elsewhere):
+// - an evaluated field is kept only in the form `$utils.<formatter>(<literal arguments>)`;
+// - the page-number format may only name its two placeholders, and its markup is cleaned;
+// - markup is cleaned down to the table's small formatting subset (DOMPurify);
+// - a picture's address, a grouping field list and every other text are dropped when they could
+//   leave the attribute or style they are written into;
+// and every text of the print data is HTML-escaped, so a name like "<img onerror=…>" prints as text.
 import DOMPurify from 'dompurify'
-import { printUtils } from './formatters'
+import table from '@catalog/print-template-fields.json'
 import { escapeHtml } from './html'
 
 export { escapeHtml }
 
-// Options the library hands to eval.
-export const EVALUATED_OPTIONS = new Set([
-  'formatter',
-  'formatter2',
-  'styler',
-  'styler2',
-  'stylerHeader',
-  'rowStyler',
-  'footerFormatter',
-  'groupFormatter',
-  'groupFieldsFormatter',
-  'groupFooterFormatter',
-  'tableSummaryFormatter',
-  'renderFormatter',
-  'gridColumnsFooterFormatter',
-  'rowsColumnsMerge',
-])
+const RULES = new Map(table.fields.map(({ name, rule }) => [name, rule]))
+// Texts under names the table does not list are plain.
+const ruleOf = (key) => RULES.get(key) ?? 'plain'
 
 /** A deep copy of print data with every text escaped; numbers and flags stay as they are. */
 export function escapeData(value) {
@@ -59,11 +49,11 @@ function isLiteralList(text) {
 
 const FORMATTER_CALL = /^\s*\$utils\.([A-Za-z][A-Za-z0-9]*)\(([\s\S]*)\)\s*$/
 
-/** True for `$utils.<formatter>(<literals>)`, the only form of evaluated option kept. */
+/** True for `$utils.<formatter>(<literals>)`, the only form of evaluated field kept. */
 export function isAllowedFormatter(text) {
   if (typeof text !== 'string') return false
   const call = FORMATTER_CALL.exec(text)
-  return Boolean(call && Object.hasOwn(printUtils, call[1]) && isLiteralList(call[2]))
+  return Boolean(call && table.formatters.includes(call[1]) && isLiteralList(call[2]))
 }
 
 /** The page-number format is evaluated as a template literal: only its placeholders may be used. */
@@ -73,39 +63,94 @@ export function isAllowedPaperNumberFormat(text) {
   return !/[`\\]|\$\{/.test(rest)
 }
 
-const cleanText = (text) => (text.includes('<') ? DOMPurify.sanitize(text) : text)
+const holdsRefusedStyle = (text) => table.markup.styleRefused.some((bad) => text.toLowerCase().includes(bad))
+const isSafeStyle = (text) => !/[\\&<>]/.test(text) && !holdsRefusedStyle(text)
 
-// The designer writes unset evaluated options as empty: nothing to run.
+/** A text that stays inside the attribute or style it is written into. */
+export const isPlainText = (text) => !/["'<>\\&]/.test(text) && !holdsRefusedStyle(text)
+
+/** A picture's address that stays inside its attribute: http(s), data:image/ or relative. */
+export function isSafeAddress(text) {
+  // eslint-disable-next-line no-control-regex
+  if (/[\u0000-\u0020\u007f"'<>\\`]/.test(text)) return false
+  const colon = text.indexOf(':')
+  const pathStart = text.search(/[/?#]/)
+  if (colon < 0 || (pathStart >= 0 && pathStart < colon)) return true
+  const scheme = text.slice(0, colon).toLowerCase()
+  return scheme === 'http' || scheme === 'https' || (scheme === 'data' && text.slice(colon + 1).toLowerCase().startsWith('image/'))
+}
+
+const purify = DOMPurify(window)
+// FORCE_BODY puts a <remove> before the text, so that what leads it (a script, say) is parsed into
+// the body too; that and the body are the parse's own, not removed from the text.
+const MARKUP = { ALLOWED_TAGS: table.markup.tags, ALLOWED_ATTR: table.markup.attributes, ALLOW_DATA_ATTR: false, ALLOW_ARIA_ATTR: false, FORCE_BODY: true }
+const SCAFFOLD = new Set(['BODY', 'REMOVE'])
+purify.addHook('uponSanitizeAttribute', (node, data) => {
+  if (/[<>`]/.test(data.attrValue) || (data.attrName === 'style' && !isSafeStyle(data.attrValue))) data.keepAttr = false
+})
+
+/** Markup cleaned down to the formatting subset; `removed` when anything had to go. */
+function cleanMarkup(text) {
+  if (!text.includes('<')) return { text, removed: false }
+  const clean = purify.sanitize(text, MARKUP)
+  return { text: clean, removed: purify.removed.some((entry) => !SCAFFOLD.has(entry.element?.nodeName)) }
+}
+
+// A text under `rule`: what is kept of it (undefined: dropped) and whether it broke the rule.
+function reviewText(rule, text) {
+  const verdict = (ok, kept = text) => ({ kept: ok ? kept : undefined, refused: !ok })
+  if (rule === 'formatter') return verdict(isAllowedFormatter(text))
+  if (rule === 'pageNumber') {
+    // Cleaning may turn a character reference into a backtick: checked after it.
+    const { text: clean, removed } = cleanMarkup(text)
+    const placeholdersOnly = isAllowedPaperNumberFormat(clean)
+    return { kept: placeholdersOnly ? clean : undefined, refused: removed || !placeholdersOnly }
+  }
+  if (rule === 'markup') {
+    const { text: clean, removed } = cleanMarkup(text)
+    return { kept: clean, refused: removed }
+  }
+  if (rule === 'address') return verdict(isSafeAddress(text))
+  if (rule === 'fieldList') return verdict(false)
+  return verdict(isPlainText(text))
+}
+
+// The designer writes unset fields as empty: nothing to run or write.
 const isUnset = (value) => value === null || value === undefined || value === ''
 
-function cleanValue(key, value) {
-  if (EVALUATED_OPTIONS.has(key)) return isAllowedFormatter(value) ? value : undefined
-  if (key === 'paperNumberFormat') return isAllowedPaperNumberFormat(value) ? value : undefined
-  if (typeof value === 'string') return cleanText(value)
-  if (Array.isArray(value)) return value.map((item) => cleanValue('', item))
-  if (value && typeof value === 'object') {
-    const clean = {}
-    for (const [k, v] of Object.entries(value)) {
-      const kept = cleanValue(k, v)
-      if (kept !== undefined) clean[k] = kept
-    }
-    return clean
-  }
-  return value
+// The value at `key` as the library may have it (undefined: dropped); `unsafe` gets the path of
+// every part that broke its rule.
+function review(key, value, path, unsafe) {
+  const rule = ruleOf(key)
+  if (isUnset(value)) return value
+  let verdict
+  if (typeof value === 'string') verdict = reviewText(rule, value)
+  else if (rule === 'formatter' || rule === 'pageNumber' || (rule === 'fieldList' && !Array.isArray(value))) verdict = { kept: undefined, refused: true }
+  else return reviewContainer(value, path, unsafe)
+  if (verdict.refused) unsafe.push(path)
+  return verdict.kept
+}
+
+function reviewContainer(value, path, unsafe) {
+  const at = (part) => (path ? `${path}.${part}` : String(part))
+  if (Array.isArray(value)) return value.map((item, n) => review('', item, at(n), unsafe)).filter((item) => item !== undefined)
+  if (!value || typeof value !== 'object') return value
+  return Object.fromEntries(
+    Object.entries(value).flatMap(([k, v]) => {
+      const kept = review(k, v, at(k), unsafe)
+      return kept === undefined ? [] : [[k, kept]]
+    }),
+  )
 }
 
 /** A copy of a template's designer JSON that the library can render without running its texts. */
 export function safeTemplateData(data) {
-  return data && typeof data === 'object' ? cleanValue('', data) : {}
+  return data && typeof data === 'object' ? reviewContainer(data, '', []) : {}
 }
 
-/** The evaluated options of a template that would be dropped, with where they sit (for the designer's save check). */
-export function unsafeOptions(data, path = '') {
-  if (!data || typeof data !== 'object') return []
-  return Object.entries(data).flatMap(([key, value]) => {
-    const where = path ? `${path}.${key}` : key
-    if (EVALUATED_OPTIONS.has(key)) return isUnset(value) || isAllowedFormatter(value) ? [] : [where]
-    if (key === 'paperNumberFormat') return isAllowedPaperNumberFormat(value) ? [] : [where]
-    return unsafeOptions(value, where)
-  })
+/** Where a template's designer JSON breaks a rule (the paths the back end would refuse). */
+export function unsafeFields(data) {
+  const unsafe = []
+  if (data && typeof data === 'object') reviewContainer(data, '', unsafe)
+  return unsafe
 }

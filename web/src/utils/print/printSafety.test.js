@@ -1,40 +1,41 @@
-import { readFileSync } from 'node:fs'
-import { resolve } from 'node:path'
 import { describe, expect, it } from 'vitest'
 import { printUtils } from './formatters'
-import { escapeData, isAllowedFormatter, isAllowedPaperNumberFormat, safeTemplateData, unsafeOptions } from './printSafety'
+import { FIELD_TABLE, RULE_CASES, templateWith } from '../../../e2e/support/templateFields.js'
+import { escapeData, safeTemplateData, unsafeFields } from './printSafety'
 
-describe('evaluated template options', () => {
-  it.each([
-    ['$utils.textFormatter("date")', true],
-    ["$utils.textFormatter('date', 'YYYY-MM-DD')", true],
-    ['$utils.tableFooterFormatter({showRemark:false, explainText:"x"})', true],
-    ['$utils.joinFormatter(" - ", "bizInfo.contact", "bizInfo.telephone")', true],
-    ['$utils.tableColumnFormatter("formatPrice", -1.5)', true],
-    ['$utils.toBigMoney()', true],
-    ['function(t,v){return v}', false],
-    ['alert(1)', false],
-    ['$utils.textFormatter(alert(1))', false],
-    ['$utils.textFormatter("a")+alert(1)', false],
-    ['$utils.textFormatter("a"), alert(1)', false],
-    ['$utils.textFormatter("\\u0061")', false],
-    ['$utils.textFormatter(`${alert(1)}`)', false],
-    ['$utils.constructor("alert(1)")', false],
-    ['$utils.textFormatter({a: b})', false],
-    ['$utils.textFormatter([1, {x: [2}])', false],
-    ['$utils.unknown("x")', false],
-    [42, false],
-  ])('%s → %s', (text, allowed) => {
-    expect(isAllowedFormatter(text)).toBe(allowed)
+describe('the template fields the library runs or writes as HTML', () => {
+  const rows = FIELD_TABLE.fields.flatMap((field) => field.in.map((place) => [field.name, place, field.rule]))
+  const valueAt = (data, path) => path.split('.').reduce((value, key) => value?.[key], data)
+
+  it.each(rows)('%s in %s (%s): allowed values are kept, refused ones reported and not handed on', (name, place, rule) => {
+    for (const value of RULE_CASES[rule].allowed) {
+      const { data, path } = templateWith(place, name, value)
+      expect(unsafeFields(data), JSON.stringify(value)).toEqual([])
+      expect(valueAt(safeTemplateData(data), path), JSON.stringify(value)).toBeDefined()
+    }
+    for (const value of RULE_CASES[rule].refused) {
+      const { data, path } = templateWith(place, name, value)
+      const unsafe = unsafeFields(data)
+      expect(unsafe.length === 1 && unsafe[0].startsWith(path), `${JSON.stringify(value)}: ${unsafe}`).toBe(true)
+      expect(JSON.stringify(safeTemplateData(data))).not.toMatch(/window\.hacked|onerror|javascript:|url\(/)
+    }
   })
 
-  it.each([
-    ['${paperNo}-${paperCount}', true],
-    ['第${paperNo}页', true],
-    ['${alert(1)}', false],
-    ['`+alert(1)+`', false],
-  ])('page number format %s → %s', (text, allowed) => {
-    expect(isAllowedPaperNumberFormat(text)).toBe(allowed)
+  it('texts under any other name are plain', () => {
+    for (const value of RULE_CASES.plain.refused) {
+      const { data } = templateWith('text', 'tableHeaderBackground', value)
+      expect(unsafeFields(data)).toEqual(['panels.0.printElements.0.options.tableHeaderBackground'])
+      expect(valueAt(safeTemplateData(data), 'panels.0.printElements.0.options')).not.toHaveProperty('tableHeaderBackground')
+    }
+  })
+
+  it('a page-number format whose cleaning makes a backtick of a character reference is dropped', () => {
+    const { data } = templateWith('panel', 'paperNumberFormat', '<b>&#96;+(window.hacked = 1)+&#96;</b>')
+    expect(safeTemplateData(data).panels[0]).not.toHaveProperty('paperNumberFormat')
+  })
+
+  it('templates may call exactly the formatters the page defines', () => {
+    expect([...FIELD_TABLE.formatters].sort()).toEqual(Object.keys(printUtils).sort())
   })
 })
 
@@ -56,17 +57,18 @@ describe('safeTemplateData', () => {
     ],
   }
 
-  it('keeps the allowed form, drops other evaluated options and cleans markup', () => {
+  it('keeps the allowed form, drops other evaluated options and cleans markup, reporting each', () => {
     const safe = safeTemplateData(template)
     const [date, party, table] = safe.panels[0].printElements
     expect(date.options.formatter).toBe('$utils.textFormatter("date")')
     expect(party.options).not.toHaveProperty('formatter')
-    expect(party.options.title).toBe('<img src="x">客户')
+    expect(party.options.title).toBe('客户')
     expect(table.options.columns[0][0]).toEqual({ title: '单价', field: 'goods_price', styler2: '$utils.cent2yuan()' })
     expect(safe.panels[0]).not.toHaveProperty('paperNumberFormat')
     expect(safe.panels[0].width).toBe(210)
-    expect(unsafeOptions(template)).toEqual([
+    expect(unsafeFields(template)).toEqual([
       'panels.0.paperNumberFormat',
+      'panels.0.printElements.1.options.title',
       'panels.0.printElements.1.options.formatter',
       'panels.0.printElements.2.options.columns.0.0.formatter2',
     ])
@@ -74,13 +76,7 @@ describe('safeTemplateData', () => {
 
   it('unset evaluated options, as the designer writes them, are nothing to refuse', () => {
     const designed = { panels: [{ printElements: [{ options: { columns: [[{ title: 'a', formatter2: undefined, styler2: '', renderFormatter: null }]] } }] }] }
-    expect(unsafeOptions(designed)).toEqual([])
-  })
-
-  it('the back end allows the same formatters as the page', () => {
-    const source = readFileSync(resolve(__dirname, '../../../../cloud/src/printing/template_safety.cpp'), 'utf8')
-    const allowed = /kFormatters = \{([^}]*)\}/.exec(source)[1].match(/"([A-Za-z0-9]+)"/g).map((name) => name.slice(1, -1))
-    expect(allowed.sort()).toEqual(Object.keys(printUtils).sort())
+    expect(unsafeFields(designed)).toEqual([])
   })
 
   it('escapes every text of the print data', () => {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { unsafeOptions } from './printSafety'
+import { unsafeFields } from './printSafety'
 import { getTemplate, templates } from './templates'
 
 const fieldsOf = (template) => template.data.panels[0].printElements.map((element) => element.options.field).filter(Boolean)
@@ -24,7 +24,7 @@ describe('built-in templates', () => {
     for (const paper of templates) {
       const template = getTemplate(paper._id, paper.orders_type[0])
       expect(template, paper._id).toBeTruthy()
-      expect(unsafeOptions(template.data), paper._id).toEqual([])
+      expect(unsafeFields(template.data), paper._id).toEqual([])
     }
     expect(getTemplate('x58mm', 'sales')).toBeNull()
   })
