@@ -3,6 +3,10 @@
 // also made the warehouses, the stock ledger's first tables, dictionaries and the code counters.
 #include "goods/goods_schema.h"
 
+#include <string>
+
+#include "stock/stock_schema.h"
+
 namespace pelor::goods {
 
 // Never edit a step that has shipped: add a new one (see app/schema.cpp).
@@ -12,7 +16,8 @@ std::vector<store::Step> schemaSteps() {
   return {
       // The goods catalogue, warehouses, the stock ledger's first tables, dictionaries and
       // the counters behind server-issued codes and document numbers.
-      {5, {Sql::both(R"SQL(
+      {5,
+       {Sql::both(R"SQL(
 CREATE TABLE goods (
   _id TEXT NOT NULL,
   company_id TEXT NOT NULL,
@@ -138,23 +143,8 @@ CREATE TABLE stock (
 CREATE UNIQUE INDEX stock_key ON stock(company_id, goods_id, sku_id, warehouse_id);
 CREATE INDEX stock_warehouse ON stock(company_id, warehouse_id);
 CREATE TABLE stock_flow (
-  company_id TEXT NOT NULL,
-  stock_id TEXT NOT NULL,
-  n BIGINT NOT NULL,
-  stock_orders_id TEXT NOT NULL,
-  stock_line_id TEXT NOT NULL,
-  goods_id TEXT NOT NULL,
-  sku_id TEXT NOT NULL,
-  warehouse_id TEXT NOT NULL,
-  opt_type BIGINT NOT NULL,
-  qty BIGINT NOT NULL,
-  balance_after BIGINT NOT NULL,
-  cost_price BIGINT NOT NULL,
-  cost_amount BIGINT NOT NULL,
-  orders_date BIGINT NOT NULL,
-  reverse_of BIGINT,
-  create_time BIGINT NOT NULL,
-  PRIMARY KEY (company_id, stock_id, n)
+)SQL" + std::string(stock::kStockFlowColumns) +
+                  R"SQL(  PRIMARY KEY (company_id, stock_id, n)
 );
 CREATE INDEX stock_flow_goods ON stock_flow(company_id, goods_id, create_time);
 CREATE INDEX stock_flow_orders ON stock_flow(company_id, stock_orders_id);

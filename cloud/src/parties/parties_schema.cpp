@@ -2,9 +2,23 @@
 // (version 7) also made the cash and bank accounts with their money ledger.
 #include "parties/parties_schema.h"
 
+#include <string>
+
 #include "goods/goods_schema.h"
 
 namespace pelor::parties {
+namespace {
+
+// Customer groups and tags are both named records of a type, under an optional parent.
+std::string groupTable(const std::string& name) {
+  return "CREATE TABLE " + name +
+         " (\n  _id TEXT NOT NULL,\n  company_id TEXT NOT NULL,\n  type TEXT NOT NULL,\n  pid TEXT "
+         "NOT NULL DEFAULT '',\n  name TEXT NOT NULL,\n  sort BIGINT NOT NULL DEFAULT 0,\n  state "
+         "BIGINT NOT NULL DEFAULT 1,\n  doc TEXT NOT NULL DEFAULT '{}',\n  create_time BIGINT NOT "
+         "NULL,\n  update_time BIGINT NOT NULL,\n  PRIMARY KEY (company_id, _id)\n);\n";
+}
+
+}  // namespace
 
 // Never edit a step that has shipped: add a new one (see app/schema.cpp).
 std::vector<store::Step> schemaSteps() {
@@ -65,34 +79,9 @@ CREATE TABLE supplier (
 );
 CREATE INDEX supplier_code ON supplier(company_id, code);
 CREATE INDEX supplier_time ON supplier(company_id, create_time);
-CREATE TABLE category (
-  _id TEXT NOT NULL,
-  company_id TEXT NOT NULL,
-  type TEXT NOT NULL,
-  pid TEXT NOT NULL DEFAULT '',
-  name TEXT NOT NULL,
-  sort BIGINT NOT NULL DEFAULT 0,
-  state BIGINT NOT NULL DEFAULT 1,
-  doc TEXT NOT NULL DEFAULT '{}',
-  create_time BIGINT NOT NULL,
-  update_time BIGINT NOT NULL,
-  PRIMARY KEY (company_id, _id)
-);
-CREATE INDEX category_type ON category(company_id, type, pid);
-CREATE TABLE tag (
-  _id TEXT NOT NULL,
-  company_id TEXT NOT NULL,
-  type TEXT NOT NULL,
-  pid TEXT NOT NULL DEFAULT '',
-  name TEXT NOT NULL,
-  sort BIGINT NOT NULL DEFAULT 0,
-  state BIGINT NOT NULL DEFAULT 1,
-  doc TEXT NOT NULL DEFAULT '{}',
-  create_time BIGINT NOT NULL,
-  update_time BIGINT NOT NULL,
-  PRIMARY KEY (company_id, _id)
-);
-CREATE INDEX tag_type ON tag(company_id, type);
+)SQL" + groupTable("category") +
+                  "CREATE INDEX category_type ON category(company_id, type, pid);\n" +
+                  groupTable("tag") + R"SQL(CREATE INDEX tag_type ON tag(company_id, type);
 CREATE TABLE account (
   _id TEXT NOT NULL,
   company_id TEXT NOT NULL,

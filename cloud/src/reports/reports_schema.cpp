@@ -2,6 +2,7 @@
 // from the documents already stored.
 #include "reports/reports_schema.h"
 
+#include <regex>
 #include <string>
 
 namespace pelor::reports {
@@ -10,11 +11,18 @@ namespace {
 using store::Sql;
 
 // The fact tables are read by day ranges: on SQLite they are kept in the order of their key
-// (WITHOUT ROWID), so a range is read from consecutive pages instead of a row lookup per index
-// entry.
+// (WITHOUT ROWID, written where `text` says @clustered), so a range is read from consecutive
+// pages instead of a row lookup per index entry.
+Sql clustered(const std::string& text) {
+  auto with = [&](const char* words) {
+    return std::regex_replace(text, std::regex("@clustered"), words);
+  };
+  return {.sqlite = with(" WITHOUT ROWID"), .postgres = with("")};
+}
+
+// The facts of each order and line, and the goods' totals per member and day or month.
 Sql tables() {
-  auto text = [](const std::string& clustered) {
-    return R"SQL(
+  return clustered(R"SQL(
 CREATE TABLE sales_stats_order (
   company_id TEXT NOT NULL,
   day BIGINT NOT NULL,
@@ -31,8 +39,7 @@ CREATE TABLE sales_stats_order (
   cost BIGINT NOT NULL,
   free_cost BIGINT NOT NULL,
   PRIMARY KEY (company_id, day, orders_id)
-))SQL" + clustered +
-           R"SQL(;
+)@clustered;
 CREATE UNIQUE INDEX sales_stats_order_id ON sales_stats_order(company_id, orders_id);
 CREATE INDEX sales_stats_order_store ON sales_stats_order(company_id, store_id, day);
 CREATE INDEX sales_stats_order_member ON sales_stats_order(company_id, member_key, day);
@@ -50,8 +57,7 @@ CREATE TABLE sales_stats_goods (
   cost BIGINT NOT NULL,
   free_cost BIGINT NOT NULL,
   PRIMARY KEY (company_id, day, orders_id, goods_id)
-))SQL" + clustered +
-           R"SQL(;
+)@clustered;
 CREATE INDEX sales_stats_goods_store ON sales_stats_goods(company_id, store_id, day);
 CREATE INDEX sales_stats_goods_goods ON sales_stats_goods(company_id, goods_id, day);
 CREATE TABLE sales_goods_day (
@@ -67,8 +73,7 @@ CREATE TABLE sales_goods_day (
   cost BIGINT NOT NULL,
   free_cost BIGINT NOT NULL,
   PRIMARY KEY (company_id, day, member_key, maker_uid, goods_id)
-))SQL" + clustered +
-           R"SQL(;
+)@clustered;
 CREATE INDEX sales_goods_day_goods ON sales_goods_day(company_id, goods_id, day);
 CREATE TABLE sales_goods_month (
   company_id TEXT NOT NULL,
@@ -83,12 +88,9 @@ CREATE TABLE sales_goods_month (
   cost BIGINT NOT NULL,
   free_cost BIGINT NOT NULL,
   PRIMARY KEY (company_id, month, member_key, maker_uid, goods_id)
-))SQL" + clustered +
-           R"SQL(;
+)@clustered;
 CREATE INDEX sales_goods_month_goods ON sales_goods_month(company_id, goods_id, month);
-)SQL";
-  };
-  return {.sqlite = text(" WITHOUT ROWID"), .postgres = text("")};
+)SQL");
 }
 
 // A line's cost at the cost recorded on approval: base quantity × cost per base unit, rounded
@@ -143,25 +145,23 @@ Sql fill(const std::string& monthOfDay) {
 // of everyone's documents read these, a fraction of the rows. Reads narrowed to some goods go
 // through indexes that hold every column they read.
 Sql companyTotals() {
-  auto text = [](const std::string& clustered) {
-    std::string out;
-    for (std::string p : {"day", "month"}) {
-      auto table = "sales_goods_total_" + p;
-      out += "CREATE TABLE " + table + " (\n  company_id TEXT NOT NULL,\n  " + p +
-             " BIGINT NOT NULL,\n  goods_id TEXT NOT NULL,\n  sales_amount BIGINT NOT NULL,\n  "
-             "sales_qty BIGINT NOT NULL,\n  refund_amount BIGINT NOT NULL,\n  refund_qty BIGINT "
-             "NOT NULL,\n  cost BIGINT NOT NULL,\n  free_cost BIGINT NOT NULL,\n  PRIMARY KEY "
-             "(company_id, " +
-             p + ", goods_id)\n)" + clustered + ";\nCREATE INDEX " + table + "_goods ON " + table +
-             "(company_id, goods_id, " + p +
-             ", sales_amount, sales_qty, refund_amount, refund_qty, cost, free_cost);\n";
-    }
-    return out +
-           "DROP INDEX sales_stats_goods_goods;\n"
-           "CREATE INDEX sales_stats_goods_goods ON sales_stats_goods(company_id, goods_id, day, "
-           "refund, store_id, member_key, maker_uid, amount, qty, cost, free_cost);\n";
-  };
-  return {.sqlite = text(" WITHOUT ROWID"), .postgres = text("")};
+  std::string out;
+  for (std::string p : {"day", "month"}) {
+    auto table = "sales_goods_total_" + p;
+    out += "CREATE TABLE " + table + " (\n  company_id TEXT NOT NULL,\n  " + p +
+           " BIGINT NOT NULL,\n  goods_id TEXT NOT NULL,\n  sales_amount BIGINT NOT NULL,\n  "
+           "sales_qty BIGINT NOT NULL,\n  refund_amount BIGINT NOT NULL,\n  refund_qty BIGINT "
+           "NOT NULL,\n  cost BIGINT NOT NULL,\n  free_cost BIGINT NOT NULL,\n  PRIMARY KEY "
+           "(company_id, " +
+           p + ", goods_id)\n)@clustered;\nCREATE INDEX " + table + "_goods ON " + table +
+           "(company_id, goods_id, " + p +
+           ", sales_amount, sales_qty, refund_amount, refund_qty, cost, free_cost);\n";
+  }
+  return clustered(out +
+                   "DROP INDEX sales_stats_goods_goods;\n"
+                   "CREATE INDEX sales_stats_goods_goods ON sales_stats_goods(company_id, "
+                   "goods_id, day, refund, store_id, member_key, maker_uid, amount, qty, cost, "
+                   "free_cost);\n");
 }
 
 // Their first fill, from the members' totals.
@@ -181,8 +181,7 @@ Sql companyTotalsFill() {
 // The counted orders' figures per company day, member, maker and side: the reports of members
 // and of the whole company read a few thousand of these instead of every order of the period.
 Sql orderDays() {
-  auto text = [](const std::string& clustered) {
-    return R"SQL(
+  return clustered(R"SQL(
 CREATE TABLE sales_orders_day (
   company_id TEXT NOT NULL,
   day BIGINT NOT NULL,
@@ -198,10 +197,8 @@ CREATE TABLE sales_orders_day (
   cost BIGINT NOT NULL,
   free_cost BIGINT NOT NULL,
   PRIMARY KEY (company_id, day, member_key, maker_uid, refund)
-))SQL" + clustered +
-           ";\n";
-  };
-  return {.sqlite = text(" WITHOUT ROWID"), .postgres = text("")};
+)@clustered;
+)SQL");
 }
 
 // Their first fill, from the orders' figures.

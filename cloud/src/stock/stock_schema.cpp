@@ -1,7 +1,33 @@
 // The stock documents, the stock ledger, batches, serial numbers, transfers and stock-takings.
 #include "stock/stock_schema.h"
 
+#include <string>
+
 namespace pelor::stock {
+namespace {
+
+// A transfer's or a stock-taking's header table: its number and date, its `own` columns (one per
+// line, each ending in a comma), who made and approved it and when, and its number and date
+// indexes.
+std::string sheetTable(const std::string& name, const std::string& own) {
+  return "CREATE TABLE " + name +
+         " (\n  _id TEXT NOT NULL,\n  company_id TEXT NOT NULL,\n  orders_no TEXT NOT NULL,\n  "
+         "orders_date BIGINT NOT NULL,\n" +
+         own.substr(1) +
+         "  remark TEXT NOT NULL DEFAULT '',\n  create_uid TEXT NOT NULL DEFAULT '',\n  "
+         "create_uname "
+         "TEXT NOT NULL DEFAULT '',\n  approved_uid TEXT NOT NULL DEFAULT '',\n  approved_name "
+         "TEXT "
+         "NOT NULL DEFAULT '',\n  approve_time BIGINT NOT NULL DEFAULT 0,\n  create_time BIGINT "
+         "NOT "
+         "NULL,\n  update_time BIGINT NOT NULL,\n  PRIMARY KEY (company_id, _id)\n);\nCREATE "
+         "UNIQUE "
+         "INDEX " +
+         name + "_no ON " + name + "(company_id, orders_no);\nCREATE INDEX " + name + "_date ON " +
+         name + "(company_id, orders_date);\n";
+}
+
+}  // namespace
 
 // Never edit a step that has shipped: add a new one (see app/schema.cpp).
 std::vector<store::Step> schemaSteps() {
@@ -80,12 +106,7 @@ CREATE TABLE serial_record (
 CREATE INDEX serial_record_orders ON serial_record(company_id, stock_orders_id);
 )SQL")}},
       // Transfers between warehouses and stock-takings, with their lines.
-      {15, {Sql::both(R"SQL(
-CREATE TABLE transfer_orders (
-  _id TEXT NOT NULL,
-  company_id TEXT NOT NULL,
-  orders_no TEXT NOT NULL,
-  orders_date BIGINT NOT NULL,
+      {15, {Sql::both(sheetTable("transfer_orders", R"SQL(
   out_warehouse_id TEXT NOT NULL,
   out_warehouse_name TEXT NOT NULL DEFAULT '',
   into_warehouse_id TEXT NOT NULL,
@@ -94,23 +115,7 @@ CREATE TABLE transfer_orders (
   void BIGINT NOT NULL DEFAULT 0,
   orders_goods_count BIGINT NOT NULL DEFAULT 0,
   orders_total_money BIGINT NOT NULL DEFAULT 0,
-  remark TEXT NOT NULL DEFAULT '',
-  create_uid TEXT NOT NULL DEFAULT '',
-  create_uname TEXT NOT NULL DEFAULT '',
-  approved_uid TEXT NOT NULL DEFAULT '',
-  approved_name TEXT NOT NULL DEFAULT '',
-  approve_time BIGINT NOT NULL DEFAULT 0,
-  create_time BIGINT NOT NULL,
-  update_time BIGINT NOT NULL,
-  PRIMARY KEY (company_id, _id)
-);
-CREATE UNIQUE INDEX transfer_orders_no ON transfer_orders(company_id, orders_no);
-CREATE INDEX transfer_orders_date ON transfer_orders(company_id, orders_date);
-CREATE TABLE invetak_orders (
-  _id TEXT NOT NULL,
-  company_id TEXT NOT NULL,
-  orders_no TEXT NOT NULL,
-  orders_date BIGINT NOT NULL,
+)SQL") + sheetTable("invetak_orders", R"SQL(
   warehouse_id TEXT NOT NULL,
   warehouse_name TEXT NOT NULL DEFAULT '',
   state BIGINT NOT NULL DEFAULT 0,
@@ -119,18 +124,7 @@ CREATE TABLE invetak_orders (
   shortage_money BIGINT NOT NULL DEFAULT 0,
   overage_count BIGINT NOT NULL DEFAULT 0,
   shortage_count BIGINT NOT NULL DEFAULT 0,
-  remark TEXT NOT NULL DEFAULT '',
-  create_uid TEXT NOT NULL DEFAULT '',
-  create_uname TEXT NOT NULL DEFAULT '',
-  approved_uid TEXT NOT NULL DEFAULT '',
-  approved_name TEXT NOT NULL DEFAULT '',
-  approve_time BIGINT NOT NULL DEFAULT 0,
-  create_time BIGINT NOT NULL,
-  update_time BIGINT NOT NULL,
-  PRIMARY KEY (company_id, _id)
-);
-CREATE UNIQUE INDEX invetak_orders_no ON invetak_orders(company_id, orders_no);
-CREATE INDEX invetak_orders_date ON invetak_orders(company_id, orders_date);
+)SQL") + R"SQL(
 CREATE TABLE sheet_orders_goods (
   _id TEXT NOT NULL,
   company_id TEXT NOT NULL,
@@ -162,23 +156,8 @@ CREATE INDEX sheet_orders_goods_goods ON sheet_orders_goods(company_id, goods_id
       {23,
        {Sql{.sqlite = R"SQL(
 CREATE TABLE stock_flow_by_document (
-  company_id TEXT NOT NULL,
-  stock_id TEXT NOT NULL,
-  n BIGINT NOT NULL,
-  stock_orders_id TEXT NOT NULL,
-  stock_line_id TEXT NOT NULL,
-  goods_id TEXT NOT NULL,
-  sku_id TEXT NOT NULL,
-  warehouse_id TEXT NOT NULL,
-  opt_type BIGINT NOT NULL,
-  qty BIGINT NOT NULL,
-  balance_after BIGINT NOT NULL,
-  cost_price BIGINT NOT NULL,
-  cost_amount BIGINT NOT NULL,
-  orders_date BIGINT NOT NULL,
-  reverse_of BIGINT,
-  create_time BIGINT NOT NULL,
-  PRIMARY KEY (company_id, stock_orders_id, stock_id, n)
+)SQL" + std::string(kStockFlowColumns) +
+                      R"SQL(  PRIMARY KEY (company_id, stock_orders_id, stock_id, n)
 );
 INSERT INTO stock_flow_by_document (company_id, stock_id, n, stock_orders_id, stock_line_id,
   goods_id, sku_id, warehouse_id, opt_type, qty, balance_after, cost_price, cost_amount,
