@@ -12,8 +12,7 @@
 #include "core/crypto.h"
 #include "parties/customers.h"
 #include "parties/parties_schema.h"
-#include "store/postgres_database.h"
-#include "store/sqlite_database.h"
+#include "seed_rows.h"
 
 namespace {
 
@@ -56,19 +55,15 @@ int main(int argc, char** argv) {
   }
   pelor::crypto::init();
   pelor::SystemClock clock;
-  std::unique_ptr<pelor::store::Database> owned;
-  if (database.empty())
-    owned = std::make_unique<pelor::store::SqliteDatabase>(data / "vendalo.db", 1);
-  else
-    owned = std::make_unique<pelor::store::PostgresDatabase>(database, 1);
+  auto owned = pelor::bench::openStore(data, database);
   auto& db = *owned;
   auto conn = db.acquire();
-  auto company = conn->queryOne("SELECT _id FROM company WHERE name = ?", {companyName});
+  auto company = pelor::bench::companyNamed(*conn, companyName);
   if (!company) {
     std::cerr << "no company " << companyName << " in " << data << std::endl;
     return 1;
   }
-  auto companyId = company->text("_id");
+  auto companyId = company->id;
   auto owner = conn->queryOne("SELECT _id FROM member WHERE company_id = ? ORDER BY create_time",
                               {companyId});
   for (int from = 0; from < count; from += 1000)

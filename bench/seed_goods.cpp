@@ -11,8 +11,7 @@
 #include "core/crypto.h"
 #include "goods/goods_schema.h"
 #include "goods/goods_store.h"
-#include "store/postgres_database.h"
-#include "store/sqlite_database.h"
+#include "seed_rows.h"
 
 namespace {
 
@@ -56,13 +55,9 @@ int main(int argc, char** argv) {
   }
   pelor::crypto::init();
   pelor::SystemClock clock;
-  std::unique_ptr<pelor::store::Database> db;
-  if (database.empty())
-    db = std::make_unique<pelor::store::SqliteDatabase>(data / "vendalo.db", 1);
-  else
-    db = std::make_unique<pelor::store::PostgresDatabase>(database, 1);
+  auto db = pelor::bench::openStore(data, database);
   auto conn = db->acquire();
-  auto company = conn->queryOne("SELECT _id FROM company WHERE name = ?", {companyName});
+  auto company = pelor::bench::companyNamed(*conn, companyName);
   if (!company) {
     std::cerr << "no company " << companyName << " in " << data << std::endl;
     return 1;
@@ -70,7 +65,7 @@ int main(int argc, char** argv) {
   for (int from = 0; from < count; from += 1000)
     pelor::store::inTransaction(*conn, pelor::store::Connection::TxMode::Write, [&] {
       for (int i = from; i < std::min(count, from + 1000); ++i)
-        pelor::goods::writeGoods(*conn, company->text("_id"), "", sample(i), clock.nowMs());
+        pelor::goods::writeGoods(*conn, company->id, "", sample(i), clock.nowMs());
     });
   // Each batch stands for an import of 1,000 rows, which merges the search index after it
   // writes; merging once at the end leaves the same single-segment index.

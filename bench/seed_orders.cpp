@@ -15,19 +15,19 @@
 #include <tuple>
 
 #include "core/clock.h"
+#include "core/company_calendar.h"
 #include "core/crypto.h"
 #include "core/money.h"
 #include "documents/order_kind.h"
 #include "documents/order_store.h"
-#include "store/postgres_database.h"
-#include "store/sqlite_database.h"
+#include "seed_rows.h"
 
 namespace {
 
 using nlohmann::json;
 using namespace pelor;
 
-constexpr int64_t kDayMs = 86'400'000;
+using calendar::kDayMs;
 
 struct Company {
   std::string id, ownerUid, ownerMid, ownerName;
@@ -36,9 +36,9 @@ struct Company {
 };
 
 Company demo(store::Connection& conn) {
-  auto company = conn.queryOne("SELECT _id, creator_uid FROM company WHERE name = '演示公司'");
+  auto company = bench::companyNamed(conn);
   if (!company) throw std::runtime_error("no demo company");
-  Company c{company->text("_id"), company->text("creator_uid"), "", "", {}, {}};
+  Company c{company->id, company->ownerUid, "", "", {}, {}};
   auto owner = conn.queryOne("SELECT _id, name FROM member WHERE company_id = ? AND user_id = ?",
                              {c.id, c.ownerUid});
   c.ownerMid = owner->text("_id");
@@ -165,11 +165,7 @@ int main(int argc, char** argv) {
   }
   crypto::init();
   SystemClock clock;
-  std::unique_ptr<store::Database> owned;
-  if (database.empty())
-    owned = std::make_unique<store::SqliteDatabase>(data / "vendalo.db", 1);
-  else
-    owned = std::make_unique<store::PostgresDatabase>(database, 1);
+  auto owned = bench::openStore(data, database);
   auto conn = owned->acquire();
   auto c = demo(*conn);
   auto now = clock.nowMs();

@@ -13,19 +13,18 @@
 #include <string>
 
 #include "core/clock.h"
+#include "core/company_calendar.h"
 #include "core/crypto.h"
 #include "finance/party_arrears.h"
 #include "finance/settle_engine.h"
 #include "seed_rows.h"
-#include "store/postgres_database.h"
-#include "store/sqlite_database.h"
 
 namespace {
 
 using namespace pelor;
 using bench::bulk;
 
-constexpr int64_t kDayMs = 86'400'000;
+using calendar::kDayMs;
 
 std::string id(const char* kind, int64_t n) {
   char buf[32];
@@ -56,15 +55,11 @@ int main(int argc, char** argv) {
   }
   crypto::init();
   SystemClock clock;
-  std::unique_ptr<store::Database> owned;
-  if (database.empty())
-    owned = std::make_unique<store::SqliteDatabase>(data / "vendalo.db", 1);
-  else
-    owned = std::make_unique<store::PostgresDatabase>(database, 1);
+  auto owned = bench::openStore(data, database);
   auto conn = owned->acquire();
-  auto company = conn->queryOne("SELECT _id, creator_uid FROM company WHERE name = '演示公司'");
+  auto company = bench::companyNamed(*conn);
   if (!company) throw std::runtime_error("no demo company");
-  auto c = company->text("_id");
+  auto c = company->id;
   auto now = clock.nowMs();
 
   bulk(*conn, "INSERT INTO store (_id, company_id, code, name, create_time, update_time) VALUES",
@@ -131,7 +126,7 @@ int main(int argc, char** argv) {
   store::inTransaction(*conn, store::Connection::TxMode::Write,
                        [&] { finance::rebuildArrears(*conn, c); });
   std::ofstream out(idsFile);
-  finance::Person maker{company->text("creator_uid"), "压测"};
+  finance::Person maker{company->ownerUid, "压测"};
   for (int64_t r = 0; r < receipts; ++r)
     store::inTransaction(*conn, store::Connection::TxMode::Write, [&] {
       finance::SettleInput in;
