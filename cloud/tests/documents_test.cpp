@@ -18,6 +18,7 @@
 #include "documents/order_prices.h"
 #include "fixture.h"
 #include "goods/goods_store.h"
+#include "shop_suite.h"
 #include "xlsx_text.h"
 
 using namespace pelor;
@@ -25,43 +26,26 @@ using nlohmann::json;
 
 namespace {
 
-class DocumentsTest : public ::testing::Test {
+class DocumentsTest : public fixture::ShopSuite {
  protected:
-  fixture::Fixture f;
-  transport::Tables tables = buildTables();
-  actions::Dispatcher dispatcher{f.db, f.services};
-  std::string shop, ownerToken, clerkToken, otherToken, approverToken, clerkMid;
+  actions::ActionTable commonTable;
+  std::string clerkToken, otherToken, approverToken, clerkMid;
   std::string store, supplier, cola, water;
-  fixture::AreaCalls area{dispatcher, tables.functions["pelor-app"], shop, ownerToken};
-  fixture::AreaCalls common{dispatcher, tables.functions["pelor-common"], shop, ownerToken};
+  fixture::AreaCalls common{dispatcher, commonTable, shop, ownerToken};
 
   void SetUp() override {
-    auto conn = f.db.acquire();
-    auto user = [&](const char* name) {
-      return accounts::createUser(*conn, {name, "", "", name}, f.clock.now);
-    };
-    auto owner = user("owner"), clerk = user("clerk"), other = user("other"),
-         approver = user("approver");
-    shop = company::createCompany(*conn, "Shop", owner, f.clock.now);
-    company::addMember(*conn, {shop, owner, "Owner", "", {}, {}}, f.clock.now);
+    auto all = buildTables();
+    table = all.functions.at("pelor-app");
+    commonTable = all.functions.at("pelor-common");
+    openShop();
     std::vector<std::string> making = {"sales-orders-create", "sales-orders-query",
                                        "purchase-orders-create", "query-store-all"};
-    clerkMid = company::addMember(*conn, {shop, clerk, "Clerk", "", {}, making}, f.clock.now);
-    company::addMember(*conn, {shop, other, "Other", "", {}, making}, f.clock.now);
-    company::addMember(*conn,
-                       {shop,
-                        approver,
-                        "Approver",
-                        "",
-                        {},
-                        {"sales-orders-approve", "sales-orders-query", "sales-orders-delete",
-                         "sales-orders-export", "query-orders-all", "query-store-all"}},
-                       f.clock.now);
-    seedNewCompany(*conn, shop, f.clock.now);
-    ownerToken = f.services.sessions.issue(*conn, owner).token;
-    clerkToken = f.services.sessions.issue(*conn, clerk).token;
-    otherToken = f.services.sessions.issue(*conn, other).token;
-    approverToken = f.services.sessions.issue(*conn, approver).token;
+    clerkToken = member("clerk", "Clerk", making, &clerkMid);
+    otherToken = member("other", "Other", making);
+    approverToken = member("approver", "Approver",
+                           {"sales-orders-approve", "sales-orders-query", "sales-orders-delete",
+                            "sales-orders-export", "query-orders-all", "query-store-all"});
+    auto conn = f.db.acquire();
     store = party(*conn, "store", "KH000001", "好客超市");
     supplier = party(*conn, "supplier", "GY000001", "饮料厂");
     cola = goods(*conn, "可乐", {{"瓶", 1000}, {"箱", 12000}});
@@ -85,13 +69,6 @@ class DocumentsTest : public ::testing::Test {
     in.units = units;
     for (const auto& u : units) in.skus.push_back({"", {}, u.name, u.scale, {}, "", "", 0});
     return goods::writeGoods(conn, shop, "", in, f.clock.now).id;
-  }
-
-  json call(const std::string& action, const json& data, const std::string& token = "") {
-    return area.call(action, data, token);
-  }
-  json ok(const std::string& action, const json& data, const std::string& token = "") {
-    return area.ok(action, data, token);
   }
 
   // goods 100 (cola 2×30 + 4×10), fee 5, discount 10 → 95 yuan.
@@ -238,7 +215,7 @@ TEST_F(DocumentsTest, AnOrderIsAnsweredAsTheDumpOfItsValue) {
   env.data = {{"ordersId", id}};
   env.companyId = shop;
   env.token = ownerToken;
-  auto text = dispatcher.callFunction(tables.functions["pelor-app"], env).dump();
+  auto text = dispatcher.callFunction(table, env).dump();
   EXPECT_EQ(json::parse(text).dump(), text);
   auto back = json::parse(text)["data"]["orders_goods"][1];
   EXPECT_EQ(back["goods_cnt"], 4);
@@ -867,7 +844,7 @@ TEST_F(DocumentsTest, AListedHeaderIsTheDocumentsHeaderWhateverItsDocHolds) {
     env.data = {{"ordersIds", {id}}};
     env.companyId = shop;
     env.token = ownerToken;
-    return dispatcher.callFunction(tables.functions["pelor-app"], env).dump();
+    return dispatcher.callFunction(table, env).dump();
   };
   for (const auto& [folder, id] :
        {std::pair<std::string, std::string>{"sales/orders", sale}, {"purchase/orders", purchase}})
@@ -1303,7 +1280,7 @@ TEST_F(DocumentsTest, ExportWritesTheQueriedDocumentsWithLinesAndCosts) {
 // The lines are read before the save takes the write lock; goods changed or deleted meanwhile
 // are read again under it, so the stored lines follow the goods as they are when written.
 TEST_F(DocumentsTest, GoodsChangedBeforeTheWriteLockAreReadAgainUnderIt) {
-  const auto& saveOrders = *tables.functions["pelor-app"].find("sales/orders/saveOrders");
+  const auto& saveOrders = *table.find("sales/orders/saveOrders");
   struct Case {
     const char* change;  // run on another connection while the save prepares
     json code;

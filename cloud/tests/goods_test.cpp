@@ -16,6 +16,7 @@
 #include "fixture.h"
 #include "goods/goods_actions.h"
 #include "settings/settings_actions.h"
+#include "shop_suite.h"
 #include "stock/stock_actions.h"
 #include "stock/stock_engine.h"
 #include "stock/warehouses.h"
@@ -26,35 +27,17 @@ using nlohmann::json;
 
 namespace {
 
-class GoodsTest : public ::testing::Test {
+class GoodsTest : public fixture::ShopSuite {
  protected:
-  fixture::Fixture f;
-  actions::ActionTable table;
-  actions::Dispatcher dispatcher{f.db, f.services};
-  std::string shop, ownerToken, clerkToken, warehouse;
-  fixture::AreaCalls area{dispatcher, table, shop, ownerToken};
+  std::string clerkToken, warehouse;
 
   void SetUp() override {
     goods::registerGoodsActions(table);
     stock::registerStockActions(table);
     settings::registerSettingsActions(table, {});
-    auto conn = f.db.acquire();
-    auto owner = accounts::createUser(*conn, {"owner", "", "", "Owner"}, f.clock.now);
-    auto clerk = accounts::createUser(*conn, {"clerk", "", "", "Clerk"}, f.clock.now);
-    shop = company::createCompany(*conn, "Shop", owner, f.clock.now);
-    company::addMember(*conn, {shop, owner, "Owner", "", {}, {}}, f.clock.now);
-    company::addMember(*conn, {shop, clerk, "Clerk", "", {}, {"goods-edit", "price"}}, f.clock.now);
-    seedNewCompany(*conn, shop, f.clock.now);
-    warehouse = *stock::defaultWarehouseId(*conn, shop);
-    ownerToken = f.services.sessions.issue(*conn, owner).token;
-    clerkToken = f.services.sessions.issue(*conn, clerk).token;
-  }
-
-  json call(const std::string& action, const json& data, const std::string& token = "") {
-    return area.call(action, data, token);
-  }
-  json ok(const std::string& action, const json& data, const std::string& token = "") {
-    return area.ok(action, data, token);
+    openShop();
+    clerkToken = member("clerk", "Clerk", {"goods-edit", "price"});
+    warehouse = *stock::defaultWarehouseId(*f.db.acquire(), shop);
   }
 
   int64_t count(const std::string& table) {

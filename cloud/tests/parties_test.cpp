@@ -12,47 +12,26 @@
 #include "fixture.h"
 #include "parties/customers.h"
 #include "parties/parties_actions.h"
+#include "shop_suite.h"
 
 using namespace pelor;
 using nlohmann::json;
 
 namespace {
 
-class PartiesTest : public ::testing::Test {
+class PartiesTest : public fixture::ShopSuite {
  protected:
-  fixture::Fixture f;
-  actions::ActionTable table;
-  actions::Dispatcher dispatcher{f.db, f.services};
-  std::string shop, ownerMid, clerkMid, sellerMid;
-  std::string ownerToken, clerkToken, sellerToken;
-  fixture::AreaCalls area{dispatcher, table, shop, ownerToken};
+  std::string clerkMid, sellerMid, clerkToken, sellerToken;
 
   void SetUp() override {
     parties::registerPartiesActions(table, partyLedgers());
-    auto conn = f.db.acquire();
-    auto owner = accounts::createUser(*conn, {"owner", "", "", "Owner"}, f.clock.now);
-    auto clerk = accounts::createUser(*conn, {"clerk", "", "", "Clerk"}, f.clock.now);
-    auto seller = accounts::createUser(*conn, {"seller", "", "", "Seller"}, f.clock.now);
-    shop = company::createCompany(*conn, "Shop", owner, f.clock.now);
+    openShop();
     const std::vector<std::string> editing = {"store-edit", "store-delete", "store-import",
                                               "store-export", "supplier-create"};
     auto sellerRights = editing;
     sellerRights.push_back("query-store-all");
-    ownerMid = company::addMember(*conn, {shop, owner, "Owner", "", {}, {}}, f.clock.now);
-    clerkMid = company::addMember(*conn, {shop, clerk, "Clerk", "", {}, editing}, f.clock.now);
-    sellerMid =
-        company::addMember(*conn, {shop, seller, "Seller", "", {}, sellerRights}, f.clock.now);
-    seedNewCompany(*conn, shop, f.clock.now);
-    ownerToken = f.services.sessions.issue(*conn, owner).token;
-    clerkToken = f.services.sessions.issue(*conn, clerk).token;
-    sellerToken = f.services.sessions.issue(*conn, seller).token;
-  }
-
-  json call(const std::string& action, const json& data, const std::string& token = "") {
-    return area.call(action, data, token);
-  }
-  json ok(const std::string& action, const json& data, const std::string& token = "") {
-    return area.ok(action, data, token);
+    clerkToken = member("clerk", "Clerk", editing, &clerkMid);
+    sellerToken = member("seller", "Seller", sellerRights, &sellerMid);
   }
   std::string newStore(const json& fields, const std::string& token = "") {
     json data = {{"name", "客户"}};

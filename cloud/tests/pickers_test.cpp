@@ -12,6 +12,7 @@
 #include "fixture.h"
 #include "goods/goods_actions.h"
 #include "parties/parties_actions.h"
+#include "shop_suite.h"
 #include "stock/stock_actions.h"
 #include "stock/warehouses.h"
 
@@ -20,44 +21,22 @@ using nlohmann::json;
 
 namespace {
 
-class PickersTest : public ::testing::Test {
+class PickersTest : public fixture::ShopSuite {
  protected:
-  fixture::Fixture f;
-  actions::ActionTable table;
-  actions::Dispatcher dispatcher{f.db, f.services};
-  std::string shop, ownerMid, clerkMid, warehouse;
-  std::string ownerToken, clerkToken, blindToken;
-  fixture::AreaCalls area{dispatcher, table, shop, ownerToken};
+  std::string clerkMid, warehouse, clerkToken, blindToken;
 
   void SetUp() override {
     goods::registerGoodsActions(table);
     stock::registerStockActions(table);
     parties::registerPartiesActions(table, partyLedgers());
     admin::registerAdminActions(table);
-    auto conn = f.db.acquire();
-    auto owner = accounts::createUser(*conn, {"owner", "", "", "Owner"}, f.clock.now);
-    auto clerk = accounts::createUser(*conn, {"clerk", "", "", "Clerk"}, f.clock.now);
-    auto blind = accounts::createUser(*conn, {"blind", "", "", "Blind"}, f.clock.now);
-    shop = company::createCompany(*conn, "Shop", owner, f.clock.now);
-    ownerMid = company::addMember(*conn, {shop, owner, "Owner", "", {}, {}}, f.clock.now);
+    openShop();
     // The clerk sees sale and purchase prices, every customer and every warehouse; "blind"
     // sees neither price.
-    clerkMid = company::addMember(
-        *conn, {shop, clerk, "张店员", "", {}, {"price", "bid-price", "query-store-all", "all-wh"}},
-        f.clock.now);
-    company::addMember(*conn, {shop, blind, "Blind", "", {}, {"query-store-all"}}, f.clock.now);
-    seedNewCompany(*conn, shop, f.clock.now);
-    warehouse = *stock::defaultWarehouseId(*conn, shop);
-    ownerToken = f.services.sessions.issue(*conn, owner).token;
-    clerkToken = f.services.sessions.issue(*conn, clerk).token;
-    blindToken = f.services.sessions.issue(*conn, blind).token;
-  }
-
-  json call(const std::string& action, const json& data, const std::string& token = "") {
-    return area.call(action, data, token);
-  }
-  json ok(const std::string& action, const json& data, const std::string& token = "") {
-    return area.ok(action, data, token);
+    clerkToken =
+        member("clerk", "张店员", {"price", "bid-price", "query-store-all", "all-wh"}, &clerkMid);
+    blindToken = member("blind", "Blind", {"query-store-all"});
+    warehouse = *stock::defaultWarehouseId(*f.db.acquire(), shop);
   }
   std::string newArea(const std::string& name, const std::string& pid = "") {
     f.clock.now += 1000;  // keeps creation order apart from the random part of ids

@@ -12,6 +12,7 @@
 #include "company/company_store.h"
 #include "fixture.h"
 #include "goods/goods_actions.h"
+#include "shop_suite.h"
 #include "stock/stock_actions.h"
 #include "stock/stock_engine.h"
 #include "stock/warehouses.h"
@@ -22,40 +23,21 @@ using nlohmann::json;
 
 namespace {
 
-class StockGoodsTest : public ::testing::Test {
+class StockGoodsTest : public fixture::ShopSuite {
  protected:
-  fixture::Fixture f;
-  actions::ActionTable table;
-  actions::Dispatcher dispatcher{f.db, f.services};
-  std::string shop, ownerToken, main, second;
-  fixture::AreaCalls area{dispatcher, table, shop, ownerToken};
+  std::string main, second;
 
   void SetUp() override {
     goods::registerGoodsActions(table);
     stock::registerStockActions(table);
-    auto conn = f.db.acquire();
-    auto owner = accounts::createUser(*conn, {"owner", "", "", "Owner"}, f.clock.now);
-    shop = company::createCompany(*conn, "Shop", owner, f.clock.now);
-    company::addMember(*conn, {shop, owner, "Owner", "", {}, {}}, f.clock.now);
-    seedNewCompany(*conn, shop, f.clock.now);
-    main = *stock::defaultWarehouseId(*conn, shop);
-    ownerToken = f.services.sessions.issue(*conn, owner).token;
+    openShop();
+    main = *stock::defaultWarehouseId(*f.db.acquire(), shop);
     ok("stock/warehouse/save", {{"id", ""}, {"data", {{"name", "二号仓库"}}}});
     for (const auto& w : ok("stock/warehouse/list", json::object()))
       if (w["name"] == "二号仓库") second = w["_id"];
   }
-
-  json call(const std::string& action, const json& data, const std::string& token = "") {
-    return area.call(action, data, token);
-  }
-  json ok(const std::string& action, const json& data, const std::string& token = "") {
-    return area.ok(action, data, token);
-  }
   std::string memberToken(const std::string& login, const std::vector<std::string>& rights) {
-    auto conn = f.db.acquire();
-    auto user = accounts::createUser(*conn, {login, "", "", login}, f.clock.now);
-    company::addMember(*conn, {shop, user, login, "", {}, rights}, f.clock.now);
-    return f.services.sessions.issue(*conn, user).token;
+    return member(login, login, rights);
   }
 
   // 瓶 with 箱(=12瓶) at 10.00 a 瓶; `specs` adds colours 红/蓝 (蓝 at 12.00).

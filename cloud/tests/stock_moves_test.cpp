@@ -11,6 +11,7 @@
 #include "company/company_store.h"
 #include "fixture.h"
 #include "goods/goods_store.h"
+#include "shop_suite.h"
 #include "stock/stock_engine.h"
 #include "stock/warehouses.h"
 
@@ -21,44 +22,20 @@ namespace {
 
 constexpr const char* kLocked = "盘点锁定中";
 
-class StockMovesTest : public ::testing::Test {
+class StockMovesTest : public fixture::ShopSuite {
  protected:
-  fixture::Fixture f;
-  transport::Tables tables = buildTables();
-  actions::Dispatcher dispatcher{f.db, f.services};
-  std::string shop, ownerToken, clerkToken, approverToken;
+  std::string clerkToken, approverToken;
   std::string whA, whB, cola;
-  fixture::AreaCalls area{dispatcher, tables.functions["pelor-app"], shop, ownerToken};
 
   void SetUp() override {
+    table = buildTables().functions.at("pelor-app");
+    openShop();
+    clerkToken =
+        member("clerk", "Clerk", {"all-wh", "transfer-orders-create", "stock-invetak-create"});
+    approverToken = member("approver", "Approver",
+                           {"all-wh", "stock-transfer-query", "transfer-orders-approve",
+                            "stock-invetak-approve", "query-orders-all", "transfer-orders-delete"});
     auto conn = f.db.acquire();
-    auto user = [&](const char* name) {
-      return accounts::createUser(*conn, {name, "", "", name}, f.clock.now);
-    };
-    auto owner = user("owner"), clerk = user("clerk"), approver = user("approver");
-    shop = company::createCompany(*conn, "Shop", owner, f.clock.now);
-    company::addMember(*conn, {shop, owner, "Owner", "", {}, {}}, f.clock.now);
-    company::addMember(*conn,
-                       {shop,
-                        clerk,
-                        "Clerk",
-                        "",
-                        {},
-                        {"all-wh", "transfer-orders-create", "stock-invetak-create"}},
-                       f.clock.now);
-    company::addMember(*conn,
-                       {shop,
-                        approver,
-                        "Approver",
-                        "",
-                        {},
-                        {"all-wh", "stock-transfer-query", "transfer-orders-approve",
-                         "stock-invetak-approve", "query-orders-all", "transfer-orders-delete"}},
-                       f.clock.now);
-    seedNewCompany(*conn, shop, f.clock.now);
-    ownerToken = f.services.sessions.issue(*conn, owner).token;
-    clerkToken = f.services.sessions.issue(*conn, clerk).token;
-    approverToken = f.services.sessions.issue(*conn, approver).token;
     whA = *stock::defaultWarehouseId(*conn, shop);
     goods::GoodsInput in;
     in.name = "可乐";
@@ -68,12 +45,6 @@ class StockMovesTest : public ::testing::Test {
     cola = goods::writeGoods(*conn, shop, "", in, f.clock.now).id;
   }
 
-  json call(const std::string& action, const json& data, const std::string& token = "") {
-    return area.call(action, data, token);
-  }
-  json ok(const std::string& action, const json& data, const std::string& token = "") {
-    return area.ok(action, data, token);
-  }
   std::string warehouse(const std::string& name) {
     ok("stock/warehouse/save", {{"id", ""}, {"data", {{"name", name}, {"state", 1}}}});
     for (const auto& w : ok("stock/warehouse/list", json::object()))

@@ -9,6 +9,15 @@ nlohmann::json docOf(const std::string& text) {
   return parsed;
 }
 
+nlohmann::json recordJson(const store::Row& r, std::initializer_list<const char*> texts,
+                          std::initializer_list<const char*> integers) {
+  auto out = docOf(r.text("doc"));
+  for (const auto* column : texts) out[column] = r.text(column);
+  for (const auto* column : integers) out[column] = r.integer(column);
+  if (!out.contains("remark")) out["remark"] = "";
+  return out;
+}
+
 nlohmann::json pageAnswer(nlohmann::json rows, int64_t total) {
   return {{"data", std::move(rows)}, {"total", total}};
 }

@@ -20,15 +20,7 @@ constexpr std::size_t kMaxDepartments = 2000;
 const char* const kDepartmentColumns = "_id, parent_id, name, sort, state, doc, create_time";
 
 json departmentJson(const store::Row& r) {
-  auto out = actions::docOf(r.text("doc"));
-  out["_id"] = r.text("_id");
-  out["parent_id"] = r.text("parent_id");
-  out["name"] = r.text("name");
-  out["sort"] = r.integer("sort");
-  out["state"] = r.integer("state");
-  out["create_time"] = r.integer("create_time");
-  if (!out.contains("remark")) out["remark"] = "";
-  return out;
+  return actions::recordJson(r, {"_id", "parent_id", "name"}, {"sort", "state", "create_time"});
 }
 
 store::Rows allDepartments(store::Connection& conn, const std::string& companyId) {

@@ -27,7 +27,7 @@ using nlohmann::json;
 
 const std::vector<std::string> kNewMemberRights = {"all-price", "all-wh"};
 
-const char* const kColumns =
+const char* const kMemberColumns =
     "m._id, m.user_id, m.name, m.mobile, m.state, m.user_state, m.platforms, m.role_ids, "
     "m.permissions, m.dept_ids, m.doc, m.create_time, u.username";
 const char* const kFrom =
@@ -106,7 +106,7 @@ json pickerJson(const store::Row& r) {
           {"state", r.integer("state")}, {"create_time", r.integer("create_time")}};
 }
 
-json list(Call& call) {
+json listMembers(Call& call) {
   std::string where = kFrom;
   store::Params params{call.member->companyId};
   auto keyword = text::trim(actions::textField(call.data, "keyword"));
@@ -141,15 +141,15 @@ json list(Call& call) {
   params.insert(params.end(), {page.pageSize, page.offset()});
   auto lookup = lookupOf(call);
   json rows = json::array();
-  for (const auto& r : call.conn.query(std::string("SELECT ") + kColumns + where +
+  for (const auto& r : call.conn.query(std::string("SELECT ") + kMemberColumns + where +
                                            " ORDER BY m.create_time, m._id LIMIT ? OFFSET ?",
                                        params))
     rows.push_back(call.member->allRights() ? memberJson(r, lookup) : pickerJson(r));
   return actions::pageAnswer(std::move(rows), total);
 }
 
-json detail(Call& call) {
-  auto r = call.conn.queryOne(std::string("SELECT ") + kColumns + kFrom + " AND m._id = ?",
+json memberDetail(Call& call) {
+  auto r = call.conn.queryOne(std::string("SELECT ") + kMemberColumns + kFrom + " AND m._id = ?",
                               {call.member->companyId, actions::textField(call.data, "id")});
   if (!r) throw err::refused("成员不存在");
   return memberJson(*r, lookupOf(call));
@@ -196,7 +196,7 @@ MemberForm readForm(Call& call, const json& form, bool isNew) {
   return out;
 }
 
-json save(Call& call) {
+json saveMember(Call& call) {
   auto id = actions::textField(call.data, "id");
   const auto& company = call.member->companyId;
   std::optional<MemberRecord> stored;
@@ -245,7 +245,7 @@ json save(Call& call) {
 
 // A deleted member keeps its record for the documents that name it; its login loses the
 // company.
-json remove(Call& call) {
+json removeMember(Call& call) {
   auto ids = textList(call.data, "ids", 200);
   if (ids.empty()) throw err::badParam("请选择用户！");
   const auto& company = call.member->companyId;
@@ -290,10 +290,10 @@ std::string loginOrigin(const MemberRecord& member) {
 void registerMemberActions(actions::ActionTable& table) {
   using actions::Tx;
   // Pickers read the list too (employees as a business party).
-  table.add("organization/member/list", actions::anyMember(), Tx::Read, list);
-  table.add("organization/member/detail", actions::adminOnly(), Tx::Read, detail);
-  table.add("organization/member/save", actions::adminOnly(), Tx::Write, save);
-  table.add("organization/member/delete", actions::adminOnly(), Tx::Write, remove);
+  table.add("organization/member/list", actions::anyMember(), Tx::Read, listMembers);
+  table.add("organization/member/detail", actions::adminOnly(), Tx::Read, memberDetail);
+  table.add("organization/member/save", actions::adminOnly(), Tx::Write, saveMember);
+  table.add("organization/member/delete", actions::adminOnly(), Tx::Write, removeMember);
   registerMemberAccountActions(table);
 }
 

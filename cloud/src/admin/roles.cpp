@@ -19,22 +19,17 @@ using actions::Call;
 using nlohmann::json;
 
 constexpr std::size_t kMaxCodes = 1000;
-const char* const kColumns = "_id, name, state, permissions, doc, create_time";
+const char* const kRoleColumns = "_id, name, state, permissions, doc, create_time";
 
 json roleJson(const store::Row& r) {
-  auto out = actions::docOf(r.text("doc"));
-  out["_id"] = r.text("_id");
-  out["name"] = r.text("name");
-  out["state"] = r.integer("state");
-  out["create_time"] = r.integer("create_time");
+  auto out = actions::recordJson(r, {"_id", "name"}, {"state", "create_time"});
   out["disabled"] = false;
-  if (!out.contains("remark")) out["remark"] = "";
   auto codes = json::parse(r.text("permissions"), nullptr, false);
   out["permissions"] = codes.is_array() ? codes : json::array();
   return out;
 }
 
-json list(Call& call) {
+json listRoles(Call& call) {
   std::string where = " FROM role WHERE company_id = ?";
   store::Params params{call.member->companyId};
   auto keyword = text::trim(actions::textField(call.data, "keyword"));
@@ -51,7 +46,7 @@ json list(Call& call) {
   auto total = call.conn.queryOne("SELECT COUNT(*) AS n" + where, params)->integer("n");
   params.insert(params.end(), {page.pageSize, page.offset()});
   json rows = json::array();
-  for (const auto& r : call.conn.query(std::string("SELECT ") + kColumns + where +
+  for (const auto& r : call.conn.query(std::string("SELECT ") + kRoleColumns + where +
                                            " ORDER BY create_time, _id LIMIT ? OFFSET ?",
                                        params))
     rows.push_back(roleJson(r));
@@ -60,11 +55,11 @@ json list(Call& call) {
 
 std::optional<store::Row> findRole(Call& call, const std::string& id) {
   return call.conn.queryOne(
-      std::string("SELECT ") + kColumns + " FROM role WHERE company_id = ? AND _id = ?",
+      std::string("SELECT ") + kRoleColumns + " FROM role WHERE company_id = ? AND _id = ?",
       {call.member->companyId, id});
 }
 
-json detail(Call& call) {
+json roleDetail(Call& call) {
   auto r = findRole(call, actions::textField(call.data, "id"));
   if (!r) throw err::refused("角色不存在");
   return roleJson(*r);
@@ -88,7 +83,7 @@ std::vector<std::string> permissionsOf(Call& call, const json& form,
   return codes;
 }
 
-json save(Call& call) {
+json saveRole(Call& call) {
   const auto& form = formOf(call.data);
   auto id = actions::textField(call.data, "id");
   std::optional<store::Row> stored;
@@ -136,7 +131,7 @@ void takeOffMembers(Call& call, const std::string& roleId) {
   }
 }
 
-json remove(Call& call) {
+json removeRole(Call& call) {
   auto ids = textList(call.data, "ids", 200);
   if (ids.empty()) throw err::badParam("请选择角色");
   for (const auto& id : ids) {
@@ -161,10 +156,10 @@ std::unordered_map<std::string, RoleSummary> roleSummaries(store::Connection& co
 
 void registerRoleActions(actions::ActionTable& table) {
   using actions::Tx;
-  table.add("organization/role/list", actions::anyMember(), Tx::Read, list);
-  table.add("organization/role/detail", actions::adminOnly(), Tx::Read, detail);
-  table.add("organization/role/save", actions::adminOnly(), Tx::Write, save);
-  table.add("organization/role/delete", actions::adminOnly(), Tx::Write, remove);
+  table.add("organization/role/list", actions::anyMember(), Tx::Read, listRoles);
+  table.add("organization/role/detail", actions::adminOnly(), Tx::Read, roleDetail);
+  table.add("organization/role/save", actions::adminOnly(), Tx::Write, saveRole);
+  table.add("organization/role/delete", actions::adminOnly(), Tx::Write, removeRole);
 }
 
 }  // namespace pelor::admin

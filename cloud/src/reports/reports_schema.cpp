@@ -20,6 +20,19 @@ Sql clustered(const std::string& text) {
   return {.sqlite = with(" WITHOUT ROWID"), .postgres = with("")};
 }
 
+// The goods' totals of each member and maker per day or month (`period`).
+std::string memberGoodsTotals(const std::string& period) {
+  auto table = "sales_goods_" + period;
+  return "CREATE TABLE " + table + " (\n  company_id TEXT NOT NULL,\n  " + period +
+         " BIGINT NOT NULL,\n  member_key TEXT NOT NULL,\n  maker_uid TEXT NOT NULL,\n  goods_id "
+         "TEXT NOT NULL,\n  sales_amount BIGINT NOT NULL,\n  sales_qty BIGINT NOT NULL,\n  "
+         "refund_amount BIGINT NOT NULL,\n  refund_qty BIGINT NOT NULL,\n  cost BIGINT NOT NULL,\n "
+         " "
+         "free_cost BIGINT NOT NULL,\n  PRIMARY KEY (company_id, " +
+         period + ", member_key, maker_uid, goods_id)\n)@clustered;\nCREATE INDEX " + table +
+         "_goods ON " + table + "(company_id, goods_id, " + period + ");\n";
+}
+
 // The facts of each order and line, and the goods' totals per member and day or month.
 Sql tables() {
   return clustered(R"SQL(
@@ -60,37 +73,8 @@ CREATE TABLE sales_stats_goods (
 )@clustered;
 CREATE INDEX sales_stats_goods_store ON sales_stats_goods(company_id, store_id, day);
 CREATE INDEX sales_stats_goods_goods ON sales_stats_goods(company_id, goods_id, day);
-CREATE TABLE sales_goods_day (
-  company_id TEXT NOT NULL,
-  day BIGINT NOT NULL,
-  member_key TEXT NOT NULL,
-  maker_uid TEXT NOT NULL,
-  goods_id TEXT NOT NULL,
-  sales_amount BIGINT NOT NULL,
-  sales_qty BIGINT NOT NULL,
-  refund_amount BIGINT NOT NULL,
-  refund_qty BIGINT NOT NULL,
-  cost BIGINT NOT NULL,
-  free_cost BIGINT NOT NULL,
-  PRIMARY KEY (company_id, day, member_key, maker_uid, goods_id)
-)@clustered;
-CREATE INDEX sales_goods_day_goods ON sales_goods_day(company_id, goods_id, day);
-CREATE TABLE sales_goods_month (
-  company_id TEXT NOT NULL,
-  month BIGINT NOT NULL,
-  member_key TEXT NOT NULL,
-  maker_uid TEXT NOT NULL,
-  goods_id TEXT NOT NULL,
-  sales_amount BIGINT NOT NULL,
-  sales_qty BIGINT NOT NULL,
-  refund_amount BIGINT NOT NULL,
-  refund_qty BIGINT NOT NULL,
-  cost BIGINT NOT NULL,
-  free_cost BIGINT NOT NULL,
-  PRIMARY KEY (company_id, month, member_key, maker_uid, goods_id)
-)@clustered;
-CREATE INDEX sales_goods_month_goods ON sales_goods_month(company_id, goods_id, month);
-)SQL");
+)SQL" + memberGoodsTotals("day") +
+                   memberGoodsTotals("month"));
 }
 
 // A line's cost at the cost recorded on approval: base quantity × cost per base unit, rounded
