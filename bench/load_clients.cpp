@@ -45,6 +45,7 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_socket.h"
 #include "tally.h"
 
 namespace {
@@ -270,23 +271,9 @@ class Mixed {
 
 // ---- slow headers ----
 
-// A non-blocking connection to the server, from `from` when given; with `receiveBuffer` a
-// small window, so that a reader that takes little holds the sender back at once.
+// A non-blocking connection to the server (it completes in the poll loop).
 int openTo(int port, const char* from = nullptr, int receiveBuffer = 0) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-  if (receiveBuffer) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-  if (from) {
-    sockaddr_in source{};
-    source.sin_family = AF_INET;
-    inet_pton(AF_INET, from, &source.sin_addr);
-    bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
-  }
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);  // completes in the loop
-  return fd;
+  return pelor::fixture::connectLoopback(port, from, receiveBuffer, SOCK_STREAM | SOCK_NONBLOCK).fd;
 }
 
 int slowHeaders(const Args& args) {

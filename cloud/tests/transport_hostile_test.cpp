@@ -19,6 +19,7 @@
 
 #include "accounts/user_store.h"
 #include "fixture.h"
+#include "loopback_socket.h"
 #include "transport/answer_body.h"
 #include "transport/http_server.h"
 
@@ -34,20 +35,10 @@ using Clock = std::chrono::steady_clock;
 // `receiveBuffer` makes a client that stops reading stop the sender soon.
 class RawClient {
  public:
-  explicit RawClient(int port, const char* from = nullptr, int receiveBuffer = 0)
-      : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
-    if (receiveBuffer) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    if (from) {
-      sockaddr_in source{};
-      source.sin_family = AF_INET;
-      inet_pton(AF_INET, from, &source.sin_addr);
-      bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source);
-    }
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  explicit RawClient(int port, const char* from = nullptr, int receiveBuffer = 0) {
+    auto socket = fixture::connectLoopback(port, from, receiveBuffer);
+    fd_ = socket.fd;
+    connected_ = socket.connected;
   }
   ~RawClient() { close(fd_); }
   RawClient(const RawClient&) = delete;
