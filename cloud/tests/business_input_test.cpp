@@ -112,6 +112,8 @@ TEST_F(BusinessInput, NumbersDatesEnumerationsAndHiddenCharactersOutOfPlaceAreRe
       {"sales remark with NUL", "sales/orders/saveOrders", sale("remark", "快\0发"s), "orders"},
       {"batch number with a right-to-left override", "stock/orders/intoOrders",
        stockInLine("bnlist", {{{"bn", "B\u202E01"}, {"quantity", 1}}}), "stock_orders"},
+      {"stock line remark with an override", "stock/orders/intoOrders",
+       stockInLine("remark", "备\u202E注"), "stock_orders"},
       {"serial number with a control character", "stock/orders/intoOrders",
        stockInLine("snlist", {{{"sn",
                                 "SN\x07"

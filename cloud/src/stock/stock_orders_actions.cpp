@@ -113,6 +113,10 @@ MoveLine lineOf(const json& raw, std::size_t index, bool fromOrder) {
   }
   line.batches = batchesOf(raw);
   line.serials = serialsOf(raw);
+  // The line's texts others read, held as names and remarks are (a remark may run over lines).
+  for (std::string_view key : {"goods_spec", "remark"})
+    if (auto text = raw.find(key); text != raw.end() && text->is_string())
+      actions::requirePlainText(text->get_ref<const std::string&>(), key, key == "remark");
   line.doc = keptKeys(raw);
   return line;
 }
