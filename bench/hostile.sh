@@ -76,17 +76,19 @@ calls() {
   wrk_line sign-in-info /fn/pelor-app '{"action":"user/getUserLoginInfo","data":{}}'
 }
 
-# side_by_side LABEL FILE: the calls of FILE beside those alone.
+# side_by_side LABEL FILE: the calls of FILE beside those alone. The ratio is of answered
+# calls: a 503 counts for wrk's requests/s but served nobody.
 side_by_side() {
   echo "32 clients from 127.0.0.1, ${DURATION} s per call; latencies in ms; cpu: the server's" \
     "processor time per request (µs); load average $(cut -d' ' -f1-3 /proc/loadavg)"
-  paste -d' ' "$work/alone" "$2" | awk -v label="$1" '
+  paste -d' ' "$work/alone" "$2" | awk -v label="$1" -v seconds="$DURATION" '
     BEGIN { printf "%-14s | %8s %7s %7s %6s | %-31s | %7s %7s\n", "", "alone", "", "", "",
-            label, "req/s", "non-2xx";
+            label, "2xx/s", "non-2xx";
             printf "%-14s | %8s %7s %7s %6s | %8s %7s %7s %6s | %7s %7s\n", "call", "req/s",
             "p50", "p99", "cpu", "req/s", "p50", "p99", "cpu", "ratio", "" }
-    { printf "%-14s | %8d %7.3f %7.3f %6.1f | %8d %7.3f %7.3f %6.1f | %6.0f%% %7d\n", $1, $2,
-             $3, $4, $6, $8, $9, $10, $12, 100 * $8 / ($2 ? $2 : 1), $5 + $11 }'
+    { alone = $2 - $5 / seconds; beside = $8 - $11 / seconds
+      printf "%-14s | %8d %7.3f %7.3f %6.1f | %8d %7.3f %7.3f %6.1f | %6.0f%% %7d\n", $1, $2,
+             $3, $4, $6, $8, $9, $10, $12, 100 * beside / (alone > 0 ? alone : 1), $5 + $11 }'
 }
 
 calls >"$work/alone"
