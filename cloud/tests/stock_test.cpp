@@ -416,7 +416,7 @@ TEST_F(StockTest, AnOrderAppliedInPartsMovesItsStateAndAVoidGivesItBack) {
 
 // A stock-in made from a purchase costs what the purchase line cost, its amount over its base
 // quantity, whatever price the page sends and in whichever unit it counts; stock-ins of parts of
-// the line take shares of that amount that add up to it. It brings in the purchase's lines only.
+// the line take shares of that amount that add up to it.
 TEST_F(StockTest, AStockInFromAPurchaseIsCostedByThePurchaseLine) {
   // 2 cases of 12 at 12.50: 25.00 for 24 bottles.
   auto bought = line(cola, "箱", 2, 1250);
@@ -424,12 +424,6 @@ TEST_F(StockTest, AStockInFromAPurchaseIsCostedByThePurchaseLine) {
   auto part = line(cola, "瓶", 7, 1);  // a price no purchase line holds
   part["goods_name"] = "可乐";
   part["src_line_id"] = lineIds("purchase/orders", purchase)[0];
-  // A line the purchase does not hold cannot come in with it, at whatever price.
-  auto extra = line(cola, "瓶", 1, 99999);
-  extra["goods_name"] = "可乐";
-  EXPECT_EQ(fromOrder(2, "purchase", purchase, json::array({part, extra}))["message"],
-            "#2:「可乐」源单商品不存在");
-  EXPECT_FALSE(balance(cola, whA).exists);
   auto first = fromOrder(2, "purchase", purchase, json::array({part}));
   ASSERT_EQ(first["code"], 0) << first.dump();
   EXPECT_EQ(balance(cola, whA).cost, 1042) << "25.00 ÷ 24 bottles, per bottle";
@@ -503,6 +497,64 @@ TEST_F(StockTest, AHandMadeStockDocumentIsValuedByItsType) {
     EXPECT_EQ(valued(id), (std::vector<std::pair<double, double>>{{s.linePrice, s.lineTotal}}))
         << s.what;
   }
+}
+
+// On a stock document made from an order, a line naming no order line is the clerk's own: valued
+// as on a hand-made document of that type, it leaves the order's remainders and state alone, also
+// when the document is voided. A line naming an order line must name one of that order.
+TEST_F(StockTest, ALineOfItsOwnOnADocumentFromAnOrderIsValuedAsAHandMadeOne) {
+  using Lines = std::vector<std::pair<double, double>>;
+  booked(9, whA, json::array({line(cola, "瓶", 10, 200)}));
+  struct Step {
+    const char *kind, *folder;
+    int type;
+    double cnt, price;            // as entered, fen per bottle
+    int64_t cost;                 // the record's cost after it, tenths of a fen per bottle
+    double linePrice, lineTotal;  // as read back
+  };
+  const Step steps[] = {
+      {"purchase", "purchase/orders", 2, 10, 400, 3000, 400, 4000},
+      {"sales-refund", "sales/refund", 3, 5, 9999, 3000, 300, 1500},
+      {"sales", "sales/orders", -1, 2, 9999, 3000, 300, 600},
+      {"purchase-refund", "purchase/refund", -2, 1, 9999, 3000, 300, 300},
+  };
+  auto own = [&](double cnt, double price) {
+    auto l = line(cola, "瓶", cnt, price);
+    l["goods_name"] = "可乐";
+    return l;
+  };
+  std::map<std::string, std::string> orders, documents;
+  for (const auto& s : steps) {
+    auto orderId = approvedOrder(s.folder, json::array({line(cola, "瓶", 1, 500)}));
+    auto answer = fromOrder(s.type, s.kind, orderId, json::array({own(s.cnt, s.price)}));
+    ASSERT_EQ(answer["code"], 0) << s.kind << answer.dump();
+    EXPECT_EQ(balance(cola, whA).cost, s.cost) << s.kind;
+    EXPECT_EQ(valued(answer["data"]), (Lines{{s.linePrice, s.lineTotal}})) << s.kind;
+    auto order = area.ok(std::string(s.folder) + "/getOrders", {{"ordersId", orderId}});
+    EXPECT_EQ(order["state"], 1) << s.kind;
+    EXPECT_EQ(order["orders_goods"][0]["stock_cnt"], 0) << s.kind;
+    orders[s.kind] = orderId;
+    documents[s.kind] = answer["data"];
+  }
+  auto purchase = orders["purchase"];
+  auto applying = [&](const std::string& srcLineId) {
+    auto l = own(1, 1);
+    l["src_line_id"] = srcLineId;
+    return l;
+  };
+  for (const auto& srcLineId : {std::string("nope"), lineIds("sales/orders", orders["sales"])[0]})
+    EXPECT_EQ(fromOrder(2, "purchase", purchase, json::array({applying(srcLineId)}))["message"],
+              "#1:「可乐」源单商品不存在")
+        << srcLineId;
+  // Beside the purchase's line, a line of its own still enters at its price; the purchase line
+  // alone completes the purchase, and voiding a document of the clerk's lines does not reopen it.
+  auto both =
+      fromOrder(2, "purchase", purchase,
+                json::array({applying(lineIds("purchase/orders", purchase)[0]), own(2, 700)}));
+  ASSERT_EQ(both["code"], 0) << both.dump();
+  EXPECT_EQ(valued(both["data"]), (Lines{{500, 500}, {700, 1400}}));
+  area.ok("stock/orders/deleteOrders", {{"ordersId", documents["purchase"]}});
+  EXPECT_EQ(area.ok("purchase/orders/getOrders", {{"ordersId", purchase}})["state"], 2);
 }
 
 // A batch entry is the batch it moves: a stock-out finds its batch by id (else by number) and the

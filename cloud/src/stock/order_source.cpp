@@ -85,15 +85,19 @@ void restore(store::Connection& conn, const std::string& companyId, const std::s
   auto state = r->integer("state");
   if (state == 9 || (type == "sales" && state >= 3))
     throw err::refused("源单已完成，不能撤销出入库");
+  bool reopens = false;
   for (const auto& l :
        conn.query("SELECT src_line_id, base_cnt FROM stock_orders_goods WHERE company_id = ? AND "
                   "orders_id = ? AND src_line_id <> '' AND goods_id <> ''",
-                  {companyId, stockOrdersId}))
+                  {companyId, stockOrdersId})) {
     conn.execute(
         "UPDATE orders_goods SET stock_base_cnt = stock_base_cnt - ? WHERE company_id = ? AND "
         "orders_id = ? AND line_id = ?",
         {l.integer("base_cnt"), companyId, orderId, l.text("src_line_id")});
-  if (state == 2 || state == 3)
+    reopens = reopens || l.integer("base_cnt") != 0;
+  }
+  // Only what the document applied reopens the order: its own lines never moved it.
+  if (reopens && (state == 2 || state == 3))
     conn.execute("UPDATE orders SET state = 1, update_time = ? WHERE company_id = ? AND _id = ?",
                  {nowMs, companyId, orderId});
 }

@@ -37,8 +37,8 @@ int64_t checkLine(store::Connection& conn, const std::string& companyId, const O
 void apply(store::Connection& conn, const std::string& companyId, const Order& order,
            const std::map<std::string, int64_t>& applied, int64_t nowMs);
 
-// Takes back what a voided document applied and returns the order to state 1. Refuses an
-// order that has completed (a sale also once delivered).
+// Takes back what a voided document applied and, when it applied any, returns the order to
+// state 1. Refuses an order that has completed (a sale also once delivered).
 void restore(store::Connection& conn, const std::string& companyId, const std::string& type,
              const std::string& orderId, const std::string& stockOrdersId, int64_t nowMs);
 

@@ -180,8 +180,8 @@ struct Inflow {
 };
 
 // An inflow is valued by the first that applies: the cost the caller gives (the engine's own
-// documents: a transfer's source cost, a stock-taking's or adjustment's cost); a stock-in from a
-// purchase, at its share of the purchase line's amount; goods the company already holds coming
+// documents: a transfer's source cost, a stock-taking's or adjustment's cost); a line applying a
+// purchase line, at its share of that line's amount; goods the company already holds coming
 // back (a sales return, an overage, a transfer-in, a return line taken in by a stock-out), at the
 // record's cost; any other stock-in, at the price entered.
 Inflow inflowOf(const Document& doc, const MoveLine& line, const Resolved& r,
@@ -317,9 +317,9 @@ Booked post(store::Connection& conn, const Document& sent, int64_t nowMs) {
   if (order)
     for (std::size_t i = 0; i < doc.lines.size(); ++i) {
       const auto& line = doc.lines[i];
-      if (line.goodsId.empty()) continue;
-      // A document made from an order applies the order's lines and nothing else.
-      if (line.srcLineId.empty()) throw err::refused(label(i) + "源单商品不存在");
+      // A line naming no order line is the clerk's own, valued and booked as on a document of
+      // the same type made by hand; it leaves the order alone.
+      if (line.goodsId.empty() || line.srcLineId.empty()) continue;
       auto amount = source::checkLine(conn, doc.companyId, *order, line.srcLineId, line.goodsId,
                                       resolved[i].base, label(i), applied);
       if (doc.stkType == 2) purchaseAmounts[i] = amount;
