@@ -1,6 +1,6 @@
-// A saved finance record's detail page: reads it by the route's id (a failed read offers a retry),
-// approves it, and voids it after asking; a voided record's tab closes.
-import { ref } from 'vue'
+// A saved finance record's detail page: reads it by the route's id when the page mounts (a failed
+// read offers a retry), approves it, and voids it after asking; a voided record's tab closes.
+import { onMounted, ref } from 'vue'
 import { Message, Modal } from '@arco-design/web-vue'
 import { useRoute } from '@/hooks/useRoute'
 
@@ -61,6 +61,8 @@ export function useRecordDetail({ read, approve, remove, shape = (data) => data 
       },
     })
   }
+
+  onMounted(load)
 
   return { record, loading, failed, acting, load, approve: approveRecord, voidIt: voidRecord }
 }
