@@ -81,6 +81,25 @@ TEST_F(BusinessInput, NumbersDatesEnumerationsAndHiddenCharactersOutOfPlaceAreRe
        stockIn("orders_date", std::numeric_limits<int64_t>::min()), "stock_orders"},
       {"stock date 2^64 − 1", "stock/orders/intoOrders", stockIn("orders_date", huge),
        "stock_orders"},
+      {"stock-in type 2^32 + 9", "stock/orders/intoOrders", stockIn("stk_type", 4294967305),
+       "stock_orders"},  // was booked as 9
+      {"stock-out type int64 max", "stock/orders/outOrders",
+       stockIn("stk_type", std::numeric_limits<int64_t>::max()), "stock_orders"},  // was −1
+      {"receipt type 2^32 + 30",
+       "finance/receipt/createOrders",
+       {{"data",
+         {{"settle_type", 4294967326},
+          {"biz_type", 1},
+          {"biz_id", customer},
+          {"orders_date", clock.nowMs()},
+          {"actual_money", 100},
+          {"account_id", "10"}}}},
+       "settle_orders"},  // was an advance, type 30
+      {"subject kind with NUL",
+       "finance/subject/importSubject",
+       {{"type", "a\0b"s},
+        {"datas", {{{"code", "9901"}, {"name", "杂项支出"}, {"direction", "debit"}}}}},
+       "subject"},
       {"delivery kind 9", "sales/orders/saveOrders", sale("deliver_type", 9), "orders"},
       {"delivery date −1", "sales/orders/saveOrders", sale("deliver_date", -1), "orders"},
       {"refund reason 98", "sales/refund/saveOrders", refund(98), "orders"},
@@ -134,10 +153,84 @@ TEST_F(BusinessInput, NumbersDatesEnumerationsAndHiddenCharactersOutOfPlaceAreRe
     EXPECT_TRUE(answer["code"].is_string()) << c.what << ": " << answer.dump();
     EXPECT_EQ(rows(c.table), before) << c.what;
   }
-  // What is right is still taken: a remark on several lines, a delivery kind of the list.
+  // What is right is still taken: a remark on several lines, a delivery kind of the list, the
+  // refund reason 其他, a type sent as its text.
   auto lines = sale("remark", "第一行\n第二行");
   lines["data"]["deliver_type"] = 2;
   EXPECT_EQ(call("sales/orders/saveOrders", lines)["code"], 0);
+  EXPECT_EQ(call("sales/refund/saveOrders", refund(99))["code"], 0);
+  EXPECT_EQ(call("stock/orders/intoOrders", stockIn("stk_type", "2"))["code"], 0);
+}
+
+// Every list reads its keyword under one bound, the member and party lists' 50 characters: a
+// search text of 50,001 bytes was more than the database takes for a pattern (HTTP 500), and
+// most lists had no bound at all.
+TEST_F(BusinessInput, EveryListRefusesAKeywordPastTheBound) {
+  const char* const lists[] = {
+      "deliver/address/listAddress",
+      "deliver/orders/listOrders",
+      "deliver/template/listTemplate",
+      "finance/account/listAccount",
+      "finance/chargeoff/listOrders",
+      "finance/dailyacc/listOrders",
+      "finance/payment/exportOrders",
+      "finance/payment/listOrders",
+      "finance/receipt/exportOrders",
+      "finance/receipt/listOrders",
+      "finance/report/listStoreSettleStats",
+      "finance/report/listSupplierSettleStats",
+      "finance/settle/listStoreSettleStats",
+      "finance/settle/listSupplierSettleStats",
+      "finance/transfer/listOrders",
+      "goods/brand/listBrand",
+      "goods/category/listCategory",
+      "goods/index/exportGoods",
+      "goods/index/listGoods",
+      "goods/props/listProps",
+      "goods/units/listUnit",
+      "organization/member/list",
+      "organization/role/list",
+      "purchase/orders/exportOrders",
+      "purchase/orders/listOrders",
+      "purchase/refund/exportOrders",
+      "purchase/refund/listOrders",
+      "sales/orders/exportOrders",
+      "sales/orders/listOrders",
+      "sales/refund/exportOrders",
+      "sales/refund/listOrders",
+      "sales/report/getSalesStatsData",
+      "stock/goods/exportGoods",
+      "stock/goods/listGoods",
+      "stock/goods/listGoodsSkus",
+      "stock/invetak/listOrders",
+      "stock/orders/listOrders",
+      "stock/trace/listBatch",
+      "stock/trace/listSerialNo",
+      "stock/transfer/listOrders",
+      "stock/warehouse/list",
+      "stock/warning/listBatchWarn",
+      "stock/warning/listGoodsWarn",
+      "store/index/exportStore",
+      "store/index/listStore",
+      "supplierv2/index/listSupplier",
+      "system/dict/listDict",
+      "system/printer/listPrinter",
+      "system/printer/listTemplate",
+      "system/setting/listBillNoSet",
+  };
+  std::string atBound;
+  for (std::size_t i = 0; i < 50; ++i) atBound += "货";
+  auto search = [&](const char* action, const std::string& keyword, const char* key) {
+    return call(action, {{key, keyword}, {"pageNo", 1}, {"pageSize", 10}});
+  };
+  for (const char* action : lists) {
+    EXPECT_EQ(search(action, std::string(50'001, 'a'), "keyword")["message"], "关键词过长")
+        << action;
+    EXPECT_EQ(search(action, atBound, "keyword")["code"], 0) << action;
+  }
+  // The sales list's number filter is a search text too.
+  EXPECT_EQ(search("sales/orders/listOrders", std::string(51, '1'), "ordersNo")["message"],
+            "关键词过长");
 }
 
 // A NUL in a keyword answered HTTP 500 (the full-text phrase refused it); any keyword answers

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "accounts/user_store.h"
@@ -369,6 +371,56 @@ TEST_F(DeliveryTest, APrintThePlatformOrTheOrderRefusesTakesNoNumberAndChangesNo
   auto unchanged = order(custom);
   EXPECT_EQ(unchanged["state"], 1);
   EXPECT_TRUE(unchanged["express_rets"].empty());
+}
+
+// A date of a delivery order is a business date, and who pays an express fee one of its two
+// values, checked as the 64-bit number sent: INT64_MAX was stored as a date, and 2^32 + 1 as 1.
+TEST_F(DeliveryTest, DatesAndFeePayersOutOfTheirRangeAreRefusedAndStoreNothing) {
+  auto saleId = sale();
+  auto expressRecord = [&](const json& payer) {
+    return json{{"id", ""},
+                {"from", "express-record"},
+                {"data", {{"rel_type", "sales"}, {"rel_id", saleId}, {"fee_paytype", payer}}}};
+  };
+  auto custom = [&](const json& date) {
+    return json{{"id", ""},
+                {"data", {{"orders_date", date}, {"rec_man", receiver()}, {"goods_name", "样品"}}}};
+  };
+  auto withSale = [&](const json& date) {
+    return json{
+        {"type", "sales"},
+        {"datas", {{{"ordersId", saleId}, {"deliverDate", date}, {"bizInfo", receiver()}}}}};
+  };
+  const auto max = std::numeric_limits<int64_t>::max();
+  const std::tuple<const char*, const char*, json> cases[] = {
+      {"fee payer 2^32 + 1", "deliver/orders/saveOrders", expressRecord(4294967297)},
+      {"fee payer 2", "deliver/orders/saveOrders", expressRecord(2)},
+      {"custom date int64 max", "deliver/orders/saveOrders", custom(max)},
+      {"custom date 2^64 − 1", "deliver/orders/saveOrders", custom(UINT64_MAX)},
+      {"custom date −1", "deliver/orders/saveOrders", custom(-1)},
+      {"date from a sale int64 max", "deliver/orders/createOrdersByWith", withSale(max)},
+      {"date from a sale −1", "deliver/orders/createOrdersByWith", withSale(-1)},
+  };
+  auto count = [&] {
+    return f.db.acquire()
+        ->queryOne("SELECT COUNT(*) AS n FROM deliver_orders WHERE company_id = ?", {shop})
+        ->integer("n");
+  };
+  for (const auto& [what, action, data] : cases) EXPECT_NE(refusal(action, data), "") << what;
+  EXPECT_EQ(count(), 0);
+  auto payer = [&](const std::string& id) {
+    return f.db.acquire()
+        ->queryOne("SELECT fee_paytype FROM deliver_orders WHERE _id = ?", {id})
+        ->integer("fee_paytype");
+  };
+  auto record = ok("deliver/orders/saveOrders", expressRecord(9))["_id"].get<std::string>();
+  EXPECT_NE(refusal("deliver/orders/saveOrders", {{"id", record},
+                                                  {"from", "express-record"},
+                                                  {"data", {{"fee_paytype", 4294967297}}}}),
+            "");
+  EXPECT_EQ(payer(record), 9) << "an edit keeps the stored payer";
+  EXPECT_EQ(order(ok("deliver/orders/saveOrders", custom(f.clock.now))["_id"])["orders_date"],
+            f.clock.now);
 }
 
 TEST_F(DeliveryTest, EditsMergeWhatWasSentAndExpressRecordsKeepFeesInFen) {

@@ -41,10 +41,10 @@ bool wrote(const std::map<std::string, int64_t>& before,
 
 // Field names the handlers read, and a few they do not.
 const std::vector<std::string> kFields = {
-    "username", "password", "oldPassword", "mobile",    "email",      "captcha",   "code",
-    "scene",    "sceneId",  "type",        "value",     "data",       "companyId", "companyName",
-    "contact",  "checked",  "setDefault",  "nickname",  "avatar",     "_id",       "name",
-    "page",     "pageSize", "ids",         "__proto__", "constructor"};
+    "username", "password", "oldPassword", "mobile",   "email",     "captcha",    "code",
+    "scene",    "sceneId",  "type",        "value",    "data",      "companyId",  "companyName",
+    "contact",  "checked",  "setDefault",  "nickname", "avatar",    "_id",        "name",
+    "page",     "pageSize", "ids",         "keyword",  "__proto__", "constructor"};
 const std::vector<std::string> kTypes = {"password", "reset-password", "account", "nickname",
                                          "avatar",   "mobile",         "username"};
 
@@ -472,6 +472,13 @@ std::vector<std::pair<std::string, json>> businessShapes(const BusinessIds& ids,
   }
   for (const auto& date : {json(-1), json(INT64_MAX), json(INT64_MIN), json(UINT64_MAX)})
     vary("date " + date.dump(), [&](json& p) { setEverywhere(p, "orders_date", date); });
+  // Each kind's own value past 32 bits: cut to an int, 2^32 + 9 would read as 9.
+  vary("kinds past 32 bits", [&](json& p) {
+    for (const char* key : {"stk_type", "settle_type", "biz_type", "fee_paytype", "deliver_type",
+                            "reason_type", "sale_grade", "state"})
+      for (json* doc : {&p, &p["data"]})
+        (*doc)[key] = (int64_t{1} << 32) + doc->value(key, int64_t{1});
+  });
   for (std::size_t count : {501, 2000})
     vary(std::to_string(count) + " lines", [&](json& p) {
       json lines = json::array();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <map>
 
 #include "accounts/user_store.h"
@@ -538,6 +539,41 @@ TEST_F(TemplateTest, SettingTextsHoldNoControlOrReorderingCharacters) {
      {{"id", id}, {"data", {{"data", {{"explain", "第一行\n第二行"}}}}}}, printerToken);
   EXPECT_EQ(ok("system/printer/listTemplate", {})[0]["options"]["data"]["explain"],
             "第一行\n第二行");
+}
+
+// A template's kind, paper and industry are values of their lists (the paper a style class of
+// the preview): a paper −1 and an industry −2^63 were stored as texts.
+TEST_F(TemplateTest, KindPaperAndIndustryAreValuesOfTheirLists) {
+  auto with = [&](const json& change) {
+    auto data = form();
+    data.update(change);
+    return data;
+  };
+  const std::pair<const char*, json> refused[] = {
+      {"paper −1", {{"size_type", -1}}},
+      {"paper with a space", {{"size_type", "a4 x"}}},
+      {"paper starting with a digit", {{"size_type", "58mm"}}},
+      {"industry −2^63", {{"industry", std::numeric_limits<int64_t>::min()}}},
+      {"industry 2^32 + 10", {{"industry", 4294967306}}},
+      {"industry 98", {{"industry", 98}}},
+      {"industry x", {{"industry", "x"}}},
+      {"kind 5", {{"type", 5}}},
+  };
+  for (const auto& [what, change] : refused)
+    EXPECT_EQ(saveTemplate(with(change))["code"], "invalid-param") << what;
+  EXPECT_TRUE(ok("system/printer/listTemplate", {}).empty());
+  // The designer sends back what it read: the industry as text, or none.
+  saveTemplate(with({{"size_type", "a4xl"}, {"industry", "11"}}));
+  f.clock.now += 1000;
+  saveTemplate(with({{"size_type", ""}, {"industry", ""}}));
+  auto stored = ok("system/printer/listTemplate", {});
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[1]["size_type"], "a4xl");  // newest first
+  EXPECT_EQ(stored[1]["industry"], "11");
+  EXPECT_EQ(stored[0]["size_type"], "");
+  EXPECT_EQ(stored[0]["industry"], "");
+  EXPECT_EQ(call("system/printer/listTemplate", {{"from", "library"}, {"industry", -1}})["code"],
+            "invalid-param");
 }
 
 TEST_F(TemplateTest, TheLibraryIsSharedAndFilteredByKindSizeAndIndustry) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "catalog/catalog.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -76,6 +77,40 @@ int64_t integerField(const nlohmann::json& data, const char* key, int64_t fallba
   if (!out) return fallback;
   if (*out < min || *out > max) throw err::badParam(std::string("参数超出范围: ") + key);
   return *out;
+}
+
+std::optional<int> enumValue(const nlohmann::json& v, const std::unordered_set<int64_t>& allowed) {
+  auto n = wholeNumber(v);
+  if (!n || !allowed.count(*n) || *n < std::numeric_limits<int>::min() ||
+      *n > std::numeric_limits<int>::max())
+    return std::nullopt;
+  return static_cast<int>(*n);
+}
+
+int enumField(const nlohmann::json& data, const char* key, int fallback,
+              const std::unordered_set<int64_t>& allowed, const std::string& message) {
+  auto v = present(data, key);
+  if (!v || (v->is_string() && v->get_ref<const std::string&>().empty())) return fallback;
+  if (auto value = enumValue(*v, allowed)) return *value;
+  if (wholeNumber(*v) == fallback) return fallback;
+  throw err::badParam(message);
+}
+
+int switchField(const nlohmann::json& data, const char* key, int fallback) {
+  return enumField(data, key, fallback, catalog::enum_values("ENABLE_STATUS"),
+                   std::string("参数格式错误: ") + key);
+}
+
+std::string keywordField(const nlohmann::json& data, const char* key) {
+  auto keyword = text::trim(textField(data, key));
+  if (text::utf8Length(keyword) > kMaxKeywordChars) throw err::badParam("关键词过长");
+  return keyword;
+}
+
+std::string idField(const nlohmann::json& data, const char* key) {
+  auto id = textField(data, key);
+  if (id.size() > 64) throw wrongType(key);
+  return id;
 }
 
 int64_t dateField(const nlohmann::json& data, const char* key, int64_t fallback) {

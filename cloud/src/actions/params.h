@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "core/company_calendar.h"
 
@@ -25,6 +26,24 @@ bool flagField(const nlohmann::json& data, const char* key);
 int64_t integerField(const nlohmann::json& data, const char* key, int64_t fallback,
                      int64_t min = std::numeric_limits<int64_t>::min(),
                      int64_t max = std::numeric_limits<int64_t>::max());
+// A value of a small enumeration: a whole number, or its text, among `allowed`. The 64-bit
+// number sent is checked before it is narrowed, so 2^32 + 9 is never taken for 9; empty for
+// anything else.
+std::optional<int> enumValue(const nlohmann::json& v, const std::unordered_set<int64_t>& allowed);
+// The enumeration value at `key`: `fallback` when absent, null, "" or the fallback itself;
+// anything else that enumValue does not take is refused with `message`.
+int enumField(const nlohmann::json& data, const char* key, int fallback,
+              const std::unordered_set<int64_t>& allowed, const std::string& message);
+// A record's switch at `key` (ENABLE_STATUS: 1 正常, 0 禁用), `fallback` when absent; anything
+// else is refused "参数格式错误: <key>".
+int switchField(const nlohmann::json& data, const char* key = "state", int fallback = 1);
+// The search text at `key`, trimmed. Longer than kMaxKeywordChars characters it is refused
+// "关键词过长": every list takes its keyword through here, so none reaches the database as a
+// pattern longer than it matches.
+std::string keywordField(const nlohmann::json& data, const char* key = "keyword");
+inline constexpr std::size_t kMaxKeywordChars = 50;
+// An id at `key` ("" when absent): text of at most 64 bytes, else refused.
+std::string idField(const nlohmann::json& data, const char* key);
 // A business date in ms at `key` (`fallback` when absent): from 1970 to the end of year 9999;
 // anything else is refused "日期无效".
 int64_t dateField(const nlohmann::json& data, const char* key, int64_t fallback);

@@ -44,9 +44,9 @@ json saveCompany(Call& call) {
   auto profile = company::profileOf(call.conn, call.member->companyId);
   if (!profile) throw err::refused("企业不存在");
   profile->name = boundedText(data, "name", 2, 32, "请填写完整的商户名称", "长度在 2 到 32 个字符");
-  auto trade = actions::integerField(data, "trade", 0);
-  if (!catalog::enum_values("INDUSTRY_TYPES").contains(trade))
-    throw err::badParam("请选择所属行业");
+  auto trade = actions::enumField(data, "trade", 0, catalog::enum_values("INDUSTRY_TYPES"),
+                                  "请选择所属行业");
+  if (trade == 0) throw err::badParam("请选择所属行业");
   auto& doc = profile->doc;
   doc["trade"] = trade;
   doc["contact"] = boundedText(data, "contact", 0, 32, "", "联系人最多32个字符");

@@ -113,7 +113,7 @@ json saveDepartment(Call& call) {
   auto parentId = actions::textField(form, "parent_id");
   auto sort = actions::integerField(form, "sort", 0);
   if (sort < -1'000'000 || sort > 1'000'000) throw err::badParam("排序超出范围");
-  auto state = switchField(form, "state", 1);
+  auto state = actions::switchField(form);
   const auto& company = call.member->companyId;
   auto id = actions::textField(call.data, "id");
   auto parents = parentsOf(call);

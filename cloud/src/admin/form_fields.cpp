@@ -18,12 +18,6 @@ std::string boundedText(const nlohmann::json& form, const char* key, std::size_t
   return value;
 }
 
-int64_t switchField(const nlohmann::json& form, const char* key, int64_t fallback) {
-  auto value = actions::integerField(form, key, fallback);
-  if (value != 0 && value != 1) throw err::badParam(std::string("参数格式错误: ") + key);
-  return value;
-}
-
 std::vector<std::string> textList(const nlohmann::json& form, const char* key, std::size_t max) {
   auto list = actions::listField(form, key);
   if (list.size() > max) throw err::badParam(std::string("参数格式错误: ") + key);

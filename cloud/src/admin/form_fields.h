@@ -1,5 +1,5 @@
 #pragma once
-// Reading the administration forms: bounded names and texts, switches and id lists, each
+// Reading the administration forms: bounded names and texts and id lists, each
 // refused in the page's words when it does not fit.
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +14,6 @@ namespace pelor::admin {
 std::string boundedText(const nlohmann::json& form, const char* key, std::size_t min,
                         std::size_t max, const std::string& emptyMessage,
                         const std::string& lengthMessage);
-// A 0/1 switch at `key`, `fallback` when absent.
-int64_t switchField(const nlohmann::json& form, const char* key, int64_t fallback);
 // The texts of the list at `key`, each once, in order; refused when longer than `max` or
 // holding anything but short texts.
 std::vector<std::string> textList(const nlohmann::json& form, const char* key, std::size_t max);

@@ -47,7 +47,7 @@ json saveAccount(Call& call) {
   if (member.userId.empty()) throw err::refused("请先创建或绑定账号");
   if (actions::textField(form, "user_id") != member.userId)
     throw err::refused("成员账号已变化，请刷新后重试");
-  auto userState = switchField(form, "user_state", 1);
+  auto userState = actions::switchField(form, "user_state");
   auto platforms = textList(form, "platforms", kPlatforms.size());
   if (platforms.empty()) throw err::badParam("请至少选择一个允许登录端");
   for (const auto& p : platforms)

@@ -109,8 +109,7 @@ json pickerJson(const store::Row& r) {
 json listMembers(Call& call) {
   std::string where = kFrom;
   store::Params params{call.member->companyId};
-  auto keyword = text::trim(actions::textField(call.data, "keyword"));
-  if (text::utf8Length(keyword) > 50) throw err::badParam("关键词过长");
+  auto keyword = actions::keywordField(call.data);
   if (!keyword.empty()) {
     where += " AND (m.name LIKE ? ESCAPE '\\' OR m.mobile LIKE ? ESCAPE '\\')";
     auto pattern = actions::containsPattern(keyword);
@@ -169,9 +168,8 @@ MemberForm readForm(Call& call, const json& form, bool isNew) {
   out.telephone = text::trim(actions::textField(form, "telephone"));
   if (out.telephone.empty()) throw err::badParam("请输入联系电话");
   if (!accounts::isMobile(out.telephone)) throw err::badParam("手机号格式不正确");
-  out.state = switchField(form, "state", 1);
-  auto gender = actions::integerField(form, "gender", 1);
-  if (gender != 1 && gender != 2) throw err::badParam("参数格式错误: gender");
+  out.state = actions::switchField(form);
+  auto gender = actions::enumField(form, "gender", 1, {1, 2}, "参数格式错误: gender");
   out.doc = {{"work_no", boundedText(form, "work_no", 0, 11, "", "员工工号最多11个字符")},
              {"position", boundedText(form, "position", 0, 11, "", "员工职务最多11个字符")},
              {"remark", boundedText(form, "remark", 0, 200, "", "备注最多200个字符")},

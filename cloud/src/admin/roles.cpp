@@ -32,8 +32,7 @@ json roleJson(const store::Row& r) {
 json listRoles(Call& call) {
   std::string where = " FROM role WHERE company_id = ?";
   store::Params params{call.member->companyId};
-  auto keyword = text::trim(actions::textField(call.data, "keyword"));
-  if (text::utf8Length(keyword) > 20) throw err::badParam("关键词过长");
+  auto keyword = actions::keywordField(call.data);
   if (!keyword.empty()) {
     where += " AND name LIKE ? ESCAPE '\\'";
     params.emplace_back(std::in_place_type<std::string>, actions::containsPattern(keyword));
@@ -98,7 +97,7 @@ json saveRole(Call& call) {
     name = boundedText(form, "name", 3, 10, "请输入角色名称", "长度在 3 - 10个字符");
   if (form.contains("remark"))
     doc["remark"] = boundedText(form, "remark", 0, 200, "", "备注最多200个字符");
-  if (form.contains("state")) state = switchField(form, "state", 1);
+  if (form.contains("state")) state = actions::switchField(form);
   if (form.contains("permissions")) codes = permissionsOf(call, form, before);
   auto now = call.services.clock.nowMs();
   if (stored) {

@@ -56,7 +56,7 @@ json listOrders(Call& call) {
     where += " AND d.state = ?";
     params.emplace_back(actions::integerField(d, "state", 0));
   }
-  if (auto keyword = boundedText(d, "keyword", 50); !keyword.empty()) {
+  if (auto keyword = actions::keywordField(d); !keyword.empty()) {
     auto like = actions::containsPattern(keyword);
     where +=
         " AND (d.orders_no LIKE ? ESCAPE '\\' OR d.rel_no LIKE ? ESCAPE '\\' OR d.express_no LIKE "
@@ -88,7 +88,7 @@ json formOf(const Call& call) {
 void takeCustomFields(const json& form, json& doc, NewDeliver& in, bool creating) {
   auto has = [&](const char* key) { return creating || form.contains(key); };
   if (has("orders_date")) {
-    in.ordersDate = actions::integerField(form, "orders_date", 0);
+    in.ordersDate = actions::dateField(form, "orders_date", 0);
     if (in.ordersDate <= 0) throw err::refused("请选择发货日期");
   }
   if (has("rec_man")) {

@@ -90,8 +90,7 @@ ExpressFields expressFieldsOf(const json& form, const store::Row* stored) {
     f.fee = *fee;
   }
   if (has("fee_paytype")) {
-    f.payType = static_cast<int>(actions::integerField(form, "fee_paytype", 1));
-    if (f.payType != 1 && f.payType != 9) throw err::badParam("参数格式错误: fee_paytype");
+    f.payType = actions::enumField(form, "fee_paytype", 1, {1, 9}, "参数格式错误: fee_paytype");
   }
   return f;
 }
@@ -169,8 +168,7 @@ json createOrdersByWith(Call& call) {
     in.relId = sale["_id"];
     in.relNo = no;
     in.recId = sale.value("store_id", "");
-    in.ordersDate = actions::integerField(entry, "deliverDate", 0);
-    if (in.ordersDate < 0) throw err::badParam("参数格式错误: deliverDate");
+    in.ordersDate = actions::dateField(entry, "deliverDate", 0);
     in.weight = kDefaultParcelWeight;
     in.doc["rec_man"] = receiverOf(sale, entry.value("bizInfo", json()));
     try {

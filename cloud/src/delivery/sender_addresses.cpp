@@ -62,7 +62,7 @@ json listAddress(Call& call) {
     where += " AND state = ?";
     params.emplace_back(state);
   }
-  if (auto keyword = boundedText(call.data, "keyword", 50); !keyword.empty()) {
+  if (auto keyword = actions::keywordField(call.data); !keyword.empty()) {
     auto like = actions::containsPattern(keyword);
     where +=
         " AND (contact LIKE ? ESCAPE '\\' OR addressfull LIKE ? ESCAPE '\\' OR mobile LIKE ? "
@@ -102,8 +102,7 @@ AddressForm readForm(const json& data) {
     throw err::refused("请填写正确的电话号码");
   if (a.regions.empty()) throw err::refused("请选择所在地区");
   if (a.address.empty()) throw err::refused("请填写详细地址");
-  a.state = actions::integerField(form, "state", 1);
-  if (a.state != 0 && a.state != 1) throw err::badParam("参数格式错误: state");
+  a.state = actions::switchField(form);
   return a;
 }
 

@@ -88,8 +88,7 @@ WaybillTemplateForm readTemplateForm(const json& data) {
   if (t.layoutId.empty()) throw err::refused("请选择面单模板");
   t.senderId = boundedText(form, "sender_id", 40);
   t.printerId = boundedText(form, "printer_id", 40);
-  t.state = actions::integerField(form, "state", 1);
-  if (t.state != 0 && t.state != 1) throw err::badParam("参数格式错误: state");
+  t.state = actions::switchField(form);
   t.doc = {{"printer_name", boundedText(form, "printer_name", 50)},
            {"printer_deviceId", boundedText(form, "printer_deviceId", 100)},
            {"channel_id", boundedText(form, "channel_id", 50)},

@@ -323,7 +323,7 @@ json update(Call& call, const OrderKind& kind) {
   for (const auto& c : changes) {
     auto type = actions::textField(c, "type");
     if (type == "deliver") {
-      deliverType = checkedDeliverType(actions::integerField(c, "deliverType", deliverType));
+      deliverType = deliverTypeField(c, "deliverType", static_cast<int>(deliverType));
       deliverDate = actions::dateField(c, "deliverDate", 0);
       auto biz = c.value("bizInfo", json::object());
       if (!biz.is_object()) throw err::badParam("参数格式错误: bizInfo");

@@ -125,7 +125,7 @@ Filter filterOf(const Call& call, const OrderKind& kind) {
   if (!party.empty()) f.add(std::string("o.") + kind.partyColumn() + " = ?", {party});
   if (auto start = actions::rangeStartField(d, "startDay")) f.add("o.orders_date >= ?", {*start});
   if (auto end = actions::rangeEndField(d, "endDay")) f.add("o.orders_date <= ?", {*end});
-  auto no = actions::textField(d, "ordersNo");
+  auto no = actions::keywordField(d, "ordersNo");
   if (!no.empty()) f.addPattern("o.orders_no LIKE ? ESCAPE '\\'", {actions::containsPattern(no)});
   auto goodsId = actions::textField(d, "goodsId");
   if (!goodsId.empty())
@@ -162,7 +162,7 @@ Filter filterOf(const Call& call, const OrderKind& kind) {
   else if (settle.is_array())
     f.in("o.settle_state", settle, true);
   if (actions::textField(d, "viewMode") == "settle") f.add("o.state >= 1 AND o.settle_state < 9");
-  keyword(f, actions::textField(d, "keyword"), actions::textField(d, "keytype"));
+  keyword(f, actions::keywordField(d), actions::textField(d, "keytype"));
   auto visible = OrderViewer::of(call).filter("o");
   f.where += visible.sql;
   f.params.insert(f.params.end(), visible.params.begin(), visible.params.end());

@@ -218,10 +218,13 @@ json headerDoc(const OrderKind& kind, const json& data) {
 
 int64_t lineAmount(int64_t cnt, int64_t price) { return money::mulDiv(cnt, price, 1000); }
 
-int64_t checkedDeliverType(int64_t type) {
-  if (type != 0 && !catalog::enum_values("DELIVER_TYPES").count(type))
-    throw err::badParam("配送方式不存在");
-  return type;
+int deliverTypeField(const json& data, const char* key, int fallback) {
+  static const auto kinds = [] {
+    auto all = catalog::enum_values("DELIVER_TYPES");
+    all.insert(0);  // none
+    return all;
+  }();
+  return actions::enumField(data, key, fallback, kinds, "配送方式不存在");
 }
 
 AmountRule amountRuleOf(const json& themeSet) {
@@ -254,14 +257,13 @@ OrderInput readOrder(const OrderKind& kind, const json& data, const GoodsLookup&
   in.createMid = text(data, "create_mid", 64);
   in.createMname = text(data, "create_mname", 64);
   if (kind.isSales()) {
-    in.deliverType = checkedDeliverType(actions::integerField(data, "deliver_type", 0));
+    in.deliverType = deliverTypeField(data, "deliver_type", 0);
     in.deliverDate = actions::dateField(data, "deliver_date", 0);
     in.prepareId = text(data, "prepare_id", 64);
   }
   if (kind.isRefund) {
-    in.reasonType = actions::integerField(data, "reason_type", 0);
-    if (in.reasonType != 0 && !catalog::enum_values("REFUND_REASONS").count(in.reasonType))
-      throw err::badParam("退货原因不存在");
+    in.reasonType = actions::enumField(data, "reason_type", 0,
+                                       catalog::enum_values("REFUND_REASONS"), "退货原因不存在");
   }
   if (kind.type == "sales-refund") in.srcOrdersId = text(data, "src_orders_id", 64);
   in.remark = text(data, "remark", 600);

@@ -80,7 +80,8 @@ OrderInput readOrder(const OrderKind& kind, const nlohmann::json& data, const Go
 
 // Line amount: R1(quantity × unit price) in tenths of a fen.
 int64_t lineAmount(int64_t cnt, int64_t price);
-// 0 (none) or one of the delivery kinds; refuses any other value.
-int64_t checkedDeliverType(int64_t type);
+// The delivery kind at `key`: `fallback` when absent, 0 (none) or one of the delivery kinds;
+// refuses any other value.
+int deliverTypeField(const nlohmann::json& data, const char* key, int fallback);
 
 }  // namespace pelor::documents

@@ -93,7 +93,7 @@ json list(Call& call) {
   const auto& company = call.member->companyId;
   std::string where;
   store::Params params{company};
-  auto keyword = text::trim(actions::textField(call.data, "keyword"));
+  auto keyword = actions::keywordField(call.data);
   if (!keyword.empty()) {
     where += " AND name LIKE ? ESCAPE '\\'";
     params.emplace_back(std::in_place_type<std::string>, actions::containsPattern(keyword));
@@ -160,8 +160,7 @@ json save(Call& call) {
               {"accname", boundedAccountText(data, "accname", 32)},
               {"remark", boundedAccountText(data, "remark", 200)}};
   auto begin = fenField(data, "begin_balance", nullptr);
-  auto state = actions::integerField(data, "state", 1);
-  if (state != 0 && state != 1) throw err::badParam("参数格式错误: state");
+  auto state = actions::switchField(data);
   auto id = actions::textField(call.data, "id");
   auto now = call.services.clock.nowMs();
   if (id.empty()) {

@@ -5,6 +5,7 @@
 #include "actions/idempotency.h"
 #include "actions/params.h"
 #include "actions/records.h"
+#include "catalog/catalog.h"
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/money.h"
@@ -92,7 +93,7 @@ json listDailyRecords(Call& call) {
   if (state.is_array() && !state.empty()) state = state[0];
   if (state.is_number_integer() || (state.is_string() && !state.get<std::string>().empty()))
     add("state = ?", {actions::integerField(json{{"s", state}}, "s", 0)});
-  if (auto keyword = text::trim(actions::textField(d, "keyword")); !keyword.empty()) {
+  if (auto keyword = actions::keywordField(d); !keyword.empty()) {
     auto p = actions::containsPattern(keyword);
     add("(orders_no LIKE ? ESCAPE '\\' OR biz_name LIKE ? ESCAPE '\\' OR remark LIKE ? ESCAPE "
         "'\\' OR account_name LIKE ? ESCAPE '\\')",
@@ -119,7 +120,8 @@ json getDailyRecord(Call& call) {
 std::pair<int64_t, std::string> partyOf(Call& call, const json& data) {
   auto id = actions::textField(data, "biz_id");
   if (id.empty()) return {0, ""};
-  auto type = actions::integerField(data, "biz_type", 0);
+  auto type = actions::enumField(data, "biz_type", 0, catalog::enum_values("BIZ_TARGET_TYPES"),
+                                 "参数格式错误: biz_type");
   if (type == 1) return {type, parties::visibleCustomerName(call, id)};
   const char* sql =
       type == 2   ? "SELECT name FROM supplier WHERE company_id = ? AND _id = ? AND deleted = 0"

@@ -180,7 +180,7 @@ Filter filterOf(Call& call, Family family) {
   stateFilter(f, d);
   if (auto from = actions::rangeStartField(d, "startDay")) f.add("s.orders_date >= ?", {*from});
   if (auto to = actions::rangeEndField(d, "endDay")) f.add("s.orders_date <= ?", {*to});
-  if (auto keyword = text::trim(actions::textField(d, "keyword")); !keyword.empty()) {
+  if (auto keyword = actions::keywordField(d); !keyword.empty()) {
     auto like = actions::containsPattern(keyword);
     f.add(
         "(s.orders_no LIKE ? ESCAPE '\\' OR s.biz_name LIKE ? ESCAPE '\\' OR s.remark LIKE ? "

@@ -7,6 +7,7 @@
 
 #include "actions/params.h"
 #include "actions/records.h"
+#include "catalog/catalog.h"
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/money.h"
@@ -297,7 +298,8 @@ void moveState(store::Connection& conn, const std::string& companyId, const stor
 SettleInput readSettlement(const json& data, Family family, int64_t nowMs) {
   if (!data.is_object()) throw err::badParam("参数格式错误: data");
   SettleInput in;
-  in.type = settleTypeOf(static_cast<int>(integerOf(data, "settle_type")));
+  in.type = settleTypeOf(actions::enumField(
+      data, "settle_type", 0, catalog::enum_values("SETTLE_ORDERS_TYPES"), "结算类型错误"));
   if (!in.type || in.type->family != family) throw err::badParam("结算类型错误");
   auto bizType = integerOf(data, "biz_type");
   if (bizType != 0 && bizType != static_cast<int64_t>(in.type->party))

@@ -193,7 +193,7 @@ json report(Call& call, const PartySide& side) {
   addEdge(call, side, endCut, true, rows);
   std::string where = " WHERE company_id = ?";
   store::Params params{call.member->companyId};
-  if (auto keyword = text::trim(actions::textField(d, "keyword")); !keyword.empty()) {
+  if (auto keyword = actions::keywordField(d); !keyword.empty()) {
     where += " AND name LIKE ? ESCAPE '\\'";
     params.push_back(actions::containsPattern(keyword));
   }

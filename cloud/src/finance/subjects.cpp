@@ -22,11 +22,11 @@ constexpr std::size_t kMaxImport = 200;
 constexpr int kMaxDepth = 16;
 const char* const kWriteRight = "incpay-orders-create";
 
+// The kind of subjects; income and expense ("incomepay") is the only one there is.
 std::string typeOf(const json& data) {
   auto type = text::trim(actions::textField(data, "type"));
-  if (type.empty()) return "incomepay";
-  if (type.size() > 20) throw err::badParam("参数格式错误: type");
-  return type;
+  if (!type.empty() && type != "incomepay") throw err::badParam("科目类型不存在");
+  return "incomepay";
 }
 
 json nodeJson(const store::Row& r) {
@@ -118,8 +118,7 @@ Fields checkedFields(const json& data) {
   f.remark = text::trim(actions::textField(data, "remark"));
   if (text::utf8Length(f.remark) > 200) throw err::badParam("描述最多200个字符");
   actions::requirePlainText(f.remark, "描述", true);
-  f.state = actions::integerField(data, "state", 1);
-  if (f.state != 0 && f.state != 1) throw err::badParam("参数格式错误: state");
+  f.state = actions::switchField(data);
   return f;
 }
 

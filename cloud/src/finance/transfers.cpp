@@ -62,7 +62,7 @@ json listTransfers(Call& call) {
     where += " AND create_uid = ?";
     params.emplace_back(std::in_place_type<std::string>, call.userId());
   }
-  auto keyword = text::trim(actions::textField(d, "keyword"));
+  auto keyword = actions::keywordField(d);
   if (!keyword.empty()) {
     where +=
         " AND (orders_no LIKE ? ESCAPE '\\' OR account_name LIKE ? ESCAPE '\\' OR "
@@ -112,8 +112,7 @@ json saveTransfer(Call& call) {
   if (amount <= 0) throw err::badParam("转账金额必须大于0");
   auto fee = storedMoney(data, "fee_money");
   if (fee < 0) throw err::badParam("手续费不能为负数");
-  auto payType = actions::integerField(data, "fee_paytype", 0);
-  if (payType != 0 && payType != 1) throw err::badParam("参数格式错误: fee_paytype");
+  auto payType = actions::enumField(data, "fee_paytype", 0, {1}, "参数格式错误: fee_paytype");
   auto remark = boundedText(data, "remark", 200, "备注信息");
   json doc = {{"vouchers", vouchersOf(data)}};
   auto fromName = requireLiveAccount(call.conn, company, from);

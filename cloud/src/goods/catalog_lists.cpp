@@ -154,7 +154,7 @@ json nest(const Kind& kind, const store::Rows& rows) {
 json list(const Kind& kind, Call& call) {
   std::string where;
   store::Params params;
-  auto keyword = text::trim(actions::textField(call.data, "keyword"));
+  auto keyword = actions::keywordField(call.data);
   if (!keyword.empty()) {
     where += " AND name LIKE ? ESCAPE '\\'";
     params.push_back(actions::containsPattern(keyword));
@@ -219,8 +219,7 @@ json save(const Kind& kind, Call& call) {
   if (text::utf8Length(remark) > 200) throw err::badParam("描述最多200个字符");
   actions::requirePlainText(remark, "描述", true);
   auto sort = actions::integerField(form, "sort", 0);
-  auto state = actions::integerField(form, "state", 1);
-  if (state != 0 && state != 1) throw err::badParam("参数格式错误: state");
+  auto state = actions::switchField(form);
   auto id = actions::textField(call.data, "id");
   const auto& company = call.member->companyId;
   std::string pid = kind.tree ? actions::textField(form, "pid") : "";

@@ -98,7 +98,7 @@ std::vector<json> read(Call& call, const std::vector<std::string>& ids) {
 
 GoodsFilter goodsFilter(const Call& call) {
   const auto& company = call.member->companyId;
-  auto source = keywordSource(call.conn.dialect(), actions::textField(call.data, "keyword"));
+  auto source = keywordSource(call.conn.dialect(), actions::keywordField(call.data));
   GoodsFilter filter{source.from,
                      " WHERE g.company_id = ? AND g.deleted = 0",
                      {company},

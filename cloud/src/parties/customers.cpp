@@ -6,6 +6,7 @@
 
 #include "actions/params.h"
 #include "actions/records.h"
+#include "catalog/catalog.h"
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/money.h"
@@ -109,7 +110,8 @@ CustomerInput readInput(Call& call, const json& data) {
   if (!location.is_null() && location.dump().size() > 1024)
     throw err::badParam("参数格式错误: location");
   doc["location"] = location;
-  in.saleGrade = checkedGrade(actions::integerField(data, "sale_grade", 0));
+  in.saleGrade = actions::enumField(data, "sale_grade", 0, catalog::enum_values("PRICE_LEVELS"),
+                                    "售价等级不符合规则");
   in.discountRate = discountRate(data);
   auto cates = idList(data, "cate_ids", 16);
   if (!cates.empty())
@@ -215,11 +217,6 @@ void readCustomerAhead(Call& call, const std::string& id) {
   call.conn.readAhead({customerRead(call, id)});
 }
 
-int64_t checkedGrade(int64_t grade) {
-  if (grade < 0 || (grade > 3 && grade != 9)) throw err::badParam("售价等级不符合规则");
-  return grade;
-}
-
 std::string writeCustomer(store::Connection& conn, const std::string& company,
                           const std::string& id, const CustomerInput& in, int64_t now) {
   const auto& f = in.form;
@@ -251,7 +248,7 @@ std::string writeCustomer(store::Connection& conn, const std::string& company,
 Filter customerFilter(Call& call) {
   auto f = baseFilter(call, customerKind());
   if (!seesAll(call)) f.add("p.create_mid = ?", {call.member->memberId});
-  if (auto cate = actions::textField(call.data, "cateId"); !cate.empty())
+  if (auto cate = actions::idField(call.data, "cateId"); !cate.empty())
     f.add("p.cate_path LIKE ? ESCAPE '\\'", {actions::containsPattern("/" + cate + "/")});
   if (auto tag = actions::textField(call.data, "tagId"); !tag.empty())
     f.add(

@@ -32,8 +32,6 @@ std::string visibleCustomerName(actions::Call& call, const std::string& id);
 // Sends the read visibleCustomerName makes with the transaction's next statements (see
 // store::Connection::readAhead).
 void readCustomerAhead(actions::Call& call, const std::string& id);
-// Price level in {0, 1, 2, 3, 9}.
-int64_t checkedGrade(int64_t grade);
 
 // Inserts (empty id) or updates; answers the id. The code must already be checked.
 std::string writeCustomer(store::Connection& conn, const std::string& companyId,

@@ -135,8 +135,7 @@ json save(Call& call, const GroupKind& kind) {
   if (text::utf8Length(remark) > 200) throw err::badParam("备注最多200个字符");
   actions::requirePlainText(remark, "备注", true);
   auto sort = actions::integerField(data, "sort", 0);
-  auto state = actions::integerField(data, "state", 1);
-  if (state != 0 && state != 1) throw err::badParam("参数格式错误: state");
+  auto state = actions::switchField(data);
   auto pid = text::trim(actions::textField(data, "pid"));
   auto id = actions::textField(call.data, kind.idKey);
   if (!pid.empty()) {

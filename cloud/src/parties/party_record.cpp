@@ -103,8 +103,7 @@ PartyForm readPartyForm(const actions::Call& call, const PartyKind& kind, const 
   PartyForm form;
   form.name = checkedName(kind, actions::textField(data, "name"));
   form.code = boundedText(data, "code", 32);
-  form.state = actions::integerField(data, "state", 1);
-  if (form.state != 0 && form.state != 1) throw err::badParam("参数格式错误: state");
+  form.state = actions::switchField(data);
   form.maxDebt = checkedLimit(data.value("max_debt_amount", json()));
   auto& doc = form.doc;
   doc["contact"] = boundedText(data, "contact", 50);
@@ -180,8 +179,7 @@ std::string Filter::from(const std::string& table) const {
 Filter baseFilter(const actions::Call& call, const PartyKind& kind) {
   Filter f;
   f.params.push_back(call.member->companyId);
-  auto keyword = text::lower(text::trim(actions::textField(call.data, "keyword")));
-  if (text::utf8Length(keyword) > 50) throw err::badParam("关键词过长");
+  auto keyword = text::lower(actions::keywordField(call.data));
   if (!keyword.empty()) {
     // Where the index serves the term it is the outer loop of a join: each hit is looked up
     // once by rowid, with no temporary table of hits as `rowid IN (…)` builds.

@@ -112,8 +112,7 @@ PrinterForm readForm(const json& data) {
   p.type = actions::textField(form, "type");
   if (std::find(kStoredTypes.begin(), kStoredTypes.end(), p.type) == kStoredTypes.end())
     throw err::badParam("打印机类型错误");
-  p.state = actions::integerField(form, "state", 1);
-  if (p.state != 0 && p.state != 1) throw err::badParam("参数格式错误: state");
+  p.state = actions::switchField(form);
   p.remark = limitedText(form, "remark", 200, "备注");
   const bool lk = p.type == "lk-cloud-print";
   p.deviceId = limitedText(form, "deviceId", lk ? 64 : 100, "设备编号");

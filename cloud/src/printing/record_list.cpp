@@ -14,7 +14,7 @@ nlohmann::json listRecords(actions::Call& call, RecordList list) {
   std::string where = " FROM " + list.table + " WHERE company_id = ?" + list.conditions;
   store::Params params{list.shared ? std::string() : call.member->companyId};
   for (auto& value : list.params) params.emplace_back(std::move(value));
-  auto keyword = text::trim(actions::textField(call.data, "keyword"));
+  auto keyword = actions::keywordField(call.data);
   if (!keyword.empty()) {
     where += " AND name LIKE ? ESCAPE '\\'";
     params.emplace_back(actions::containsPattern(keyword));

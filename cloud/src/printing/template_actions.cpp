@@ -10,6 +10,7 @@
 
 #include "actions/params.h"
 #include "actions/records.h"
+#include "catalog/catalog.h"
 #include "core/errors.h"
 #include "core/ids.h"
 #include "core/text.h"
@@ -59,15 +60,27 @@ json templateJson(const store::Row& r) {
           {"create_time", r.integer("create_time")}};
 }
 
-// A short code of a filter or record field: letters, digits, "-" and "_" (industries are numbers).
-std::string codeField(const json& data, const char* key, const char* label) {
-  auto found = data.is_object() ? data.find(key) : data.end();
-  if (found != data.end() && found->is_number_integer())
-    return std::to_string(found->get<int64_t>());
-  auto value = actions::textField(data, key);
-  static const std::regex kCode("[A-Za-z0-9_-]{0,20}");
-  if (!std::regex_match(value, kCode)) throw err::badParam(std::string("参数格式错误: ") + label);
-  return value;
+// A template's kind (TEMPLATE_TYPES), "" for none.
+std::string kindField(const json& data, const char* key) {
+  auto kind = actions::textField(data, key);
+  if (!kind.empty() && !among(kTemplateTypes, kind)) throw err::badParam("模板类型不存在");
+  return kind;
+}
+
+// A template's paper (TEMPLATE_SIZE_TYPES, or the built-in paper it was made from, such as "a4",
+// "a4xl" or "x58mm"), which the preview takes for a style class; "" for none.
+std::string paperField(const json& data, const char* key) {
+  auto paper = actions::textField(data, key);
+  static const std::regex kPaper("[a-z][a-z0-9]{1,19}");
+  if (!paper.empty() && !std::regex_match(paper, kPaper)) throw err::badParam("纸张尺寸不存在");
+  return paper;
+}
+
+// A template's industry (INDUSTRY_TYPES), kept as text; "" for none.
+std::string industryField(const json& data, const char* key) {
+  auto industry =
+      actions::enumField(data, key, 0, catalog::enum_values("INDUSTRY_TYPES"), "行业类型不存在");
+  return industry ? std::to_string(industry) : "";
 }
 
 json listTemplate(Call& call) {
@@ -78,9 +91,9 @@ json listTemplate(Call& call) {
   // The library is the shared catalogue, kept under no company.
   if (from == "library") {
     list.shared = true;
-    for (const auto& [key, column] :
-         {std::pair{"type", "type"}, {"sizeType", "size_type"}, {"industry", "industry"}}) {
-      auto value = codeField(call.data, key, key);
+    for (const auto& [column, value] : {std::pair{"type", kindField(call.data, "type")},
+                                        {"size_type", paperField(call.data, "sizeType")},
+                                        {"industry", industryField(call.data, "industry")}}) {
       if (value.empty()) continue;
       list.conditions += std::string(" AND ") + column + " = ?";
       list.params.emplace_back(value);
@@ -158,13 +171,11 @@ PrintTemplateForm readTemplateForm(const json& call) {
     if (std::find(t.ordersTypes.begin(), t.ordersTypes.end(), type) == t.ordersTypes.end())
       t.ordersTypes.push_back(type);
   }
-  t.state = actions::integerField(form, "state", 1);
-  if (t.state != 0 && t.state != 1) throw err::badParam("参数格式错误: state");
-  t.type = codeField(form, "type", "type");
+  t.state = actions::switchField(form);
+  t.type = kindField(form, "type");
   if (t.type.empty()) t.type = "standard";
-  if (!among(kTemplateTypes, t.type)) throw err::badParam("参数格式错误: type");
-  t.sizeType = codeField(form, "size_type", "size_type");
-  t.industry = codeField(form, "industry", "industry");
+  t.sizeType = paperField(form, "size_type");
+  t.industry = industryField(form, "industry");
   t.data = form.value("data", json());
   auto panels = t.data.is_object() ? t.data.value("panels", json()) : json();
   if (!panels.is_array() || panels.empty() || panels.size() > kMaxPanels ||

@@ -277,7 +277,7 @@ Naming namingOf(Type t) {
 // Shares of the whole (before a keyword narrows the rows), the keyword, the order (largest
 // first; days in calendar order) and the list answer { data: [rows], total }.
 void answer(Call& call, std::vector<Row> rows, Naming naming, const Answering& how) {
-  auto keyword = text::trim(actions::textField(call.data, "keyword"));
+  auto keyword = actions::keywordField(call.data);
   int64_t whole = 0;
   for (const auto& r : rows) whole += r.total;
   auto needle = text::lower(keyword);

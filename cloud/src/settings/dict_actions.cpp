@@ -51,8 +51,7 @@ const char* const kItemColumns = "_id, code, name, value, state, doc, create_tim
 json listDict(Call& call) {
   std::string where = " FROM dict WHERE company_id = ?";
   store::Params params{call.member->companyId};
-  auto keyword = text::trim(actions::textField(call.data, "keyword"));
-  if (text::utf8Length(keyword) > 20) throw err::badParam("关键词过长");
+  auto keyword = actions::keywordField(call.data);
   if (!keyword.empty()) {
     where += " AND (name LIKE ? ESCAPE '\\' OR code LIKE ? ESCAPE '\\')";
     auto pattern = actions::containsPattern(keyword);
@@ -89,12 +88,6 @@ json formOf(const json& data) {
   return data;
 }
 
-int64_t stateOf(const json& form) {
-  auto state = actions::integerField(form, "state", 1);
-  if (state != 0 && state != 1) throw err::badParam("参数格式错误: state");
-  return state;
-}
-
 std::string boundedText(const json& form, const char* key, std::size_t max,
                         const std::string& emptyMessage, const std::string& longMessage) {
   auto value = text::trim(actions::textField(form, key));
@@ -108,7 +101,7 @@ json saveDict(Call& call) {
   auto form = formOf(call.data.value("data", json()));
   auto name = boundedText(form, "name", 10, "请输入字典名称", "字典名称最多10个字符");
   auto remark = boundedText(form, "remark", 100, "", "备注最多100个字符");
-  auto state = stateOf(form);
+  auto state = actions::switchField(form);
   const auto& company = call.member->companyId;
   auto id = actions::textField(call.data, "id");
   auto now = call.services.clock.nowMs();
@@ -178,7 +171,7 @@ json saveDictItem(Call& call) {
   auto form = formOf(call.data.value("data", json()));
   auto name = boundedText(form, "name", 10, "请输入字典名", "字典名最多10个字符");
   auto remark = boundedText(form, "remark", 100, "", "备注最多100个字符");
-  auto state = stateOf(form);
+  auto state = actions::switchField(form);
   // The value may come as a number (the status items are numbers).
   std::string value;
   if (form.contains("value") && form["value"].is_number_integer())

@@ -115,7 +115,7 @@ json saveThemeData(Call& call) {
 
 json listBillNoSet(Call& call) {
   const auto& company = call.member->companyId;
-  auto keyword = actions::textField(call.data, "keyword");
+  auto keyword = actions::keywordField(call.data);
   auto now = call.services.clock.nowMs();
   // Companies made before numbering rules existed get theirs on first look.
   seedNumberingRules(call.conn, company, now);

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "actions/params.h"
+#include "catalog/catalog.h"
 #include "core/ids.h"
 #include "core/money.h"
 #include "store/bulk.h"
@@ -190,10 +192,11 @@ Policy policyOf(store::Connection& conn, const std::string& companyId) {
   auto stock = setting("stock");
   auto refuse = stock.value("disableZeroStockOut", nlohmann::json(false));
   p.refuseNegative = refuse.is_boolean() ? refuse.get<bool>() : refuse == 1;
-  auto method = setting("global").value("costCaclType", nlohmann::json(1));
-  if (method.is_number_integer()) p.costMethod = method.get<int>();
-  if (method.is_string()) p.costMethod = method == "2" ? 2 : method == "3" ? 3 : 1;
-  if (p.costMethod < 1 || p.costMethod > 3) p.costMethod = 1;
+  // A group stored before saves were checked may hold anything: what is no cost method is the
+  // default one.
+  p.costMethod = actions::enumValue(setting("global").value("costCaclType", nlohmann::json()),
+                                    catalog::enum_values("COST_CACL_TYPES"))
+                     .value_or(1);
   return p;
 }
 

@@ -394,7 +394,7 @@ json list(Call& call, const Kind& kind) {
     add("EXISTS (SELECT 1 FROM sheet_orders_goods g WHERE g.company_id = o.company_id AND "
         "g.orders_id = o._id AND g.goods_id = ?)",
         {goodsId});
-  auto keyword = text::trim(actions::textField(d, "keyword"));
+  auto keyword = actions::keywordField(d);
   if (!keyword.empty()) {
     auto like = actions::containsPattern(keyword);
     std::string any =

@@ -349,11 +349,11 @@ json listGoodsStream(Call& call) {
 GoodsFilter filterOf(Call& call, bool enabledOnly, bool withKeyword) {
   const auto& company = call.member->companyId;
   auto source = goods::keywordSource(call.conn.dialect(),
-                                     withKeyword ? actions::textField(call.data, "keyword") : "");
+                                     withKeyword ? actions::keywordField(call.data) : "");
   GoodsFilter filter{source.from,
                      " WHERE g.company_id = ? AND g.deleted = 0",
                      {company},
-                     actions::textField(call.data, "goodsSkuId")};
+                     actions::idField(call.data, "goodsSkuId")};
   if (auto goodsId = actions::textField(call.data, "goodsId"); !goodsId.empty()) {
     // The goods page asks for one goods, whatever its state.
     filter.where += " AND g._id = ?";

@@ -5,6 +5,7 @@
 #include "actions/idempotency.h"
 #include "actions/params.h"
 #include "actions/records.h"
+#include "catalog/catalog.h"
 #include "core/errors.h"
 #include "core/money.h"
 #include "core/text.h"
@@ -29,8 +30,17 @@ constexpr std::size_t kMaxEntries = 5000;  // batches or serials on one line
 constexpr std::size_t kMaxDocumentEntries = 10000;
 constexpr int64_t kMaxPeriodDays = 365 * 1000;  // a batch's shelf life
 
-const std::set<int> kIntoTypes = {2, 3, 4, 1, 9};
-const std::set<int> kOutTypes = {-1, -2, -3, -4, -5, -9};
+// The flow types a stock document made here may take: above 0 a stock-in, below 0 a stock-out
+// (0, a stock adjustment, is never made by hand).
+const std::unordered_set<int64_t>& flowTypes(bool into) {
+  static const auto split = [] {
+    std::pair<std::unordered_set<int64_t>, std::unordered_set<int64_t>> out;
+    for (auto type : catalog::enum_values("STOCK_FLOW_TYPES"))
+      if (type != 0) (type > 0 ? out.first : out.second).insert(type);
+    return out;
+  }();
+  return into ? split.first : split.second;
+}
 
 // The order kinds whose application right also allows a stock document made from them.
 std::string applyCodeOf(const std::string& type) {
@@ -136,10 +146,8 @@ Document documentOf(Call& call, bool into) {
   if (!data.is_object()) throw err::badParam("参数格式错误: data");
   Document doc;
   doc.companyId = call.member->companyId;
-  auto type = actions::integerField(data, "stk_type", into ? 9 : -9);
-  if (!(into ? kIntoTypes : kOutTypes).count(static_cast<int>(type)))
-    throw err::refused("业务类型错误");
-  doc.stkType = static_cast<int>(type);
+  doc.stkType =
+      actions::enumField(data, "stk_type", into ? 9 : -9, flowTypes(into), "业务类型错误");
   doc.warehouseId = actions::textField(data, "warehouse_id");
   if (doc.warehouseId.empty()) throw err::refused("请选择仓库");
   doc.ordersDate = actions::dateField(data, "orders_date", call.services.clock.nowMs());
@@ -155,9 +163,7 @@ Document documentOf(Call& call, bool into) {
     throw err::refused("源单不存在");
   if (doc.relOrdersId.empty()) {
     doc.relOrdersType.clear();
-    auto bizType = actions::integerField(data, "biz_type", 0);
-    if (bizType < 0 || bizType > 2) throw err::badParam("参数格式错误: biz_type");
-    doc.bizType = static_cast<int>(bizType);
+    doc.bizType = actions::enumField(data, "biz_type", 0, {1, 2}, "参数格式错误: biz_type");
     doc.bizId = actions::textField(data, "biz_id");
     doc.bizName = partyName(call, doc.bizType, doc.bizId);
     if (doc.bizName.empty()) doc.bizId.clear();

@@ -119,7 +119,7 @@ json listStockOrders(Call& call) {
           {goodsId});
     auto storeId = actions::textField(d, "storeId");
     if (!storeId.empty()) add("o.biz_id = ?", {storeId});
-    auto keyword = actions::textField(d, "keyword");
+    auto keyword = actions::keywordField(d);
     if (!keyword.empty()) {
       auto like = actions::containsPattern(keyword);
       add("(o.orders_no LIKE ? ESCAPE '\\' OR o.biz_name LIKE ? ESCAPE '\\' OR o.create_uname "

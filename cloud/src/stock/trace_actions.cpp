@@ -103,7 +103,7 @@ json listBatch(Call& call) {
     w.add("t.quantity <= 0", {});
   if (auto state = actions::integerField(call.data, "state", -1); state >= 0)
     w.add("t.state = ?", {state});
-  auto keyword = actions::textField(call.data, "keyword");
+  auto keyword = actions::keywordField(call.data);
   if (!keyword.empty()) {
     auto like = actions::containsPattern(keyword);
     w.add("(t.bn LIKE ? ESCAPE '\\' OR g.name LIKE ? ESCAPE '\\')", {like, like});
@@ -193,7 +193,7 @@ json serialJson(const store::Row& r) {
 
 json listSerialNo(Call& call) {
   auto w = placeFilter(call, "serial");
-  auto keyword = actions::textField(call.data, "keyword");
+  auto keyword = actions::keywordField(call.data);
   if (!keyword.empty()) w.add("t.sn LIKE ? ESCAPE '\\'", {actions::containsPattern(keyword)});
   if (auto state = actions::integerField(call.data, "state", -1); state >= 0)
     w.add("t.state = ?", {state});

@@ -41,7 +41,7 @@ json list(Call& call) {
   std::string where = permitted.sql;
   store::Params params{call.member->companyId};
   params.insert(params.end(), permitted.params.begin(), permitted.params.end());
-  auto keyword = text::trim(actions::textField(call.data, "keyword"));
+  auto keyword = actions::keywordField(call.data);
   if (!keyword.empty()) {
     where += " AND name LIKE ? ESCAPE '\\'";
     params.push_back(actions::containsPattern(keyword));
@@ -92,8 +92,7 @@ WarehouseForm readForm(const json& data) {
   f.remark = text::trim(actions::textField(data, "remark"));
   if (text::utf8Length(f.remark) > 200) throw err::badParam("备注最多200个字符");
   actions::requirePlainText(f.remark, "备注", true);
-  f.state = actions::integerField(data, "state", 1);
-  if (f.state != 0 && f.state != 1) throw err::badParam("参数格式错误: state");
+  f.state = actions::switchField(data);
   return f;
 }
 

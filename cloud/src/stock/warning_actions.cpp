@@ -120,7 +120,7 @@ json listBatchWarn(Call& call) {
     params.push_back(warehouseId);
   }
   // The keyword finds the batch number as well as the goods (name, codes, barcodes).
-  if (auto keyword = text::trim(actions::textField(call.data, "keyword")); !keyword.empty()) {
+  if (auto keyword = actions::keywordField(call.data); !keyword.empty()) {
     auto goodsHit =
         store::sql::contains(call.conn.dialect(), goods::kGoodsSearch, "g", text::lower(keyword));
     where += " AND (" + goodsHit.sql + " OR b.bn LIKE ? ESCAPE '\\')";

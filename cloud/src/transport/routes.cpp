@@ -4,6 +4,7 @@
 
 #include "accounts/user_store.h"
 #include "actions/idempotency.h"
+#include "actions/params.h"
 #include "core/errors.h"
 #include "files/upload_policy.h"
 #include "services/services.h"
@@ -455,16 +456,15 @@ Response Router::page(const Request& request, const std::string& path) {
 Response Router::reportScene(const Request& request, const std::string& sceneId) {
   // Stands in for the phone confirming a scanned code; only with --dev.
   auto body = parseBody(request);
-  int state = body.value("state", 0);
-  if (state != 1 && state != 9 && state != -1)
-    throw PlatformError(400, "invalid-request", "state must be 1, 9 or -1");
+  auto state = actions::enumValue(body.value("state", nlohmann::json()), {1, 9, -1});
+  if (!state) throw PlatformError(400, "invalid-request", "state must be 1, 9 or -1");
   auto conn = db_.acquire();
   std::string userId;
   if (auto name = body.find("username"); name != body.end() && name->is_string())
     userId = accounts::userIdByUsername(*conn, *name).value_or("");
-  if (state == 9 && userId.empty()) throw PlatformError(404, "user-not-found", "no such user");
+  if (*state == 9 && userId.empty()) throw PlatformError(404, "user-not-found", "no such user");
   bool done = store::inTransaction(*conn, store::Connection::TxMode::Write, [&] {
-    return services_.scenes.report(*conn, sceneId, state, userId, takeObject(body, "data", false));
+    return services_.scenes.report(*conn, sceneId, *state, userId, takeObject(body, "data", false));
   });
   if (!done) throw PlatformError(404, "scene-not-found", "no open scene");
   return answer(request, http::status::ok, nlohmann::json{{"success", true}}.dump());
