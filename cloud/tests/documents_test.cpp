@@ -1025,12 +1025,13 @@ TEST_F(DocumentsTest, NumberingRulesShapeTheNextNumber) {
 
 TEST_F(DocumentsTest, SettingsAndThemesAreStoredPerCompanyAndName) {
   EXPECT_EQ(ok("system/setting/getSettingData", {{"name", "sales"}}), json::object());
-  ok("system/setting/saveSettingData", {{"name", "sales"}, {"data", {{"enableGiftZeroCost", 1}}}});
+  ok("system/setting/saveSettingData",
+     {{"name", "sales"}, {"data", {{"enableGiftZeroCost", true}}}});
   EXPECT_EQ(call("system/setting/saveSettingData", {{"name", "sales"}, {"data", json::object()}},
                  clerkToken)["code"],
             403);
   auto all = ok("system/setting/getSettings", {{"names", {"sales", "stock"}}});
-  EXPECT_EQ(all[0]["data"]["enableGiftZeroCost"], 1);
+  EXPECT_EQ(all[0]["data"]["enableGiftZeroCost"], true);
   EXPECT_EQ(all[1]["data"], json::object());
   EXPECT_TRUE(ok("system/setting/getThemeData", {{"name", "salesOrdersForm"}}).is_null());
   json theme = {{"tableColumns", {{{"name", "goods_name"}, {"label", "名称"}}}}};

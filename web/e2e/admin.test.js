@@ -1,7 +1,8 @@
 // The administration end to end, on each store: the creator makes a role with two sales codes, a
 // department and a member with a login of its own; the member signs in elsewhere, sees only the
 // sales menu, saves a sales order and is refused by the server on cash accounts; a code taken
-// from the role is gone on the member's next call; a reset of one company leaves the other whole.
+// from the role is gone on the member's next call; a reset of one company leaves the other whole;
+// the settings page's saves go through the server's checks.
 import assert from 'node:assert/strict'
 import { after, describe, it } from 'node:test'
 import { callAction, rowsOf } from './support/actions.js'
@@ -192,6 +193,25 @@ for (const store of stores()) {
       const again = await saveOrder(page, head, headParties)
       const order = await callIn(page, head, 'sales/orders/getOrders', { ordersId: again.data })
       assert.notEqual(order?.data?.orders_no.slice(-3), '001', 'a number is never issued twice')
+    })
+
+    it('the settings page saves each option in a form the server takes and shows it again', async () => {
+      const { page, baseUrl } = stage
+      await openSystemPage(page, baseUrl, '/system/setting/index', '全局')
+      await page.locator('.arco-checkbox').filter({ hasText: '禁止负库存商品出库' }).click()
+      await expectMessage(page, '更新设置成功')
+      await page.locator('.arco-radio').filter({ hasText: '固定成本价' }).click()
+      await expectMessage(page, '更新设置成功')
+      await page.reload()
+      await page.locator('.arco-checkbox-checked').filter({ hasText: '禁止负库存商品出库' }).waitFor()
+      await page.locator('.arco-radio-checked').filter({ hasText: '固定成本价' }).waitFor()
+      await page.locator('.arco-checkbox-checked').filter({ hasText: '启用多规格商品' }).waitFor()
+      const stored = await callAction(page, 'system/setting/getSettings', { names: ['stock', 'global'] })
+      assert.deepEqual(stored?.data, [
+        { name: 'stock', data: { disableZeroStockOut: true } },
+        { name: 'global', data: { costCaclType: 3 } },
+      ])
+      await screenshot(page, 'system-settings')
     })
   })
 }

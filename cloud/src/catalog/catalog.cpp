@@ -90,6 +90,11 @@ const std::unordered_set<int64_t>& enum_values(std::string_view name) {
   return it == values.end() ? none : it->second;
 }
 
+const nlohmann::json& setting_groups() {
+  static const nlohmann::json groups = parse(embedded::setting_groups(), "setting-groups.json");
+  return groups;
+}
+
 const nlohmann::json& couriers() {
   static const nlohmann::json list = parse(embedded::couriers(), "couriers.json");
   return list;

@@ -44,6 +44,9 @@ const nlohmann::json& regions_under(const std::string& parent_code);
 // The `value`s of one business enumeration of enums.json ("REFUND_REASONS"); empty for an
 // unknown name.
 const std::unordered_set<int64_t>& enum_values(std::string_view name);
+// The option groups of the settings page: { group: { option: { type ("flag" or "enum"),
+// values (the enumeration's name, for "enum"), default } } }.
+const nlohmann::json& setting_groups();
 // The couriers the system knows (`EXPRESS_COMPANIES` of the page): [{ code, name, product_types }].
 const nlohmann::json& couriers();
 // The name of the courier with `code`; empty when the code is not one of them.

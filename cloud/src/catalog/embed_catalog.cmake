@@ -3,7 +3,8 @@
 # Inputs: CATALOG_DIR (folder of the JSON files), OUTPUT (the .cpp to write).
 set(entries "permissions:permissions.json" "routes:routes.json" "view_keys:view-keys.json"
             "regions:regions.json" "enums:enums.json" "couriers:couriers.json"
-            "print_template_fields:print-template-fields.json")
+            "print_template_fields:print-template-fields.json"
+            "setting_groups:setting-groups.json")
 set(body "// Generated from catalog/*.json by embed_catalog.cmake. Do not edit.\n")
 string(APPEND body "#include \"catalog/embedded.h\"\n\nnamespace pelor::catalog::embedded {\n")
 foreach(entry IN LISTS entries)

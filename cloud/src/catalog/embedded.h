@@ -12,5 +12,6 @@ std::string_view regions();                // catalog/regions.json
 std::string_view enums();                  // catalog/enums.json
 std::string_view couriers();               // catalog/couriers.json
 std::string_view print_template_fields();  // catalog/print-template-fields.json
+std::string_view setting_groups();         // catalog/setting-groups.json
 
 }  // namespace pelor::catalog::embedded

@@ -14,6 +14,7 @@
 #include "reports/report_actions.h"
 #include "reports/sales_stats.h"
 #include "services/services.h"
+#include "settings/system_settings.h"
 
 namespace pelor::reports {
 namespace {
@@ -340,14 +341,10 @@ void target(Call& call, Scope& scope, Type type, const std::string& id) {
   }
 }
 
-// Whether the company counts gifts and free lines at no cost (setting sales.enableGiftZeroCost).
+// Whether the company counts gifts and free lines at no cost.
 bool giftsCostNothing(Call& call) {
-  auto r = call.conn.queryOne(
-      "SELECT data FROM setting WHERE company_id = ? AND kind = 'setting' AND name = 'sales'",
-      {call.member->companyId});
-  auto data = r ? json::parse(r->text("data"), nullptr, false) : json();
-  auto flag = data.is_object() ? data.value("enableGiftZeroCost", json(false)) : json(false);
-  return flag.is_boolean() ? flag.get<bool>() : flag == 1;
+  return settings::settingOption(call.conn, call.member->companyId, "sales",
+                                 "enableGiftZeroCost") == true;
 }
 
 Answering answeringFor(Call& call) {

@@ -1,5 +1,6 @@
 // system/setting/*: the company's named settings, its column themes and its numbering rules.
-// Settings and themes are stored whole as the page sends them, per company and name.
+// Settings and themes are stored whole per company and name: a settings group once its options
+// are checked, a theme as the page sends it.
 #include <regex>
 
 #include "actions/params.h"
@@ -9,6 +10,7 @@
 #include "settings/numbering.h"
 #include "settings/setting_groups.h"
 #include "settings/settings_actions.h"
+#include "settings/system_settings.h"
 #include "store/dialect.h"
 
 namespace pelor::settings {
@@ -66,10 +68,11 @@ const SecretGroup* secretGroup(const SecretGroups& groups, const std::string& na
   return nullptr;
 }
 
-// A group as the page sees it: a group holding secrets with them masked.
+// A group as the page sees it: a group holding secrets with them masked, a settings page group
+// as the server obeys it.
 json forPage(const SecretGroups& groups, const std::string& name, json data) {
-  auto secret = secretGroup(groups, name);
-  return secret ? secret->masked(data) : data;
+  if (auto secret = secretGroup(groups, name)) return secret->masked(data);
+  return isPageGroup(name) ? obeyedGroup(name, data) : data;
 }
 
 json getSettingData(Call& call, const SecretGroups& groups) {
@@ -81,8 +84,9 @@ json saveSettingData(Call& call, const SecretGroups& groups) {
   auto name = settingName(call.data);
   auto data = call.data.value("data", json());
   if (!data.is_object()) throw err::badParam("参数格式错误: data");
-  if (auto secret = secretGroup(groups, name))
-    data = secret->merged(stored(call, "setting", name).value_or(json::object()), data);
+  auto secret = secretGroup(groups, name);
+  data = secret ? secret->merged(stored(call, "setting", name).value_or(json::object()), data)
+                : checkedGroup(name, data);
   store(call, "setting", name, data, kMaxSetting);
   return nullptr;
 }

@@ -2,10 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "actions/params.h"
-#include "catalog/catalog.h"
 #include "core/ids.h"
 #include "core/money.h"
+#include "settings/system_settings.h"
 #include "store/bulk.h"
 #include "store/dialect.h"
 
@@ -181,22 +180,10 @@ void refreshGoodsCost(store::Connection& conn, const std::string& companyId,
 }
 
 Policy policyOf(store::Connection& conn, const std::string& companyId) {
-  auto setting = [&](const char* name) {
-    auto r = conn.queryOne(
-        "SELECT data FROM setting WHERE company_id = ? AND kind = 'setting' AND name = ?",
-        {companyId, name});
-    auto data = r ? nlohmann::json::parse(r->text("data"), nullptr, false) : nlohmann::json();
-    return data.is_object() ? data : nlohmann::json::object();
-  };
   Policy p;
-  auto stock = setting("stock");
-  auto refuse = stock.value("disableZeroStockOut", nlohmann::json(false));
-  p.refuseNegative = refuse.is_boolean() ? refuse.get<bool>() : refuse == 1;
-  // A group stored before saves were checked may hold anything: what is no cost method is the
-  // default one.
-  p.costMethod = actions::enumValue(setting("global").value("costCaclType", nlohmann::json()),
-                                    catalog::enum_values("COST_CACL_TYPES"))
-                     .value_or(1);
+  p.refuseNegative =
+      settings::settingOption(conn, companyId, "stock", "disableZeroStockOut") == true;
+  p.costMethod = settings::settingOption(conn, companyId, "global", "costCaclType").get<int>();
   return p;
 }
 

@@ -1,23 +1,16 @@
 // The company-wide options of the settings page, by group, with the values a group that stores
-// none of them shows.
+// none of them shows. The groups, their options and their values are shared with the back end,
+// which refuses any other.
+import groups from '@catalog/setting-groups.json'
+import { COST_CACL_TYPES as COST_METHODS } from '@/utils/constant'
 
-export const SETTING_GROUPS = ['sales', 'goods', 'purchase', 'stock', 'store', 'finance', 'global']
+export const SETTING_GROUPS = Object.keys(groups)
 
-export const DEFAULTS = {
-  sales: { enableGiftZeroCost: false },
-  goods: { enableSerialNo: false, enableMultiSpec: true },
-  purchase: {},
-  stock: { disableZeroStockOut: false },
-  store: {},
-  finance: {},
-  global: { costCaclType: 1 },
-}
+export const DEFAULTS = Object.fromEntries(
+  Object.entries(groups).map(([group, options]) => [group, Object.fromEntries(Object.entries(options).map(([key, option]) => [key, option.default]))]),
+)
 
-export const COST_CACL_TYPES = [
-  { value: 1, label: '移动平均', help: '通过移动平均方法来计算商品成本' },
-  { value: 2, label: '最后进货价', help: '以商品最后一次进货价来计算商品成本' },
-  { value: 3, label: '固定成本价', help: '以商品档案里进货价来计算商品成本价' },
-]
+export const COST_CACL_TYPES = COST_METHODS.map(({ value, name, desc }) => ({ value, label: name, help: desc }))
 
 /** Each group's defaults overlaid by what it stores. */
 export function pageValues(stored) {
