@@ -423,6 +423,48 @@ TEST_F(DeliveryTest, DatesAndFeePayersOutOfTheirRangeAreRefusedAndStoreNothing) 
             f.clock.now);
 }
 
+// The address picker of the waybill forms shows a sender's contact, phone (a mobile masked) and
+// address; the phones in clear and the address's parts are for the address page's codes, and
+// the picker finds no address by its phone.
+TEST_F(DeliveryTest, AddressPickersShowMaskedPhonesAndTheAddressPageTheRest) {
+  sender();
+  f.clock.now += 1000;  // listed newest first
+  ok("deliver/address/saveAddress", {{"id", ""},
+                                     {"data",
+                                      {{"contact", "门店老王"},
+                                       {"telephone", "010-12345678"},
+                                       {"address", "中山路1号"},
+                                       {"regions", {"北京市", "北京市", "东城区"}}}}});
+  std::string pickerToken;
+  {
+    auto conn = f.db.acquire();
+    auto user = accounts::createUser(*conn, {"picker", "", "", "picker"}, f.clock.now);
+    company::addMember(*conn, {shop, user, "Picker", "", {}, {"deliver-template-create"}},
+                       f.clock.now);
+    pickerToken = f.services.sessions.issue(*conn, user).token;
+  }
+  auto listed = [&](const std::string& token, const std::string& keyword = "") {
+    return ok("deliver/address/listAddress",
+              {{"keyword", keyword}, {"pageSize", 50}, {"simple", true}, {"state", 1}}, token);
+  };
+  auto picked = listed(pickerToken)["data"];
+  ASSERT_EQ(picked.size(), 2u);
+  EXPECT_EQ(picked[0]["contact"], "门店老王");
+  EXPECT_EQ(picked[0]["telephone"], "010-12345678") << "what the picker shows without a mobile";
+  EXPECT_EQ(picked[1]["contact"], "仓库小李");
+  EXPECT_EQ(picked[1]["mobile"], "139****5678");
+  EXPECT_EQ(picked[1]["telephone"], "");
+  EXPECT_EQ(picked[1]["addressfull"], "浙江省 杭州市 余杭区 工业园3号");
+  EXPECT_FALSE(picked[1].contains("regions"));
+  EXPECT_EQ(listed(pickerToken, "5678")["total"], 0);
+  EXPECT_EQ(listed(pickerToken, "小李")["total"], 1);
+
+  auto full = listed(clerkToken)["data"];
+  EXPECT_EQ(full[1]["mobile"], "13912345678");
+  EXPECT_EQ(full[1]["regioncode"], "330110");
+  EXPECT_EQ(listed(clerkToken, "5678")["total"], 2);
+}
+
 TEST_F(DeliveryTest, EditsMergeWhatWasSentAndExpressRecordsKeepFeesInFen) {
   auto saleId = sale();
   auto record = ok("deliver/orders/saveOrders", {{"id", ""},

@@ -97,6 +97,23 @@ TEST_F(PickersTest, MemberListFindsByKeywordAndIds) {
   EXPECT_NE(call("organization/member/list", {{"ids", "x"}})["code"], 0);
 }
 
+// Every member reads the member list: it is the member pickers'. A mobile is what SMS sign-in
+// asks for; members' contact details are the member page's, the administrators'. A picker neither
+// shows them nor finds a member by them.
+TEST_F(PickersTest, MemberPickersShowNamesAndOnlyTheMemberPageContactDetails) {
+  exec("UPDATE member SET mobile = '13912345678' WHERE company_id = ? AND _id = ?",
+       {shop, ownerMid});
+  for (const auto& [token, full] : {std::pair{clerkToken, false}, {ownerToken, true}}) {
+    auto rows = ok("organization/member/list", {{"ids", {ownerMid}}}, token)["data"];
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["name"], "Owner");
+    for (const char* key : {"mobile", "telephone"})
+      EXPECT_EQ(rows[0].value(key, ""), full ? "13912345678" : "") << key << " " << full;
+    EXPECT_EQ(ok("organization/member/list", {{"keyword", "3912345"}}, token)["total"],
+              full ? 1 : 0);
+  }
+}
+
 TEST_F(PickersTest, GoodsListCarriesTheCustomersPricesAndStockOfTheWarehouse) {
   auto cola = newGoods("可乐", 1000);
   auto tea = newGoods("绿茶", 500);

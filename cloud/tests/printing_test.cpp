@@ -73,12 +73,21 @@ class PrintingTest : public ::testing::Test {
   }
 };
 
+// The print preview connects to a printer's service address and prints on its device: those
+// are for members who print (and admins); anyone else's picker shows the printer's name.
 TEST_F(PrintingTest, MembersReadPrintersOnlyAdminsChangeThem) {
   auto id = save({});
-  auto rows = ok("system/printer/listPrinter", {{"state", 1}}, clerkToken);
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0]["name"], "前台打印");
-  EXPECT_EQ(rows[0]["serverUrl"], "wss://relay");
+  for (const auto& [token, reaches] : {std::pair{clerkToken, false}, {printerToken, true}}) {
+    auto rows = ok("system/printer/listPrinter", {{"state", 1}}, token);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["name"], "前台打印");
+    EXPECT_EQ(rows[0]["type"], "cloud-trans");
+    auto one = ok("system/printer/getPrinter", {{"printerId", id}}, token);
+    for (const auto& row : {rows[0], one}) {
+      EXPECT_EQ(row.value("serverUrl", ""), reaches ? "wss://relay" : "") << reaches;
+      EXPECT_EQ(row.value("deviceId", ""), reaches ? "A1" : "") << reaches;
+    }
+  }
   EXPECT_EQ(call("system/printer/savePrinter", {{"id", id}, {"data", {{"name", "x"}}}},
                  clerkToken)["code"],
             403);
@@ -273,8 +282,10 @@ TEST_F(PrintJobTest, JobsAreStoredOnceAndListed) {
   EXPECT_EQ(call("system/printer/getPrinterTasks",
                  {{"printerId", cloud}, {"data", {{"startTime", "2027-01-15"}}}})["code"],
             "invalid-param");
-  EXPECT_EQ(ok("system/printer/getPrinterDevices", {{"printerId", box}}, clerkToken),
+  EXPECT_EQ(ok("system/printer/getPrinterDevices", {{"printerId", box}}, printerToken),
             json::parse(R"([{"name":"LK-1","port":"USB001","driver_name":"Generic"}])"));
+  EXPECT_EQ(call("system/printer/getPrinterDevices", {{"printerId", box}}, clerkToken)["code"], 403)
+      << "a device is a printer's own detail";
   EXPECT_EQ(ok("system/printer/getPrinterDevices", {{"printerId", cloud}}), json::array());
 }
 

@@ -99,21 +99,26 @@ json memberJson(const store::Row& r, const Lookup& lookup) {
   return out;
 }
 
-// What any member's picker needs: nobody else's rights or login.
+// What any member's picker shows: nobody else's contact details, rights or login. Those are for
+// the member page, the administrators'.
 json pickerJson(const store::Row& r) {
-  return {{"_id", r.text("_id")},        {"name", r.text("name")},
-          {"mobile", r.text("mobile")},  {"telephone", r.text("mobile")},
-          {"state", r.integer("state")}, {"create_time", r.integer("create_time")}};
+  return {{"_id", r.text("_id")},
+          {"name", r.text("name")},
+          {"state", r.integer("state")},
+          {"create_time", r.integer("create_time")}};
 }
 
 json listMembers(Call& call) {
   std::string where = kFrom;
   store::Params params{call.member->companyId};
-  auto keyword = actions::keywordField(call.data);
-  if (!keyword.empty()) {
-    where += " AND (m.name LIKE ? ESCAPE '\\' OR m.mobile LIKE ? ESCAPE '\\')";
+  // Pickers find members by name; only who reads mobiles finds one by its mobile.
+  const bool full = call.member->allRights();
+  if (auto keyword = actions::keywordField(call.data); !keyword.empty()) {
     auto pattern = actions::containsPattern(keyword);
-    params.insert(params.end(), {pattern, pattern});
+    where += full ? " AND (m.name LIKE ? ESCAPE '\\' OR m.mobile LIKE ? ESCAPE '\\')"
+                  : " AND m.name LIKE ? ESCAPE '\\'";
+    params.push_back(pattern);
+    if (full) params.push_back(pattern);
   }
   if (auto state = actions::integerField(call.data, "state", -1); state >= 0) {
     where += " AND m.state = ?";
@@ -143,7 +148,7 @@ json listMembers(Call& call) {
   for (const auto& r : call.conn.query(std::string("SELECT ") + kMemberColumns + where +
                                            " ORDER BY m.create_time, m._id LIMIT ? OFFSET ?",
                                        params))
-    rows.push_back(call.member->allRights() ? memberJson(r, lookup) : pickerJson(r));
+    rows.push_back(full ? memberJson(r, lookup) : pickerJson(r));
   return actions::pageAnswer(std::move(rows), total);
 }
 

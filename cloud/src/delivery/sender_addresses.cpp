@@ -55,6 +55,24 @@ Sender senderOf(const store::Row& r) {
   return {r.text("_id"), std::move(block)};
 }
 
+// A phone as the address picker shows it: a mobile's middle four digits masked.
+std::string maskedPhone(const std::string& phone) {
+  static const std::regex mobile("^[0-9]{11}$");
+  return std::regex_match(phone, mobile) ? phone.substr(0, 3) + "****" + phone.substr(7) : phone;
+}
+
+// What the address picker of the waybill forms shows: the contact, the phone masked and the
+// address. Phones in clear and the address's parts are for the address page.
+json pickerJson(const store::Row& r) {
+  auto mobile = r.text("mobile");
+  return {{"_id", r.text("_id")},
+          {"contact", r.text("contact")},
+          {"mobile", maskedPhone(mobile)},
+          {"telephone", mobile.empty() ? maskedPhone(r.text("telephone")) : ""},
+          {"addressfull", r.text("addressfull")},
+          {"state", r.integer("state")}};
+}
+
 json listAddress(Call& call) {
   std::string where = " FROM sender_address WHERE company_id = ?";
   store::Params params{call.member->companyId};
@@ -62,12 +80,14 @@ json listAddress(Call& call) {
     where += " AND state = ?";
     params.emplace_back(state);
   }
+  // The address page's codes; pickers find an address by contact or address only.
+  const bool full = call.member->holdsAny({"deliver-orders-query", "deliver-orders-create"});
   if (auto keyword = actions::keywordField(call.data); !keyword.empty()) {
     auto like = actions::containsPattern(keyword);
-    where +=
-        " AND (contact LIKE ? ESCAPE '\\' OR addressfull LIKE ? ESCAPE '\\' OR mobile LIKE ? "
-        "ESCAPE '\\' OR telephone LIKE ? ESCAPE '\\')";
-    params.insert(params.end(), {like, like, like, like});
+    where += " AND (contact LIKE ? ESCAPE '\\' OR addressfull LIKE ? ESCAPE '\\'";
+    where += full ? " OR mobile LIKE ? ESCAPE '\\' OR telephone LIKE ? ESCAPE '\\')" : ")";
+    params.insert(params.end(), {like, like});
+    if (full) params.insert(params.end(), {like, like});
   }
   auto page = actions::pagingOf(call.data);
   auto total = call.conn.queryOne("SELECT COUNT(*) AS n" + where, params)->integer("n");
@@ -76,7 +96,7 @@ json listAddress(Call& call) {
   for (const auto& r : call.conn.query(std::string("SELECT ") + kColumns + where +
                                            " ORDER BY create_time DESC, _id DESC LIMIT ? OFFSET ?",
                                        params))
-    rows.push_back(rowJson(r));
+    rows.push_back(full ? rowJson(r) : pickerJson(r));
   return actions::pageAnswer(std::move(rows), total);
 }
 

@@ -183,10 +183,23 @@ json getPrinterDevices(Call& call) {
 
 }  // namespace
 
-actions::Rule anyPrinting() {
-  return actions::anyOf({"sales-orders-print", "sales-refund-print", "purchase-orders-print",
-                         "purchase-refund-print", "receipt-orders-print", "payment-orders-print",
-                         "deliver-orders-print"});
+const std::vector<std::string>& printingCodes() {
+  static const std::vector<std::string> codes = {"sales-orders-print",    "sales-refund-print",
+                                                 "purchase-orders-print", "purchase-refund-print",
+                                                 "receipt-orders-print",  "payment-orders-print",
+                                                 "deliver-orders-print"};
+  return codes;
+}
+
+actions::Rule anyPrinting() { return actions::anyOf(printingCodes()); }
+
+const std::vector<std::string>& printerReachCodes() {
+  static const auto codes = [] {
+    auto all = printingCodes();
+    all.push_back("deliver-template-create");
+    return all;
+  }();
+  return codes;
 }
 
 void registerPrintJobActions(actions::ActionTable& table) {
@@ -194,7 +207,8 @@ void registerPrintJobActions(actions::ActionTable& table) {
   table.add("system/printer/doPrint", anyPrinting(), Tx::Write, doPrint);
   table.add("system/printer/getPrinterTasks", anyPrinting(), Tx::Read, getPrinterTasks);
   table.add("system/printer/getPrinterConfig", actions::anyMember(), Tx::Read, getPrinterConfig);
-  table.add("system/printer/getPrinterDevices", actions::anyMember(), Tx::Read, getPrinterDevices);
+  table.add("system/printer/getPrinterDevices", actions::anyOf(printerReachCodes()), Tx::Read,
+            getPrinterDevices);
 }
 
 }  // namespace pelor::printing

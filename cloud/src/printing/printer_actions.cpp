@@ -1,10 +1,11 @@
-// system/printer/* printer records: a company's configured printers. Every member reads them (the
-// print preview picks one); admins add, change and remove them. A device key or verification code
-// is a secret between the back end and the printer's vendor: it is stored, never answered, and an
-// edit that leaves the key empty keeps the stored one. A Cainiao cloud printer is bound to the
-// company by the code it printed (getPrinterVerifyCode), checked when its device is first saved;
-// the code itself is never stored. The two built-in printers ("default", "cainiao-default") live
-// in the page and are never stored.
+// system/printer/* printer records: a company's configured printers. Every member reads their
+// names; their service addresses and devices only who reaches printers (printerReachCodes), since
+// the print preview connects with them; admins add, change and remove them. A device key or
+// verification code is a secret between the back end and the printer's vendor: it is stored, never
+// answered, and an edit that leaves the key empty keeps the stored one. A Cainiao cloud printer is
+// bound to the company by the code it printed (getPrinterVerifyCode), checked when its device is
+// first saved; the code itself is never stored. The two built-in printers ("default",
+// "cainiao-default") live in the page and are never stored.
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -51,17 +52,20 @@ bool isSocketAddress(const std::string& url) {
                       [](unsigned char c) { return c <= 0x20 || c == 0x7f || c == '\\'; });
 }
 
-json rowJson(const store::Row& r, bool withDetail) {
-  auto doc = actions::docOf(r.text("doc"));
+bool reachesPrinters(const Call& call) { return call.member->holdsAny(printerReachCodes()); }
+
+json rowJson(const store::Row& r, bool reaches, bool withDetail) {
   json out = {{"_id", r.text("_id")},
               {"name", r.text("name")},
               {"type", r.text("type")},
-              {"state", r.integer("state")},
-              {"remark", doc.value("remark", json("")).is_string() ? doc["remark"] : json("")},
+              {"state", r.integer("state")}};
+  if (!reaches) return out;
+  auto doc = actions::docOf(r.text("doc"));
+  out.update({{"remark", doc.value("remark", json("")).is_string() ? doc["remark"] : json("")},
               {"serverUrl", r.text("server_url")},
               {"deviceId", r.text("device_id")},
               {"create_time", r.integer("create_time")},
-              {"update_time", r.integer("update_time")}};
+              {"update_time", r.integer("update_time")}});
   if (withDetail) out["detail"] = doc.contains("detail") ? doc["detail"] : json::object();
   return out;
 }
@@ -74,7 +78,9 @@ std::optional<store::Row> find(Call& call, const std::string& id) {
 
 json listPrinter(Call& call) {
   RecordList list{
-      "printer", kColumns, "", {}, [](const store::Row& r) { return rowJson(r, false); }};
+      "printer", kColumns, "", {}, [reaches = reachesPrinters(call)](const store::Row& r) {
+        return rowJson(r, reaches, false);
+      }};
   if (auto state = actions::integerField(call.data, "state", -1); state >= 0) {
     list.conditions = " AND state = ?";
     list.params.emplace_back(state);
@@ -86,7 +92,8 @@ json getPrinter(Call& call) {
   auto row = find(call, actions::textField(call.data, "printerId"));
   if (!row) throw err::refused("打印机不存在");
   auto options = call.data.is_object() ? call.data.value("data", json::object()) : json::object();
-  return rowJson(*row, options.is_object() && actions::flagField(options, "detail"));
+  return rowJson(*row, reachesPrinters(call),
+                 options.is_object() && actions::flagField(options, "detail"));
 }
 
 // The writable fields of a printer, checked; `stored` is the record an edit changes.

@@ -14,8 +14,13 @@ void registerPrinterActions(actions::ActionTable& table, CodePrinter printCode);
 void registerPrintJobActions(actions::ActionTable& table);
 void registerTemplateActions(actions::ActionTable& table);
 
-// Members who may print some kind of document: they send cloud print jobs and set a template's
-// option values from the print preview.
+// The codes of printing some kind of document. Who holds one sends cloud print jobs and sets a
+// template's option values from the print preview.
+const std::vector<std::string>& printingCodes();
 actions::Rule anyPrinting();
+// The codes of who reaches printers: a printer's service address and devices are what the page
+// connects and prints with, for those who print or set a waybill template's printer (and the
+// administrators, whose page sets printers up). Anyone else's picker shows names.
+const std::vector<std::string>& printerReachCodes();
 
 }  // namespace pelor::printing
