@@ -435,14 +435,7 @@ TEST_F(DeliveryTest, AddressPickersShowMaskedPhonesAndTheAddressPageTheRest) {
                                        {"telephone", "010-12345678"},
                                        {"address", "中山路1号"},
                                        {"regions", {"北京市", "北京市", "东城区"}}}}});
-  std::string pickerToken;
-  {
-    auto conn = f.db.acquire();
-    auto user = accounts::createUser(*conn, {"picker", "", "", "picker"}, f.clock.now);
-    company::addMember(*conn, {shop, user, "Picker", "", {}, {"deliver-template-create"}},
-                       f.clock.now);
-    pickerToken = f.services.sessions.issue(*conn, user).token;
-  }
+  auto pickerToken = f.memberToken(shop, "picker", {"deliver-template-create"});
   auto listed = [&](const std::string& token, const std::string& keyword = "") {
     return ok("deliver/address/listAddress",
               {{"keyword", keyword}, {"pageSize", 50}, {"simple", true}, {"state", 1}}, token);

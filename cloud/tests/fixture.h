@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "accounts/user_store.h"
 #include "app/schema.h"
+#include "company/company_store.h"
 #include "core/crypto.h"
 #include "sales_facts_check.h"
 #include "services/services.h"
@@ -116,6 +118,14 @@ struct Fixture {
       [this](const std::string&, const std::string&, const std::string& code) { lastSms = code; },
       std::nullopt, dir.path / "files"};
   Fixture() { store::migrate(db, schemaSteps()); }
+  // A new user, a member of `company` holding `codes`, signed in: the token.
+  std::string memberToken(const std::string& company, const std::string& name,
+                          std::vector<std::string> codes) {
+    auto conn = db.acquire();
+    auto user = accounts::createUser(*conn, {name, "", "", name}, clock.now);
+    company::addMember(*conn, {company, user, name, "", {}, std::move(codes)}, clock.now);
+    return services.sessions.issue(*conn, user).token;
+  }
   // Every scenario ends with the report's running totals checked against the documents.
   ~Fixture() {
     try {

@@ -474,14 +474,7 @@ TEST_F(SettlementTest, ThePrintViewShowsThePartysArrearsBeforeAndAfterTheDocumen
   EXPECT_EQ(view["orders"]["orders_list"].size(), 1u);
   EXPECT_EQ(view["themeSet"], json::object());
 
-  std::string printerToken;
-  {
-    auto conn = f.db.acquire();
-    auto printer = accounts::createUser(*conn, {"printer", "", "", "printer"}, f.clock.now);
-    company::addMember(*conn, {shop, printer, "Printer", "", {}, {"receipt-orders-print"}},
-                       f.clock.now);
-    printerToken = f.services.sessions.issue(*conn, printer).token;
-  }
+  auto printerToken = f.memberToken(shop, "printer", {"receipt-orders-print"});
   EXPECT_EQ(call("finance/receipt/getOrdersView", {{"ordersId", cash}}, cashierToken)["code"], 403)
       << "printing needs its own right";
   EXPECT_EQ(call("finance/receipt/getOrdersView", {{"ordersId", cash}}, printerToken)["message"],
