@@ -435,7 +435,7 @@ TEST_F(DeliveryTest, AddressPickersShowMaskedPhonesAndTheAddressPageTheRest) {
                                        {"telephone", "010-12345678"},
                                        {"address", "中山路1号"},
                                        {"regions", {"北京市", "北京市", "东城区"}}}}});
-  auto pickerToken = f.memberToken(shop, "picker", {"deliver-template-create"});
+  auto pickerToken = f.memberToken(shop, "picker", "Picker", {"deliver-template-create"});
   auto listed = [&](const std::string& token, const std::string& keyword = "") {
     return ok("deliver/address/listAddress",
               {{"keyword", keyword}, {"pageSize", 50}, {"simple", true}, {"state", 1}}, token);

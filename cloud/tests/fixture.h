@@ -118,12 +118,15 @@ struct Fixture {
       [this](const std::string&, const std::string&, const std::string& code) { lastSms = code; },
       std::nullopt, dir.path / "files"};
   Fixture() { store::migrate(db, schemaSteps()); }
-  // A new user, a member of `company` holding `codes`, signed in: the token.
-  std::string memberToken(const std::string& company, const std::string& name,
-                          std::vector<std::string> codes) {
+  // A member of `company` named `name` holding `rights`, signed in as `login`: its token, and
+  // its member id in `mid` when asked.
+  std::string memberToken(const std::string& company, const std::string& login,
+                          const std::string& name, const std::vector<std::string>& rights,
+                          std::string* mid = nullptr) {
     auto conn = db.acquire();
-    auto user = accounts::createUser(*conn, {name, "", "", name}, clock.now);
-    company::addMember(*conn, {company, user, name, "", {}, std::move(codes)}, clock.now);
+    auto user = accounts::createUser(*conn, {login, "", "", name}, clock.now);
+    auto memberId = company::addMember(*conn, {company, user, name, "", {}, rights}, clock.now);
+    if (mid) *mid = memberId;
     return services.sessions.issue(*conn, user).token;
   }
   // Every scenario ends with the report's running totals checked against the documents.

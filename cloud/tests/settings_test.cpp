@@ -5,13 +5,9 @@
 
 #include <limits>
 
-#include "accounts/user_store.h"
-#include "actions/dispatcher.h"
-#include "app/tables.h"
-#include "area_calls.h"
 #include "catalog/catalog.h"
-#include "company/company_store.h"
-#include "fixture.h"
+#include "settings/settings_actions.h"
+#include "shop_suite.h"
 #include "stock/ledger.h"
 
 using namespace pelor;
@@ -19,27 +15,18 @@ using nlohmann::json;
 
 namespace {
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public fixture::ShopSuite {
  protected:
-  fixture::Fixture f;
-  transport::Tables tables = buildTables();
-  actions::Dispatcher dispatcher{f.db, f.services};
-  std::string shop, ownerToken;
-  fixture::AreaCalls area{dispatcher, tables.functions["pelor-app"], shop, ownerToken};
-
   void SetUp() override {
-    auto conn = f.db.acquire();
-    auto owner = accounts::createUser(*conn, {"owner", "", "", "owner"}, f.clock.now);
-    shop = company::createCompany(*conn, "Shop", owner, f.clock.now);
-    company::addMember(*conn, {shop, owner, "Owner", "", {}, {}}, f.clock.now);
-    ownerToken = f.services.sessions.issue(*conn, owner).token;
+    settings::registerSettingsActions(table, {});
+    openShop();
   }
 
   json save(const std::string& group, const json& data) {
-    return area.call("system/setting/saveSettingData", {{"name", group}, {"data", data}});
+    return call("system/setting/saveSettingData", {{"name", group}, {"data", data}});
   }
   json shown(const std::string& group) {
-    return area.ok("system/setting/getSettings", {{"names", {group}}})[0]["data"];
+    return ok("system/setting/getSettings", {{"names", {group}}})[0]["data"];
   }
   // Stores a group as it is, as saves did before they were checked.
   void storeRaw(const std::string& group, const json& data) {

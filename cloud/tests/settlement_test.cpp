@@ -474,7 +474,7 @@ TEST_F(SettlementTest, ThePrintViewShowsThePartysArrearsBeforeAndAfterTheDocumen
   EXPECT_EQ(view["orders"]["orders_list"].size(), 1u);
   EXPECT_EQ(view["themeSet"], json::object());
 
-  auto printerToken = f.memberToken(shop, "printer", {"receipt-orders-print"});
+  auto printerToken = f.memberToken(shop, "printer", "Printer", {"receipt-orders-print"});
   EXPECT_EQ(call("finance/receipt/getOrdersView", {{"ordersId", cash}}, cashierToken)["code"], 403)
       << "printing needs its own right";
   EXPECT_EQ(call("finance/receipt/getOrdersView", {{"ordersId", cash}}, printerToken)["message"],

@@ -38,11 +38,7 @@ class ShopSuite : public ::testing::Test {
   // member id in `mid` when asked.
   std::string member(const std::string& login, const std::string& name,
                      const std::vector<std::string>& rights, std::string* mid = nullptr) {
-    auto conn = f.db.acquire();
-    auto user = accounts::createUser(*conn, {login, "", "", name}, f.clock.now);
-    auto memberId = company::addMember(*conn, {shop, user, name, "", {}, rights}, f.clock.now);
-    if (mid) *mid = memberId;
-    return f.services.sessions.issue(*conn, user).token;
+    return f.memberToken(shop, login, name, rights, mid);
   }
 
   nlohmann::json call(const std::string& action, const nlohmann::json& data,
