@@ -5,18 +5,52 @@
 #include <fstream>
 #include <thread>
 
+#include "app/schema.h"
 #include "core/errors.h"
 #include "files/file_storage.h"
 #include "files/handoff_links.h"
 #include "files/storage_quota.h"
 #include "files/upload_policy.h"
 #include "fixture.h"
+#include "goods/goods_actions.h"
+#include "shop_suite.h"
 
 using namespace std::chrono_literals;
 
+using nlohmann::json;
 using pelor::files::FileStorage;
 namespace files = pelor::files;
 namespace fixture = pelor::fixture;
+
+namespace {
+
+// The disk's times are the system clock's.
+int64_t systemNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// What the records count for an owner, and what its rows and the disk hold.
+struct Use {
+  int64_t counted, recorded, onDisk;
+  bool operator==(const Use&) const = default;
+};
+
+Use useOf(pelor::store::Database& db, const FileStorage& storage, const std::string& owner) {
+  auto conn = db.acquire();
+  auto counted = conn->queryOne("SELECT bytes FROM storage_use WHERE owner_id = ?", {owner});
+  int64_t recorded = 0, onDisk = 0;
+  for (const auto& row :
+       conn->query("SELECT path, bytes FROM stored_file WHERE owner_id = ?", {owner})) {
+    recorded += row.integer("bytes");
+    if (auto path = storage.locate(row.text("path")))
+      onDisk += static_cast<int64_t>(std::filesystem::file_size(*path));
+  }
+  return {counted ? counted->integer("bytes") : 0, recorded, onDisk};
+}
+
+}  // namespace
 
 TEST(FileStorage, PathsNeverLeaveTheFolder) {
   struct Case {
@@ -170,23 +204,7 @@ class StorageQuotaTest : public ::testing::Test {
       return e.code() + ": " + e.what();
     }
   }
-  // What the records count for `owner`, and what its rows and the disk hold.
-  struct Use {
-    int64_t counted, recorded, onDisk;
-    bool operator==(const Use&) const = default;
-  };
-  Use use(const std::string& owner = "c1") {
-    auto conn = f.db.acquire();
-    auto counted = conn->queryOne("SELECT bytes FROM storage_use WHERE owner_id = ?", {owner});
-    int64_t recorded = 0, onDisk = 0;
-    for (const auto& row :
-         conn->query("SELECT path, bytes FROM stored_file WHERE owner_id = ?", {owner})) {
-      recorded += row.integer("bytes");
-      if (auto path = f.services.files.locate(row.text("path")))
-        onDisk += static_cast<int64_t>(std::filesystem::file_size(*path));
-    }
-    return {counted ? counted->integer("bytes") : 0, recorded, onDisk};
-  }
+  Use use(const std::string& owner = "c1") { return useOf(f.db, f.services.files, owner); }
   std::size_t filesUnder(const std::string& folder) {
     return f.services.files.list(folder, 1000, 1000).size();
   }
@@ -239,10 +257,8 @@ TEST_F(StorageQuotaTest, UploadsAtOnceNeverPassTheQuotaTogether) {
 }
 
 TEST_F(StorageQuotaTest, TemporaryFilesGoAfterADayAndGiveTheirBytesBack) {
-  // The disk's times are the system clock's.
-  f.clock.now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::system_clock::now().time_since_epoch())
-                    .count();
+  // A minute back: a file's time on the disk may lag the system clock by a tick.
+  f.clock.now = systemNowMs() - 60'000;
   auto kept = store("cloud-file/u1/avatar/a.png", 100, "u1");
   auto handedOff = store("temp-print-file/202612/1-abcd.pdf", 100, "u1");
   f.clock.now += 12 * 3600'000LL;
@@ -267,4 +283,104 @@ TEST_F(StorageQuotaTest, TemporaryFilesGoAfterADayAndGiveTheirBytesBack) {
   EXPECT_EQ(sweep(), 1u);
   EXPECT_TRUE(f.services.files.locate(kept));
   EXPECT_EQ(use("u1"), (Use{100 * kKiB, 100 * kKiB, 100 * kKiB}));
+}
+
+// Spreadsheet exports were kept forever and counted for no one, so a member who may export could
+// fill the disk by exporting again and again: they count toward their company's quota, and go a
+// day later with their bytes given back.
+class ExportStorageTest : public fixture::ShopSuite {
+ protected:
+  void SetUp() override {
+    f.clock.now = systemNowMs() - 60'000;
+    pelor::goods::registerGoodsActions(table);
+    openShop();
+  }
+  // The stored path of a new export.
+  std::string exportGoods() {
+    auto url = ok("goods/index/exportGoods", {{"keyword", ""}})["fileUrl"].get<std::string>();
+    return url.substr(url.find("/file/") + 6);
+  }
+  int64_t bytesOf(const std::string& stored) {
+    auto path = f.services.files.locate(stored);
+    return path ? static_cast<int64_t>(std::filesystem::file_size(*path)) : 0;
+  }
+  std::size_t sweep() {
+    auto conn = f.db.acquire();
+    return f.services.storage.sweep(*conn, f.services.files);
+  }
+};
+
+TEST_F(ExportStorageTest, AnExportCountsForItsCompanyUntilTheSweepTakesItADayLater) {
+  auto first = exportGoods();
+  f.clock.now += 12 * 3600'000LL;
+  auto second = exportGoods();
+  auto one = bytesOf(first), other = bytesOf(second);
+  ASSERT_GT(one, 0);
+  ASSERT_GT(other, 0);
+  EXPECT_EQ(useOf(f.db, f.services.files, shop), (Use{one + other, one + other, one + other}));
+
+  f.clock.now += 12 * 3600'000LL;
+  EXPECT_EQ(sweep(), 1u);
+  EXPECT_FALSE(f.services.files.locate(first));
+  EXPECT_TRUE(f.services.files.locate(second));
+  EXPECT_EQ(useOf(f.db, f.services.files, shop), (Use{other, other, other}));
+  f.clock.now += 12 * 3600'000LL;
+  EXPECT_EQ(sweep(), 1u);
+  EXPECT_EQ(useOf(f.db, f.services.files, shop), (Use{0, 0, 0}));
+}
+
+// Files stored before uploads were counted counted for no one, so a company that had filled its
+// storage before the upgrade could go on filling it. The first start after the upgrade counts
+// each file whose folder names its owner, once, beside those counted since.
+TEST(StorageCensus, AnUpgradedFolderCountsItsFilesOnceForTheOwnersTheirFoldersName) {
+  fixture::TempDir dir;
+  fixture::TestStore where{dir.path};
+  auto db = where.open();
+  pelor::store::migrate(*db, pelor::schemaSteps(), 38);  // the version that began counting
+  fixture::FakeClock clock;
+  clock.now = systemNowMs() - 60'000;
+  FileStorage storage(dir.path / "files");
+  files::StorageQuota quota(clock, {});
+  struct Earlier {
+    std::string cloudPath;
+    std::size_t bytes;
+    std::chrono::hours age;
+  } earlier[] = {
+      {"cloud-file/c1/goods/a.png", 300, 0h},
+      {"cloud-file/c1/logo/b.png", 200, 0h},
+      {"cloud-file/u1/avatar/a.png", 50, 0h},
+      {"avatar/u1/b.png", 70, 0h},
+      {"export/c1/goods-1.xlsx", 400, 0h},
+      {"export/c2/goods-1.xlsx", 100, 48h},      // its day is over
+      {"temp-cloud-file/202612/1.pdf", 80, 0h},  // whose it is nothing says: it goes by its age
+      {"cloud-file/c1/a.png", 90, 0h},           // where no upload could have put it
+  };
+  for (const auto& file : earlier) {
+    auto stored = storage.save(file.cloudPath, std::string(file.bytes, 'x'));
+    ASSERT_TRUE(stored) << file.cloudPath;
+    std::filesystem::last_write_time(*storage.locate(*stored),
+                                     std::filesystem::file_time_type::clock::now() - file.age);
+  }
+  auto conn = db->acquire();
+  ASSERT_TRUE(
+      quota.store(*conn, storage, "c1", "cloud-file/c1/goods/c.png", std::string(500, 'x')));
+  pelor::store::migrate(*db, pelor::schemaSteps());
+  auto uses = [&] {
+    std::vector<Use> out;
+    for (const char* owner : {"c1", "u1", "c2"}) out.push_back(useOf(*db, storage, owner));
+    return out;
+  };
+  const std::vector<Use> counted = {{1400, 1400, 1400}, {120, 120, 120}, {100, 100, 100}};
+
+  EXPECT_EQ(quota.countEarlierFiles(*conn, storage), 6u);
+  EXPECT_EQ(uses(), counted);
+  EXPECT_EQ(quota.countEarlierFiles(*conn, storage), 0u);  // once
+  // A start stopped halfway counts again, and no file twice.
+  conn->execute("INSERT INTO storage_census (due) VALUES (1)");
+  EXPECT_EQ(quota.countEarlierFiles(*conn, storage), 0u);
+  EXPECT_EQ(uses(), counted);
+  EXPECT_EQ(conn->queryOne("SELECT COUNT(*) AS n FROM stored_file")->integer("n"), 7);
+
+  EXPECT_EQ(quota.sweep(*conn, storage), 1u);
+  EXPECT_EQ(useOf(*db, storage, "c2"), (Use{0, 0, 0}));
 }

@@ -547,6 +547,27 @@ TEST_F(CloudHttpStorage, UploadsPastTheQuotaOrTheRateAreRefusedAndNotStored) {
   EXPECT_EQ(stored, 1u);
 }
 
+// A member who may export could repeat a large export until the disk was full: exports now
+// count toward the company's quota, and every export refuses as an upload does once it is full.
+TEST_F(CloudHttpStorage, ExportsPastTheQuotaAreRefusedAndNotStored) {
+  auto a = registerCompany("13900000025", "酉公司");
+  httplib::MultipartFormDataItems items = {
+      {"cloudPath", "cloud-file/" + a.companyId + "/goods/big.png", "", ""},
+      {"file", std::string(2 * 1024 * 1024 - 1024, 'x'), "big.png", "image/png"}};
+  ASSERT_EQ(client.Post("/file", {{"token", a.token}}, items)->status, 200);
+  for (const char* action : {"goods/index/exportGoods", "stock/goods/exportGoods",
+                             "store/index/exportStore", "sales/orders/exportOrders",
+                             "purchase/refund/exportOrders", "finance/receipt/exportOrders"}) {
+    auto answer = fn(action, {{"keyword", ""}}, a.token, a.companyId);
+    EXPECT_EQ(answer["code"], "storage-quota-exceeded") << action;
+    EXPECT_EQ(answer["message"], "存储空间不足: 已用 2.0 MB, 上限 2.0 MB") << action;
+  }
+  EXPECT_FALSE(std::filesystem::exists(server->dataDir / "files" / "export" / a.companyId));
+  auto use = server->db()->acquire()->queryOne("SELECT bytes FROM storage_use WHERE owner_id = ?",
+                                               {a.companyId});
+  EXPECT_EQ(use->integer("bytes"), 2 * 1024 * 1024 - 1024);
+}
+
 // A document PDF handed to the courier print component is fetched without a token, so its
 // address carries a signature that opens that one file for a day; nothing else opens it.
 TEST_F(CloudHttp, PrintHandOffFilesOpenOnlyByTheirSignedAddress) {

@@ -76,6 +76,9 @@ struct Call {
   bool dataShared = false;
   // What the action's Prepare step answered (empty when it has none).
   std::any prepared;
+  // Work of its own transactions that follows the handler's, once that has committed (an export
+  // stored and counted toward the company's quota); what it throws is the call's answer.
+  std::function<void()> afterCommit;
 
   const std::string& userId() const { return session->userId; }
   std::string deviceId() const;

@@ -125,10 +125,23 @@ std::vector<int64_t> Dispatcher::queueKeys(const ActionSpec& spec, const Envelop
 
 Dispatcher::Outcome Dispatcher::attemptOnce(const ActionSpec& spec, const Envelope& env,
                                             store::Connection& conn) {
-  Call call{env.data,     env.clientInfo,    env.companyId, env.token,
-            env.baseUrl,  env.clientAddress, env.action,    env.idempotencyKey,
-            std::nullopt, std::nullopt,      conn,          services_,
-            false,        nullptr,           false,         {}};
+  Call call{env.data,
+            env.clientInfo,
+            env.companyId,
+            env.token,
+            env.baseUrl,
+            env.clientAddress,
+            env.action,
+            env.idempotencyKey,
+            std::nullopt,
+            std::nullopt,
+            conn,
+            services_,
+            false,
+            nullptr,
+            false,
+            {},
+            {}};
   auto mode =
       spec.tx == Tx::Write ? store::Connection::TxMode::Write : store::Connection::TxMode::Read;
   Outcome outcome;
@@ -167,6 +180,7 @@ Dispatcher::Outcome Dispatcher::attemptOnce(const ActionSpec& spec, const Envelo
       throw;
     }
   }
+  if (call.afterCommit) call.afterCommit();
   outcome.dataText = std::move(call.dataText);
   outcome.dataShared = call.dataShared;
   if (call.session && spec.rule.access != Access::Public &&

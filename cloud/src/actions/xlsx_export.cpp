@@ -6,6 +6,7 @@
 
 #include "core/crypto.h"
 #include "files/file_storage.h"
+#include "files/storage_quota.h"
 #include "services/services.h"
 
 namespace pelor::actions {
@@ -32,12 +33,18 @@ nlohmann::json XlsxExport::finish(Call& call, const std::string& stem,
   std::stringstream bytes;
   bytes << in.rdbuf();
   const auto& company = call.member->companyId;
-  auto path = call.services.files.save("export/" + company + "/" + stem + "-" +
-                                           std::to_string(call.services.clock.nowMs()) + "-" +
-                                           crypto::randomHex(8) + ".xlsx",
-                                       bytes.str());
-  if (!path) throw std::runtime_error("cannot store export");
-  return {{"fileUrl", call.baseUrl + "/file/" + files::FileStorage::urlPath(*path)},
+  auto stored =
+      files::FileStorage::plan(std::string(files::kExportFolder) + "/" + company + "/" + stem +
+                               "-" + std::to_string(call.services.clock.nowMs()) + ".xlsx");
+  if (!stored) throw std::runtime_error("cannot store export");
+  // Counted toward the company's quota in a write of its own, once the call's reads are done:
+  // past the quota the call is refused and nothing is stored.
+  call.afterCommit = [&call, company, stored = *stored, content = bytes.str()] {
+    if (!call.services.storage.storeAt(call.conn, call.services.files, company, stored, content,
+                                       files::Writer::Action))
+      throw std::runtime_error("cannot store export");
+  };
+  return {{"fileUrl", call.baseUrl + "/file/" + files::FileStorage::urlPath(*stored)},
           {"fileName", fileName}};
 }
 

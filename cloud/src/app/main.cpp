@@ -72,6 +72,9 @@ int serve(const pelor::Options& options) {
   pelor::store::migrate(db, pelor::schemaSteps());
   pelor::Services services(clock, options.hashCost, pelor::accounts::logSmsSender(),
                            options.smsTestCode, options.dataDir / "files", options.storage);
+  if (auto counted = services.storage.countEarlierFiles(*db.acquire(), services.files))
+    std::clog << "pelor-cloud counted " << counted << " files stored before storage was counted"
+              << std::endl;
   services.courier = courierPlatform(options);
   pelor::admin::registerAdminScenes(services.scenes);
   if (options.demo) pelor::seedDemo(db, services.hasher, clock, options.demoPassword);

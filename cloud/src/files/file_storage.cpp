@@ -151,19 +151,16 @@ std::string FileStorage::urlPath(const std::string& relative) {
   return out;
 }
 
-std::vector<StoredFile> FileStorage::list(const std::string& folderCloudPath, std::size_t limit,
-                                          std::size_t scanLimit) const {
-  std::vector<StoredFile> out;
+void FileStorage::visit(const std::string& folderCloudPath,
+                        const std::function<bool(const StoredFile&)>& each) const {
   auto relative = safePath(folderCloudPath);
-  if (!relative) return out;
+  if (!relative) return;
   std::error_code ec;
   fs::recursive_directory_iterator it(root_ / *relative,
                                       fs::directory_options::skip_permission_denied, ec);
-  for (std::size_t seen = 0; !ec && it != fs::recursive_directory_iterator() && seen < scanLimit;
-       it.increment(ec)) {
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     const auto& entry = *it;
     if (entry.is_symlink(ec) || !entry.is_regular_file(ec)) continue;
-    ++seen;
     auto bytes = entry.file_size(ec);
     auto modified = entry.last_write_time(ec);
     if (ec) {
@@ -173,8 +170,17 @@ std::vector<StoredFile> FileStorage::list(const std::string& folderCloudPath, st
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::file_clock::to_sys(modified).time_since_epoch())
                   .count();
-    out.push_back({fs::relative(entry.path(), root_).generic_string(), bytes, ms});
+    if (!each({fs::relative(entry.path(), root_).generic_string(), bytes, ms})) return;
   }
+}
+
+std::vector<StoredFile> FileStorage::list(const std::string& folderCloudPath, std::size_t limit,
+                                          std::size_t scanLimit) const {
+  std::vector<StoredFile> out;
+  visit(folderCloudPath, [&](const StoredFile& file) {
+    out.push_back(file);
+    return out.size() < scanLimit;
+  });
   std::sort(out.begin(), out.end(), [](const StoredFile& a, const StoredFile& b) {
     return a.modifiedMs != b.modifiedMs ? a.modifiedMs > b.modifiedMs : a.path < b.path;
   });

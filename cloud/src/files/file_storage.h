@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ class FileStorage {
   // of the first `scanLimit` found; nothing when the folder is unsafe or missing.
   std::vector<StoredFile> list(const std::string& folderCloudPath, std::size_t limit,
                                std::size_t scanLimit) const;
+  // Hands each file below a folder (at any depth, links not followed) to `each`, in the order
+  // the disk gives them, while it answers true; nothing when the folder is unsafe or missing.
+  void visit(const std::string& folderCloudPath,
+             const std::function<bool(const StoredFile&)>& each) const;
   // Removes the files below a folder last written before `cutoffMs`; answers how many.
   std::size_t removeOlderThan(const std::string& folderCloudPath, int64_t cutoffMs) const;
   static std::string contentType(const std::string& path);

@@ -1,4 +1,4 @@
-// What uploads take of the disk: one row per uploaded file and one per owner (a company, or an
+// What stored files take of the disk: one row per file and one per owner (a company, or an
 // account for its own and hand-off files), whose `bytes` is the sum of its files' rows.
 #include "files/files_schema.h"
 
@@ -23,6 +23,12 @@ CREATE TABLE stored_file (
   expires BIGINT
 );
 CREATE INDEX stored_file_expires ON stored_file(expires);
+)SQL")}},
+          // A row here: the files stored before uploads were counted are still to be counted,
+          // by the start-up (StorageQuota::countEarlierFiles), which then empties the table.
+          {39, {store::Sql::both(R"SQL(
+CREATE TABLE storage_census (due BIGINT NOT NULL);
+INSERT INTO storage_census (due) VALUES (1);
 )SQL")}}};
 }
 

@@ -1,10 +1,12 @@
 #pragma once
-// What each owner's uploads may take of the disk, and how fast: a file is counted for the
-// company whose folder holds it, or for the account that uploaded it (its avatars and hand-off
-// files). An upload is counted and recorded before a byte of it is written, and given back when
-// it cannot be stored, so a refused upload leaves neither a file nor counted bytes, and
-// uploads at once never pass the quota together. Files of the temporary folders are recorded
-// with an expiry a day on; the housekeeping removes them then and gives their bytes back.
+// What each owner's files may take of the disk, and how fast uploads may come: a file is
+// counted for the company whose folder holds it, or for the account that uploaded it (its
+// avatars and hand-off files). A file is counted and recorded before a byte of it is written,
+// and given back when it cannot be stored, so a refused file leaves neither a file nor counted
+// bytes, and files stored at once never pass the quota together. Files of the temporary folders
+// are recorded with an expiry a day on; the housekeeping removes them then and gives their
+// bytes back. Spreadsheet exports count toward their company's quota like uploads, but not its
+// upload rate: the server writes them from the company's own records.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -18,10 +20,16 @@
 
 namespace pelor::files {
 
-// Folders of files handed to a program for the moment (a document's PDF for the print
-// component): they live a day.
-inline constexpr std::array<std::string_view, 2> kTemporaryFolders = {"temp-cloud-file",
-                                                                      HandoffLinks::kFolder};
+// Where exports are kept for the page, which fetches one as soon as its action answers.
+inline constexpr std::string_view kExportFolder = "export";
+// Folders of files handed to a program or the page for the moment (a document's PDF for the
+// print component, an export): they live a day.
+inline constexpr std::array<std::string_view, 3> kTemporaryFolders = {
+    "temp-cloud-file", HandoffLinks::kFolder, kExportFolder};
+
+// Who writes a file: a client's upload, held to the upload rate and refused as a request is
+// (HTTP 403), or an action of the server's own (an export), refused as a call is.
+enum class Writer { Upload, Action };
 
 struct StorageLimits {
   static constexpr std::uint64_t kMiB = 1024 * 1024;
@@ -35,20 +43,30 @@ class StorageQuota {
  public:
   StorageQuota(const Clock& clock, StorageLimits limits) : clock_(clock), limits_(limits) {}
 
-  // Stores `content` under `cloudPath` for `owner`: the stored relative path, or empty when the
-  // path cannot be used. Throws a PlatformError (403) past the owner's quota or upload rate.
+  // Stores an upload's `content` under `cloudPath` for `owner`: the stored relative path, or
+  // empty when the path cannot be used. Throws a PlatformError (403) past the owner's quota or
+  // upload rate.
   std::optional<std::string> store(store::Connection& conn, const FileStorage& files,
                                    const std::string& owner, const std::string& cloudPath,
                                    const std::string& content) const;
+  // The same under `stored`, a path FileStorage::plan gave: false when it cannot be used.
+  // Throws past the owner's quota, and its rate for an upload: a PlatformError (403) for an
+  // upload, a BizError for an action.
+  bool storeAt(store::Connection& conn, const FileStorage& files, const std::string& owner,
+               const std::string& stored, const std::string& content, Writer writer) const;
   // Removes the temporary files past their day and gives their bytes back; answers how many.
   std::size_t sweep(store::Connection& conn, const FileStorage& files) const;
+  // Counts, once after the upgrade that began counting, the files stored before: each for the
+  // owner its folder names (see folderOwner). The upload folders for the moment name no
+  // uploader: their files go by their age instead. Answers how many it counted.
+  std::size_t countEarlierFiles(store::Connection& conn, const FileStorage& files) const;
 
  private:
   void take(store::Connection& conn, const std::string& owner, const std::string& stored,
-            std::uint64_t bytes) const;
-  // Forgets a stored file's record and its bytes; with `undone` (it was never stored) the
-  // owner may upload as much again at once.
-  void release(store::Connection& conn, const std::string& stored, bool undone) const;
+            std::uint64_t bytes, Writer writer) const;
+  // Forgets a stored file's record and its bytes; with `returnAllowance` (an upload that was
+  // never stored) the owner may upload as much again at once.
+  void release(store::Connection& conn, const std::string& stored, bool returnAllowance) const;
 
   const Clock& clock_;
   const StorageLimits limits_;

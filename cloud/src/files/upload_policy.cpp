@@ -53,10 +53,21 @@ UploadVerdict uploadVerdict(store::Connection& conn, const std::string& userId,
   return verdict(activeMember(conn, userId, parts[1]));
 }
 
+std::optional<std::string> folderOwner(const std::string& stored) {
+  auto relative = FileStorage::safePath(stored);
+  if (!relative) return std::nullopt;
+  auto parts = segmentsOf(*relative);
+  const auto& top = parts[0];
+  if ((top == "cloud-file" && parts.size() >= 4) ||
+      ((top == "avatar" || top == "export") && parts.size() >= 3))
+    return parts[1];
+  return std::nullopt;
+}
+
+// An allowed upload's avatar folder is the uploader's own, so only the temporary folders fall
+// to the uploader.
 std::string storageOwner(const std::string& userId, const std::string& cloudPath) {
-  auto relative = FileStorage::safePath(cloudPath);
-  auto parts = segmentsOf(relative.value_or(""));
-  return parts.size() >= 4 && parts[0] == "cloud-file" ? parts[1] : userId;
+  return folderOwner(cloudPath).value_or(userId);
 }
 
 }  // namespace pelor::files

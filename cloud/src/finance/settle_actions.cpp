@@ -3,21 +3,16 @@
 // state is checked here whatever the page offers; the effects are the engine's.
 #include "finance/settle_actions.h"
 
-#include <xlsxwriter.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <ctime>
 
 #include "actions/idempotency.h"
 #include "actions/params.h"
 #include "actions/records.h"
-#include "core/crypto.h"
+#include "actions/xlsx_export.h"
 #include "core/errors.h"
 #include "core/money.h"
 #include "core/text.h"
 #include "documents/order_visibility.h"
-#include "files/file_storage.h"
 #include "finance/accounts.h"
 #include "finance/settle_engine.h"
 #include "parties/customers.h"
@@ -272,23 +267,11 @@ json exportDocs(Call& call, Family family) {
       f.params);
   if (rows.size() > 20000) throw err::badParam("导出单据过多，请缩小查询范围");
   bool receipt = family == Family::Receipt;
-  auto tmp =
-      std::filesystem::temp_directory_path() / ("pelor-export-" + crypto::randomHex(8) + ".xlsx");
-  lxw_workbook* wb = workbook_new(tmp.c_str());
-  if (!wb) throw std::runtime_error("cannot create workbook");
-  lxw_worksheet* ws = workbook_add_worksheet(wb, receipt ? "收款单" : "付款单");
-  const char* titles[] = {"业务单号",
-                          "业务日期",
-                          receipt ? "付款方" : "收款方",
-                          "业务类别",
-                          receipt ? "收款金额" : "付款金额",
-                          "优惠金额",
-                          receipt ? "收款账户" : "付款账户",
-                          "经办人",
-                          "备注",
-                          "状态"};
-  for (int c = 0; c < 10; ++c) worksheet_write_string(ws, 0, c, titles[c], nullptr);
-  lxw_row_t at = 1;
+  actions::Sheet sheet{receipt ? "收款单" : "付款单",
+                       {"业务单号", "业务日期", receipt ? "付款方" : "收款方", "业务类别",
+                        receipt ? "收款金额" : "付款金额", "优惠金额",
+                        receipt ? "收款账户" : "付款账户", "经办人", "备注", "状态"},
+                       {}};
   for (const auto& r : rows) {
     const auto* t = settleTypeOf(static_cast<int>(r.integer("settle_type")));
     auto state = r.integer("state");
@@ -297,32 +280,13 @@ json exportDocs(Call& call, Family family) {
     gmtime_r(&seconds, &tm);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &tm);
-    const std::string texts[] = {r.text("orders_no"),
-                                 date,
-                                 r.text("biz_name"),
-                                 t ? t->name : "",
-                                 yuan(r.integer("actual_money")),
-                                 yuan(r.integer("discount_money")),
-                                 r.text("account_name"),
-                                 r.text("create_uname"),
-                                 r.text("remark"),
-                                 state == 9 ? "已完成" : kStates[state == 1 ? 1 : 0]};
-    for (int c = 0; c < 10; ++c) worksheet_write_string(ws, at, c, texts[c].c_str(), nullptr);
-    ++at;
+    sheet.rows.push_back({r.text("orders_no"), std::string(date), r.text("biz_name"),
+                          std::string(t ? t->name : ""), yuan(r.integer("actual_money")),
+                          yuan(r.integer("discount_money")), r.text("account_name"),
+                          r.text("create_uname"), r.text("remark"),
+                          std::string(state == 9 ? "已完成" : kStates[state == 1 ? 1 : 0])});
   }
-  auto closed = workbook_close(wb);
-  std::ifstream in(tmp, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  std::filesystem::remove(tmp);
-  if (closed != LXW_NO_ERROR) throw std::runtime_error("cannot write workbook");
-  auto path = call.services.files.save(
-      "export/" + call.member->companyId + "/" + ordersTypeOf(family) + "-" +
-          std::to_string(call.services.clock.nowMs()) + "-" + crypto::randomHex(8) + ".xlsx",
-      bytes.str());
-  if (!path) throw std::runtime_error("cannot store export");
-  return {{"fileUrl", call.baseUrl + "/file/" + files::FileStorage::urlPath(*path)},
-          {"fileName", std::string(receipt ? "收款单" : "付款单") + ".xlsx"}};
+  return actions::exportSheets(call, {sheet}, ordersTypeOf(family), sheet.name + ".xlsx");
 }
 
 // The documents that settled something, by id: every live one among the ids, however many

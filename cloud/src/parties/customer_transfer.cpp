@@ -2,17 +2,12 @@
 // takes every good row and names each bad one by its sheet row; a bad row writes nothing.
 #include <xlsxwriter.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "actions/params.h"
 #include "actions/records.h"
-#include "core/crypto.h"
+#include "actions/xlsx_export.h"
 #include "core/errors.h"
 #include "core/money.h"
 #include "core/text.h"
-#include "files/file_storage.h"
 #include "parties/customers.h"
 #include "parties/parties_actions.h"
 #include "parties/parties_schema.h"
@@ -162,11 +157,8 @@ json exportStore(Call& call) {
   if (rows.size() > 20000) throw err::badParam("导出客户过多，请分批导出");
   auto records = readCustomers(call, rows, nullptr);
 
-  auto tmp =
-      std::filesystem::temp_directory_path() / ("pelor-export-" + crypto::randomHex(8) + ".xlsx");
-  lxw_workbook* wb = workbook_new(tmp.c_str());
-  if (!wb) throw std::runtime_error("cannot create workbook");
-  lxw_worksheet* ws = workbook_add_worksheet(wb, "客户数据");
+  actions::XlsxExport file;
+  lxw_worksheet* ws = workbook_add_worksheet(file.workbook(), "客户数据");
   worksheet_write_string(ws, 0, 0, "客户数据", nullptr);
   const char* titles[] = {"客户编号", "客户名称", "联系人",     "联系电话", "联系地址", "分类",
                           "售价等级", "信用额度", "关联业务员", "备注",     "状态"};
@@ -194,20 +186,7 @@ json exportStore(Call& call) {
     worksheet_write_number(ws, at, 7, fenToYuan(limit).get<double>(), nullptr);
     ++at;
   }
-  auto closed = workbook_close(wb);
-  std::ifstream in(tmp, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  std::filesystem::remove(tmp);
-  if (closed != LXW_NO_ERROR) throw std::runtime_error("cannot write workbook");
-  const auto& company = call.member->companyId;
-  auto path = call.services.files.save("export/" + company + "/store-" +
-                                           std::to_string(call.services.clock.nowMs()) + "-" +
-                                           crypto::randomHex(8) + ".xlsx",
-                                       bytes.str());
-  if (!path) throw std::runtime_error("cannot store export");
-  return {{"fileUrl", call.baseUrl + "/file/" + files::FileStorage::urlPath(*path)},
-          {"fileName", "客户数据.xlsx"}};
+  return file.finish(call, "store", "客户数据.xlsx");
 }
 
 }  // namespace pelor::parties
