@@ -32,6 +32,7 @@ class FileStorage {
   static std::optional<std::string> safePath(const std::string& cloudPath);
   // Stores the file under its path with a random part added to the name; answers the stored
   // relative path, or empty when the path cannot be used (unsafe, under an existing file).
+  // Counted for no one: what the server stores goes through StorageQuota, which counts it.
   std::optional<std::string> save(const std::string& cloudPath, const std::string& content) const;
   // The same in two steps, for callers that decide in between: the relative path a file would
   // be stored under (empty when unsafe or too long), then storing it there, whole or not at
