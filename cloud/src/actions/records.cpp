@@ -22,14 +22,4 @@ nlohmann::json pageAnswer(nlohmann::json rows, int64_t total) {
   return {{"data", std::move(rows)}, {"total", total}};
 }
 
-std::string containsPattern(const std::string& text) {
-  std::string out = "%";
-  for (char c : text) {
-    if (c == '%' || c == '_' || c == '\\') out.push_back('\\');
-    out.push_back(c);
-  }
-  out.push_back('%');
-  return out;
-}
-
 }  // namespace pelor::actions

@@ -19,7 +19,4 @@ nlohmann::json recordJson(const store::Row& r, std::initializer_list<const char*
 // The answer of a paged list: { data, total }.
 nlohmann::json pageAnswer(nlohmann::json rows, int64_t total);
 
-// A LIKE pattern matching `text` anywhere, its wildcards escaped; use with ESCAPE '\'.
-std::string containsPattern(const std::string& text);
-
 }  // namespace pelor::actions

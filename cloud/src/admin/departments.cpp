@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/ids.h"
 #include "services/services.h"
+#include "store/dialect.h"
 
 namespace pelor::admin {
 namespace {
@@ -150,7 +151,7 @@ json removeDepartment(Call& call) {
     if (call.conn.queryOne(
             "SELECT 1 AS x FROM member WHERE company_id = ? AND deleted = 0 AND dept_ids LIKE ? "
             "ESCAPE '\\'",
-            {company, actions::containsPattern("\"" + id + "\"")}))
+            {company, store::sql::likeAnywhere("\"" + id + "\"")}))
       throw err::refused("「" + r->text("name") + "」还有成员，不能删除");
     call.conn.execute("DELETE FROM department WHERE company_id = ? AND _id = ?", {company, id});
   }

@@ -18,6 +18,7 @@
 #include "core/text.h"
 #include "services/services.h"
 #include "stock/warehouses.h"
+#include "store/dialect.h"
 
 namespace pelor::admin {
 namespace {
@@ -114,7 +115,7 @@ json listMembers(Call& call) {
   // Pickers find members by name; only who reads mobiles finds one by its mobile.
   const bool full = call.member->allRights();
   if (auto keyword = actions::keywordField(call.data); !keyword.empty()) {
-    auto pattern = actions::containsPattern(keyword);
+    auto pattern = store::sql::likeAnywhere(keyword);
     where += full ? " AND (m.name LIKE ? ESCAPE '\\' OR m.mobile LIKE ? ESCAPE '\\')"
                   : " AND m.name LIKE ? ESCAPE '\\'";
     params.push_back(pattern);
@@ -136,7 +137,7 @@ json listMembers(Call& call) {
     where += " AND (";
     for (std::size_t i = 0; i < depts.size(); ++i) {
       where += i ? " OR m.dept_ids LIKE ? ESCAPE '\\'" : "m.dept_ids LIKE ? ESCAPE '\\'";
-      params.push_back(actions::containsPattern("\"" + depts[i] + "\""));
+      params.push_back(store::sql::likeAnywhere("\"" + depts[i] + "\""));
     }
     where += ")";
   }

@@ -11,6 +11,7 @@
 #include "core/ids.h"
 #include "core/text.h"
 #include "services/services.h"
+#include "store/dialect.h"
 
 namespace pelor::admin {
 namespace {
@@ -35,7 +36,7 @@ json listRoles(Call& call) {
   auto keyword = actions::keywordField(call.data);
   if (!keyword.empty()) {
     where += " AND name LIKE ? ESCAPE '\\'";
-    params.emplace_back(std::in_place_type<std::string>, actions::containsPattern(keyword));
+    params.emplace_back(std::in_place_type<std::string>, store::sql::likeAnywhere(keyword));
   }
   if (auto state = actions::integerField(call.data, "state", -1); state >= 0) {
     where += " AND state = ?";
@@ -119,7 +120,7 @@ void takeOffMembers(Call& call, const std::string& roleId) {
   const auto& company = call.member->companyId;
   for (const auto& r : call.conn.query(
            "SELECT _id, role_ids FROM member WHERE company_id = ? AND role_ids LIKE ? ESCAPE '\\'",
-           {company, actions::containsPattern("\"" + roleId + "\"")})) {
+           {company, store::sql::likeAnywhere("\"" + roleId + "\"")})) {
     auto ids = json::parse(r.text("role_ids"), nullptr, false);
     if (!ids.is_array()) continue;
     json kept = json::array();

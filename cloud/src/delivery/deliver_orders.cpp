@@ -12,6 +12,7 @@
 #include "delivery/sale_delivery.h"
 #include "services/services.h"
 #include "stock/stock_engine.h"
+#include "store/dialect.h"
 
 namespace pelor::delivery {
 namespace {
@@ -57,7 +58,7 @@ json listOrders(Call& call) {
     params.emplace_back(actions::integerField(d, "state", 0));
   }
   if (auto keyword = actions::keywordField(d); !keyword.empty()) {
-    auto like = actions::containsPattern(keyword);
+    auto like = store::sql::likeAnywhere(keyword);
     where +=
         " AND (d.orders_no LIKE ? ESCAPE '\\' OR d.rel_no LIKE ? ESCAPE '\\' OR d.express_no LIKE "
         "? ESCAPE '\\')";

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "delivery/form_fields.h"
 #include "services/services.h"
+#include "store/dialect.h"
 
 namespace pelor::delivery {
 namespace {
@@ -83,7 +84,7 @@ json listAddress(Call& call) {
   // The address page's codes; pickers find an address by contact or address only.
   const bool full = call.member->holdsAny({"deliver-orders-query", "deliver-orders-create"});
   if (auto keyword = actions::keywordField(call.data); !keyword.empty()) {
-    auto like = actions::containsPattern(keyword);
+    auto like = store::sql::likeAnywhere(keyword);
     where += " AND (contact LIKE ? ESCAPE '\\' OR addressfull LIKE ? ESCAPE '\\'";
     where += full ? " OR mobile LIKE ? ESCAPE '\\' OR telephone LIKE ? ESCAPE '\\')" : ")";
     params.insert(params.end(), {like, like});

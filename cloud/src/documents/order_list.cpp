@@ -63,7 +63,7 @@ struct Filter {
 
 void keyword(Filter& f, const std::string& term, const std::string& type) {
   if (term.empty()) return;
-  auto like = actions::containsPattern(term);
+  auto like = store::sql::likeAnywhere(term);
   const std::string goods =
       "EXISTS (SELECT 1 FROM orders_goods g WHERE g.company_id = o.company_id AND g.orders_id = "
       "o._id AND g.goods_name LIKE ? ESCAPE '\\')";
@@ -126,7 +126,7 @@ Filter filterOf(const Call& call, const OrderKind& kind) {
   if (auto start = actions::rangeStartField(d, "startDay")) f.add("o.orders_date >= ?", {*start});
   if (auto end = actions::rangeEndField(d, "endDay")) f.add("o.orders_date <= ?", {*end});
   auto no = actions::keywordField(d, "ordersNo");
-  if (!no.empty()) f.addPattern("o.orders_no LIKE ? ESCAPE '\\'", {actions::containsPattern(no)});
+  if (!no.empty()) f.addPattern("o.orders_no LIKE ? ESCAPE '\\'", {store::sql::likeAnywhere(no)});
   auto goodsId = actions::textField(d, "goodsId");
   if (!goodsId.empty())
     f.addJoined(

@@ -96,7 +96,7 @@ json list(Call& call) {
   auto keyword = actions::keywordField(call.data);
   if (!keyword.empty()) {
     where += " AND name LIKE ? ESCAPE '\\'";
-    params.emplace_back(std::in_place_type<std::string>, actions::containsPattern(keyword));
+    params.emplace_back(std::in_place_type<std::string>, store::sql::likeAnywhere(keyword));
   }
   if (auto state = actions::integerField(call.data, "state", -1); state >= 0) {
     where += " AND state = ?";

@@ -16,6 +16,7 @@
 #include "finance/subjects.h"
 #include "parties/customers.h"
 #include "services/services.h"
+#include "store/dialect.h"
 
 namespace pelor::finance {
 namespace {
@@ -94,7 +95,7 @@ json listDailyRecords(Call& call) {
   if (state.is_number_integer() || (state.is_string() && !state.get<std::string>().empty()))
     add("state = ?", {actions::integerField(json{{"s", state}}, "s", 0)});
   if (auto keyword = actions::keywordField(d); !keyword.empty()) {
-    auto p = actions::containsPattern(keyword);
+    auto p = store::sql::likeAnywhere(keyword);
     add("(orders_no LIKE ? ESCAPE '\\' OR biz_name LIKE ? ESCAPE '\\' OR remark LIKE ? ESCAPE "
         "'\\' OR account_name LIKE ? ESCAPE '\\')",
         {p, p, p, p});

@@ -18,6 +18,7 @@
 #include "parties/customers.h"
 #include "services/services.h"
 #include "stock/stock_engine.h"
+#include "store/dialect.h"
 
 namespace pelor::finance {
 namespace {
@@ -176,7 +177,7 @@ Filter filterOf(Call& call, Family family) {
   if (auto from = actions::rangeStartField(d, "startDay")) f.add("s.orders_date >= ?", {*from});
   if (auto to = actions::rangeEndField(d, "endDay")) f.add("s.orders_date <= ?", {*to});
   if (auto keyword = actions::keywordField(d); !keyword.empty()) {
-    auto like = actions::containsPattern(keyword);
+    auto like = store::sql::likeAnywhere(keyword);
     f.add(
         "(s.orders_no LIKE ? ESCAPE '\\' OR s.biz_name LIKE ? ESCAPE '\\' OR s.remark LIKE ? "
         "ESCAPE '\\')",

@@ -195,7 +195,7 @@ json report(Call& call, const PartySide& side) {
   store::Params params{call.member->companyId};
   if (auto keyword = actions::keywordField(d); !keyword.empty()) {
     where += " AND name LIKE ? ESCAPE '\\'";
-    params.push_back(actions::containsPattern(keyword));
+    params.push_back(store::sql::likeAnywhere(keyword));
   }
   auto parties = call.conn.query(std::string("SELECT _id, name, initial_arrears FROM ") +
                                      side.table + where + " ORDER BY code, _id",

@@ -12,6 +12,7 @@
 #include "finance/money_docs.h"
 #include "finance/settle_engine.h"
 #include "services/services.h"
+#include "store/dialect.h"
 
 namespace pelor::finance {
 namespace {
@@ -67,7 +68,7 @@ json listTransfers(Call& call) {
     where +=
         " AND (orders_no LIKE ? ESCAPE '\\' OR account_name LIKE ? ESCAPE '\\' OR "
         "rec_account_name LIKE ? ESCAPE '\\' OR remark LIKE ? ESCAPE '\\')";
-    auto pattern = actions::containsPattern(keyword);
+    auto pattern = store::sql::likeAnywhere(keyword);
     for (int i = 0; i < 4; ++i) params.emplace_back(std::in_place_type<std::string>, pattern);
   }
   auto total =

@@ -11,6 +11,7 @@
 #include "core/ids.h"
 #include "core/text.h"
 #include "services/services.h"
+#include "store/dialect.h"
 
 namespace pelor::goods {
 namespace {
@@ -157,7 +158,7 @@ json list(const Kind& kind, Call& call) {
   auto keyword = actions::keywordField(call.data);
   if (!keyword.empty()) {
     where += " AND name LIKE ? ESCAPE '\\'";
-    params.push_back(actions::containsPattern(keyword));
+    params.push_back(store::sql::likeAnywhere(keyword));
   }
   if (auto state = actions::integerField(call.data, "state", -1); state >= 0) {
     where += " AND state = ?";

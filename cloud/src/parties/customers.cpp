@@ -15,6 +15,7 @@
 #include "parties/parties_actions.h"
 #include "parties/party_groups.h"
 #include "services/services.h"
+#include "store/dialect.h"
 
 namespace pelor::parties {
 namespace {
@@ -249,7 +250,7 @@ Filter customerFilter(Call& call) {
   auto f = baseFilter(call, customerKind());
   if (!seesAll(call)) f.add("p.create_mid = ?", {call.member->memberId});
   if (auto cate = actions::idField(call.data, "cateId"); !cate.empty())
-    f.add("p.cate_path LIKE ? ESCAPE '\\'", {actions::containsPattern("/" + cate + "/")});
+    f.add("p.cate_path LIKE ? ESCAPE '\\'", {store::sql::likeAnywhere("/" + cate + "/")});
   if (auto tag = actions::textField(call.data, "tagId"); !tag.empty())
     f.add(
         "EXISTS (SELECT 1 FROM store_tag t WHERE t.company_id = p.company_id AND "

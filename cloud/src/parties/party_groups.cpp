@@ -11,6 +11,7 @@
 #include "core/ids.h"
 #include "core/text.h"
 #include "services/services.h"
+#include "store/dialect.h"
 
 namespace pelor::parties {
 namespace {
@@ -172,7 +173,7 @@ json removeCategory(Call& call) {
     throw err::refused("该分组下还有子分组，不能删除");
   if (call.conn.queryOne("SELECT 1 AS x FROM store WHERE company_id = ? AND deleted = 0 AND "
                          "cate_path LIKE ? ESCAPE '\\'",
-                         {company, actions::containsPattern("/" + id + "/")}))
+                         {company, store::sql::likeAnywhere("/" + id + "/")}))
     throw err::refused("该分组下还有客户，不能删除");
   call.conn.execute("DELETE FROM category WHERE company_id = ? AND _id = ?", {company, id});
   return nullptr;
@@ -199,7 +200,7 @@ json removeArea(Call& call) {
     throw err::refused("该区域下还有子区域，不能删除");
   if (call.conn.queryOne("SELECT 1 AS x FROM store WHERE company_id = ? AND deleted = 0 AND "
                          "doc LIKE ? ESCAPE '\\'",
-                         {company, actions::containsPattern("\"" + id + "\"")}))
+                         {company, store::sql::likeAnywhere("\"" + id + "\"")}))
     throw err::refused("该区域下还有客户，不能删除");
   call.conn.execute("DELETE FROM area WHERE company_id = ? AND _id = ?", {company, id});
   return nullptr;

@@ -3,6 +3,7 @@
 #include "actions/params.h"
 #include "actions/records.h"
 #include "core/text.h"
+#include "store/dialect.h"
 
 namespace pelor::printing {
 
@@ -17,7 +18,7 @@ nlohmann::json listRecords(actions::Call& call, RecordList list) {
   auto keyword = actions::keywordField(call.data);
   if (!keyword.empty()) {
     where += " AND name LIKE ? ESCAPE '\\'";
-    params.emplace_back(actions::containsPattern(keyword));
+    params.emplace_back(store::sql::likeAnywhere(keyword));
   }
   const bool paged = call.data.is_object() && call.data.contains("pageNo");
   auto page = paged ? actions::pagingOf(call.data) : actions::Paging{1, kMaxListed};

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "services/services.h"
 #include "settings/settings_actions.h"
+#include "store/dialect.h"
 
 namespace pelor::settings {
 namespace {
@@ -54,7 +55,7 @@ json listDict(Call& call) {
   auto keyword = actions::keywordField(call.data);
   if (!keyword.empty()) {
     where += " AND (name LIKE ? ESCAPE '\\' OR code LIKE ? ESCAPE '\\')";
-    auto pattern = actions::containsPattern(keyword);
+    auto pattern = store::sql::likeAnywhere(keyword);
     params.insert(params.end(), {pattern, pattern});
   }
   if (auto state = actions::integerField(call.data, "state", -1); state >= 0) {

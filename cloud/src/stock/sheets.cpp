@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "services/services.h"
 #include "settings/numbering.h"
+#include "store/dialect.h"
 
 namespace pelor::stock::sheets {
 namespace {
@@ -396,7 +397,7 @@ json list(Call& call, const Kind& kind) {
         {goodsId});
   auto keyword = actions::keywordField(d);
   if (!keyword.empty()) {
-    auto like = actions::containsPattern(keyword);
+    auto like = store::sql::likeAnywhere(keyword);
     std::string any =
         "o.orders_no LIKE ? ESCAPE '\\' OR o.remark LIKE ? ESCAPE '\\' OR "
         "o.create_uname LIKE ? ESCAPE '\\'";

@@ -11,6 +11,7 @@
 #include "goods/catalog_lists.h"
 #include "goods/goods_search.h"
 #include "stock/stock_actions.h"
+#include "store/dialect.h"
 
 namespace pelor::stock {
 
@@ -86,7 +87,7 @@ using Unfolded = std::vector<std::pair<std::string, Combination>>;  // (goods id
 // The page of one SKU: the few goods whose combinations carry its id.
 std::pair<Unfolded, int64_t> skuPage(Call& call, GoodsFilter& filter, const actions::Paging& page) {
   filter.where += " AND g.doc LIKE ? ESCAPE '\\'";
-  filter.params.push_back(actions::containsPattern("\"" + filter.skuId + "\""));
+  filter.params.push_back(store::sql::likeAnywhere("\"" + filter.skuId + "\""));
   Unfolded all;
   for (const auto& r : call.conn.query("SELECT g._id, g.doc FROM " + filter.from + filter.where +
                                            " ORDER BY g.create_time DESC, g._id DESC",

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/money.h"
 #include "documents/server_owned.h"
+#include "store/dialect.h"
 
 namespace pelor::stock {
 namespace {
@@ -121,7 +122,7 @@ json listStockOrders(Call& call) {
     if (!storeId.empty()) add("o.biz_id = ?", {storeId});
     auto keyword = actions::keywordField(d);
     if (!keyword.empty()) {
-      auto like = actions::containsPattern(keyword);
+      auto like = store::sql::likeAnywhere(keyword);
       add("(o.orders_no LIKE ? ESCAPE '\\' OR o.biz_name LIKE ? ESCAPE '\\' OR o.create_uname "
           "LIKE ? ESCAPE '\\')",
           {like, like, like});

@@ -7,6 +7,7 @@
 #include "core/money.h"
 #include "services/services.h"
 #include "stock/stock_orders_read.h"
+#include "store/dialect.h"
 
 namespace pelor::stock {
 namespace {
@@ -105,7 +106,7 @@ json listBatch(Call& call) {
     w.add("t.state = ?", {state});
   auto keyword = actions::keywordField(call.data);
   if (!keyword.empty()) {
-    auto like = actions::containsPattern(keyword);
+    auto like = store::sql::likeAnywhere(keyword);
     w.add("(t.bn LIKE ? ESCAPE '\\' OR g.name LIKE ? ESCAPE '\\')", {like, like});
   }
   auto sort = actions::listField(call.data, "sortField");
@@ -194,7 +195,7 @@ json serialJson(const store::Row& r) {
 json listSerialNo(Call& call) {
   auto w = placeFilter(call, "serial");
   auto keyword = actions::keywordField(call.data);
-  if (!keyword.empty()) w.add("t.sn LIKE ? ESCAPE '\\'", {actions::containsPattern(keyword)});
+  if (!keyword.empty()) w.add("t.sn LIKE ? ESCAPE '\\'", {store::sql::likeAnywhere(keyword)});
   if (auto state = actions::integerField(call.data, "state", -1); state >= 0)
     w.add("t.state = ?", {state});
   auto page = actions::pagingOf(call.data, 20, 1000);

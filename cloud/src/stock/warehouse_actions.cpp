@@ -10,6 +10,7 @@
 #include "stock/stock_actions.h"
 #include "stock/stock_orders_read.h"
 #include "stock/warehouses.h"
+#include "store/dialect.h"
 
 namespace pelor::stock {
 namespace {
@@ -44,7 +45,7 @@ json list(Call& call) {
   auto keyword = actions::keywordField(call.data);
   if (!keyword.empty()) {
     where += " AND name LIKE ? ESCAPE '\\'";
-    params.push_back(actions::containsPattern(keyword));
+    params.push_back(store::sql::likeAnywhere(keyword));
   }
   if (auto state = actions::integerField(call.data, "state", -1); state >= 0) {
     where += " AND state = ?";

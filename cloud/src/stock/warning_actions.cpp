@@ -10,6 +10,7 @@
 #include "services/services.h"
 #include "stock/stock_actions.h"
 #include "stock/stock_goods_actions.h"
+#include "store/dialect.h"
 
 namespace pelor::stock {
 namespace {
@@ -125,7 +126,7 @@ json listBatchWarn(Call& call) {
         store::sql::contains(call.conn.dialect(), goods::kGoodsSearch, "g", text::lower(keyword));
     where += " AND (" + goodsHit.sql + " OR b.bn LIKE ? ESCAPE '\\')";
     params.insert(params.end(), goodsHit.params.begin(), goodsHit.params.end());
-    params.push_back(actions::containsPattern(keyword));
+    params.push_back(store::sql::likeAnywhere(keyword));
   }
   auto days = actions::integerField(call.data, "days", -1);
   if (days > 3650) days = 3650;

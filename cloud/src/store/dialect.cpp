@@ -3,6 +3,16 @@
 #include <algorithm>
 
 namespace pelor::store::sql {
+
+std::string likeAnywhere(std::string_view term) {
+  std::string out = "%";
+  for (char c : term) {
+    if (c == '%' || c == '_' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "%";
+}
+
 namespace {
 
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
@@ -35,16 +45,6 @@ std::size_t codePoints(std::string_view text) {
   std::size_t n = 0;
   for (unsigned char c : text) n += (c & 0xC0) != 0x80;
   return n;
-}
-
-// A LIKE pattern finding `term` anywhere, with its own wildcards taken literally.
-std::string likeAnywhere(std::string_view term) {
-  std::string out = "%";
-  for (char c : term) {
-    if (c == '%' || c == '_' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "%";
 }
 
 // An FTS5 string: the whole term as one phrase, so its punctuation is never query syntax.

@@ -37,6 +37,9 @@ namespace sql {
 
 using Names = std::vector<std::string_view>;
 
+// A LIKE pattern finding `term` anywhere, its own wildcards taken literally; use with ESCAPE '\'.
+std::string likeAnywhere(std::string_view term);
+
 // INSERT INTO table (columns) VALUES (?, ...) ON CONFLICT (key) DO UPDATE SET every non-key
 // column to the new value (DO NOTHING when all columns are key). Parameters in column order.
 std::string upsert(std::string_view table, const Names& columns, const Names& key);
