@@ -952,7 +952,7 @@ TEST(Store, QueueKeysAreReleasedOnEveryPath) {
          store::KeyLocks queue(*conn, keys);
          store::inTransaction(*conn, Connection::TxMode::Write,
                               [&] { conn->executeLater("UPDATE company SET name = name", {}); });
-         EXPECT_EQ(heldSoon(0), 0) << "released with the COMMIT, before the queue ends";
+         EXPECT_EQ(held(), 0) << "released with the COMMIT, before it answers";
          next(*conn);
        }},
       {"a statement sent with the COMMIT fails",

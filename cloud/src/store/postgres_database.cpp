@@ -15,6 +15,8 @@ namespace {
 
 using ColumnIndex = std::shared_ptr<const std::unordered_map<std::string, std::size_t>>;
 
+constexpr const char* kReleaseKeys = "SELECT pg_advisory_unlock_all()";
+
 // Type oids of the results read back as integers (int2, int4, int8, bool); the rest is text.
 constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23;
 
@@ -282,13 +284,12 @@ class PostgresConnection : public Connection {
   // is never lent again, and closing it releases what it held. The release is sent without
   // waiting, like a read transaction's COMMIT: the next holder's wait ends as the server runs
   // it, and its answer is read with the connection's next statements. A write transaction's
-  // COMMIT sends it right behind itself, in the same round trip: the next holder starts as soon
-  // as the server has committed, not once this side has read that answer.
+  // COMMIT takes it along (see pipelined).
   void unlockKeys() override {
     locks_.clear();
     if (!holdsKeys_) return;
     holdsKeys_ = false;
-    sendWithoutWaiting("SELECT pg_advisory_unlock_all()");
+    sendWithoutWaiting(kReleaseKeys);
   }
 
  private:
@@ -328,8 +329,10 @@ class PostgresConnection : public Connection {
   // `last`. The first failure is thrown once the connection is out of pipeline mode again; the
   // server skips the statements after it. While a send waits for room, libpq reads what answers
   // have come, so long answers stall neither side.
-  // With `release`, the keys held are released right after them, whatever their answers (see
-  // unlockKeys), and the connection stays in pipeline mode until that answer is read.
+  // With `release`, the keys held are released right behind `last`, before the server answers
+  // anything: the next holder starts as soon as the server has committed, not once this side
+  // has read that. Where a failure before it skips the release, the keys stay held until the
+  // caller's rollback is followed by their release (see unlockKeys).
   std::vector<Result> pipelined(const std::vector<Borrowed>& callers, const char* last = nullptr,
                                 bool release = false) {
     if (!locks_.empty() && !pendingBegin_) takeKeysNow();
@@ -366,29 +369,33 @@ class PostgresConnection : public Connection {
       }
       if (last && !PQsendQueryParams(conn_, last, 0, nullptr, nullptr, nullptr, nullptr, 0))
         throw lost();
+      if (release &&
+          !PQsendQueryParams(conn_, kReleaseKeys, 0, nullptr, nullptr, nullptr, nullptr, 0))
+        throw lost();
       if (!PQpipelineSync(conn_)) throw lost();
-      if (release) unlockKeys();
-      if (broken_) throw lost();
       for (std::size_t i = 0; i < owed.size(); ++i) owedResults.push_back(readOwedAnswer());
       for (std::size_t i = 0; i < locks.size(); ++i) {
         results.push_back(nextResult());
         if (Result(PQgetResult(conn_))) throw lost();
       }
       if (!locks.empty() && PQresultStatus(nextResult().get()) != PGRES_PIPELINE_SYNC) throw lost();
-      auto count = locks.size() + (begin ? 1 : 0) + statements.size() + (last ? 1 : 0);
+      auto count =
+          locks.size() + (begin ? 1 : 0) + statements.size() + (last ? 1 : 0) + (release ? 1 : 0);
       for (std::size_t i = locks.size(); i < count; ++i) {
         results.push_back(nextResult());
         if (Result(PQgetResult(conn_))) throw lost();  // each answer ends with a null result
       }
-      if (PQresultStatus(nextResult().get()) != PGRES_PIPELINE_SYNC ||
-          (!release && !PQexitPipelineMode(conn_)))
+      if (PQresultStatus(nextResult().get()) != PGRES_PIPELINE_SYNC || !PQexitPipelineMode(conn_))
         throw lost();
     } catch (...) {
       // Answers may be left unread: the connection cannot be lent again.
       broken_ = true;
       throw;
     }
-    if (release && std::strcmp(PQcmdStatus(results.back().get()), "COMMIT") != 0) takeBackRelease();
+    if (release) {
+      holdsKeys_ = PQresultStatus(results.back().get()) != PGRES_TUPLES_OK;
+      results.pop_back();
+    }
     for (std::size_t i = 0; i < owed.size(); ++i) check(std::move(owedResults[i]), owed[i]);
     auto answer = results.begin();
     for (std::size_t i = 0; i < locks.size(); ++i, ++answer) check(std::move(*answer), "lock");
@@ -476,21 +483,6 @@ class PostgresConnection : public Connection {
     if (Result(PQgetResult(conn_))) throw lost();
     if (PQresultStatus(nextResult().get()) != PGRES_PIPELINE_SYNC) throw lost();
     return result;
-  }
-
-  // A COMMIT that failed, or that a failed statement before it skipped, may leave its transaction
-  // open, and then the release sent behind it failed too: its answer is read at once, and the
-  // keys stay held until the caller's rollback is followed by their release.
-  void takeBackRelease() {
-    owed_.pop_back();
-    try {
-      auto answer = readOwedAnswer();
-      if (!PQexitPipelineMode(conn_)) throw lost();
-      holdsKeys_ = PQresultStatus(answer.get()) != PGRES_TUPLES_OK;
-    } catch (...) {
-      broken_ = true;
-      throw;
-    }
   }
 
   // Runs the keys and statements left for later now, where nothing follows them.
