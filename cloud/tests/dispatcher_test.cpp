@@ -6,6 +6,7 @@
 #include <any>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -438,6 +439,55 @@ TEST_F(DispatcherTest, ACallWaitingForItsFirstCounterHoldsNoOther) {
   holder->unlockKeys();
   caller.join();
   EXPECT_TRUE(ran);
+}
+
+// What a prepare step foresees the write running is sent with the write's first round trip and
+// runs once. A write that runs otherwise (here the numbering rule changed after the step read it)
+// runs again, unforeseen, and what the first try ran is undone: numbers stay gapless under each
+// rule.
+TEST_F(DispatcherTest, ForeseenStatementsRunOnceAndAWriteRunningOtherwiseRunsAgain) {
+  settings::seedNumberingRules(*f.db.acquire(), shop, f.clock.now);
+  int runs = 0;
+  std::function<void()> meanwhile;
+  table.add(
+      "t/foreseen", anyMember(), Tx::Write,
+      [&](Call& call) -> json {
+        ++runs;
+        return settings::nextOrdersNo(call.conn, call.member->companyId, "sales", "XS", call.nowMs);
+      },
+      {settings::ordersNoCounter("sales")},
+      [&](Call& call) -> std::any {
+        call.foreseen =
+            settings::ordersNoAhead(call.conn, call.member->companyId, "sales", "XS", call.nowMs);
+        if (meanwhile) std::exchange(meanwhile, {})();
+        return {};
+      });
+  auto prefixed = [&](const char* prefix) {
+    return [&, prefix] {
+      auto conn = f.db.acquire();
+      for (auto rule : settings::numberingRules(*conn, shop))
+        if (rule.ordersType == "sales") {
+          rule.prefix = prefix;
+          settings::saveNumberingRule(*conn, shop, rule, f.clock.now);
+        }
+    };
+  };
+  const auto day = settings::companyDay(f.clock.now);
+  struct Step {
+    std::function<void()> meanwhile;
+    std::string number;
+  } steps[] = {{{}, "XS" + day + "001"},
+               {{}, "XS" + day + "002"},
+               {prefixed("NX"), "NX" + day + "001"},
+               {prefixed("XS"), "XS" + day + "003"},
+               {{}, "XS" + day + "004"}};
+  for (auto& step : steps) {
+    meanwhile = step.meanwhile;
+    auto answer = call("t/foreseen", ownerToken, shop);
+    EXPECT_EQ(answer["data"], step.number) << answer;
+  }
+  // SQLite runs nothing ahead; on PostgreSQL only the two calls whose rule changed ran again.
+  EXPECT_EQ(runs, f.db.dialect() == store::Dialect::Postgres ? 7 : 5);
 }
 
 // A prepare step runs for an authorized caller on a read transaction, before the write lock is

@@ -737,6 +737,68 @@ TEST(Store, APlanSettingReadAheadHoldsLikeOneSentLater) {
   }
 }
 
+// Statements run ahead answer the transaction's own statements of the same text and parameters
+// as running them there would have, once: a write expected ahead is not run a second time, and
+// what was read after it sees it.
+TEST(Store, StatementsRunAheadAnswerTheTransactionsOwnOnce) {
+  fixture::Fixture f;
+  const std::string insert =
+      "INSERT INTO company (_id, name, creator_uid, create_time, update_time) "
+      "VALUES (?, 'new', 'u', 1, 1)";
+  const std::string rename = "UPDATE company SET name = name || '+' WHERE _id = ?";
+  const std::string count = "SELECT COUNT(*) AS n FROM company";
+  const std::string name = "SELECT name FROM company WHERE _id = ?";
+  auto conn = f.db.acquire();
+  const store::Params a{std::string("a")};
+  store::inTransaction(*conn, Connection::TxMode::Write, [&] {
+    conn->runAhead({{{insert, a}, true}, {{count, {}}}, {{rename, a}, true}, {{name, a}}});
+    EXPECT_EQ(conn->execute(insert, a), 1);
+    EXPECT_EQ(conn->queryOne(count)->integer("n"), 1);
+    EXPECT_EQ(conn->execute(rename, a), 1);
+    EXPECT_EQ(conn->queryOne(name, a)->text("name"), "new+");
+    EXPECT_EQ(conn->execute(rename, a), 1) << "a second run runs";
+  });
+  EXPECT_EQ(f.db.acquire()->queryOne(name, a)->text("name"), "new++");
+}
+
+// A write transaction that does not run the writes expected of it, in their order, cannot be
+// committed: it fails as a collision (Mispredicted), keeping nothing, and the connection serves
+// on. SQLite runs every statement when asked: nothing is expected there.
+TEST(Store, ATransactionRunningOtherWritesThanExpectedIsNotCommitted) {
+  fixture::Fixture f;
+  if (f.db.dialect() != store::Dialect::Postgres) GTEST_SKIP() << "SQLite runs nothing ahead";
+  const std::string insert =
+      "INSERT INTO company (_id, name, creator_uid, create_time, update_time) "
+      "VALUES (?, 'n', 'u', 1, 1)";
+  auto id = [](const char* v) { return store::Params{std::string(v)}; };
+  auto conn = f.db.acquire();
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"commits before the expected writes", [] {}},
+      {"runs the second expected write first", [&] { conn->execute(insert, id("b")); }},
+      {"runs a write not expected", [&] { conn->execute(insert, id("c")); }},
+      {"leaves a write not expected for later", [&] { conn->executeLater(insert, id("c")); }},
+      {"runs writes not expected together",
+       [&] {
+         conn->executeAll({{insert, id("c")}});
+       }},
+  };
+  for (const auto& [what, run] : cases) {
+    conn->begin(Connection::TxMode::Write);
+    conn->runAhead({{{insert, id("a")}, true}, {{insert, id("b")}, true}});
+    conn->queryOne("SELECT 1 AS x");  // they have run
+    EXPECT_THROW(
+        {
+          run();
+          conn->commit();
+        },
+        store::Mispredicted)
+        << what;
+    conn->rollback();
+    EXPECT_EQ(conn->queryOne("SELECT COUNT(*) AS n FROM company")->integer("n"), 0) << what;
+  }
+  EXPECT_TRUE(conn->healthy());
+}
+
 // The same end, sent on a connection that is lost before its next statement.
 TEST(Store, AConnectionLostAfterAReadIsUnavailableAndNotLentAgain) {
   fixture::Fixture f;

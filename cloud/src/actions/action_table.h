@@ -62,8 +62,8 @@ struct Call {
   const std::string& clientAddress;   // the peer's IP address, for limits per client
   const std::string& action;          // the action's name
   const std::string& idempotencyKey;  // the client's Idempotency-Key header, "" when none
-  std::optional<accounts::Session> session;
-  std::optional<company::MemberContext> member;
+  std::optional<accounts::Session> session{};
+  std::optional<company::MemberContext> member{};
   store::Connection& conn;
   Services& services;
   // Set by handlers whose refusals must still be recorded (failed sign-ins, used captchas);
@@ -72,13 +72,19 @@ struct Call {
   // JSON text answered instead of the handler's value: a large answer written straight as
   // text, or static data serialised once and the same for many callers (`dataShared`: the
   // transport keeps the compressed form of those).
-  std::shared_ptr<const std::string> dataText;
+  std::shared_ptr<const std::string> dataText{};
   bool dataShared = false;
+  // The moment the call began: its Prepare step and its write date what they write by it, so
+  // the write runs the statements the Prepare step foresaw.
+  int64_t nowMs = 0;
   // What the action's Prepare step answered (empty when it has none).
-  std::any prepared;
+  std::any prepared{};
+  // The first statements the write transaction is expected to run, as the Prepare step foresaw
+  // them: sent with the transaction's first round trip (store::Connection::runAhead).
+  std::vector<store::Expected> foreseen{};
   // Work of its own transactions that follows the handler's, once that has committed (an export
   // stored and counted toward the company's quota); what it throws is the call's answer.
-  std::function<void()> afterCommit;
+  std::function<void()> afterCommit{};
 
   const std::string& userId() const { return session->userId; }
   std::string deviceId() const;

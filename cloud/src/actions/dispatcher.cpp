@@ -90,10 +90,16 @@ Dispatcher::Outcome Dispatcher::run(const ActionTable& table, const Envelope& en
       return attemptOnce(*spec, env, conn);
     }
     auto conn = spec->tx == Tx::Read ? db_.acquireReader() : db_.acquire();
-    // An action that collided with another runs again from the start, never half of it.
+    // An action that collided with another runs again from the start, never half of it; one
+    // that ran otherwise than its Prepare step foresaw runs again at once, unforeseen.
+    bool foresees = true;
     for (int attempt = 1;; ++attempt) {
       try {
-        return attemptOnce(*spec, env, *conn);
+        return attemptOnce(*spec, env, *conn, foresees);
+      } catch (const store::Mispredicted&) {
+        if (!foresees) throw;
+        foresees = false;
+        continue;
       } catch (const store::Conflict&) {
         if (attempt >= store::kConflictRetries) throw;
       }
@@ -124,24 +130,18 @@ std::vector<int64_t> Dispatcher::queueKeys(const ActionSpec& spec, const Envelop
 }
 
 Dispatcher::Outcome Dispatcher::attemptOnce(const ActionSpec& spec, const Envelope& env,
-                                            store::Connection& conn) {
-  Call call{env.data,
-            env.clientInfo,
-            env.companyId,
-            env.token,
-            env.baseUrl,
-            env.clientAddress,
-            env.action,
-            env.idempotencyKey,
-            std::nullopt,
-            std::nullopt,
-            conn,
-            services_,
-            false,
-            nullptr,
-            false,
-            {},
-            {}};
+                                            store::Connection& conn, bool foresees) {
+  Call call{.data = env.data,
+            .clientInfo = env.clientInfo,
+            .companyId = env.companyId,
+            .token = env.token,
+            .baseUrl = env.baseUrl,
+            .clientAddress = env.clientAddress,
+            .action = env.action,
+            .idempotencyKey = env.idempotencyKey,
+            .conn = conn,
+            .services = services_,
+            .nowMs = services_.clock.nowMs()};
   auto mode =
       spec.tx == Tx::Write ? store::Connection::TxMode::Write : store::Connection::TxMode::Read;
   Outcome outcome;
@@ -158,6 +158,8 @@ Dispatcher::Outcome Dispatcher::attemptOnce(const ActionSpec& spec, const Envelo
     if (auto keys = queueKeys(spec, env, call); !keys.empty()) queue.emplace(conn, keys);
     conn.begin(mode);
     try {
+      // Sent with the check of the caller, which the write authorizes again below.
+      if (foresees) conn.runAhead(std::move(call.foreseen));
       if (spec.readAhead) conn.readAhead(spec.readAhead(call));
       if (spec.readAheadAsMember) {
         readAheadAsMember(spec, env, call);

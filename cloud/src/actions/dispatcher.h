@@ -71,7 +71,9 @@ class Dispatcher {
     nlohmann::json newToken;  // null unless renewed
   };
   Outcome run(const ActionTable& table, const Envelope& call);
-  Outcome attemptOnce(const ActionSpec& spec, const Envelope& env, store::Connection& conn);
+  // `foresees`: the write transaction is sent what the Prepare step foresaw it running.
+  Outcome attemptOnce(const ActionSpec& spec, const Envelope& env, store::Connection& conn,
+                      bool foresees = true);
   nlohmann::json renew(store::Connection& conn, const std::string& token,
                        const accounts::Session& session);
   void authorize(const Rule& rule, const Envelope& env, Call& call);

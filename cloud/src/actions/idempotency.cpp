@@ -24,21 +24,25 @@ std::string keyOf(const Call& call, const std::string& action) {
 std::optional<json> storedAnswer(Call& call, const std::string& key) {
   auto live = call.conn.queryOne(
       "SELECT answer FROM idem WHERE company_id = ? AND idem_key = ? AND create_time > ?",
-      {call.companyId, key, call.services.clock.nowMs() - kIdempotencyWindowMs});
+      {call.companyId, key, call.nowMs - kIdempotencyWindowMs});
   if (!live) return std::nullopt;
   return json::parse(live->text("answer"));
 }
 
-// Claims the key for this call inside its own write transaction, replacing a key past its
-// window; false while a live key holds (on PostgreSQL the claim first waits for a repeat still
-// running, then finds its key).
+// The claim of the key for this call, replacing a key past its window; it changes no row while
+// a live key holds (on PostgreSQL it first waits for a repeat still running, then finds its key).
+store::Statement claimStatement(const Call& call, const std::string& key) {
+  return {
+      "INSERT INTO idem (company_id, idem_key, answer, create_time) VALUES (?, ?, 'null', ?) "
+      "ON CONFLICT (company_id, idem_key) DO UPDATE SET answer = excluded.answer, "
+      "create_time = excluded.create_time WHERE idem.create_time <= ?",
+      {call.companyId, key, call.nowMs, call.nowMs - kIdempotencyWindowMs}};
+}
+
+// Claims the key inside the call's own write transaction; false while a live key holds.
 bool claim(Call& call, const std::string& key) {
-  auto now = call.services.clock.nowMs();
-  return call.conn.execute(
-             "INSERT INTO idem (company_id, idem_key, answer, create_time) VALUES (?, ?, 'null', "
-             "?) ON CONFLICT (company_id, idem_key) DO UPDATE SET answer = excluded.answer, "
-             "create_time = excluded.create_time WHERE idem.create_time <= ?",
-             {call.companyId, key, now, now - kIdempotencyWindowMs}) != 0;
+  auto statement = claimStatement(call, key);
+  return call.conn.execute(statement.sql, statement.params) != 0;
 }
 
 // Claimed before the work: a repeat that committed first, or commits while this call waits for
@@ -89,11 +93,14 @@ PreparedCreate idempotentCreate(Handler handler, CreateTest isCreate, Prepare pr
   };
   // A repeat that has committed is found here, off the write lock; one that commits after this
   // look is met by the claim.
+  // The claim is the write's first statement, foreseen with whatever the action's step foresees.
   auto keying = [prepare = std::move(prepare), isCreate](Call& call) -> std::any {
     if (!creates(isCreate, call)) return KeyedDraft{{}, std::nullopt, prepare(call)};
     auto key = keyOf(call, call.action);
     if (auto repeated = storedAnswer(call, key)) return KeyedDraft{{}, std::move(repeated), {}};
-    return KeyedDraft{std::move(key), std::nullopt, prepare(call)};
+    auto prepared = prepare(call);
+    call.foreseen.insert(call.foreseen.begin(), {claimStatement(call, key), true});
+    return KeyedDraft{std::move(key), std::nullopt, std::move(prepared)};
   };
   return {std::move(keyed), std::move(keying)};
 }

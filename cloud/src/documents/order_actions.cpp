@@ -53,18 +53,33 @@ std::string partyName(Call& call, const OrderKind& kind, const std::string& id) 
   return r->text("name");
 }
 
+// The read partyName makes for the party the call names, if it names one.
+std::optional<store::Statement> partyRead(const Call& call, const OrderKind& kind) {
+  auto data = call.data.find("data");  // end() when the body is not an object
+  if (data == call.data.end()) return std::nullopt;
+  auto party = data->find(kind.partyColumn());
+  if (party == data->end() || !party->is_string()) return std::nullopt;
+  auto id = party->get<std::string>();
+  return kind.party == Party::Customer ? parties::customerRead(call, id) : supplierRead(call, id);
+}
+
 // The party and numbering reads of a save go with its goods' check: one round trip for all.
 void readSaveAhead(Call& call, const OrderKind& kind, bool creates) {
-  auto data = call.data.find("data");  // end() when the body is not an object
-  if (data == call.data.end()) return;
-  auto party = data->find(kind.partyColumn());
-  if (party != data->end() && party->is_string()) {
-    if (kind.party == Party::Customer)
-      parties::readCustomerAhead(call, party->get<std::string>());
-    else
-      call.conn.readAhead({supplierRead(call, party->get<std::string>())});
-  }
+  if (auto read = partyRead(call, kind)) call.conn.readAhead({std::move(*read)});
   if (creates) settings::readOrdersNoAhead(call.conn, call.member->companyId, kind.type);
+}
+
+// The save's step before the turn: the document read against the goods (draftSave). The write of
+// a new document read so runs first, besides the draft's checks, the read of its party and the
+// numbering: foreseen, they all go with the write's first round trip, and the turn is crossed in
+// two (the other one takes the document's rows and the commit).
+std::any prepareSave(Call& call, const OrderKind& kind) {
+  auto draft = draftSave(call, kind);
+  if (!draft.has_value() || !actions::textField(call.data, "ordersId").empty()) return draft;
+  if (auto read = partyRead(call, kind)) call.foreseen.push_back({std::move(*read)});
+  for (auto& step : numberingAhead(call.conn, kind, call.member->companyId, call.nowMs))
+    call.foreseen.push_back(std::move(step));
+  return draft;
 }
 
 // The salesperson: the caller, unless an administrator names another member.
@@ -101,7 +116,7 @@ void enforce(const Decision& d) {
 
 json save(Call& call, const OrderKind& kind) {
   const auto& company = call.member->companyId;
-  auto now = call.services.clock.nowMs();
+  auto now = call.nowMs;
   auto id = actions::textField(call.data, "ordersId");
   std::optional<store::Row> row;
   if (!id.empty()) {
@@ -381,7 +396,7 @@ void registerDocumentsActions(actions::ActionTable& table) {
     // A double-submitted new document (same key, or same body within the window) is created once.
     auto saving = actions::idempotentCreate([k](Call& c) { return save(c, *k); },
                                             actions::whenEmpty("ordersId"),
-                                            [k](Call& c) { return draftSave(c, *k); });
+                                            [k](Call& c) { return prepareSave(c, *k); });
     // Every write to the documents changes their version (orders_version): the writers of a
     // company's documents take the posting turn, which the postings and settlements that change
     // them take too, rather than collide on it and run again. Only saves number documents of a

@@ -97,17 +97,27 @@ bool unchanged(const store::Rows& rows, const GoodsSources& drafted, Same same) 
   return live == drafted.size();
 }
 
-// Whether the draft's goods still read as they did, by their row versions where the store keeps
-// them: a few bytes a goods instead of the goods again, under the write lock.
-bool stillCurrent(Call& call, std::vector<std::string> ids, const GoodsSources& drafted) {
+// The reads of the goods' row versions, where the store keeps them.
+std::vector<store::Statement> versionReads(Call& call, std::vector<std::string> ids) {
   auto version = store::sql::rowVersion(call.conn.dialect(), "goods");
-  if (version.empty())
-    return unchanged(goodsRows(call, std::move(ids)), drafted,
-                     [](const GoodsSource& g, const store::Row& r) { return g == sourceOf(r); });
-  auto rows = store::bulk::queryIn(
+  if (version.empty()) return {};
+  return store::bulk::statementsIn(
       call.conn,
       "SELECT _id, deleted, " + version + " AS version FROM goods WHERE company_id = ? AND _id",
       {call.member->companyId}, std::move(ids));
+}
+
+// Whether the draft's goods still read as they did, by their row versions where the store keeps
+// them: a few bytes a goods instead of the goods again, under the write lock.
+bool stillCurrent(Call& call, std::vector<std::string> ids, const GoodsSources& drafted) {
+  auto reads = versionReads(call, ids);
+  if (reads.empty())
+    return unchanged(goodsRows(call, std::move(ids)), drafted,
+                     [](const GoodsSource& g, const store::Row& r) { return g == sourceOf(r); });
+  store::Rows rows;
+  for (auto& answer : call.conn.queryAll(reads))
+    rows.insert(rows.end(), std::make_move_iterator(answer.begin()),
+                std::make_move_iterator(answer.end()));
   return unchanged(rows, drafted, [](const GoodsSource& g, const store::Row& r) {
     return g.version == r.text("version");
   });
@@ -149,15 +159,21 @@ struct Draft {
 
 }  // namespace
 
+// The draft's write reads the theme and the goods' versions again: foreseen, they go with the
+// write's first round trip.
 std::any draftSave(Call& call, const OrderKind& kind) {
   const auto& data = orderData(call);
   auto ids = goodsIds(data);
-  settings::readThemeAhead(call.conn, call.member->companyId, themeName(kind));
+  auto theme = settings::themeRead(call.member->companyId, themeName(kind));
+  call.conn.readAhead({theme});
   auto goods = sourcesOf(goodsRows(call, ids));
   auto amounts = amountRule(call, kind);
   try {
-    return Draft{readOrder(kind, data, lookupOf(goods), amounts), std::move(ids), std::move(goods),
-                 amounts};
+    Draft draft{readOrder(kind, data, lookupOf(goods), amounts), std::move(ids), std::move(goods),
+                amounts};
+    call.foreseen.push_back({std::move(theme), false});
+    for (auto& read : versionReads(call, draft.ids)) call.foreseen.push_back({std::move(read)});
+    return draft;
   } catch (const BizError&) {
   } catch (const json::exception&) {
   }
@@ -169,7 +185,7 @@ OrderInput orderInput(Call& call, const OrderKind& kind, int64_t now) {
   auto* draft = std::any_cast<Draft>(&call.prepared);
   // The goods are read before the theme, which goes with them (and with whatever else the
   // caller read ahead) in one round trip.
-  settings::readThemeAhead(call.conn, call.member->companyId, themeName(kind));
+  call.conn.readAhead({settings::themeRead(call.member->companyId, themeName(kind))});
   bool current = draft && stillCurrent(call, std::move(draft->ids), draft->goods);
   auto amounts = amountRule(call, kind);
   auto in =

@@ -107,10 +107,14 @@ store::Params headerValues(const OrderKind& kind, OrderInput& in, const std::str
           nowMs};
 }
 
+// Where a number of the kind stands once issued.
+settings::InUse issuedNumbers(const OrderKind& kind, const std::string& companyId) {
+  return {"orders", "orders_no", "company_id = ? AND orders_type = ?", {companyId, kind.type}};
+}
+
 std::string issueNumber(store::Connection& conn, const OrderKind& kind,
                         const std::string& companyId, int64_t nowMs) {
-  settings::InUse issued{
-      "orders", "orders_no", "company_id = ? AND orders_type = ?", {companyId, kind.type}};
+  auto issued = issuedNumbers(kind, companyId);
   return settings::nextOrdersNo(conn, companyId, kind.type, kind.numberPrefix, nowMs, &issued);
 }
 
@@ -327,6 +331,12 @@ std::optional<store::Row> findOrder(store::Connection& conn, const std::string& 
   if (id.empty()) return std::nullopt;
   auto read = orderRead(kind, companyId, id);
   return conn.queryOne(read.sql, read.params);
+}
+
+std::vector<store::Expected> numberingAhead(store::Connection& conn, const OrderKind& kind,
+                                            const std::string& companyId, int64_t nowMs) {
+  auto issued = issuedNumbers(kind, companyId);
+  return settings::ordersNoAhead(conn, companyId, kind.type, kind.numberPrefix, nowMs, &issued);
 }
 
 std::string insertOrder(store::Connection& conn, const OrderKind& kind,

@@ -34,6 +34,11 @@ store::Statement orderRead(const OrderKind& kind, const std::string& companyId,
 std::optional<store::Row> findOrder(store::Connection& conn, const std::string& companyId,
                                     const OrderKind& kind, const std::string& id);
 
+// What insertOrder runs first to number a document dated `nowMs`, by the rule as `conn` reads it
+// now: for a write transaction that will insert it to send ahead (Connection::runAhead).
+std::vector<store::Expected> numberingAhead(store::Connection& conn, const OrderKind& kind,
+                                            const std::string& companyId, int64_t nowMs);
+
 // Stores a new document at state 0 with a number from the company's rule; answers the id.
 std::string insertOrder(store::Connection& conn, const OrderKind& kind,
                         const std::string& companyId, OrderInput in, const std::string& partyName,

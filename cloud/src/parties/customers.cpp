@@ -49,10 +49,14 @@ std::vector<std::string> pathIds(const std::string& path) {
 
 bool seesAll(const Call& call) { return call.member->holdsAny({"query-store-all"}); }
 
+}  // namespace
+
 store::Statement customerRead(const Call& call, const std::string& id) {
   return {"SELECT * FROM store WHERE company_id = ? AND _id = ? AND deleted = 0",
           {call.member->companyId, id}};
 }
+
+namespace {
 
 // A live customer the caller may see; refuses any other id alike.
 store::Row visibleCustomer(Call& call, const std::string& id) {
@@ -212,10 +216,6 @@ bool customerVisible(const Call& call, const std::string& id) {
 
 std::string visibleCustomerName(Call& call, const std::string& id) {
   return visibleCustomer(call, id).text("name");
-}
-
-void readCustomerAhead(Call& call, const std::string& id) {
-  call.conn.readAhead({customerRead(call, id)});
 }
 
 std::string writeCustomer(store::Connection& conn, const std::string& company,

@@ -29,9 +29,9 @@ bool customerVisible(const actions::Call& call, const std::string& id);
 // The name of a live customer the caller may see; refuses "客户不存在" for any other id. Every
 // record made for a customer (documents, receipts, stock and money records) names one of these.
 std::string visibleCustomerName(actions::Call& call, const std::string& id);
-// Sends the read visibleCustomerName makes with the transaction's next statements (see
+// The read visibleCustomerName makes, for a caller that sends it ahead (see
 // store::Connection::readAhead).
-void readCustomerAhead(actions::Call& call, const std::string& id);
+store::Statement customerRead(const actions::Call& call, const std::string& id);
 
 // Inserts (empty id) or updates; answers the id. The code must already be checked.
 std::string writeCustomer(store::Connection& conn, const std::string& companyId,

@@ -52,31 +52,39 @@ struct Code {
   int64_t width;
 };
 
-// Issues the next sequence under `key`: one more than the last, never below `floor` (a new
-// counter starts there), skipping those whose code is in use when `inUse` is given. A save that
-// numbers waits on the counter row from here until it ends: on PostgreSQL the bump and the check
-// are one statement, one round trip (the code padded there as padded() does).
+// The bump of the counter under `key`: one more than the last, never below `floor` (a new
+// counter starts there), answering `last_seq`. On PostgreSQL with `inUse` it also answers
+// whether the code is `taken`: the bump and the check are one statement, one round trip (the
+// code padded there as padded() does).
+store::Statement bumpStatement(store::Dialect dialect, const std::string& companyId,
+                               const std::string& kind, const std::string& key, int64_t floor,
+                               const Code& code, const InUse* inUse) {
+  store::Params params{companyId, kind, key, std::max<int64_t>(1, floor), floor, floor};
+  if (!inUse || dialect != store::Dialect::Postgres) return {kBump, std::move(params)};
+  auto sql = std::string("WITH bumped AS (") + kBump +
+             "), issued AS (SELECT last_seq, CAST(? AS TEXT) || CASE WHEN length(CAST(last_seq "
+             "AS TEXT)) < ? THEN lpad(CAST(last_seq AS TEXT), ?, '0') ELSE CAST(last_seq AS "
+             "TEXT) END AS code FROM bumped) SELECT last_seq, EXISTS (SELECT 1 FROM " +
+             inUse->table + " WHERE " + inUse->column + " = issued.code AND " + inUse->where +
+             ") AS taken FROM issued";
+  params.insert(params.end(), {code.prefix, code.width, code.width});
+  params.insert(params.end(), inUse->params.begin(), inUse->params.end());
+  return {std::move(sql), std::move(params)};
+}
+
+// Issues the next sequence under `key`, skipping those whose code is in use when `inUse` is
+// given. A save that numbers waits on the counter row from here until it ends.
 int64_t bump(store::Connection& conn, const std::string& companyId, const std::string& kind,
              const std::string& key, int64_t floor, const Code& code, const InUse* inUse) {
-  store::Params params{companyId, kind, key, std::max<int64_t>(1, floor), floor, floor};
-  if (!inUse) return conn.queryOne(kBump, params)->integer("last_seq");
-  if (conn.dialect() == store::Dialect::Postgres) {
-    auto sql = std::string("WITH bumped AS (") + kBump +
-               "), issued AS (SELECT last_seq, CAST(? AS TEXT) || CASE WHEN length(CAST(last_seq "
-               "AS TEXT)) < ? THEN lpad(CAST(last_seq AS TEXT), ?, '0') ELSE CAST(last_seq AS "
-               "TEXT) END AS code FROM bumped) SELECT last_seq, EXISTS (SELECT 1 FROM " +
-               inUse->table + " WHERE " + inUse->column + " = issued.code AND " + inUse->where +
-               ") AS taken FROM issued";
-    params.insert(params.end(), {code.prefix, code.width, code.width});
-    params.insert(params.end(), inUse->params.begin(), inUse->params.end());
-    for (;;) {
-      auto r = conn.queryOne(sql, params);
-      if (!r->integer("taken")) return r->integer("last_seq");
-    }
-  }
+  auto [sql, params] = bumpStatement(conn.dialect(), companyId, kind, key, floor, code, inUse);
   for (;;) {
-    auto seq = conn.queryOne(kBump, params)->integer("last_seq");
-    if (!settings::inUse(conn, *inUse, code.prefix + padded(seq, code.width))) return seq;
+    auto r = conn.queryOne(sql, params);
+    auto seq = r->integer("last_seq");
+    if (!inUse) return seq;
+    bool taken = conn.dialect() == store::Dialect::Postgres
+                     ? r->integer("taken") != 0
+                     : settings::inUse(conn, *inUse, code.prefix + padded(seq, code.width));
+    if (!taken) return seq;
   }
 }
 
@@ -145,21 +153,46 @@ std::string nextMasterCode(store::Connection& conn, const std::string& companyId
          padded(bump(conn, companyId, masterCodeCounter(kind), "", 1, code, &inUse), code.width);
 }
 
+namespace {
+
+// The rule numbering documents of the type, or the default one for `prefix`.
+BillNoRule ordersNoRule(store::Connection& conn, const std::string& companyId,
+                        const std::string& ordersType, const std::string& prefix) {
+  return storedRule(conn, companyId, ordersType)
+      .value_or(BillNoRule{"", ordersType, "", prefix, "YYYYMMDD", 3, 1});
+}
+
+// The code of a number issued at `nowMs` by the rule, before its sequence.
+Code ordersNoCode(const BillNoRule& rule, int64_t nowMs) {
+  return {rule.prefix + formatByRule(nowMs, rule.rule), rule.setNum};
+}
+
+}  // namespace
+
 std::string nextOrdersNo(store::Connection& conn, const std::string& companyId,
                          const std::string& ordersType, const std::string& prefix, int64_t nowMs,
                          const InUse* inUse) {
-  auto rule = storedRule(conn, companyId, ordersType)
-                  .value_or(BillNoRule{"", ordersType, "", prefix, "YYYYMMDD", 3, 1});
-  auto key = rule.prefix + formatByRule(nowMs, rule.rule);
-  Code code{key, rule.setNum};
-  return key + padded(bump(conn, companyId, ordersNoCounter(ordersType), key, rule.initSeqNo, code,
-                           inUse),
-                      code.width);
+  auto rule = ordersNoRule(conn, companyId, ordersType, prefix);
+  auto code = ordersNoCode(rule, nowMs);
+  return code.prefix + padded(bump(conn, companyId, ordersNoCounter(ordersType), code.prefix,
+                                   rule.initSeqNo, code, inUse),
+                              code.width);
 }
 
 void readOrdersNoAhead(store::Connection& conn, const std::string& companyId,
                        const std::string& ordersType) {
   conn.readAhead({{kRuleRead, {companyId, ordersType}}});
+}
+
+std::vector<store::Expected> ordersNoAhead(store::Connection& conn, const std::string& companyId,
+                                           const std::string& ordersType, const std::string& prefix,
+                                           int64_t nowMs, const InUse* inUse) {
+  auto rule = ordersNoRule(conn, companyId, ordersType, prefix);
+  auto code = ordersNoCode(rule, nowMs);
+  return {{{kRuleRead, {companyId, ordersType}}, false},
+          {bumpStatement(conn.dialect(), companyId, ordersNoCounter(ordersType), code.prefix,
+                         rule.initSeqNo, code, inUse),
+           true}};
 }
 
 void seedNumberingRules(store::Connection& conn, const std::string& companyId, int64_t nowMs) {

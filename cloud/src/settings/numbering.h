@@ -41,6 +41,12 @@ std::string nextOrdersNo(store::Connection& conn, const std::string& companyId,
 // store::Connection::readAhead).
 void readOrdersNoAhead(store::Connection& conn, const std::string& companyId,
                        const std::string& ordersType);
+// What nextOrdersNo runs first, by the rule as `conn` reads it now: the read of the rule and the
+// first bump of its counter, for a write transaction that will number to send ahead (see
+// store::Connection::runAhead).
+std::vector<store::Expected> ordersNoAhead(store::Connection& conn, const std::string& companyId,
+                                           const std::string& ordersType, const std::string& prefix,
+                                           int64_t nowMs, const InUse* inUse = nullptr);
 
 // "YYYYMMDD" of a moment in the company time zone (China Standard Time, no daylight saving).
 std::string companyDay(int64_t nowMs);

@@ -156,21 +156,17 @@ json saveBillNoSet(Call& call) {
 
 }  // namespace
 
-namespace {
-constexpr const char* kThemeRead =
-    "SELECT data FROM setting WHERE company_id = ? AND kind = 'theme' AND name = ?";
-}  // namespace
+store::Statement themeRead(const std::string& companyId, const std::string& name) {
+  return {"SELECT data FROM setting WHERE company_id = ? AND kind = 'theme' AND name = ?",
+          {companyId, name}};
+}
 
 std::optional<json> storedTheme(store::Connection& conn, const std::string& companyId,
                                 const std::string& name) {
-  auto r = conn.queryOne(kThemeRead, {companyId, name});
+  auto read = themeRead(companyId, name);
+  auto r = conn.queryOne(read.sql, read.params);
   if (!r) return std::nullopt;
   return json::parse(r->text("data"), nullptr, false);
-}
-
-void readThemeAhead(store::Connection& conn, const std::string& companyId,
-                    const std::string& name) {
-  conn.readAhead({{kThemeRead, {companyId, name}}});
 }
 
 json settingGroup(store::Connection& conn, const std::string& companyId, const std::string& name) {

@@ -13,9 +13,8 @@ namespace pelor::settings {
 // The column theme the company stored under `name` ("salesOrdersForm", …), or nothing.
 std::optional<nlohmann::json> storedTheme(store::Connection& conn, const std::string& companyId,
                                           const std::string& name);
-// Sends the read storedTheme makes with the transaction's next statements (see
-// store::Connection::readAhead).
-void readThemeAhead(store::Connection& conn, const std::string& companyId, const std::string& name);
+// The read storedTheme makes, for a caller that sends it ahead (see store::Connection::readAhead).
+store::Statement themeRead(const std::string& companyId, const std::string& name);
 
 void registerSettingsActions(actions::ActionTable& table, const SecretGroups& secretGroups);
 // Pieces of it, one file each: system/setting/* and system/pending/*.

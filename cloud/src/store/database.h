@@ -59,6 +59,13 @@ struct Statement {
   Params params;
 };
 
+// A statement a transaction is expected to run (Connection::runAhead); `writes` when it changes
+// anything.
+struct Expected {
+  Statement statement;
+  bool writes = false;
+};
+
 enum class Dialect { Sqlite, Postgres };
 
 // The transaction collided with another (a serialisation failure, a deadlock, a concurrent
@@ -66,6 +73,12 @@ enum class Dialect { Sqlite, Postgres };
 class Conflict : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+// A write transaction did not run the writes it was expected to run (Connection::runAhead), or
+// not in that order: run again without expecting them, it does what it would have done.
+class Mispredicted : public Conflict {
+ public:
+  Mispredicted() : Conflict("the transaction did not run the writes expected of it") {}
 };
 // The database cannot be reached (down, restarting, connection lost); the pool reconnects on
 // later calls.
@@ -110,6 +123,14 @@ class Connection {
   // the transaction's end, drops what waits. Elsewhere this does nothing and each query asks when
   // it comes.
   virtual void readAhead(std::vector<Statement> statements) { (void)statements; }
+  // The first statements the open transaction is expected to run, writes among them, in the
+  // order it will run them: where the driver can, they go with the connection's next round trip
+  // and each answer waits for the transaction's own statement of the same text and parameters
+  // (answered once), as a read sent ahead does. The caller vouches that nothing the transaction
+  // runs before its own of them reads what they write or writes what they read. A write of the
+  // transaction that is not the next one expected, or a commit while one is still expected,
+  // throws Mispredicted (the transaction cannot be committed). Elsewhere this does nothing.
+  virtual void runAhead(std::vector<Expected> statements) { (void)statements; }
   // Runs several statements of our own fixed text (migrations); no parameters.
   virtual void executeScript(const std::string& script) = 0;
 

@@ -161,13 +161,20 @@ class PostgresConnection : public Connection {
 
   // A read already waiting, or already answered, is not asked twice.
   void readAhead(std::vector<Statement> statements) override {
+    std::vector<Expected> reads;
+    reads.reserve(statements.size());
+    for (auto& s : statements) reads.push_back({std::move(s), false});
+    runAhead(std::move(reads));
+  }
+
+  void runAhead(std::vector<Expected> statements) override {
     if (!inTransaction_) return;
-    for (auto& s : statements) {
+    for (auto& [s, writes] : statements) {
       auto same = [&](const auto& a) { return a.sql == s.sql && a.params == s.params; };
-      if (std::any_of(ahead_.begin(), ahead_.end(), same) ||
-          std::any_of(kept_.begin(), kept_.end(), same))
+      if (!writes && (std::any_of(ahead_.begin(), ahead_.end(), same) ||
+                      std::any_of(kept_.begin(), kept_.end(), same)))
         continue;
-      ahead_.push_back({&prepare(s.sql), std::move(s.sql), std::move(s.params)});
+      ahead_.push_back({&prepare(s.sql), std::move(s.sql), std::move(s.params), writes});
     }
   }
 
@@ -196,14 +203,13 @@ class PostgresConnection : public Connection {
   }
 
   int64_t execute(const std::string& sql, const Params& params) override {
-    dropAhead();
-    auto result = runOne({prepare(sql), sql, params});
-    const char* changed = PQcmdTuples(result.get());
-    return *changed ? std::strtoll(changed, nullptr, 10) : 0;
+    if (auto kept = takeExpectedWrite(sql, params)) return changedBy(kept->result.get());
+    writeUnexpected();
+    return changedBy(runOne({prepare(sql), sql, params}).get());
   }
 
   void executeAll(std::vector<Statement> statements) override {
-    dropAhead();
+    writeUnexpected();
     if (statements.size() < 2 && !somethingOwed())
       return Connection::executeAll(std::move(statements));
     std::vector<Borrowed> batch;
@@ -218,12 +224,12 @@ class PostgresConnection : public Connection {
   void executeLater(const std::string& sql, Params params) override {
     if (!inTransaction_) return Connection::executeLater(sql, std::move(params));
     if (takeAhead(sql, params)) return;
-    dropAhead();
+    writeUnexpected();
     later_.push_back({prepare(sql), sql, std::move(params)});
   }
 
   void executeScript(const std::string& script) override {
-    dropAhead();
+    writeUnexpected();
     sendLater();
     if (auto begin = std::exchange(pendingBegin_, nullptr)) run(begin);
     run(script.c_str());
@@ -239,6 +245,7 @@ class PostgresConnection : public Connection {
                              : "BEGIN ISOLATION LEVEL SERIALIZABLE";
   }
   void commit() override {
+    if (expectsWrites()) throw Mispredicted();
     inTransaction_ = false;
     dropAhead();
     if (later_.empty()) {
@@ -408,7 +415,8 @@ class PostgresConnection : public Connection {
       *answer = check(std::move(*answer), last);
     auto answered = first + static_cast<std::ptrdiff_t>(later.size());
     for (auto& s : ahead)
-      kept_.push_back({std::move(s.sql), std::move(s.params), s.shape, std::move(*answered++)});
+      kept_.push_back(
+          {std::move(s.sql), std::move(s.params), s.shape, std::move(*answered++), s.writes});
     results.erase(results.begin(), answered);
     return results;
   }
@@ -441,23 +449,60 @@ class PostgresConnection : public Connection {
     return !locks_.empty() || pendingBegin_ || !owed_.empty() || !later_.empty() || !ahead_.empty();
   }
 
-  // The rows read ahead for this statement, once; a read still waiting to be sent is sent as
-  // the caller's own.
+  // The answer of this statement run ahead, once. A read still waiting to be sent is sent as the
+  // caller's own; while writes wait with it, all that waits goes first, in its order.
   struct Kept;
   std::optional<Kept> takeAhead(const std::string& sql, const Params& params) {
     auto same = [&](const auto& s) { return s.sql == sql && s.params == params; };
-    if (auto it = std::find_if(kept_.begin(), kept_.end(), same); it != kept_.end()) {
-      auto kept = std::move(*it);
+    auto waiting = std::find_if(ahead_.begin(), ahead_.end(), same);
+    if (waiting != ahead_.end() && std::any_of(ahead_.begin(), ahead_.end(), writing))
+      pipelined({});
+    else if (waiting != ahead_.end())
+      std::erase_if(ahead_, same);
+    auto it = std::find_if(kept_.begin(), kept_.end(), same);
+    if (it == kept_.end()) return std::nullopt;
+    auto kept = std::move(*it);
+    if (kept.writes) {
+      // Every write expected before it ran before it, as the transaction's own; what was read
+      // before it read the state it changes.
+      if (std::any_of(kept_.begin(), it, writing)) throw Mispredicted();
+      kept_.erase(kept_.begin(), it + 1);
+    } else {
       kept_.erase(it);
-      return kept;
     }
-    std::erase_if(ahead_, same);
-    return std::nullopt;
+    return kept;
+  }
+
+  // The answer of an expected write of this text and parameters, once (see takeAhead).
+  std::optional<Kept> takeExpectedWrite(const std::string& sql, const Params& params) {
+    auto same = [&](const auto& s) { return s.writes && s.sql == sql && s.params == params; };
+    if (std::none_of(ahead_.begin(), ahead_.end(), same) &&
+        std::none_of(kept_.begin(), kept_.end(), same))
+      return std::nullopt;
+    return takeAhead(sql, params);
+  }
+
+  static constexpr auto writing = [](const auto& s) { return s.writes; };
+
+  bool expectsWrites() const {
+    return std::any_of(ahead_.begin(), ahead_.end(), writing) ||
+           std::any_of(kept_.begin(), kept_.end(), writing);
+  }
+
+  // A write the transaction was not expected to run: none may come before those it was.
+  void writeUnexpected() {
+    if (expectsWrites()) throw Mispredicted();
+    dropAhead();
   }
 
   void dropAhead() {
     ahead_.clear();
     kept_.clear();
+  }
+
+  static int64_t changedBy(PGresult* result) {
+    const char* changed = PQcmdTuples(result);
+    return *changed ? std::strtoll(changed, nullptr, 10) : 0;
   }
 
   // A command of our own whose answer nobody waits for (a read transaction's COMMIT, the release
@@ -574,15 +619,17 @@ class PostgresConnection : public Connection {
     PgPrepared* shape;
     std::string sql;
     Params params;
+    bool writes = false;
   };
-  std::vector<Ahead> ahead_;  // see readAhead: not sent yet
+  std::vector<Ahead> ahead_;  // see runAhead: not sent yet
   struct Kept {
     std::string sql;
     Params params;
     PgPrepared* shape;
     Result result;
+    bool writes = false;
   };
-  std::vector<Kept> kept_;  // see readAhead: answered, waiting for their query
+  std::vector<Kept> kept_;  // see runAhead: answered, waiting for their statement, in order
   bool holdsKeys_ = false;
   bool broken_ = false;
 };
