@@ -740,11 +740,14 @@ TEST(Store, APlanSettingReadAheadHoldsLikeOneSentLater) {
 // Statements run ahead answer the transaction's own statements of the same text and parameters
 // as running them there would have, once: a write expected ahead is not run a second time, and
 // what was read after it sees it.
+// A company named 'n' of the id bound.
+const std::string kInsertCompany =
+    "INSERT INTO company (_id, name, creator_uid, create_time, update_time) "
+    "VALUES (?, 'n', 'u', 1, 1)";
+
 TEST(Store, StatementsRunAheadAnswerTheTransactionsOwnOnce) {
   fixture::Fixture f;
-  const std::string insert =
-      "INSERT INTO company (_id, name, creator_uid, create_time, update_time) "
-      "VALUES (?, 'new', 'u', 1, 1)";
+  const auto& insert = kInsertCompany;
   const std::string rename = "UPDATE company SET name = name || '+' WHERE _id = ?";
   const std::string count = "SELECT COUNT(*) AS n FROM company";
   const std::string name = "SELECT name FROM company WHERE _id = ?";
@@ -755,10 +758,10 @@ TEST(Store, StatementsRunAheadAnswerTheTransactionsOwnOnce) {
     EXPECT_EQ(conn->execute(insert, a), 1);
     EXPECT_EQ(conn->queryOne(count)->integer("n"), 1);
     EXPECT_EQ(conn->execute(rename, a), 1);
-    EXPECT_EQ(conn->queryOne(name, a)->text("name"), "new+");
+    EXPECT_EQ(conn->queryOne(name, a)->text("name"), "n+");
     EXPECT_EQ(conn->execute(rename, a), 1) << "a second run runs";
   });
-  EXPECT_EQ(f.db.acquire()->queryOne(name, a)->text("name"), "new++");
+  EXPECT_EQ(f.db.acquire()->queryOne(name, a)->text("name"), "n++");
 }
 
 // A write transaction that does not run the writes expected of it, in their order, cannot be
@@ -767,9 +770,7 @@ TEST(Store, StatementsRunAheadAnswerTheTransactionsOwnOnce) {
 TEST(Store, ATransactionRunningOtherWritesThanExpectedIsNotCommitted) {
   fixture::Fixture f;
   if (f.db.dialect() != store::Dialect::Postgres) GTEST_SKIP() << "SQLite runs nothing ahead";
-  const std::string insert =
-      "INSERT INTO company (_id, name, creator_uid, create_time, update_time) "
-      "VALUES (?, 'n', 'u', 1, 1)";
+  const auto& insert = kInsertCompany;
   auto id = [](const char* v) { return store::Params{std::string(v)}; };
   auto conn = f.db.acquire();
   const std::pair<const char*, std::function<void()>> cases[] = {
