@@ -1283,12 +1283,15 @@ TEST_F(DocumentsTest, ExportWritesTheQueriedDocumentsWithLinesAndCosts) {
 TEST_F(DocumentsTest, GoodsChangedBeforeTheWriteLockAreReadAgainUnderIt) {
   const auto& saveOrders = *table.find("sales/orders/saveOrders");
   struct Case {
-    const char* change;  // run on another connection while the save prepares
+    const char* change;  // run on another connection while the save prepares; changes stay
     json code;
     int64_t colaBaseCnt;  // 2 箱
+    int64_t colaTrace = 0;
   } cases[] = {
       {"", 0, 24000},
       {R"(UPDATE goods SET doc = REPLACE(doc, '"scale":12', '"scale":24'))", 0, 48000},
+      {"UPDATE goods SET trace_type = 1", 0, 48000, 1},
+      {"UPDATE goods SET cost_price = 999", 0, 48000, 1},
       {"UPDATE goods SET deleted = 1", "biz-refused", 0},
   };
   for (const auto& c : cases) {
@@ -1308,9 +1311,11 @@ TEST_F(DocumentsTest, GoodsChangedBeforeTheWriteLockAreReadAgainUnderIt) {
     EXPECT_EQ(answer["code"], c.code) << c.change << answer.dump();
     if (c.code == 0) {
       auto line = f.db.acquire()->queryOne(
-          "SELECT base_cnt FROM orders_goods WHERE company_id = ? AND orders_id = ? AND seq = 0",
+          "SELECT base_cnt, trace_type FROM orders_goods WHERE company_id = ? AND orders_id = ? "
+          "AND seq = 0",
           {shop, answer["data"].get<std::string>()});
       EXPECT_EQ(line->integer("base_cnt"), c.colaBaseCnt) << c.change;
+      EXPECT_EQ(line->integer("trace_type"), c.colaTrace) << c.change;
     } else {
       EXPECT_EQ(answer["message"], "第1行商品不存在");
     }

@@ -8,9 +8,9 @@
 #include "core/errors.h"
 #include "core/money.h"
 #include "documents/unit_list.h"
+#include "goods/goods_store.h"
 #include "settings/settings_actions.h"
 #include "store/bulk.h"
-#include "store/dialect.h"
 
 namespace pelor::documents {
 namespace {
@@ -18,14 +18,11 @@ namespace {
 using actions::Call;
 using nlohmann::json;
 
-// The goods fields a line is read against, as stored: compared exactly, they tell whether a
-// document read before the write lock still reads the same under it.
+// The goods fields a line is read against, as stored.
 struct GoodsSource {
   std::string unit;
   int64_t traceType = 0;
   std::string doc;
-  std::string version;  // see store::sql::rowVersion; "" where the store keeps none
-  bool operator==(const GoodsSource&) const = default;
 };
 using GoodsSources = std::unordered_map<std::string, GoodsSource>;
 
@@ -62,16 +59,10 @@ std::vector<std::string> goodsIds(const json& data) {
 // skipped by the reader, not in the WHERE: with `deleted = 0` there SQLite, lacking statistics,
 // walks the (company_id, deleted) index over the whole catalogue.
 store::Rows goodsRows(Call& call, std::vector<std::string> ids) {
-  auto version = store::sql::rowVersion(call.conn.dialect(), "goods");
-  return store::bulk::queryIn(call.conn,
-                              "SELECT _id, unit, trace_type, deleted, doc, " +
-                                  (version.empty() ? "''" : version) +
-                                  " AS version FROM goods WHERE company_id = ? AND _id",
-                              {call.member->companyId}, std::move(ids));
-}
-
-GoodsSource sourceOf(const store::Row& r) {
-  return {r.text("unit"), r.integer("trace_type"), r.text("doc"), r.text("version")};
+  return store::bulk::queryIn(
+      call.conn,
+      "SELECT _id, unit, trace_type, deleted, doc FROM goods WHERE company_id = ? AND _id",
+      {call.member->companyId}, std::move(ids));
 }
 
 // The live goods among the rows; an id that is not a live goods of this company is left out
@@ -79,48 +70,18 @@ GoodsSource sourceOf(const store::Row& r) {
 GoodsSources sourcesOf(const store::Rows& rows) {
   GoodsSources out;
   for (const auto& r : rows)
-    if (r.integer("deleted") == 0) out.emplace(r.text("_id"), sourceOf(r));
+    if (r.integer("deleted") == 0)
+      out.emplace(r.text("_id"),
+                  GoodsSource{r.text("unit"), r.integer("trace_type"), r.text("doc")});
   return out;
 }
 
-// Whether the rows hold exactly the live goods a draft was read against (ids are unique), each
-// alike by `same`.
-template <typename Same>
-bool unchanged(const store::Rows& rows, const GoodsSources& drafted, Same same) {
-  std::size_t live = 0;
-  for (const auto& r : rows) {
-    if (r.integer("deleted") != 0) continue;
-    auto it = drafted.find(r.text("_id"));
-    if (it == drafted.end() || !same(it->second, r)) return false;
-    ++live;
-  }
-  return live == drafted.size();
-}
-
-// The reads of the goods' row versions, where the store keeps them.
-std::vector<store::Statement> versionReads(Call& call, std::vector<std::string> ids) {
-  auto version = store::sql::rowVersion(call.conn.dialect(), "goods");
-  if (version.empty()) return {};
-  return store::bulk::statementsIn(
-      call.conn,
-      "SELECT _id, deleted, " + version + " AS version FROM goods WHERE company_id = ? AND _id",
-      {call.member->companyId}, std::move(ids));
-}
-
-// Whether the draft's goods still read as they did, by their row versions where the store keeps
-// them: a few bytes a goods instead of the goods again, under the write lock.
-bool stillCurrent(Call& call, std::vector<std::string> ids, const GoodsSources& drafted) {
-  auto reads = versionReads(call, ids);
-  if (reads.empty())
-    return unchanged(goodsRows(call, std::move(ids)), drafted,
-                     [](const GoodsSource& g, const store::Row& r) { return g == sourceOf(r); });
-  store::Rows rows;
-  for (auto& answer : call.conn.queryAll(reads))
-    rows.insert(rows.end(), std::make_move_iterator(answer.begin()),
-                std::make_move_iterator(answer.end()));
-  return unchanged(rows, drafted, [](const GoodsSource& g, const store::Row& r) {
-    return g.version == r.text("version");
-  });
+// The version of what the company's goods give a line (goods::factsVersionRead); 0 while that
+// never changed.
+int64_t factsVersion(Call& call) {
+  auto read = goods::factsVersionRead(call.member->companyId);
+  auto r = call.conn.queryOne(read.sql, read.params);
+  return r ? r->integer("version") : 0;
 }
 
 GoodsLookup lookupOf(const GoodsSources& goods) {
@@ -148,31 +109,33 @@ AmountRule amountRule(Call& call, const OrderKind& kind) {
   return theme ? amountRuleOf(*theme) : AmountRule{};
 }
 
-// A save's document read before the write lock, with the goods and the amount rule it was read
-// against.
+// A save's document read before the write lock, with the version of the goods' facts and the
+// amount rule it was read against.
 struct Draft {
   OrderInput in;
-  std::vector<std::string> ids;  // of the goods its lines name
-  GoodsSources goods;
+  int64_t factsVersion = 0;
   AmountRule amounts;
 };
 
+// The reads the draft's write makes again, of the theme and of the goods' facts' version:
+// foreseen, they go with the write's first round trip.
+std::vector<store::Statement> draftChecks(const Call& call, const OrderKind& kind) {
+  const auto& company = call.member->companyId;
+  return {settings::themeRead(company, themeName(kind)), goods::factsVersionRead(company)};
+}
+
 }  // namespace
 
-// The draft's write reads the theme and the goods' versions again: foreseen, they go with the
-// write's first round trip.
 std::any draftSave(Call& call, const OrderKind& kind) {
   const auto& data = orderData(call);
-  auto ids = goodsIds(data);
-  auto theme = settings::themeRead(call.member->companyId, themeName(kind));
-  call.conn.readAhead({theme});
-  auto goods = sourcesOf(goodsRows(call, ids));
+  auto checks = draftChecks(call, kind);
+  call.conn.readAhead(checks);
+  auto goods = sourcesOf(goodsRows(call, goodsIds(data)));
+  auto version = factsVersion(call);
   auto amounts = amountRule(call, kind);
   try {
-    Draft draft{readOrder(kind, data, lookupOf(goods), amounts), std::move(ids), std::move(goods),
-                amounts};
-    call.foreseen.push_back({std::move(theme), false});
-    for (auto& read : versionReads(call, draft.ids)) call.foreseen.push_back({std::move(read)});
+    Draft draft{readOrder(kind, data, lookupOf(goods), amounts), version, amounts};
+    for (auto& read : checks) call.foreseen.push_back({std::move(read)});
     return draft;
   } catch (const BizError&) {
   } catch (const json::exception&) {
@@ -183,10 +146,8 @@ std::any draftSave(Call& call, const OrderKind& kind) {
 OrderInput orderInput(Call& call, const OrderKind& kind, int64_t now) {
   const auto& data = orderData(call);
   auto* draft = std::any_cast<Draft>(&call.prepared);
-  // The goods are read before the theme, which goes with them (and with whatever else the
-  // caller read ahead) in one round trip.
-  call.conn.readAhead({settings::themeRead(call.member->companyId, themeName(kind))});
-  bool current = draft && stillCurrent(call, std::move(draft->ids), draft->goods);
+  call.conn.readAhead(draftChecks(call, kind));
+  bool current = draft && factsVersion(call) == draft->factsVersion;
   auto amounts = amountRule(call, kind);
   auto in =
       current && draft->amounts == amounts

@@ -291,6 +291,47 @@ UPDATE goods SET sku_count = GREATEST(1, (SELECT COUNT(*) FROM jsonb_object_keys
 DROP INDEX goods_sku_code;
 CREATE INDEX goods_sku_code ON goods_sku(company_id, code) WHERE code <> '';
 )SQL")}},
+      // A version of what each company's goods give a document line (unit, unit list in the
+      // doc, trace type, being live), changed in the same transaction by every write that
+      // changes it whoever makes it: a document read against the goods before its write checks
+      // this one row under the lock instead of its goods. Cost and stock figures leave it.
+      {40,
+       {Sql{.sqlite = R"SQL(
+CREATE TABLE goods_facts_version (
+  company_id TEXT NOT NULL PRIMARY KEY,
+  version BIGINT NOT NULL
+);
+CREATE TRIGGER goods_facts_update AFTER UPDATE OF unit, trace_type, deleted, doc ON goods
+WHEN old.unit IS NOT new.unit OR old.trace_type IS NOT new.trace_type
+  OR old.deleted IS NOT new.deleted OR old.doc IS NOT new.doc
+BEGIN
+  INSERT INTO goods_facts_version (company_id, version) VALUES (old.company_id, 1)
+  ON CONFLICT (company_id) DO UPDATE SET version = version + 1;
+END;
+CREATE TRIGGER goods_facts_delete AFTER DELETE ON goods BEGIN
+  INSERT INTO goods_facts_version (company_id, version) VALUES (old.company_id, 1)
+  ON CONFLICT (company_id) DO UPDATE SET version = version + 1;
+END;
+)SQL",
+            .postgres = R"SQL(
+CREATE TABLE goods_facts_version (
+  company_id TEXT NOT NULL PRIMARY KEY,
+  version BIGINT NOT NULL
+);
+CREATE FUNCTION goods_facts_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  INSERT INTO goods_facts_version AS v (company_id, version) VALUES (OLD.company_id, 1)
+  ON CONFLICT (company_id) DO UPDATE SET version = v.version + 1;
+  RETURN NULL;
+END
+$$;
+CREATE TRIGGER goods_facts_update AFTER UPDATE OF unit, trace_type, deleted, doc ON goods
+FOR EACH ROW WHEN (OLD.unit IS DISTINCT FROM NEW.unit OR OLD.trace_type IS DISTINCT FROM
+  NEW.trace_type OR OLD.deleted IS DISTINCT FROM NEW.deleted OR OLD.doc IS DISTINCT FROM NEW.doc)
+EXECUTE FUNCTION goods_facts_changed();
+CREATE TRIGGER goods_facts_delete AFTER DELETE ON goods
+FOR EACH ROW EXECUTE FUNCTION goods_facts_changed();
+)SQL"}}},
   };
 }
 

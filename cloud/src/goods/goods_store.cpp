@@ -321,6 +321,10 @@ Saved writeGoods(store::Connection& conn, const std::string& companyId, const st
   return writeDraft(conn, companyId, goodsId, draft, now);
 }
 
+store::Statement factsVersionRead(const std::string& companyId) {
+  return {"SELECT version FROM goods_facts_version WHERE company_id = ?", {companyId}};
+}
+
 std::vector<json> readGoods(store::Connection& conn, const ReadContext& ctx,
                             const std::vector<std::string>& ids) {
   if (ids.empty()) return {};

@@ -39,6 +39,11 @@ Saved writeDraft(store::Connection& conn, const std::string& companyId, const st
 Saved writeGoods(store::Connection& conn, const std::string& companyId, const std::string& goodsId,
                  GoodsInput input, int64_t nowMs);
 
+// The read of the version of what the company's goods give a document line (unit, unit list,
+// trace type, being live): any write changing one of those changes it in its transaction. It
+// answers `version`, or no row where none of those ever changed.
+store::Statement factsVersionRead(const std::string& companyId);
+
 // Records of the given ids, in that order, with their price rows. `fileUrl` turns a storage
 // path into the address answered to the page.
 struct ReadContext {

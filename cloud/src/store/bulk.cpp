@@ -94,11 +94,14 @@ std::string textArray(const std::vector<std::string>& keys) {
 
 }  // namespace
 
-// On PostgreSQL one statement taking the keys as one array (a statement of one shape, planned
-// once, where a long IN list is planned again on every call); elsewhere pieces of fixed sizes.
-std::vector<Statement> statementsIn(Connection& conn, const std::string& head, const Params& params,
-                                    std::vector<std::string> keys, const std::string& tail,
-                                    const Params& tailParams) {
+namespace {
+
+// `head IN (…) tail` over the keys, with their values: on PostgreSQL one statement taking the
+// keys as one array (a statement of one shape, planned once, where a long IN list is planned
+// again on every call); elsewhere pieces of fixed sizes.
+std::vector<Statement> keyStatements(Connection& conn, const std::string& head,
+                                     const Params& params, std::vector<std::string> keys,
+                                     const std::string& tail, const Params& tailParams) {
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   if (keys.empty()) return {};
@@ -124,9 +127,11 @@ std::vector<Statement> statementsIn(Connection& conn, const std::string& head, c
   return pieces;
 }
 
+}  // namespace
+
 Rows queryIn(Connection& conn, const std::string& head, const Params& params,
              std::vector<std::string> keys, const std::string& tail, const Params& tailParams) {
-  auto statements = statementsIn(conn, head, params, std::move(keys), tail, tailParams);
+  auto statements = keyStatements(conn, head, params, std::move(keys), tail, tailParams);
   if (statements.size() == 1) return conn.query(statements[0].sql, statements[0].params);
   Rows out;
   for (auto& rows : conn.queryAll(statements))
@@ -138,7 +143,7 @@ Rows queryIn(Connection& conn, const std::string& head, const Params& params,
 void forEachIn(Connection& conn, const std::string& head, const Params& params,
                std::vector<std::string> keys, const std::string& tail,
                const std::function<void(const RowView&)>& each) {
-  for (const auto& statement : statementsIn(conn, head, params, std::move(keys), tail, {}))
+  for (const auto& statement : keyStatements(conn, head, params, std::move(keys), tail, {}))
     conn.forEach(statement.sql, statement.params, each);
 }
 

@@ -22,12 +22,6 @@ Rows queryIn(Connection& conn, const std::string& head, const Params& params,
              std::vector<std::string> keys, const std::string& tail = "",
              const Params& tailParams = {});
 
-// The statements queryIn runs for these keys, for a caller that sends them ahead (see
-// Connection::readAhead).
-std::vector<Statement> statementsIn(Connection& conn, const std::string& head, const Params& params,
-                                    std::vector<std::string> keys, const std::string& tail = "",
-                                    const Params& tailParams = {});
-
 // The same rows handed to `each` as they are read (Connection::forEach), none kept.
 void forEachIn(Connection& conn, const std::string& head, const Params& params,
                std::vector<std::string> keys, const std::string& tail,

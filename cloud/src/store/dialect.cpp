@@ -148,11 +148,6 @@ void mergeSearchIndex(Connection& conn, const SearchIndex& index) {
   conn.execute("INSERT INTO " + name + " (" + name + ") VALUES ('optimize')");
 }
 
-std::string rowVersion(Dialect dialect, std::string_view alias) {
-  if (dialect != Dialect::Postgres) return {};
-  return std::string(alias) + ".xmin::text";
-}
-
 void preferSortedGroups(Connection& conn) {
   if (conn.dialect() == Dialect::Postgres) conn.execute("SET LOCAL enable_hashagg = off");
 }

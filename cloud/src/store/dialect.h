@@ -111,12 +111,6 @@ void planOnce(Connection& conn);
 // (Connection::readAhead): sent among them, it counts as run when planOnce asks for it.
 Statement planOnceStatement();
 
-// An expression of a row that reads differently once the row was written again (PostgreSQL:
-// the id of the transaction that wrote its version), or "" where the store keeps none (SQLite).
-// A reader compares it between two of its transactions to learn whether a row changed without
-// reading the row again.
-std::string rowVersion(Dialect dialect, std::string_view alias);
-
 // " INDEXED BY index" on SQLite, after a table name, for a read whose narrow filter the planner
 // would pass over: without statistics it takes a primary-key range bounded on both sides over
 // any index. Nothing on PostgreSQL, whose statistics choose.
