@@ -30,8 +30,10 @@ stop_server() {
 field() { sed -n "s/.*\"$1\":\"\([^\"]*\)\".*/\1/p"; }
 
 # The benches' stores hold a company of a million order lines: its PostgreSQL server gets a
-# buffer cache sized for it, as any server of that company would be, not the 128 MB default.
-export PELOR_PG_SETTINGS=${PELOR_PG_SETTINGS:--c shared_buffers=1GB}
+# buffer cache sized for it, as any server of that company would be, not the 128 MB default,
+# and the serializable read locks the README asks for.
+export PELOR_PG_SETTINGS=${PELOR_PG_SETTINGS:--c shared_buffers=1GB \
+  -c max_pred_locks_per_transaction=1024 -c max_pred_locks_per_page=8}
 
 # The settings the figures were taken with: the PostgreSQL cluster is a throwaway one
 # (cloud/tests/pg_cluster.sh) that trades durability for speed.

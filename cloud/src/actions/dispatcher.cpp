@@ -1,5 +1,6 @@
 #include "actions/dispatcher.h"
 
+#include <iostream>
 #include <optional>
 
 #include "core/errors.h"
@@ -12,6 +13,12 @@ namespace pelor::actions {
 namespace {
 std::string knownKey(const std::string& token, const std::string& companyId) {
   return token + '\n' + companyId;
+}
+
+// The caller reads only "busy"; the operator's log says what the database refused.
+BizError busyAnswer(const std::string& action, const std::exception& cause) {
+  std::cerr << "[busy] " << action << ": " << cause.what() << std::endl;
+  return err::busy();
 }
 }  // namespace
 
@@ -105,10 +112,10 @@ Dispatcher::Outcome Dispatcher::run(const ActionTable& table, const Envelope& en
       }
       store::pauseBeforeRetry(attempt);
     }
-  } catch (const store::Conflict&) {
-    throw err::busy();
-  } catch (const store::Busy&) {
-    throw err::busy();
+  } catch (const store::Conflict& e) {
+    throw busyAnswer(env.action, e);
+  } catch (const store::Busy& e) {
+    throw busyAnswer(env.action, e);
   } catch (const store::Unavailable&) {
     throw PlatformError(503, "database-unavailable", "数据库暂时不可用");
   }
