@@ -61,6 +61,40 @@ void watch_secondary_activation(AppControl& app) {
   g_object_unref(bus);  // AppIndicator holds the same shared connection for the process
 }
 
+// AppIndicator (0.5.92) looks the tray host up and fetches its own bus connection as two separate
+// asynchronous steps. When the host is found first, as happens on a busy machine, the indicator
+// never offers its icon to the host (GLib only reports that g_dbus_proxy_new got no connection)
+// and the icon stays missing until the host restarts. So once both steps are long done, an icon
+// the indicator has not connected to a host is offered here, as the indicator would have offered
+// it (hosts take a repeated offer of the same icon as one).
+constexpr guint kOfferDelaySeconds = 2;
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+
+// Where AppIndicator serves the icon: its id with each character other than an ASCII letter or
+// digit made '_'.
+std::string item_path(std::string_view id) {
+  std::string path = "/org/ayatana/NotificationItem/";
+  for (char c : id) path += g_ascii_isalnum(c) ? c : '_';
+  return path;
+}
+
+gboolean offer_unconnected_icon(gpointer indicator) {
+  guarded("offering the tray icon", [&] {
+    gboolean connected = FALSE;
+    g_object_get(indicator, "connected", &connected, nullptr);
+    if (connected) return;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return;
+    const std::string path = item_path(app_indicator_get_id(APP_INDICATOR(indicator)));
+    // No reply wanted: without a host there is nobody to offer the icon to.
+    g_dbus_connection_call(bus, kWatcherName, "/StatusNotifierWatcher", kWatcherName,
+                           "RegisterStatusNotifierItem", g_variant_new("(s)", path.c_str()),
+                           nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
+    g_object_unref(bus);
+  });
+  return G_SOURCE_REMOVE;
+}
+
 GtkWidget* build_menu(AppControl& app) {
   GtkWidget* menu = gtk_menu_new();
   for (const auto& entry : kTrayMenu) {
@@ -86,6 +120,7 @@ void create_tray_icon(const std::string& id, const std::string& icon_path, AppCo
   watch_secondary_activation(app);
   app_indicator_set_menu(indicator, GTK_MENU(build_menu(app)));
   app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+  g_timeout_add_seconds(kOfferDelaySeconds, offer_unconnected_icon, indicator);
   // The indicator lives as long as the process: its reference is deliberately kept.
 }
 
