@@ -132,8 +132,15 @@ grep -q "left click" "$work/shell1.out" && fail "dashboard wrote the click line"
 restores_on tray_click
 wait_for 30 grep -qx "left click pressed and released" "$work/shell1.out" || fail "click line missing"
 
-send "eval localStorage.setItem('smoke', 'kept'), 'stored'"
-wait_for 30 grep -qx "eval: stored" "$work/shell1.out" || fail "the page cannot store locally"
+# page_answers <script> <result>: runs the script in the page until it gives the result (each
+# instance writes to shell1.out). The window shows the loading screen from the start: until the
+# page has loaded, scripts run in the blank document before it, which has no storage.
+page_answers() {
+  send "eval $1"
+  wait_for 1 grep -qxF "eval: $2" "$work/shell1.out"
+}
+wait_for 30 page_answers "localStorage.setItem('smoke', 'kept'), 'stored'" stored ||
+  fail "the page cannot store locally"
 
 # Relaunch: this instance ends with 0 and exactly one new one is left.
 first_pid=$shell_pid
@@ -145,11 +152,8 @@ second_pid=$(xdotool getwindowpid "$(main_windows)")
 [[ -n $second_pid && $second_pid != "$first_pid" ]] || fail "no new instance after relaunch"
 pids+=("$second_pid")
 # The new instance inherited the first one's standard output.
-page_kept_storage() {
-  send "eval localStorage.getItem('smoke')"
-  wait_for 1 grep -qx "eval: kept" "$work/shell1.out"
-}
-wait_for 30 page_kept_storage || fail "the page's local storage did not survive the relaunch"
+wait_for 30 page_answers "localStorage.getItem('smoke')" kept ||
+  fail "the page's local storage did not survive the relaunch"
 send quit
 timeout 15 tail --pid="$second_pid" -f /dev/null || fail "quit did not end the relaunched instance"
 
