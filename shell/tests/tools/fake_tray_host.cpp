@@ -1,12 +1,13 @@
 // fake_tray_host <record file>: a stand-in tray host on the session bus. It owns
 // org.kde.StatusNotifierWatcher, and for every tray icon that registers it reads the icon's menu
-// and appends to the record file:
+// (once it is served) and appends to the record file:
 //   item <bus name> <object path>
 //   icon <icon name or file>
 //   menu <menu object path>
 //   entry <id> <label>          (one line per top-level menu entry, in menu order)
 // Tests then drive the icon over D-Bus as a desktop's tray would. Prints "ready" once it owns
 // the name.
+#include <memory>
 #include <string>
 
 #include "fake_bus_service.h"
@@ -56,15 +57,12 @@ std::string item_property(GDBusConnection* bus, const std::string& name, const s
   return value;
 }
 
-void record_menu(GDBusConnection* bus, const std::string& name, const std::string& item_path) {
-  std::string menu_path = item_property(bus, name, item_path, "Menu");
-  if (menu_path.empty()) return;
-  record("menu " + menu_path);
-
+// Records the menu's top-level entries; false when the menu cannot be read.
+bool record_entries(GDBusConnection* bus, const std::string& name, const std::string& menu_path) {
   const gchar* no_properties[] = {nullptr};
   GVariant* layout = call(bus, name, menu_path, "com.canonical.dbusmenu", "GetLayout",
                           g_variant_new("(ii^as)", 0, -1, no_properties));
-  if (!layout) return;
+  if (!layout) return false;
   GVariant* root = g_variant_get_child_value(layout, 1);
   GVariant* children = g_variant_get_child_value(root, 2);
   for (gsize i = 0; i < g_variant_n_children(children); ++i) {
@@ -83,6 +81,38 @@ void record_menu(GDBusConnection* bus, const std::string& name, const std::strin
   g_variant_unref(children);
   g_variant_unref(root);
   g_variant_unref(layout);
+  return true;
+}
+
+struct UnreadMenu {
+  std::string name;
+  std::string path;
+  guint subscription = 0;
+};
+
+void on_layout_updated(GDBusConnection* bus, const gchar*, const gchar*, const gchar*, const gchar*,
+                       GVariant*, gpointer data) {
+  const auto& menu = *static_cast<UnreadMenu*>(data);
+  if (record_entries(bus, menu.name, menu.path))
+    g_dbus_connection_signal_unsubscribe(bus, menu.subscription);
+}
+
+// An icon's menu may be served a moment after the icon registers (its server fetches the bus on
+// its own): like a desktop's tray, the host then reads it when it announces its layout. It listens
+// before its first read, so the announcement cannot fall between the two.
+void record_menu(GDBusConnection* bus, const std::string& name, const std::string& item_path) {
+  std::string menu_path = item_property(bus, name, item_path, "Menu");
+  if (menu_path.empty()) return;
+  record("menu " + menu_path);
+
+  auto unread = std::make_unique<UnreadMenu>(UnreadMenu{name, menu_path});
+  UnreadMenu& menu = *unread;
+  menu.subscription = g_dbus_connection_signal_subscribe(
+      bus, name.c_str(), "com.canonical.dbusmenu", "LayoutUpdated", menu_path.c_str(), nullptr,
+      G_DBUS_SIGNAL_FLAGS_NONE, on_layout_updated, unread.release(),
+      [](gpointer data) { std::unique_ptr<UnreadMenu>(static_cast<UnreadMenu*>(data)); });
+  if (record_entries(bus, name, menu_path))
+    g_dbus_connection_signal_unsubscribe(bus, menu.subscription);
 }
 
 void on_call(GDBusConnection* bus, const gchar* sender, const gchar*, const gchar*,
