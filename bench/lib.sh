@@ -10,12 +10,14 @@ start_server() {
     url="http://127.0.0.1:$port"
     "$exe" --data "$data" --listen "127.0.0.1:$port" --demo "$@" >"$data/server.log" 2>&1 &
     server=$!
-    for _ in $(seq 100); do
-      curl -s -o /dev/null "$url/" && break
+    # A loaded machine takes a while to migrate the schema and seed the demonstration, and the
+    # server listens only then: wait for its answer, not for a fixed time.
+    for _ in $(seq 600); do
+      curl -s -o /dev/null "$url/" && return
       kill -0 "$server" 2>/dev/null || break
       sleep 0.1
     done
-    kill -0 "$server" 2>/dev/null && return
+    kill "$server" 2>/dev/null
   done
   echo "the server did not start; see $data/server.log" >&2
   exit 1
