@@ -1,4 +1,4 @@
-// Shaping the department tree for the tree table.
+// Shaping trees of records (departments, groups, categories) for tree tables and pickers.
 
 /** Every key of the tree, for expanding all rows. */
 export const allKeys = (nodes) => (nodes ?? []).flatMap((node) => [node._id, ...allKeys(node.children)])

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { allKeys, narrowTree, withoutEmptyChildren } from './deptTree'
+import { allKeys, narrowTree, withoutEmptyChildren } from './tree'
 
 const tree = [
   {
