@@ -7,7 +7,10 @@
 #   sqlite, postgresql  the mix on one server of each store;
 #   two-servers         the mix on two servers sharing the PostgreSQL database;
 #   isolation           4 clients of the second company list its orders, first alone, then while
-#                       CLIENTS clients of the first company post (PostgreSQL).
+#                       CLIENTS clients of the first company post (PostgreSQL);
+#   isolation-apart     the same with the listers on a second server sharing the database: what
+#                       sharing the machine and the database alone costs the list, the floor for
+#                       isolation within one server.
 # BENCH_BUSINESS_ONLY, a regular expression, runs only the parts it matches. Prints per company
 # and call how many answered "server-busy" (none expected), p50/p99, how far apart the postings'
 # p50s are, the ledger invariants broken afterwards (none expected), calls a second of each part,
@@ -62,21 +65,34 @@ if [[ sqlite =~ $ONLY ]]; then
   part sqlite --ports "$port" --data "$work/sqlite"
   stop_server
 fi
-if [[ postgresql =~ $ONLY || two-servers =~ $ONLY || isolation =~ $ONLY ]]; then
+# beside_second_server NAME ARGS...: part NAME through the running server and a second one on
+# the same database, whose port comes last.
+beside_second_server() {
+  local name=$1; shift
+  [[ $name =~ $ONLY ]] || return 0
+  local first=$server firstPort=$port
+  start_server "$work/pg-$name" --database "$database"
+  second=$server
+  part "$name" --ports "$firstPort,$port" --database "$database" "$@"
+  stop_server
+  second="" server=$first port=$firstPort
+}
+
+if [[ postgresql =~ $ONLY || two-servers =~ $ONLY || isolation =~ $ONLY ||
+  isolation-apart =~ $ONLY ]]; then
   cloud/tests/pg_cluster.sh start "$work/pg-cluster"
   database="postgresql://postgres@/postgres?host=$(cat "$work/pg-cluster")"
   start_server "$work/pg" --database "$database"
   seed "$work/pg" --database "$database"
   part postgresql --ports "$port" --database "$database"
-  if [[ two-servers =~ $ONLY ]]; then
-    first=$server firstPort=$port
-    start_server "$work/pg-second" --database "$database"
-    second=$server
-    part two-servers --ports "$firstPort,$port" --database "$database"
-    stop_server
-    second="" server=$first port=$firstPort
-  fi
-  part isolation --ports "$port" --database "$database" --listers 4
+  beside_second_server two-servers
+  # The isolation parts measure the steady state: where no mix has posted in the database yet,
+  # the first of them posts for a minute before it measures.
+  warmUp=60
+  [[ postgresql =~ $ONLY ]] && warmUp=0
+  part isolation --ports "$port" --database "$database" --listers 4 --warm-up "$warmUp"
+  [[ isolation =~ $ONLY ]] && warmUp=0
+  beside_second_server isolation-apart --listers 4 --warm-up "$warmUp"
   stop_server
   durability_note
 fi

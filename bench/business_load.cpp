@@ -1,6 +1,6 @@
 // Clerks of the demo companies posting at once (bench/business.sh):
 //   pelor-bench-business --ports P[,P2...] (--database URL | --data DIR) [--clients 48]
-//                        [--seconds 60] [--listers N]
+//                        [--seconds 60] [--listers N [--warm-up S]]
 // Each client signs in as the demo owner, works in one of the two demo companies (taking turns)
 // through one of the servers (taking turns), and loops over the postings of a trading day: a
 // sale (saved, approved, taken out of stock), a delivery order made from one of its sales, a
@@ -12,7 +12,11 @@
 // company's ledger invariants on the database and prints every violation.
 // With --listers N, N clients of the second company list its sales orders, first while the
 // first company is idle, then while the clients post in the first company only: prints the
-// list's p50/p99 of both.
+// list's p50/p99 of both. The listers go through the last of the ports, the clients through
+// the first. With --warm-up S the clients first post for S seconds unmeasured. A PostgreSQL
+// database is vacuumed and analysed before the lists are measured, as a running one's autovacuum
+// keeps it: a new database's first minute, before its first autovacuum, is slower than that
+// steady state (dead rows pile up in the posted tables and their statistics are empty).
 // Exits 1 when a call answered busy, an answer was lost or an invariant is broken.
 #include <httplib.h>
 
@@ -47,6 +51,7 @@ struct Args {
   int clients = 48;
   int seconds = 60;
   int listers = 0;
+  int warmUp = 0;
   std::string database, data;
 };
 
@@ -61,6 +66,7 @@ Args parse(int argc, char** argv) {
     if (key == "--clients") args.clients = std::stoi(value);
     if (key == "--seconds") args.seconds = std::stoi(value);
     if (key == "--listers") args.listers = std::stoi(value);
+    if (key == "--warm-up") args.warmUp = std::stoi(value);
     if (key == "--database") args.database = value;
     if (key == "--data") args.data = value;
   }
@@ -524,16 +530,16 @@ int isolation(const Args& args, std::vector<Company>& companies) {
   const auto& posting = companies[0];
   const auto& listing = companies[1];
   auto lister = [&](int, Tallies& tallies) {
-    return std::make_unique<Lister>(args.ports.front(), listing, tallies);
+    return std::make_unique<Lister>(args.ports.back(), listing, tallies);
   };
+  auto poster = [&](int, Tallies& tallies) {
+    return std::make_unique<Clerk>(args.ports.front(), posting, tallies, std::random_device()());
+  };
+  if (args.warmUp > 0) runClients(args.clients, args.warmUp, poster);
+  if (!args.database.empty()) openStore(args)->acquire()->executeScript("VACUUM ANALYZE");
   auto alone = runClients(args.listers, args.seconds, lister);
-  Tallies beside;
   Run posted;
-  std::thread posters([&] {
-    posted = runClients(args.clients, args.seconds, [&](int, Tallies& tallies) {
-      return std::make_unique<Clerk>(args.ports.front(), posting, tallies, std::random_device()());
-    });
-  });
+  std::thread posters([&] { posted = runClients(args.clients, args.seconds, poster); });
   std::this_thread::sleep_for(std::chrono::seconds(2));  // the posters are under way
   auto listed = runClients(args.listers, std::max(1, args.seconds - 4), lister);
   posters.join();
