@@ -49,11 +49,12 @@ describe('region picker', () => {
   it('keeps the options of a value picked in the cascader, and drops a load that was under way', async () => {
     await wrapper.setProps({ modelValue: '330110' })
     const before = wrapper.vm.options
+    const requested = getRegions.mock.calls.length
     wrapper.findComponent(Cascader).vm.$emit('update:modelValue', '330000')
     await wrapper.setProps({ modelValue: '330000' })
     await answer(pending)
     expect(wrapper.emitted('update:modelValue')).toEqual([['330000']])
     expect(wrapper.vm.options).toBe(before)
-    expect(pending).toEqual([])
+    expect(getRegions).toHaveBeenCalledTimes(requested)
   })
 })
