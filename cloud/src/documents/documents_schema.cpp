@@ -216,6 +216,26 @@ $$;
 CREATE TRIGGER orders_version AFTER INSERT OR UPDATE OR DELETE ON orders
 FOR EACH ROW EXECUTE FUNCTION orders_version_changed();
 )SQL"}}},
+      // The revision of each document, changed by every write to it whoever makes it: a form
+      // saved names the revision it was read at, and a document changed since is not replaced.
+      {41,
+       {Sql{.sqlite = R"SQL(
+ALTER TABLE orders ADD COLUMN revision BIGINT NOT NULL DEFAULT 0;
+CREATE TRIGGER orders_revision AFTER UPDATE ON orders WHEN new.revision = old.revision BEGIN
+  UPDATE orders SET revision = old.revision + 1 WHERE company_id = new.company_id AND _id = new._id;
+END;
+)SQL",
+            .postgres = R"SQL(
+ALTER TABLE orders ADD COLUMN revision BIGINT NOT NULL DEFAULT 0;
+CREATE FUNCTION orders_revision_next() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  NEW.revision := OLD.revision + 1;
+  RETURN NEW;
+END
+$$;
+CREATE TRIGGER orders_revision BEFORE UPDATE ON orders
+FOR EACH ROW EXECUTE FUNCTION orders_revision_next();
+)SQL"}}},
   };
 }
 

@@ -99,13 +99,12 @@ store::Row requireOrder(Call& call, const OrderKind& kind) {
   return requireVisibleOrder(call, kind, actions::textField(call.data, "ordersId"));
 }
 
-// The page sends the state it showed: the same button is another step in another state, so a
-// document that moved on since is not acted on.
-void checkSeen(const Call& call, const store::Row& row) {
-  if (!call.data.is_object() || !call.data.contains("state") || call.data["state"].is_null())
-    return;
-  if (actions::integerField(call.data, "state", -1) != row.integer("state"))
-    throw err::refused(kChanged);
+// The page sends what it showed: the state of the button pressed (the same button is another step
+// in another state), the revision of the document a form was filled from. A document that moved
+// on since is not acted on.
+void checkSeen(const Call& call, const store::Row& row, const char* key = "state") {
+  if (!call.data.is_object() || !call.data.contains(key) || call.data[key].is_null()) return;
+  if (actions::integerField(call.data, key, -1) != row.integer(key)) throw err::refused(kChanged);
 }
 
 void enforce(const Decision& d) {
@@ -121,6 +120,7 @@ json save(Call& call, const OrderKind& kind) {
   std::optional<store::Row> row;
   if (!id.empty()) {
     row = requireVisibleOrder(call, kind, id);
+    checkSeen(call, *row, "revision");
     enforce(decide(kind, OrderAct::Edit,
                    {static_cast<int>(row->integer("state")), 0, isLinked(call.conn, company, id)},
                    actorOf(call, row->text("create_uid"))));

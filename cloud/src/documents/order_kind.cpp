@@ -4,12 +4,14 @@ namespace pelor::documents {
 
 namespace {
 
-// Undoing a sale's stock-out, or a sales refund's stock-in, takes the stock-in right; a delivered
-// sale undoes its delivery first, and a paid sales refund (3) its payment. The purchase side is
-// undone by whoever may move its stock, also once paid.
-const StockUndo kSalesUndo{{2}, {"stock-into"}};
-const StockUndo kPurchaseUndo{{2, 3}, {"purchase-orders-intostock", "stock-into"}};
-const StockUndo kPurchaseRefundUndo{{2, 3}, {"purchase-refund-outstock", "stock-out"}};
+// Undoing a sale's stock-out, or a sales refund's stock-in, takes the stock-in right; the purchase
+// side's is undone by whoever may move its stock. A delivered sale, or a paid purchase (待完成),
+// steps back to 2 first and keeps its stock; a paid refund keeps its stock until its payment is
+// undone.
+const StockUndo kSalesUndo{{2}, {"stock-into"}, {3, 4}};
+const StockUndo kSalesRefundUndo{{2}, {"stock-into"}, {}};
+const StockUndo kPurchaseUndo{{2}, {"purchase-orders-intostock", "stock-into"}, {3, 4}};
+const StockUndo kPurchaseRefundUndo{{2}, {"purchase-refund-outstock", "stock-out"}, {}};
 
 }  // namespace
 
@@ -18,7 +20,7 @@ const std::vector<OrderKind>& orderKinds() {
       {"sales", "sales/orders", "sales-orders-", "XS", Party::Customer, false,
        "sales-orders-outstock", kSalesUndo},
       {"sales-refund", "sales/refund", "sales-refund-", "XT", Party::Customer, true,
-       "sales-refund-intostock", kSalesUndo},
+       "sales-refund-intostock", kSalesRefundUndo},
       {"purchase", "purchase/orders", "purchase-orders-", "CG", Party::Supplier, false,
        "purchase-orders-intostock", kPurchaseUndo},
       {"purchase-refund", "purchase/refund", "purchase-refund-", "CT", Party::Supplier, true,

@@ -11,10 +11,12 @@ namespace pelor::documents {
 
 enum class Party { Customer, Supplier };
 
-// Undoing a document's stock step: the states it is done from and the rights it needs (any).
+// Undoing a document's last step. From `stepBack` states it goes back to 2 and leaves its stock
+// alone; from `states` its stock documents are voided, by a holder of any of `codes`.
 struct StockUndo {
   std::vector<int> states;
   std::vector<std::string> codes;
+  std::vector<int> stepBack;
 };
 
 struct OrderKind {

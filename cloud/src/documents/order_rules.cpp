@@ -20,9 +20,9 @@ Decision edit(const OrderKind& kind, const DocState& d, const Actor& who) {
 Decision cancel(const OrderKind& kind, const DocState& d, const Actor& who) {
   if (!who.holds({kind.code("cancel")})) return refuse(kNoRight);
   if (d.state == 9) return who.admin ? to(d.prevState) : refuse(kNoRight);
-  // A sale's delivery step is undone alone; everything else falls back to approved, its stock
+  // A step after the stock one is undone alone; the stock step falls back to approved, its stock
   // documents voided by whoever may move that stock.
-  if (kind.isSales() && (d.state == 3 || d.state == 4)) return to(2);
+  if (std::ranges::find(kind.undo.stepBack, d.state) != kind.undo.stepBack.end()) return to(2);
   if (std::ranges::find(kind.undo.states, d.state) == kind.undo.states.end())
     return refuse(kWrongState);
   // Goods with a delivery order on the way stay out of stock until the order is voided.

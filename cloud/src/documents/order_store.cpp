@@ -578,7 +578,8 @@ void appendOrderHeader(std::string& out, const OrderKind& kind, const store::Row
   own.scaled("onsettle_money", onsettle, 1);
   own.scaled("acsettle_money", onsettle, 1);
   own.scaled("unsettle_money", r.integer("orders_total_money") - onsettle, 1);
-  for (const char* key : {"settle_state", "create_time", "update_time"}) own.integerColumn(key);
+  for (const char* key : {"settle_state", "create_time", "update_time", "revision"})
+    own.integerColumn(key);
   own.mergeInto(out, doc);
 }
 

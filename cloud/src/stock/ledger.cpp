@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/errors.h"
 #include "core/ids.h"
 #include "core/money.h"
 #include "settings/system_settings.h"
@@ -185,6 +186,10 @@ Policy policyOf(store::Connection& conn, const std::string& companyId) {
       settings::settingOption(conn, companyId, "stock", "disableZeroStockOut") == true;
   p.costMethod = settings::settingOption(conn, companyId, "global", "costCaclType").get<int>();
   return p;
+}
+
+void Policy::requireStock(const StockRow& row, int64_t qty, const std::string& name) const {
+  if (qty < 0 && refuseNegative && row.remain + qty < 0) throw err::refused(name + "库存不足");
 }
 
 std::string lineLabel(std::size_t index, const std::string& name) {

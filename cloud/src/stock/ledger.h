@@ -75,6 +75,10 @@ void refreshGoodsCost(store::Connection& conn, const std::string& companyId,
 struct Policy {
   bool refuseNegative = false;  // stock.disableZeroStockOut
   int costMethod = 1;           // global.costCaclType: 1 average, 2 purchase price, 3 bid price
+  // Refuses a movement of `qty` that would leave `row` below zero while the company forbids it,
+  // whatever takes the goods out: a stock-out, or the undoing of a stock-in. `name` starts the
+  // refusal ("#n:「name」" or "「name」").
+  void requireStock(const StockRow& row, int64_t qty, const std::string& name) const;
 };
 Policy policyOf(store::Connection& conn, const std::string& companyId);
 

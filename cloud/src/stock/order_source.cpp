@@ -83,8 +83,8 @@ void restore(store::Connection& conn, const std::string& companyId, const std::s
       {companyId, orderId, type});
   if (!r) return;  // a voided order keeps its history
   auto state = r->integer("state");
-  if (state == 9 || (type == "sales" && state >= 3))
-    throw err::refused("源单已完成，不能撤销出入库");
+  // A step after the stock one (a sale's delivery, a payment's 待完成) is undone first.
+  if (state >= 3) throw err::refused("源单已完成，不能撤销出入库");
   bool reopens = false;
   for (const auto& l :
        conn.query("SELECT src_line_id, base_cnt FROM stock_orders_goods WHERE company_id = ? AND "
@@ -97,7 +97,7 @@ void restore(store::Connection& conn, const std::string& companyId, const std::s
     reopens = reopens || l.integer("base_cnt") != 0;
   }
   // Only what the document applied reopens the order: its own lines never moved it.
-  if (reopens && (state == 2 || state == 3))
+  if (reopens && state == 2)
     conn.execute("UPDATE orders SET state = 1, update_time = ? WHERE company_id = ? AND _id = ?",
                  {nowMs, companyId, orderId});
 }

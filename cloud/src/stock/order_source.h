@@ -38,7 +38,7 @@ void apply(store::Connection& conn, const std::string& companyId, const Order& o
            const std::map<std::string, int64_t>& applied, int64_t nowMs);
 
 // Takes back what a voided document applied and, when it applied any, returns the order to
-// state 1. Refuses an order that has completed (a sale also once delivered).
+// state 1. Refuses an order past its stock step (delivered, paid or completed).
 void restore(store::Connection& conn, const std::string& companyId, const std::string& type,
              const std::string& orderId, const std::string& stockOrdersId, int64_t nowMs);
 

@@ -346,8 +346,7 @@ Booked post(store::Connection& conn, const Document& sent, int64_t nowMs) {
     int64_t price = line.price, amount = money::mulDiv(line.qty, line.price, 1000);
     if (!line.goodsId.empty() && r.effect != 0) {
       auto& row = book.record(line.goodsId, r.skuId);
-      if (r.effect < 0 && policy.refuseNegative && row.remain + r.effect < 0)
-        throw err::refused(label(i) + "库存不足");
+      policy.requireStock(row, r.effect, label(i));
       ledger::Movement m{booked.ordersId, lineId,   line.goodsId, r.skuId, doc.warehouseId,
                          doc.stkType,     r.effect, row.cost,     0,       doc.ordersDate,
                          std::nullopt};

@@ -63,8 +63,7 @@ void voidDocument(store::Connection& conn, const std::string& companyId,
   for (const auto& f : flows) {
     auto& row = book.record(f.text("goods_id"), f.text("sku_id"));
     auto qty = -f.integer("qty");
-    if (qty < 0 && policy.refuseNegative && row.remain + qty < 0)
-      throw err::refused("「" + f.text("goods_name") + "」库存不足");
+    policy.requireStock(row, qty, "「" + f.text("goods_name") + "」");
     auto flowCost = f.integer("cost_price");
     int64_t cost = qty < 0 ? costWithout(row.remain, row.cost, -qty, flowCost)
                            : ledger::averageCost(row.remain, row.cost, qty, flowCost);

@@ -45,12 +45,16 @@ export const ORDER_STATE_CASES = [
   { type: 'purchase', state: 1, codes: ['stock-out'], offered: [] },
   { type: 'purchase', state: 1, codes: ['payment-orders-create'], offered: ['settle'] },
   { type: 'purchase', state: 2, codes: ['purchase-orders-cancel', 'stock-into'], offered: ['cancel'], cancelLabel: '撤销入库' },
-  { type: 'purchase', state: 3, codes: ['purchase-orders-cancel', 'purchase-orders-intostock'], offered: ['cancel'], cancelLabel: '撤销入库' },
+  // A paid purchase (待完成) steps back to 已入库 as a delivered sale does, with the cancel right alone.
+  { type: 'purchase', state: 3, settleState: 9, codes: ['purchase-orders-cancel'], offered: ['cancel'], cancelLabel: '撤销发货' },
   { type: 'purchase-refund', state: 1, codes: ['stock-out'], offered: ['applyStock'] },
   { type: 'purchase-refund', state: 1, codes: ['receipt-orders-create'], offered: ['settle'] },
   // Undoing a purchase refund's stock-out is for whoever may take stock out, not in.
   { type: 'purchase-refund', state: 2, codes: ['purchase-refund-cancel', 'stock-into'], offered: [] },
   { type: 'purchase-refund', state: 2, codes: ['purchase-refund-cancel', 'stock-out'], offered: ['cancel'], cancelLabel: '撤销出库' },
+  // A paid purchase refund (待完成) offers no undo, whatever rights the user holds.
+  { type: 'purchase-refund', state: 3, settleState: 9, codes: ['purchase-refund-cancel', 'stock-out', 'stock-into', 'purchase-refund-outstock'], offered: [] },
+  { type: 'purchase-refund', state: 3, settleState: 9, admin: true, offered: ['complete', 'copy', 'print', 'delete'] },
   { type: 'purchase-refund', state: 9, settleState: 9, admin: true, offered: ['cancel', 'copy', 'print', 'delete'], cancelLabel: '撤销完成' },
   { type: 'purchase', state: 1, codes: ['purchase-orders-print'], offered: ['print'] },
 ]

@@ -20,6 +20,7 @@ export function offeredActions(type, order, auth) {
   const approver = auth.has([code('approve'), 'approve-orders-all'])
   const sales = type === 'sales'
   const stockStep = kind.stock.undoStates.includes(state)
+  const stepBack = kind.stepBack.includes(state)
   // A document with stock or settlement documents is voided only after they are undone.
   const linked = ['stock_orders_ids', 'settle_orders_ids'].some((list) => order?.[list]?.length)
   return {
@@ -30,7 +31,7 @@ export function offeredActions(type, order, auth) {
     cancel:
       state > 1 &&
       auth.has([code('cancel')]) &&
-      ((stockStep && auth.has(kind.stock.undoCodes)) || (sales && (state === 3 || state === 4)) || (state === 9 && admin)),
+      ((stockStep && auth.has(kind.stock.undoCodes)) || stepBack || (state === 9 && admin)),
     settle: state > 0 && Number(order?.settle_state ?? 0) < 9 && auth.has([kind.settle.code]),
     edit: state < 9 && ((maker && state < 1) || (approver && state <= 1)),
     copy: auth.has([code('create')]),
@@ -48,7 +49,7 @@ export function cancelLabel(type, order) {
   const kind = orderKind(type)
   const state = stateOf(order)
   if (state === 9) return '撤销完成'
-  if (type === 'sales' && (state === 3 || state === 4)) return '撤销发货'
-  if (state === 2 || state === 3) return kind.stock.undo
+  if (kind.stepBack.includes(state)) return '撤销发货'
+  if (state === 2) return kind.stock.undo
   return '执行撤销'
 }

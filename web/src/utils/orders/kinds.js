@@ -21,6 +21,8 @@ function tradeKind(type, own) {
   return {
     type,
     prefix: `${folder}-${doc}-`,
+    // The states whose undo steps back to 2 and leaves the stock alone.
+    stepBack: [],
     ...own,
     routes: { form: page('Create'), detail: page('Detail'), list: page('List') },
     detailTheme: `${theme}Detail`,
@@ -37,6 +39,7 @@ export const ORDER_KINDS = {
     // Undoing a stock-out puts the goods back in: the stock-in right alone, and only while no
     // delivery followed (a delivered sale undoes its delivery first).
     stock: { ...STOCK_OUT, codes: ['sales-orders-outstock', 'stock-out'], undoCodes: ['stock-into'], undoStates: [2] },
+    stepBack: [3, 4],
     settle: RECEIPT(10),
   }),
   'sales-refund': tradeKind('sales-refund', {
@@ -53,14 +56,17 @@ export const ORDER_KINDS = {
     title: '进货单',
     states: PURCHASE_ORDERS_STATUS,
     party: SUPPLIER,
-    stock: { ...STOCK_IN, codes: ['purchase-orders-intostock', 'stock-into'], undoCodes: ['stock-into', 'purchase-orders-intostock'], undoStates: [2, 3] },
+    // A paid purchase (待完成) steps back to 已入库 first, its stock kept.
+    stock: { ...STOCK_IN, codes: ['purchase-orders-intostock', 'stock-into'], undoCodes: ['stock-into', 'purchase-orders-intostock'], undoStates: [2] },
+    stepBack: [3, 4],
     settle: PAYMENT(20, '付款'),
   }),
   'purchase-refund': tradeKind('purchase-refund', {
     title: '购退单',
     states: PURCHASE_REFUND_STATUS,
     party: SUPPLIER,
-    stock: { ...STOCK_OUT, codes: ['purchase-refund-outstock', 'stock-out'], undoCodes: ['stock-out', 'purchase-refund-outstock'], undoStates: [2, 3] },
+    // As a sales refund's: a paid one (待完成) keeps its stock-out until its receipt is undone.
+    stock: { ...STOCK_OUT, codes: ['purchase-refund-outstock', 'stock-out'], undoCodes: ['stock-out', 'purchase-refund-outstock'], undoStates: [2] },
     settle: RECEIPT(21),
   }),
 }
