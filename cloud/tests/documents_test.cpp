@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -161,6 +162,55 @@ class DocumentsTest : public fixture::ShopSuite {
     if (!lineId.empty()) data["orders_goods"][0]["src_line_id"] = lineId;
     return data;
   }
+  // A document of `folder` ("sales/orders", "purchase/refund", ...) of `cnt` bottles of
+  // `goodsId` (named `name`) at 1 yuan, approved and applied to the default warehouse.
+  std::string stocked(const std::string& folder, const std::string& goodsId, const char* name,
+                      double cnt) {
+    auto data = plain({{goodsId, "瓶", cnt, 100}},
+                      folder.starts_with("sales") ? "store_id" : "supplier_id");
+    data["orders_goods"][0]["goods_name"] = name;
+    data["remark"] = "stocked " + std::to_string(++made);
+    std::string id = ok(folder + "/saveOrders", {{"ordersId", ""}, {"data", data}});
+    ok(folder + "/approvedOrders", {{"ordersId", id}});
+    ok(folder + "/applyStockOrders", {{"ordersId", id}, {"warehouseId", defaultWarehouse()}});
+    return id;
+  }
+  // Settles a document of `folder` in full with the money document its kind takes.
+  void settleInFull(const std::string& folder, const std::string& id) {
+    static const std::map<std::string, std::pair<const char*, int>> money = {
+        {"sales/orders", {"receipt", 10}},
+        {"sales/refund", {"payment", 11}},
+        {"purchase/orders", {"payment", 20}},
+        {"purchase/refund", {"receipt", 21}}};
+    auto [family, settleType] = money.at(folder);
+    bool customer = folder.starts_with("sales");
+    auto doc = ok(folder + "/getOrders", {{"ordersId", id}});
+    json line = {{"orders_id", id},
+                 {"orders_type", doc["orders_type"]},
+                 {"settle_money", doc["orders_total_money"]}};
+    json data = {{"biz_type", customer ? 1 : 2},
+                 {"biz_id", customer ? store : supplier},
+                 {"settle_type", settleType},
+                 {"orders_date", f.clock.now},
+                 {"orders_list", json::array({line})},
+                 {"actual_money", doc["orders_total_money"]},
+                 {"discount_money", 0},
+                 {"account_id", "10"}};
+    auto finance = std::string("finance/") + family;
+    std::string made = ok(finance + "/createOrders", {{"ordersId", ""}, {"data", data}});
+    ok(finance + "/approvedOrders", {{"ordersId", made}});
+  }
+  // The goods' stock over every warehouse, in thousandths of its base unit.
+  int64_t inStock(const std::string& goodsId) {
+    auto conn = f.db.acquire();
+    return conn
+        ->queryOne(
+            "SELECT COALESCE(SUM(remain_count), 0) AS n FROM stock WHERE company_id = ? "
+            "AND goods_id = ?",
+            {shop, goodsId})
+        ->integer("n");
+  }
+  int made = 0;
   json saveRefund(const json& data, const std::string& remark = "") {
     auto body = data;
     body["remark"] = remark;
@@ -577,6 +627,101 @@ TEST_F(DocumentsTest, AnActOnAStateSeenBeforeIsRefusedOnceItMovedOn) {
   EXPECT_EQ(doc["state"], 1);
   EXPECT_EQ(doc["void"], 0);
   EXPECT_EQ(act("deleteOrders", 1)["code"], 0) << "the state it shows now";
+}
+
+// A form saved names the revision of the document it was read at: once a colleague approved (or
+// otherwise changed) the document, the save is refused and replaces nothing. Whoever saves, the
+// maker edits only below approval.
+TEST_F(DocumentsTest, ASaveOfADocumentChangedSinceItsFormWasReadIsRefused) {
+  auto id = save(order(), clerkToken);
+  auto saveSeen = [&](const json& revision, const std::string& token, double cnt) {
+    auto data = order();
+    data["orders_goods"][1]["goods_cnt"] = cnt;
+    data["orders_goods"][1]["total_money"] = cnt * 1000;
+    data["goods_total_count"] = 3 + cnt;
+    data["goods_total_money"] = 6000 + cnt * 1000;
+    data["orders_total_money"] = 6000 + cnt * 1000 - 500;
+    return call("sales/orders/saveOrders",
+                {{"ordersId", id}, {"data", data}, {"revision", revision}}, token);
+  };
+  auto read = get(id)["revision"];
+  ok("sales/orders/approvedOrders", {{"ordersId", id}}, approverToken);
+  for (const auto& token : {clerkToken, ownerToken})
+    EXPECT_EQ(saveSeen(read, token, 5)["message"], "单据状态已变更，请刷新");
+  auto approved = get(id);
+  EXPECT_EQ(approved["state"], 1);
+  EXPECT_EQ(approved["orders_total_money"], 9500) << "the approved figures stand";
+  EXPECT_EQ(saveSeen(approved["revision"], clerkToken, 5)["code"], 403)
+      << "the maker edits an approved document no more, whatever it read";
+
+  // Two forms read at one revision: the first save stands, the second is refused.
+  EXPECT_EQ(saveSeen(approved["revision"], ownerToken, 5)["code"], 0);
+  EXPECT_EQ(saveSeen(approved["revision"], ownerToken, 6)["message"], "单据状态已变更，请刷新");
+  EXPECT_EQ(get(id)["orders_total_money"], 10500);
+  EXPECT_EQ(saveSeen(get(id)["revision"], ownerToken, 6)["code"], 0);
+  EXPECT_EQ(get(id)["orders_total_money"], 11500);
+}
+
+// Each kind paid in full, then undone as far as its states allow and edited down after every
+// step: a step after the stock one (a sale's delivery, a purchase's payment) steps back alone and
+// keeps the stock, a paid refund is not undone, and nothing leaves a document settled above its
+// amount.
+TEST_F(DocumentsTest, UndosAndEditsNeverLeaveADocumentSettledAboveItsAmount) {
+  const std::pair<const char*, std::vector<int>> paths[] = {{"sales/orders", {2, 1}},
+                                                            {"sales/refund", {3}},
+                                                            {"purchase/orders", {3, 2, 1}},
+                                                            {"purchase/refund", {3}}};
+  for (const auto& [folder, expected] : paths) {
+    SCOPED_TRACE(folder);
+    auto id = stocked(folder, water, "矿泉水", 10);
+    settleInFull(folder, id);
+    std::vector<int> states;
+    for (int step = 0; step < 5; ++step) {
+      auto doc = ok(std::string(folder) + "/getOrders", {{"ordersId", id}});
+      int state = doc["state"];
+      states.push_back(state);
+      EXPECT_EQ(doc["orders_total_money"], 1000);
+      EXPECT_EQ(doc["onsettle_money"], 1000);
+      auto lower =
+          plain({{water, "瓶", 5, 100}}, doc.contains("store_id") ? "store_id" : "supplier_id");
+      auto edit = call(std::string(folder) + "/saveOrders",
+                       {{"ordersId", id}, {"data", lower}, {"revision", doc["revision"]}});
+      EXPECT_EQ(edit["message"], state == 1 ? "单据已有关联的出入库、结算或发货单据，请先撤销"
+                                            : "当前单据状态不允许编辑");
+      auto stockBefore = inStock(water);
+      auto undo = call(std::string(folder) + "/cancelOrders", {{"ordersId", id}});
+      if (undo["code"] != 0) {
+        EXPECT_EQ(undo["message"], "当前单据状态不允许该操作");
+        break;
+      }
+      if (state >= 3) EXPECT_EQ(inStock(water), stockBefore) << "stepping back keeps the stock";
+    }
+    EXPECT_EQ(states, expected);
+  }
+}
+
+// Undoing a stock-in takes the goods out again: with 禁止负库存商品出库 on it is refused as a
+// stock-out would be, and changes nothing; a paid purchase first steps back keeping its stock.
+TEST_F(DocumentsTest, AnUndoThatTakesGoodsOutObeysTheNegativeStockSetting) {
+  const std::tuple<const char*, const char*, bool> cases[] = {{"purchase/orders", "果汁", false},
+                                                              {"purchase/orders", "牛奶", true},
+                                                              {"sales/refund", "茶", false}};
+  for (const auto& [folder, name, paid] : cases) {
+    SCOPED_TRACE(std::string(folder) + " " + name);
+    ok("system/setting/saveSettingData",
+       {{"name", "stock"}, {"data", {{"disableZeroStockOut", false}}}});
+    auto goodsId = goods(*f.db.acquire(), name, {{"瓶", 1000}});
+    auto in = stocked(folder, goodsId, name, 10);
+    if (paid) settleInFull(folder, in);
+    stocked("sales/orders", goodsId, name, 8);
+    ok("system/setting/saveSettingData",
+       {{"name", "stock"}, {"data", {{"disableZeroStockOut", true}}}});
+    auto undo = [&] { return call(std::string(folder) + "/cancelOrders", {{"ordersId", in}}); };
+    if (paid) EXPECT_EQ(undo()["data"]["state"], 2);
+    EXPECT_EQ(undo()["message"], std::string("「") + name + "」库存不足");
+    EXPECT_EQ(inStock(goodsId), 2000);
+    EXPECT_EQ(ok(std::string(folder) + "/getOrders", {{"ordersId", in}})["state"], 2);
+  }
 }
 
 // Undoing a sale's stock-out brings the goods back in: the rights that took them out do not undo

@@ -112,10 +112,13 @@ TEST(OrderRules, StateTable) {
       {"sales-refund", OrderAct::Complete, 3, Completer, 9},
       {"sales", OrderAct::Complete, 2, Completer, -1, kWrongState},
       {"sales", OrderAct::Complete, 3, Approver, -1, kNoRight},
-      // Cancel: a sale's delivery alone; stock steps with a stock right; 9 back by admins.
+      // Cancel: a sale's delivery, or a purchase's payment (待完成), alone; stock steps with a
+      // stock right; 9 back by admins.
       {"sales", OrderAct::Cancel, 3, Canceller, 2},
       {"sales", OrderAct::Cancel, 2, Canceller, -1, kNoRight},
-      {"purchase", OrderAct::Cancel, 3, CancelStock, 1},
+      {"purchase", OrderAct::Cancel, 3, Canceller, 2},
+      {"purchase", OrderAct::Cancel, 4, Canceller, 2},
+      {"purchase", OrderAct::Cancel, 3, Stranger, -1, kNoRight},
       // ... a sale's and a sales refund's by the stock-in right alone, whatever took stock out.
       {"sales", OrderAct::Cancel, 2, CancelStockIn, 1},
       {"sales", OrderAct::Cancel, 2, CancelStockOut, -1, kNoRight},
@@ -131,6 +134,9 @@ TEST(OrderRules, StateTable) {
       {"purchase", OrderAct::Cancel, 2, CancelStockOut, -1, kNoRight},
       {"purchase-refund", OrderAct::Cancel, 2, CancelStockOut, 1},
       {"purchase-refund", OrderAct::Cancel, 2, CancelStockIn, -1, kNoRight},
+      // ... and a paid purchase refund, like a paid sales refund, not at all.
+      {"purchase-refund", OrderAct::Cancel, 3, CancelStockOut, -1, kWrongState},
+      {"purchase-refund", OrderAct::Cancel, 3, Admin, -1, kWrongState},
       // ... but not a sale's stock-out that goods were taken back from.
       {"sales", OrderAct::Cancel, 2, CancelStockIn, -1, kRefunded, false, 0, true},
       {"purchase", OrderAct::Cancel, 1, CancelStock, -1, kWrongState},

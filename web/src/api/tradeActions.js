@@ -8,7 +8,7 @@ export function tradeOrdersActions(folder) {
   return {
     listOrders: (query) => http.get(`${folder}/listOrders`, { ...query, origin: 'pc' }),
     getOrders: (ordersId) => http.get(`${folder}/getOrders`, { ordersId }),
-    saveOrders: (ordersId, data) => http.post(`${folder}/saveOrders`, { ordersId, data }),
+    saveOrders: (ordersId, data, extra = {}) => http.post(`${folder}/saveOrders`, { ordersId, data, ...extra }),
     exportOrders: (query) => http.post(`${folder}/exportOrders`, { ...query, origin: 'pc', version: 'v2' }),
     deleteOrders: act('deleteOrders'),
     approvedOrders: act('approvedOrders'),

@@ -15,7 +15,8 @@ import { applyTotals } from '@/utils/orders'
  * - `open(query)`: loads what the route asks for, answering the title (nothing: the new document's).
  *   It runs after the form was reset, a tick after this call at the earliest, so it may use what
  *   this call answers.
- * - `payload(form, lines)`: the save body; `save(id, data)`: the save action.
+ * - `payload(form, lines)`: the save body; `save(id, data, seen)`: the save action (`seen`: the
+ *   revision of the edited document as it was read).
  * - `partyKey`, `partyRequired`: the party's id field and the message when it is missing.
  * - `detailPath`: the saved document's page, followed by "/" and its id.
  * - `heldRemark(form)`: the remark of a held form.
@@ -26,6 +27,9 @@ export function useOrdersForm({ blank, title: newTitle, open, payload, save, par
   const tableRef = ref()
   const form = reactive(blank())
   const documentId = ref('')
+  // The revision of the document being edited as it was read: the back end refuses the save once
+  // someone else changed it (approved it, say) in between.
+  const revision = ref(null)
   const pendingId = ref('')
   const title = ref(newTitle)
   const loading = ref(false)
@@ -39,6 +43,7 @@ export function useOrdersForm({ blank, title: newTitle, open, payload, save, par
   async function reset() {
     fill(blank())
     documentId.value = ''
+    revision.value = null
     pendingId.value = ''
     title.value = newTitle
     formRef.value?.clearValidate()
@@ -63,6 +68,7 @@ export function useOrdersForm({ blank, title: newTitle, open, payload, save, par
     try {
       const { data } = await read(id)
       if (!data) throw new Error('加载数据失败')
+      if (id === documentId.value) revision.value = data.revision ?? null
       await loadLines(take(data))
     } catch (error) {
       report(error, '加载数据失败')
@@ -117,7 +123,8 @@ export function useOrdersForm({ blank, title: newTitle, open, payload, save, par
     if (!tableRef.value?.getListData().length) return Message.error('商品清单为空')
     saving.value = true
     try {
-      const { data } = await save(documentId.value, body())
+      const seen = documentId.value && revision.value !== null ? { revision: revision.value } : {}
+      const { data } = await save(documentId.value, body(), seen)
       const savedId = (typeof data === 'string' && data) || data?._id || documentId.value
       finish(`${detailPath}/${savedId}`)
     } catch (error) {

@@ -115,6 +115,20 @@ describe('refund and purchase forms', () => {
     expect(sent()[1]).toMatchObject({ reason_type: 10, reason_content: '' })
   })
 
+  // The back end refuses the save of a document changed since (approved by a colleague, say).
+  it('an edit names the revision of the document it read; a copy names none', async () => {
+    fake.api.getOrders.mockResolvedValue({ data: { ...REFUND, revision: 7 } })
+    await open('sales-refund', { type: 'edit', id: 'r1' })
+    await save()
+    expect(sent()[2]).toEqual({ revision: 7 })
+
+    wrapper.unmount()
+    await open('sales-refund', { type: 'copyAdd', id: 'r1' })
+    await save()
+    expect(sent()[0]).toBe('')
+    expect(sent()[2]).toEqual({})
+  })
+
   it('a refund of a sale takes what is left of each line, at most that, and names the sale', async () => {
     const sale = {
       _id: 's9',
