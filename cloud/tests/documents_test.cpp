@@ -694,7 +694,9 @@ TEST_F(DocumentsTest, UndosAndEditsNeverLeaveADocumentSettledAboveItsAmount) {
         EXPECT_EQ(undo["message"], "当前单据状态不允许该操作");
         break;
       }
-      if (state >= 3) EXPECT_EQ(inStock(water), stockBefore) << "stepping back keeps the stock";
+      if (state >= 3) {
+        EXPECT_EQ(inStock(water), stockBefore) << "stepping back keeps the stock";
+      }
     }
     EXPECT_EQ(states, expected);
   }
@@ -717,7 +719,9 @@ TEST_F(DocumentsTest, AnUndoThatTakesGoodsOutObeysTheNegativeStockSetting) {
     ok("system/setting/saveSettingData",
        {{"name", "stock"}, {"data", {{"disableZeroStockOut", true}}}});
     auto undo = [&] { return call(std::string(folder) + "/cancelOrders", {{"ordersId", in}}); };
-    if (paid) EXPECT_EQ(undo()["data"]["state"], 2);
+    if (paid) {
+      EXPECT_EQ(undo()["data"]["state"], 2) << "stepping back keeps the stock";
+    }
     EXPECT_EQ(undo()["message"], std::string("「") + name + "」库存不足");
     EXPECT_EQ(inStock(goodsId), 2000);
     EXPECT_EQ(ok(std::string(folder) + "/getOrders", {{"ordersId", in}})["state"], 2);
