@@ -115,11 +115,9 @@ json listMembers(Call& call) {
   // Pickers find members by name; only who reads mobiles finds one by its mobile.
   const bool full = call.member->allRights();
   if (auto keyword = actions::keywordField(call.data); !keyword.empty()) {
-    auto pattern = store::sql::likeAnywhere(keyword);
-    where += full ? " AND (m.name LIKE ? ESCAPE '\\' OR m.mobile LIKE ? ESCAPE '\\')"
-                  : " AND m.name LIKE ? ESCAPE '\\'";
-    params.push_back(pattern);
-    if (full) params.push_back(pattern);
+    auto columns =
+        full ? std::vector<std::string>{"m.name", "m.mobile"} : std::vector<std::string>{"m.name"};
+    store::sql::containsText(call.conn.dialect(), columns, keyword).andInto(where, params);
   }
   if (auto state = actions::integerField(call.data, "state", -1); state >= 0) {
     where += " AND m.state = ?";

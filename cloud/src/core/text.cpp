@@ -1,8 +1,11 @@
 #include "core/text.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cwctype>
 
 namespace pelor::text {
 namespace {
@@ -93,6 +96,60 @@ std::string lower(std::string_view s) {
   std::string out(s);
   for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
+}
+
+namespace {
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The C library's Unicode case mapping, which PostgreSQL's lower() uses on a UTF-8 database;
+// null where the system has no UTF-8 locale (then only ASCII letters fold).
+locale_t unicodeCaseLocale() {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  return locale;
+}
+
+}  // namespace
+
+std::string foldCase(std::string_view s) {
+  auto locale = unicodeCaseLocale();
+  std::string out;
+  out.reserve(s.size());
+  char32_t c = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    auto length = decode(s, i, c);
+    if (length == 0) {  // not UTF-8: kept byte for byte
+      out += s[i++];
+      continue;
+    }
+    if (c < 0x80)
+      c = static_cast<char32_t>(std::tolower(static_cast<int>(c)));
+    else if (locale)
+      c = static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale));
+    appendUtf8(out, c);
+    i += length;
+  }
+  return out;
+}
+
+bool containsFolded(std::string_view s, std::string_view term) {
+  return foldCase(s).find(foldCase(term)) != std::string::npos;
 }
 
 }  // namespace pelor::text

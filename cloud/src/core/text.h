@@ -24,5 +24,11 @@ bool hasControlCharacters(std::string_view s, bool lineBreaksAllowed = false);
 bool isCleanName(std::string_view s, std::size_t min, std::size_t max);
 std::string trim(std::string_view s);
 std::string lower(std::string_view s);
+// Every letter in lower case, by Unicode's simple mapping (full-width, accented, Greek and
+// Cyrillic letters too, where `lower` folds ASCII alone): what searches compare.
+std::string foldCase(std::string_view s);
+// `term` anywhere in `s`, case folded: lists filtered in memory find what the stores'
+// keyword search finds.
+bool containsFolded(std::string_view s, std::string_view term);
 
 }  // namespace pelor::text

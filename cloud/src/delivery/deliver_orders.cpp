@@ -58,11 +58,9 @@ json listOrders(Call& call) {
     params.emplace_back(actions::integerField(d, "state", 0));
   }
   if (auto keyword = actions::keywordField(d); !keyword.empty()) {
-    auto like = store::sql::likeAnywhere(keyword);
-    where +=
-        " AND (d.orders_no LIKE ? ESCAPE '\\' OR d.rel_no LIKE ? ESCAPE '\\' OR d.express_no LIKE "
-        "? ESCAPE '\\')";
-    params.insert(params.end(), {like, like, like});
+    store::sql::containsText(call.conn.dialect(), {"d.orders_no", "d.rel_no", "d.express_no"},
+                             keyword)
+        .andInto(where, params);
   }
   where += visibilityCondition(call, params);
   auto page = actions::pagingOf(d);

@@ -84,11 +84,9 @@ json listAddress(Call& call) {
   // The address page's codes; pickers find an address by contact or address only.
   const bool full = call.member->holdsAny({"deliver-orders-query", "deliver-orders-create"});
   if (auto keyword = actions::keywordField(call.data); !keyword.empty()) {
-    auto like = store::sql::likeAnywhere(keyword);
-    where += " AND (contact LIKE ? ESCAPE '\\' OR addressfull LIKE ? ESCAPE '\\'";
-    where += full ? " OR mobile LIKE ? ESCAPE '\\' OR telephone LIKE ? ESCAPE '\\')" : ")";
-    params.insert(params.end(), {like, like});
-    if (full) params.insert(params.end(), {like, like});
+    std::vector<std::string> columns{"contact", "addressfull"};
+    if (full) columns.insert(columns.end(), {"mobile", "telephone"});
+    store::sql::containsText(call.conn.dialect(), columns, keyword).andInto(where, params);
   }
   auto page = actions::pagingOf(call.data);
   auto total = call.conn.queryOne("SELECT COUNT(*) AS n" + where, params)->integer("n");

@@ -61,25 +61,28 @@ struct Filter {
   }
 };
 
-void keyword(Filter& f, const std::string& term, const std::string& type) {
+void keyword(Filter& f, store::Dialect dialect, const std::string& term, const std::string& type) {
   if (term.empty()) return;
-  auto like = store::sql::likeAnywhere(term);
-  const std::string goods =
-      "EXISTS (SELECT 1 FROM orders_goods g WHERE g.company_id = o.company_id AND g.orders_id = "
-      "o._id AND g.goods_name LIKE ? ESCAPE '\\')";
-  if (type == "orderno")
-    f.addPattern("o.orders_no LIKE ? ESCAPE '\\'", {like});
-  else if (type == "store" || type == "supplier")
-    f.addPattern("o.party_name LIKE ? ESCAPE '\\'", {like});
-  else if (type == "goods")
-    f.addJoined(goods, {like});
-  else if (type == "remark")
-    f.addPattern("o.remark LIKE ? ESCAPE '\\'", {like});
-  else
-    f.addPattern(
-        "(o.orders_no LIKE ? ESCAPE '\\' OR o.party_name LIKE ? ESCAPE '\\' OR o.remark LIKE ? "
-        "ESCAPE '\\')",
-        {like, like, like});
+  auto pattern = [&](std::vector<std::string> columns) {
+    auto hit = store::sql::containsText(dialect, columns, term);
+    f.addPattern(hit.sql, hit.params);
+  };
+  if (type == "orderno") {
+    pattern({"o.orders_no"});
+  } else if (type == "store" || type == "supplier") {
+    pattern({"o.party_name"});
+  } else if (type == "goods") {
+    auto hit = store::sql::containsText(dialect, {"g.goods_name"}, term);
+    f.addJoined(
+        "EXISTS (SELECT 1 FROM orders_goods g WHERE g.company_id = o.company_id AND g.orders_id "
+        "= o._id AND " +
+            hit.sql + ")",
+        hit.params);
+  } else if (type == "remark") {
+    pattern({"o.remark"});
+  } else {
+    pattern({"o.orders_no", "o.party_name", "o.remark"});
+  }
 }
 
 // Sales areas. A customer keeps the path to its area (`area_ids`), so choosing an area finds the
@@ -126,7 +129,10 @@ Filter filterOf(const Call& call, const OrderKind& kind) {
   if (auto start = actions::rangeStartField(d, "startDay")) f.add("o.orders_date >= ?", {*start});
   if (auto end = actions::rangeEndField(d, "endDay")) f.add("o.orders_date <= ?", {*end});
   auto no = actions::keywordField(d, "ordersNo");
-  if (!no.empty()) f.addPattern("o.orders_no LIKE ? ESCAPE '\\'", {store::sql::likeAnywhere(no)});
+  if (!no.empty()) {
+    auto hit = store::sql::containsText(call.conn.dialect(), {"o.orders_no"}, no);
+    f.addPattern(hit.sql, hit.params);
+  }
   auto goodsId = actions::textField(d, "goodsId");
   if (!goodsId.empty())
     f.addJoined(
@@ -162,7 +168,7 @@ Filter filterOf(const Call& call, const OrderKind& kind) {
   else if (settle.is_array())
     f.in("o.settle_state", settle, true);
   if (actions::textField(d, "viewMode") == "settle") f.add("o.state >= 1 AND o.settle_state < 9");
-  keyword(f, actions::keywordField(d), actions::textField(d, "keytype"));
+  keyword(f, call.conn.dialect(), actions::keywordField(d), actions::textField(d, "keytype"));
   auto visible = OrderViewer::of(call).filter("o");
   f.where += visible.sql;
   f.params.insert(f.params.end(), visible.params.begin(), visible.params.end());

@@ -95,8 +95,7 @@ json list(Call& call) {
   store::Params params{company};
   auto keyword = actions::keywordField(call.data);
   if (!keyword.empty()) {
-    where += " AND name LIKE ? ESCAPE '\\'";
-    params.emplace_back(std::in_place_type<std::string>, store::sql::likeAnywhere(keyword));
+    store::sql::containsText(call.conn.dialect(), {"name"}, keyword).andInto(where, params);
   }
   if (auto state = actions::integerField(call.data, "state", -1); state >= 0) {
     where += " AND state = ?";

@@ -95,10 +95,9 @@ json listDailyRecords(Call& call) {
   if (state.is_number_integer() || (state.is_string() && !state.get<std::string>().empty()))
     add("state = ?", {actions::integerField(json{{"s", state}}, "s", 0)});
   if (auto keyword = actions::keywordField(d); !keyword.empty()) {
-    auto p = store::sql::likeAnywhere(keyword);
-    add("(orders_no LIKE ? ESCAPE '\\' OR biz_name LIKE ? ESCAPE '\\' OR remark LIKE ? ESCAPE "
-        "'\\' OR account_name LIKE ? ESCAPE '\\')",
-        {p, p, p, p});
+    auto hit = store::sql::containsText(
+        call.conn.dialect(), {"orders_no", "biz_name", "remark", "account_name"}, keyword);
+    add(hit.sql, hit.params);
   }
   auto total =
       call.conn.queryOne("SELECT COUNT(*) AS n FROM settle_orders" + where, params)->integer("n");

@@ -177,11 +177,9 @@ Filter filterOf(Call& call, Family family) {
   if (auto from = actions::rangeStartField(d, "startDay")) f.add("s.orders_date >= ?", {*from});
   if (auto to = actions::rangeEndField(d, "endDay")) f.add("s.orders_date <= ?", {*to});
   if (auto keyword = actions::keywordField(d); !keyword.empty()) {
-    auto like = store::sql::likeAnywhere(keyword);
-    f.add(
-        "(s.orders_no LIKE ? ESCAPE '\\' OR s.biz_name LIKE ? ESCAPE '\\' OR s.remark LIKE ? "
-        "ESCAPE '\\')",
-        {like, like, like});
+    auto hit = store::sql::containsText(call.conn.dialect(),
+                                        {"s.orders_no", "s.biz_name", "s.remark"}, keyword);
+    f.add(hit.sql, hit.params);
   }
   if (!seesAll(call)) f.add("s.create_uid = ?", {call.userId()});
   return f;

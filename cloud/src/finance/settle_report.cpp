@@ -194,8 +194,7 @@ json report(Call& call, const PartySide& side) {
   std::string where = " WHERE company_id = ?";
   store::Params params{call.member->companyId};
   if (auto keyword = actions::keywordField(d); !keyword.empty()) {
-    where += " AND name LIKE ? ESCAPE '\\'";
-    params.push_back(store::sql::likeAnywhere(keyword));
+    store::sql::containsText(call.conn.dialect(), {"name"}, keyword).andInto(where, params);
   }
   auto parties = call.conn.query(std::string("SELECT _id, name, initial_arrears FROM ") +
                                      side.table + where + " ORDER BY code, _id",

@@ -65,11 +65,9 @@ json listTransfers(Call& call) {
   }
   auto keyword = actions::keywordField(d);
   if (!keyword.empty()) {
-    where +=
-        " AND (orders_no LIKE ? ESCAPE '\\' OR account_name LIKE ? ESCAPE '\\' OR "
-        "rec_account_name LIKE ? ESCAPE '\\' OR remark LIKE ? ESCAPE '\\')";
-    auto pattern = store::sql::likeAnywhere(keyword);
-    for (int i = 0; i < 4; ++i) params.emplace_back(std::in_place_type<std::string>, pattern);
+    store::sql::containsText(call.conn.dialect(),
+                             {"orders_no", "account_name", "rec_account_name", "remark"}, keyword)
+        .andInto(where, params);
   }
   auto total =
       call.conn.queryOne("SELECT COUNT(*) AS n FROM fin_transfer" + where, params)->integer("n");

@@ -157,8 +157,7 @@ json list(const Kind& kind, Call& call) {
   store::Params params;
   auto keyword = actions::keywordField(call.data);
   if (!keyword.empty()) {
-    where += " AND name LIKE ? ESCAPE '\\'";
-    params.push_back(store::sql::likeAnywhere(keyword));
+    store::sql::containsText(call.conn.dialect(), {"name"}, keyword).andInto(where, params);
   }
   if (auto state = actions::integerField(call.data, "state", -1); state >= 0) {
     where += " AND state = ?";

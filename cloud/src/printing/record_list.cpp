@@ -17,8 +17,7 @@ nlohmann::json listRecords(actions::Call& call, RecordList list) {
   for (auto& value : list.params) params.emplace_back(std::move(value));
   auto keyword = actions::keywordField(call.data);
   if (!keyword.empty()) {
-    where += " AND name LIKE ? ESCAPE '\\'";
-    params.emplace_back(store::sql::likeAnywhere(keyword));
+    store::sql::containsText(call.conn.dialect(), {"name"}, keyword).andInto(where, params);
   }
   const bool paged = call.data.is_object() && call.data.contains("pageNo");
   auto page = paged ? actions::pagingOf(call.data) : actions::Paging{1, kMaxListed};

@@ -281,10 +281,8 @@ void answer(Call& call, std::vector<Row> rows, Naming naming, const Answering& h
   auto keyword = actions::keywordField(call.data);
   int64_t whole = 0;
   for (const auto& r : rows) whole += r.total;
-  auto needle = text::lower(keyword);
-  if (!needle.empty())
-    std::erase_if(
-        rows, [&](const Row& r) { return text::lower(r.name).find(needle) == std::string::npos; });
+  if (!keyword.empty())
+    std::erase_if(rows, [&](const Row& r) { return !text::containsFolded(r.name, keyword); });
   // Ordered by pointer: moving rows of some two hundred bytes cost more than comparing them.
   std::vector<const Row*> order;
   order.reserve(rows.size());

@@ -54,9 +54,7 @@ json listDict(Call& call) {
   store::Params params{call.member->companyId};
   auto keyword = actions::keywordField(call.data);
   if (!keyword.empty()) {
-    where += " AND (name LIKE ? ESCAPE '\\' OR code LIKE ? ESCAPE '\\')";
-    auto pattern = store::sql::likeAnywhere(keyword);
-    params.insert(params.end(), {pattern, pattern});
+    store::sql::containsText(call.conn.dialect(), {"name", "code"}, keyword).andInto(where, params);
   }
   if (auto state = actions::integerField(call.data, "state", -1); state >= 0) {
     where += " AND state = ?";

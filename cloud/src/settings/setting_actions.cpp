@@ -6,6 +6,7 @@
 #include "actions/params.h"
 #include "actions/records.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "services/services.h"
 #include "settings/numbering.h"
 #include "settings/setting_groups.h"
@@ -125,7 +126,7 @@ json listBillNoSet(Call& call) {
   seedNumberingRules(call.conn, company, now);
   json rows = json::array();
   for (const auto& r : numberingRules(call.conn, company)) {
-    if (!keyword.empty() && r.name.find(keyword) == std::string::npos) continue;
+    if (!keyword.empty() && !text::containsFolded(r.name, keyword)) continue;
     rows.push_back({{"_id", r.id},
                     {"orders_type", r.ordersType},
                     {"name", r.name},

@@ -397,17 +397,11 @@ json list(Call& call, const Kind& kind) {
         {goodsId});
   auto keyword = actions::keywordField(d);
   if (!keyword.empty()) {
-    auto like = store::sql::likeAnywhere(keyword);
-    std::string any =
-        "o.orders_no LIKE ? ESCAPE '\\' OR o.remark LIKE ? ESCAPE '\\' OR "
-        "o.create_uname LIKE ? ESCAPE '\\'";
-    store::Params likes{like, like, like};
+    std::vector<std::string> columns{"o.orders_no", "o.remark", "o.create_uname"};
     for (const auto& c : kind.textColumns)
-      if (c.ends_with("_name")) {
-        any += " OR o." + c + " LIKE ? ESCAPE '\\'";
-        likes.push_back(like);
-      }
-    add("(" + any + ")", likes);
+      if (c.ends_with("_name")) columns.push_back("o." + c);
+    auto hit = store::sql::containsText(call.conn.dialect(), columns, keyword);
+    add(hit.sql, hit.params);
   }
   if (!call.member->holdsAny({"query-orders-all"})) add("o.create_uid = ?", {call.userId()});
   auto readable = readableWarehouses(call, kind);

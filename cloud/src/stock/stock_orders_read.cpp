@@ -122,10 +122,9 @@ json listStockOrders(Call& call) {
     if (!storeId.empty()) add("o.biz_id = ?", {storeId});
     auto keyword = actions::keywordField(d);
     if (!keyword.empty()) {
-      auto like = store::sql::likeAnywhere(keyword);
-      add("(o.orders_no LIKE ? ESCAPE '\\' OR o.biz_name LIKE ? ESCAPE '\\' OR o.create_uname "
-          "LIKE ? ESCAPE '\\')",
-          {like, like, like});
+      auto hit = store::sql::containsText(call.conn.dialect(),
+                                          {"o.orders_no", "o.biz_name", "o.create_uname"}, keyword);
+      add(hit.sql, hit.params);
     }
   }
   auto page = actions::pagingOf(d);

@@ -106,8 +106,8 @@ json listBatch(Call& call) {
     w.add("t.state = ?", {state});
   auto keyword = actions::keywordField(call.data);
   if (!keyword.empty()) {
-    auto like = store::sql::likeAnywhere(keyword);
-    w.add("(t.bn LIKE ? ESCAPE '\\' OR g.name LIKE ? ESCAPE '\\')", {like, like});
+    auto hit = store::sql::containsText(call.conn.dialect(), {"t.bn", "g.name"}, keyword);
+    w.add(hit.sql, hit.params);
   }
   auto sort = actions::listField(call.data, "sortField");
   bool ascending = sort.size() == 2 && sort[1] == "asc";
@@ -195,7 +195,10 @@ json serialJson(const store::Row& r) {
 json listSerialNo(Call& call) {
   auto w = placeFilter(call, "serial");
   auto keyword = actions::keywordField(call.data);
-  if (!keyword.empty()) w.add("t.sn LIKE ? ESCAPE '\\'", {store::sql::likeAnywhere(keyword)});
+  if (!keyword.empty()) {
+    auto hit = store::sql::containsText(call.conn.dialect(), {"t.sn"}, keyword);
+    w.add(hit.sql, hit.params);
+  }
   if (auto state = actions::integerField(call.data, "state", -1); state >= 0)
     w.add("t.state = ?", {state});
   auto page = actions::pagingOf(call.data, 20, 1000);

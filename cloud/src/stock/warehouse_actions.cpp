@@ -44,8 +44,7 @@ json list(Call& call) {
   params.insert(params.end(), permitted.params.begin(), permitted.params.end());
   auto keyword = actions::keywordField(call.data);
   if (!keyword.empty()) {
-    where += " AND name LIKE ? ESCAPE '\\'";
-    params.push_back(store::sql::likeAnywhere(keyword));
+    store::sql::containsText(call.conn.dialect(), {"name"}, keyword).andInto(where, params);
   }
   if (auto state = actions::integerField(call.data, "state", -1); state >= 0) {
     where += " AND state = ?";

@@ -124,9 +124,10 @@ json listBatchWarn(Call& call) {
   if (auto keyword = actions::keywordField(call.data); !keyword.empty()) {
     auto goodsHit =
         store::sql::contains(call.conn.dialect(), goods::kGoodsSearch, "g", text::lower(keyword));
-    where += " AND (" + goodsHit.sql + " OR b.bn LIKE ? ESCAPE '\\')";
+    auto batchHit = store::sql::containsText(call.conn.dialect(), {"b.bn"}, keyword);
+    where += " AND (" + goodsHit.sql + " OR " + batchHit.sql + ")";
     params.insert(params.end(), goodsHit.params.begin(), goodsHit.params.end());
-    params.push_back(store::sql::likeAnywhere(keyword));
+    params.insert(params.end(), batchHit.params.begin(), batchHit.params.end());
   }
   auto days = actions::integerField(call.data, "days", -1);
   if (days > 3650) days = 3650;

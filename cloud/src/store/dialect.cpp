@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/text.h"
+
 namespace pelor::store::sql {
 
 std::string likeAnywhere(std::string_view term) {
@@ -60,16 +62,20 @@ std::string ftsPhrase(std::string_view term) {
 // The lower-cased copy of a search column (PostgreSQL).
 std::string folded(const std::string& column) { return column + "_lower"; }
 
-// `column` LIKE `pattern`, or on PostgreSQL its folded copy LIKE the lower-cased pattern.
-Condition likeAnyColumn(Dialect dialect, const SearchIndex& index, std::string_view alias,
+// Each column LIKE the term anywhere, both sides with their case folded: on PostgreSQL by
+// lower(), or the stored folded copy where `folded` names one; on SQLite by fold_case().
+Condition likeAnyColumn(Dialect dialect, const std::vector<std::string>& columns,
                         std::string_view term) {
-  bool fold = dialect == Dialect::Postgres;
   Condition condition;
   std::vector<std::string> parts;
-  for (const auto& column : index.columns) {
-    parts.push_back(std::string(alias) + "." + (fold ? folded(column) : column) +
-                    (fold ? " LIKE lower(?)" : " LIKE ?") + " ESCAPE '\\'");
-    condition.params.emplace_back(likeAnywhere(term));
+  for (const auto& column : columns) {
+    if (dialect == Dialect::Postgres) {
+      parts.push_back(column + " LIKE lower(?) ESCAPE '\\'");
+      condition.params.emplace_back(likeAnywhere(term));
+    } else {
+      parts.push_back(std::string(kFoldCaseFunction) + "(" + column + ") LIKE ? ESCAPE '\\'");
+      condition.params.emplace_back(likeAnywhere(text::foldCase(term)));
+    }
   }
   condition.sql = "(" + joined(parts, " OR ") + ")";
   return condition;
@@ -182,11 +188,28 @@ std::string searchable(std::string_view term) {
 }
 }  // namespace
 
+Condition containsText(Dialect dialect, const std::vector<std::string>& columns,
+                       std::string_view sent) {
+  auto term = searchable(sent);
+  if (term.empty()) return {"1 = 1", {}};
+  std::vector<std::string> compared;
+  for (const auto& column : columns)
+    compared.push_back(dialect == Dialect::Postgres ? "lower(" + column + ")" : column);
+  return likeAnyColumn(dialect, compared, term);
+}
+
 Condition contains(Dialect dialect, const SearchIndex& index, std::string_view alias,
                    std::string_view sent) {
   auto term = searchable(sent);
   if (term.empty()) return {"1 = 1", {}};
-  if (!servedByIndex(dialect, term)) return likeAnyColumn(dialect, index, alias, term);
+  if (!servedByIndex(dialect, term)) {
+    // PostgreSQL compares the stored lower-cased copies its trigram indexes are built on.
+    std::vector<std::string> columns;
+    for (const auto& column : index.columns)
+      columns.push_back(std::string(alias) + "." +
+                        (dialect == Dialect::Postgres ? folded(column) : column));
+    return likeAnyColumn(dialect, columns, term);
+  }
   return {std::string(alias) + ".rowid IN (SELECT rowid FROM " + index.name() + " WHERE " +
               index.name() + " MATCH ?)",
           {ftsPhrase(term)}};

@@ -71,7 +71,21 @@ void mergeSearchIndex(Connection& conn, const SearchIndex& index);
 struct Condition {
   std::string sql;
   Params params;
+  // Appends " AND sql" to `where` and the parameters to `to`.
+  void andInto(std::string& where, Params& to) const {
+    where += " AND " + sql;
+    to.insert(to.end(), params.begin(), params.end());
+  }
 };
+
+// The SQL function every SQLite connection has for folding case as PostgreSQL's lower() does.
+inline constexpr const char* kFoldCaseFunction = "fold_case";
+
+// Rows where any of `columns` (as the query names them, "o.remark") contains `term`, ignoring
+// case alike on both stores: the rule of every keyword filter without a search index. `term`
+// is matched literally (no wildcards); an empty term matches all.
+Condition containsText(Dialect dialect, const std::vector<std::string>& columns,
+                       std::string_view term);
 // Rows of `alias` (the indexed table as named in the query) where any indexed column contains
 // `term`, ignoring case. `term` is matched literally (no wildcards); an empty term matches all.
 Condition contains(Dialect dialect, const SearchIndex& index, std::string_view alias,

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "core/text.h"
+#include "store/dialect.h"
 #include "store/wal_write_batching.h"
 
 namespace pelor::store {
@@ -86,6 +88,15 @@ class StatementRow : public RowView {
   sqlite3_stmt* stmt_;
 };
 
+// fold_case(text): the text with every letter in lower case as PostgreSQL's lower() gives it,
+// so substring searches compare the same on both stores (SQLite's own LIKE folds ASCII alone).
+void foldCaseFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(context);
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  auto folded = text::foldCase(std::string_view(text ? text : "", sqlite3_value_bytes(argv[0])));
+  sqlite3_result_text(context, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+}
+
 // How long a writer waits for its turn, in this process and then in SQLite's lock, before the
 // call answers "busy".
 constexpr int kWriteWaitMs = 5000;
@@ -116,6 +127,10 @@ class SqliteHandle {
     // transaction; tearing down and faulting in the mapping again costs more than the copies.
     if (mapping == FileMapping::Mapped) exec("PRAGMA mmap_size=1073741824");
     exec("PRAGMA cache_size=-16384");
+    if (sqlite3_create_function_v2(db_, sql::kFoldCaseFunction, 1,
+                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                   foldCaseFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw std::runtime_error(std::string("cannot add fold_case: ") + sqlite3_errmsg(db_));
   }
   SqliteHandle(const SqliteHandle&) = delete;
   SqliteHandle& operator=(const SqliteHandle&) = delete;
