@@ -273,6 +273,32 @@ TEST_F(HostileClients, PastTheConnectionCapAQuick503) {
   EXPECT_EQ(healthyCall(), 200);
 }
 
+// A body's deadline once came from its route's limit: a header announcing a few bytes held its
+// connection as long as a megabyte would take.
+TEST_F(HostileClients, ABodysDeadlineFollowsItsAnnouncedLength) {
+  auto limits = quick();
+  limits.minBytesPerSecond = 1000;  // after the grace of headerDeadline, 1 s
+  start(limits);
+  struct Case {
+    int announced;
+    std::chrono::milliseconds openAt, closedBy;  // the deadline lies between
+  } cases[] = {{100, 500ms, 3s}, {3000, 2500ms, 7s}};
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (const auto& c : cases) {
+    clients.push_back(std::make_unique<RawClient>(port()));
+    ASSERT_TRUE(clients.back()->send("POST /fn/t HTTP/1.1\r\nHost: t\r\nContent-Length: " +
+                                     std::to_string(c.announced) + "\r\n\r\n"));
+  }
+  const auto started = Clock::now();
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    std::this_thread::sleep_until(started + cases[i].openAt);
+    EXPECT_FALSE(clients[i]->closedWithin(1ms)) << cases[i].announced << " bytes: closed early";
+    EXPECT_TRUE(clients[i]->closedWithin(std::chrono::duration_cast<std::chrono::milliseconds>(
+        started + cases[i].closedBy - Clock::now())))
+        << cases[i].announced << " bytes: still open";
+  }
+}
+
 TEST_F(HostileClients, KeepAliveServesRequestsInTurnUntilIdle) {
   start(quick());
   RawClient client(port());
@@ -502,7 +528,8 @@ class CrowdedServer : public HostileClients {
     }
     return out;
   }
-  // The same, with a whole header sent: busy with a request, they are never closed for others.
+  // The same, with a whole header sent and no body: they make way for others only once they
+  // are `closeIdleAfter` late with it.
   std::vector<std::unique_ptr<RawClient>> busyHolders(int count, const char* from) {
     std::vector<std::unique_ptr<RawClient>> out;
     for (int i = 0; i < count; ++i) {
@@ -573,6 +600,7 @@ TEST_F(CrowdedServer, AddressesOfOneNetworkTakeOnlyOneShareTogether) {
   limits.maxConnections = 16;
   limits.maxPerAddress = 4;
   limits.headerDeadline = 5s;
+  limits.closeIdleAfter = 1h;
   start(limits);
   std::vector<std::unique_ptr<RawClient>> crowd;
   for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
@@ -615,6 +643,46 @@ TEST_F(CrowdedServer, ConnectionsWaitingLongestMakeWayForNewcomers) {
   EXPECT_TRUE(signedIn[0]->closedWithin(1s)) << "the next longest";
   for (std::size_t i = 1; i < crowd.size(); ++i)
     EXPECT_FALSE(crowd[i]->closedWithin(10ms)) << "a connection in use stays open: " << i;
+}
+
+// Connections that sent a whole header and then no body once held their places until the
+// route's deadline, and every newcomer got a 503. A body behind the minimum rate makes way like
+// an idle connection; an upload that keeps the rate keeps its place, though it began first.
+TEST_F(CrowdedServer, StalledBodiesMakeWayAndASteadyUploadKeepsItsPlace) {
+  auto limits = quick();
+  limits.maxConnections = 2;
+  limits.maxPerAddress = 2;
+  limits.minBytesPerSecond = 2000;
+  limits.closeIdleAfter = 300ms;
+  limits.headerDeadline = 2s;
+  limits.idleTimeout = 5s;
+  start(limits);
+  const auto request =
+      call("/fn/t", R"({"action":"echo/address","pad":")" + std::string(8000, 'p') + "\"}");
+  constexpr std::size_t kPiece = 500;  // every 200 ms: 2,500 bytes a second
+  RawClient upload(port(), "127.0.0.4");
+  ASSERT_TRUE(upload.send(request.substr(0, request.find("\r\n\r\n") + 4 + kPiece)));
+  auto stalled = busyHolders(1, "127.0.0.2");
+  std::thread uploading([&] {
+    for (auto at = request.find("\r\n\r\n") + 4 + kPiece; at < request.size(); at += kPiece) {
+      std::this_thread::sleep_for(200ms);
+      upload.send(request.substr(at, kPiece));
+    }
+  });
+  const auto newcomer = [&] {
+    auto client = std::make_unique<RawClient>(port(), "127.0.1.1");
+    EXPECT_TRUE(client->send(echo()));
+    EXPECT_EQ(statusLine(client->receive(3s, 12)), "HTTP/1.1 200 OK");
+    return client;
+  };
+  std::this_thread::sleep_for(300ms);
+  auto first = newcomer();
+  EXPECT_TRUE(stalled[0]->closedWithin(1s)) << "the connection that sent no body";
+  std::this_thread::sleep_for(500ms);
+  auto second = newcomer();
+  EXPECT_TRUE(first->closedWithin(1s)) << "the idle newcomer, not the upload";
+  uploading.join();
+  EXPECT_EQ(statusLine(upload.receive(5s, 12)), "HTTP/1.1 200 OK");
 }
 
 // The reserve once went to whoever showed any valid session: one account's connections could

@@ -50,9 +50,10 @@ void Admission::Seat::closeWith(std::function<void()> close) {
   place_->close = std::move(close);
 }
 
-void Admission::Seat::waiting(Clock::time_point now) {
+void Admission::Seat::waiting(Clock::time_point since) {
   auto state = place_->state.load();
-  while (state != Place::kGivenAway && !place_->state.compare_exchange_weak(state, ticksOf(now))) {
+  while (state != Place::kGivenAway &&
+         !place_->state.compare_exchange_weak(state, ticksOf(since))) {
   }
 }
 

@@ -2,8 +2,9 @@
 // Who holds the server's connections. No client address, and no network it lies in, takes more
 // than its share; the last places are kept for callers with a valid session, and of those one
 // account and one company take only a part. When the places run short, connections that have
-// waited longest for their next request are closed to make room before anyone is refused:
-// holding a connection open costs an attacker nothing, so an idle one is the first to go.
+// waited longest on their peer (for its next request, or for a body it is late with) are closed
+// to make room before anyone is refused: holding a connection open costs an attacker nothing,
+// so an idle one is the first to go.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -28,7 +29,7 @@ struct Shares {
   std::size_t reserve = 0;     // the last places, for callers with a valid session
   std::size_t reservePerAccount = 1;
   std::size_t reservePerCompany = 1;
-  // A connection waiting this long for its next request may be closed for a newcomer.
+  // A connection waiting this long on its peer may be closed for a newcomer.
   std::chrono::milliseconds closableAfter{1000};
 };
 
@@ -37,8 +38,8 @@ class Admission {
   using Clock = std::chrono::steady_clock;
   struct Place;
 
-  // One admitted connection's place, given back when it goes. Its owner says when it waits for
-  // a request and when it serves one; only a waiting connection is ever closed for another.
+  // One admitted connection's place, given back when it goes. Its owner says when it waits on
+  // its peer and when it serves a request; only a waiting connection is ever closed for another.
   class Seat {
    public:
     Seat(Admission& admission, std::list<Place>::iterator place);
@@ -49,8 +50,9 @@ class Admission {
     // How the connection is closed when its place goes to a newcomer; runs under the
     // admission's lock, so it may only hand the work to the connection's own thread.
     void closeWith(std::function<void()> close);
-    // The connection waits for its next request from `now`.
-    void waiting(Clock::time_point now);
+    // The connection waits on its peer from `since`: for its next request, or for a body the
+    // peer is late with (`since` is then when the next byte was due, maybe still to come).
+    void waiting(Clock::time_point since);
     // A request has arrived. False when the place was already given to another: close.
     bool serving();
     // Taken among the reserved places: its first request must show a valid session.
@@ -93,7 +95,7 @@ struct Admission::Place {
   std::string address, network, account, company;
   bool reserved = false;
   bool counted = true;  // its counts are in; false once forgotten
-  // When it began to wait for a request (in clock ticks), or one of the states above. Set by
+  // When it began to wait on its peer (in clock ticks), or one of the states above. Set by
   // the connection's thread and by admit() without the lock.
   std::atomic<int64_t> state{kServing};
   std::function<void()> close;

@@ -68,10 +68,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
  private:
+  // How long `bytes` take at the minimum rate.
+  std::chrono::microseconds atMinimumRate(std::uint64_t bytes) const {
+    return std::chrono::microseconds(bytes * 1'000'000 /
+                                     std::max<std::uint64_t>(shared_.limits.minBytesPerSecond, 1));
+  }
+
   std::chrono::steady_clock::duration timeFor(std::uint64_t bytes) const {
-    const auto& limits = shared_.limits;
-    return limits.headerDeadline +
-           1s * (bytes / std::max<std::uint64_t>(limits.minBytesPerSecond, 1));
+    return shared_.limits.headerDeadline + atMinimumRate(bytes);
   }
 
   // Waits for the first byte of the next request: a silent peer is dropped after `timeout`.
@@ -153,26 +157,34 @@ class Connection : public std::enable_shared_from_this<Connection> {
                      });
   }
 
-  // Reads the body piece by piece under one deadline; each piece takes its share of the
+  // Reads the body piece by piece under one deadline, which its announced length sets at the
+  // minimum rate (a chunked body's is the route's limit); each piece takes its share of the
   // budget for bodies in memory as it arrives.
   void readBody() {
-    stream_.expires_after(timeFor(plan_.limit));
+    bodyStart_ = std::chrono::steady_clock::now();
+    bodyRead_ = 0;
+    stream_.expires_after(timeFor(body_->content_length().value_or(plan_.limit)));
     readMore();
   }
 
   void readMore() {
     if (body_->is_done()) return onBody();
+    // A body that falls behind the minimum rate serves nobody: it waits on its peer from when
+    // its next byte was due, and makes way for a newcomer like an idle connection.
+    seat_->waiting(bodyStart_ + atMinimumRate(bodyRead_));
     http::async_read_some(stream_, buffer_, *body_,
                           [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                             if (ec) return self->onBodyError(ec);
                             if (!self->lease_.grow(n)) return self->refuseBusy(true);
+                            self->bodyRead_ += n;
                             self->readMore();
                           });
   }
 
   void onBodyError(beast::error_code ec) {
     if (ec == http::error::body_limit) return refuseTooLarge();
-    if (ec == beast::error::timeout || ec == net::error::eof || ec == net::error::connection_reset)
+    if (ec == beast::error::timeout || ec == net::error::eof ||
+        ec == net::error::connection_reset || ec == net::error::operation_aborted)
       return close();
     refuse(&body_->get().base(), http::status::bad_request, "bad-request", "请求错误");
   }
@@ -180,6 +192,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Calls that touch neither the store nor the disk are answered here on the connection's
   // thread; the others on a worker, which also sends the answer.
   void onBody() {
+    if (!seat_->serving()) return close();  // its place went to a newcomer meanwhile
     auto request = body_->release();
     body_.reset();
     if (shared_.router.quick(request)) {
@@ -361,7 +374,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::atomic<bool> trusted_{false};  // a request on it carried a valid session
   BodyLease lease_;
   BodyLease answerLease_;
-  std::chrono::steady_clock::time_point writeDeadline_;
+  std::chrono::steady_clock::time_point bodyStart_, writeDeadline_;
+  std::uint64_t bodyRead_ = 0;
   std::size_t lingered_ = 0;
 };
 

@@ -25,8 +25,9 @@ struct Limits {
   // Of those, what one account and one company may hold (0: an eighth and a quarter of them).
   std::size_t reservePerAccount = 0;
   std::size_t reservePerCompany = 0;
-  // A connection that has waited this long for its next request is closed when a newcomer
-  // would otherwise be refused or pushed into the reserve.
+  // A connection that has waited this long for its next request, or is this far behind the
+  // minimum rate with a body, is closed when a newcomer would otherwise be refused or pushed
+  // into the reserve.
   std::chrono::milliseconds closeIdleAfter{1000};
   std::chrono::milliseconds headerDeadline{5000};  // to send a whole request header
   std::chrono::milliseconds idleTimeout{30000};    // a kept-alive connection may wait
