@@ -5,8 +5,10 @@
 #     another address (127.0.0.3) trickle request headers they never finish: requests/s and
 #     p50/p99 both ways;
 #  2. the same calls while five other networks (127.0.1.2 … 127.0.5.2) hold 260 keep-alive
-#     connections each that call every 3 s, anonymous and then with one account's token:
-#     requests/s beside them against the run alone (within 20 % expected), and what they held;
+#     connections each that call every 3 s, and again 260 each that send a whole header
+#     announcing a 1,000-byte body and then no byte of it (each dropped one opened again at
+#     once), anonymous and then with one account's token: requests/s beside them against the
+#     run alone (within 20 % expected), and what they held;
 #  3. the no-op call again while 1,100 keep-alive connections from another address (127.0.9.2)
 #     make one call each and then wait: requests/s beside them against the run alone (within
 #     20 % expected), and how many of them the server held;
@@ -101,26 +103,32 @@ wait "$slow"
 side_by_side "+256 slow headers" "$work/beside"
 cat "$work/slow"
 
-# Five networks of keep-alive connections that call every 3 s, beside the same calls.
+# Five networks of 260 connections each, beside the same calls: keep-alive ones that call every
+# 3 s, then ones that send a header and never its body.
 ulimit -n 8192 2>/dev/null || true
+# crowded MODE TOKEN OUT
 crowded() {
-  local n crowd=()
+  local n crowd=() flags=()
+  [[ $1 == idle ]] && flags=(--every 3)
   for n in 1 2 3 4 5; do
-    "$load" idle --port "$port" --from "127.0.$n.2" --clients 260 --every 3 --token "$1" \
+    "$load" "$1" --port "$port" --from "127.0.$n.2" --clients 260 "${flags[@]}" --token "$2" \
       --seconds $((3 * DURATION + 10)) >"$work/crowd-$n" &
     crowd+=($!)
   done
   sleep 4
-  calls >"$2"
+  calls >"$3"
   wait "${crowd[@]}"
 }
-for who in anonymous token; do
-  crowded "$([[ $who == token ]] && echo "$token")" "$work/beside-$who"
-  echo
-  side_by_side "+5 x 260 idle, $who" "$work/beside-$who"
-  awk '{ held += $7; opened += $13; calls += $15; closed += $17; busy += $22 }
-    END { printf "their connections: %d held at the end, %d opened, %d calls, %d closed by the " \
-          "server, %d answered 503\n", held, opened, calls, closed, busy }' "$work"/crowd-*
+for mode in idle slow-bodies; do
+  for who in anonymous token; do
+    crowded "$mode" "$([[ $who == token ]] && echo "$token")" "$work/beside-$mode-$who"
+    echo
+    side_by_side "+5 x 260 ${mode/-/ }, $who" "$work/beside-$mode-$who"
+    awk -v what="$([[ $mode == idle ]] && echo calls || echo "whole headers")" '
+      { held += $7; opened += $13; calls += $15; closed += $17; busy += $22 }
+      END { printf "their connections: %d held at the end, %d opened, %d %s, %d closed by the " \
+            "server, %d answered 503\n", held, opened, calls, what, closed, busy }' "$work"/crowd-*
+  done
 done
 
 # Idle connections from another address: the no-op call beside them, against the run above.

@@ -5,9 +5,15 @@
 //     password), the rest call sign-in info, routes and SMS sends; prints per call the count,
 //     HTTP 5xx, other failures and p50/p99, and the server's peak RSS when PID is given.
 //   pelor-bench-load slow-headers --port P [--clients 256] [--seconds 30] [--from ADDRESS]
-//     connections that trickle a request header a byte at a time and never finish it; each
-//     one the server drops is opened again at once. Prints how many were opened and how long
-//     the server let them live.
+//     connections that trickle a request header a byte at a time (one every 200 ms) and never
+//     finish it; each one the server drops is opened again at the next step. Prints how many the
+//     server held at the end, how many were opened, dropped and answered 503, and how long it let
+//     them live.
+//   pelor-bench-load slow-bodies --port P [--clients 260] [--seconds 30] [--from ADDRESS]
+//                                [--token T]
+//     connections that send a whole header announcing a 1,000-byte call, with the token when
+//     given, and then no body; each one the server drops or refuses is opened again a second
+//     later, as the idle ones are. Prints the same as slow-headers.
 //   pelor-bench-load idle --port P [--from 127.0.0.2] [--clients 1100] [--seconds 30]
 //                         [--every S] [--token T]
 //     keep-alive connections from one address that make one call and then wait, or call again
@@ -269,54 +275,86 @@ class Mixed {
   std::string token_, companyId_;
 };
 
-// ---- slow headers ----
+// ---- slow headers and slow bodies ----
 
 // A non-blocking connection to the server (it completes in the poll loop).
 int openTo(int port, const char* from = nullptr, int receiveBuffer = 0) {
   return pelor::fixture::connectLoopback(port, from, receiveBuffer, SOCK_STREAM | SOCK_NONBLOCK).fd;
 }
 
-int slowHeaders(const Args& args) {
-  const std::string head = "POST /fn/pelor-app HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
-  struct Trickle {
-    int fd;
-    std::size_t sent;
-    Clock::time_point opened;
+// Connections that send `head` `perTick` bytes every 200 ms and then, when `filler` is set,
+// that byte every 200 ms for ever; each one the server drops or answers is opened again after
+// `reopenAfter` (at the next step when 0).
+int slowSenders(const Args& args, const char* kind, const std::string& head, std::size_t perTick,
+                char filler, Clock::duration reopenAfter) {
+  const char* from = args.from.empty() ? nullptr : args.from.c_str();
+  struct Sender {
+    int fd = -1;
+    std::size_t sent = 0;
+    Clock::time_point since{};  // opened, or to be opened again
   };
-  std::vector<Trickle> trickles;
-  for (int i = 0; i < args.clients; ++i)
-    trickles.push_back(
-        {openTo(args.port, args.from.empty() ? nullptr : args.from.c_str()), 0, Clock::now()});
-  long opened = args.clients, dropped = 0;
+  std::vector<Sender> senders(static_cast<std::size_t>(args.clients));
+  long opened = 0, dropped = 0, refused = 0, heads = 0;
   std::vector<double> lived;
   auto until = Clock::now() + std::chrono::seconds(args.seconds);
-  while (Clock::now() < until) {
-    std::this_thread::sleep_for(200ms);
-    for (auto& t : trickles) {
-      char byte = t.sent < head.size() ? head[t.sent] : 'x';
-      char sink[512];
-      bool closed = recv(t.fd, sink, sizeof sink, MSG_DONTWAIT) == 0;
-      auto n = closed ? -1 : send(t.fd, &byte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n == 1) {
-        ++t.sent;
-        continue;
+  for (auto now = Clock::now(); now < until; now = Clock::now()) {
+    for (auto& s : senders) {
+      if (s.fd < 0 && now >= s.since) {
+        s = {openTo(args.port, from), 0, now};
+        ++opened;
       }
-      if (n < 0 && !closed && (errno == EAGAIN || errno == ENOTCONN)) continue;  // not yet open
-      lived.push_back(std::chrono::duration<double>(Clock::now() - t.opened).count());
+      if (s.fd < 0) continue;
+      char sink[512];
+      auto got = recv(s.fd, sink, sizeof sink, MSG_DONTWAIT);
+      if (got < 0 && (errno == EAGAIN || errno == ENOTCONN)) {  // open, or not yet
+        auto piece = s.sent < head.size() ? head.substr(s.sent, perTick)
+                                          : std::string(filler ? 1 : 0, filler);
+        auto n =
+            piece.empty() ? 0 : send(s.fd, piece.data(), piece.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+          heads += s.sent < head.size() && s.sent + static_cast<std::size_t>(n) >= head.size();
+          s.sent += static_cast<std::size_t>(n);
+        }
+        if (n >= 0 || errno == EAGAIN || errno == ENOTCONN) continue;
+      }
+      refused += got > 0 && std::string_view(sink, static_cast<std::size_t>(got)).find(" 503 ") !=
+                                std::string_view::npos;
+      lived.push_back(std::chrono::duration<double>(now - s.since).count());
       ++dropped;
-      close(t.fd);
-      t = {openTo(args.port, args.from.empty() ? nullptr : args.from.c_str()), 0, Clock::now()};
-      ++opened;
+      close(s.fd);
+      s = {-1, 0, now + reopenAfter};
     }
+    std::this_thread::sleep_for(200ms);
   }
-  for (auto& t : trickles) close(t.fd);
+  long held = 0;
+  for (auto& s : senders) {
+    if (s.fd < 0) continue;
+    char probe;
+    held += recv(s.fd, &probe, 1, MSG_DONTWAIT | MSG_PEEK) < 0 && errno == EAGAIN;
+    close(s.fd);
+  }
   std::sort(lived.begin(), lived.end());
+  // The same fields at the same places as the idle connections' line.
   std::printf(
-      "slow-header connections: %d held, %ld opened, %ld dropped by the server after "
-      "%.1f s (median), %.1f s (longest)\n",
-      args.clients, opened, dropped, lived.empty() ? 0 : lived[lived.size() / 2],
-      lived.empty() ? 0 : lived.back());
+      "%s connections from %s: %d wanted, %ld held open at the end, %ld opened, %ld heads, "
+      "%ld closed by the server, %ld answered 503; they lived %.1f s (median), %.1f s "
+      "(longest)\n",
+      kind, from ? from : "127.0.0.1", args.clients, held, opened, heads, dropped, refused,
+      lived.empty() ? 0 : lived[lived.size() / 2], lived.empty() ? 0 : lived.back());
   return 0;
+}
+
+int slowHeaders(const Args& args) {
+  return slowSenders(args, "slow-header",
+                     "POST /fn/pelor-app HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ", 1, 'x', {});
+}
+
+// A whole header that announces a body, then not a byte of it.
+int slowBodies(const Args& args) {
+  const std::string head =
+      "POST /fn/pelor-app HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+      (args.token.empty() ? "" : "token: " + args.token + "\r\n") + "Content-Length: 1000\r\n\r\n";
+  return slowSenders(args, "slow-body", head, head.size(), 0, 1s);
 }
 
 // ---- idle connections ----
@@ -499,10 +537,12 @@ int uploads(const Args& args) {
 
 int main(int argc, char** argv) {
   auto args = parse(argc, argv);
-  const std::set<std::string> modes = {"mixed", "slow-headers", "idle", "slow-readers", "uploads"};
+  const std::set<std::string> modes = {"mixed", "slow-headers", "slow-bodies",
+                                       "idle",  "slow-readers", "uploads"};
   if (args.port == 0 || !modes.count(args.mode) ||
       (args.mode == "slow-readers" && args.path.empty())) {
-    std::cerr << "usage: pelor-bench-load mixed|slow-headers|idle|slow-readers|uploads --port P "
+    std::cerr << "usage: pelor-bench-load mixed|slow-headers|slow-bodies|idle|slow-readers|uploads "
+                 "--port P "
                  "[--pid PID] [--clients N] [--seconds S] [--sms-code C] [--from ADDRESS] "
                  "[--path /file/...] [--every S] [--token T] [--mb N]"
               << std::endl;
@@ -523,7 +563,7 @@ int main(int argc, char** argv) {
     if (!args.seconds) args.seconds = 60;
     return Mixed(args).run();
   }
-  if (!args.clients) args.clients = 256;
+  if (!args.clients) args.clients = args.mode == "slow-bodies" ? 260 : 256;
   if (!args.seconds) args.seconds = 30;
-  return slowHeaders(args);
+  return args.mode == "slow-bodies" ? slowBodies(args) : slowHeaders(args);
 }
