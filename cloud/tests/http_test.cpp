@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -524,21 +525,24 @@ TEST_F(CloudHttpStorage, UploadsPastTheQuotaOrTheRateAreRefusedAndNotStored) {
         {"file", std::string(kib * 1024, 'x'), "a.png", "image/png"}};
     return client.Post("/file", {{"token", a.token}}, items);
   };
+  // The wait counts down from the first upload: a loaded machine may have spent a second since.
   struct Case {
     std::size_t kib;
     int status;
-    std::string message;
+    std::string message;  // a pattern
   } cases[] = {
       {600, 200, ""},
-      {600, 403, "上传过于频繁, 请 11 秒后重试"},
-      {1500, 403, "存储空间不足: 已用 0.6 MB, 上限 2.0 MB"},
+      {600, 403, "上传过于频繁, 请 (11|10) 秒后重试"},
+      {1500, 403, "存储空间不足: 已用 0\\.6 MB, 上限 2\\.0 MB"},
   };
   for (const auto& c : cases) {
     auto res = upload(c.kib);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, c.status) << c.kib;
     auto body = json::parse(res->body);
-    EXPECT_EQ(body.value(json::json_pointer("/error/message"), ""), c.message) << c.kib;
+    EXPECT_TRUE(std::regex_match(body.value(json::json_pointer("/error/message"), ""),
+                                 std::regex(c.message)))
+        << c.kib << ": " << res->body;
   }
   std::size_t stored = 0;
   for (const auto& entry :
