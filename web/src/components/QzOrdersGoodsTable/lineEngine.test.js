@@ -15,6 +15,8 @@ import QzUnitSelecter from '@/components/QzUnitSelecter/index.vue'
 import QzOrdersGoodsTable from './index.vue'
 import { IMPORT_DESCRIPTOR } from './importRows'
 import { TextEntry } from './pickers'
+import { defaultForm, loadRecord, refundOfSale } from '@/views/sales/components/ordersForm'
+import { defaultSalesForm, loadRecord as loadSale, remainingLines } from '@/views/sales/orders/form/salesForm'
 
 const goodsRecords = {}
 vi.mock('@/api/goods', () => ({
@@ -263,5 +265,37 @@ describe('typed values the table corrects', { timeout: 30000 }, () => {
     expect(warning).not.toHaveBeenCalled()
     // the totals follow the last change after the table's change delay
     await vi.waitFor(() => expect(wrapper.text()).toContain('商品数量：2.00'))
+  })
+})
+
+// Every amount a line sends follows its quantity, whatever columns the table shows: a line made
+// from another document, a copy or a held form may carry an original amount from a table that
+// showed the original price, and the back end refuses one that no longer fits the quantity.
+describe('amounts a line carries into a table that does not show them', { timeout: 30000 }, () => {
+  const NO_ORI = SALES.filter((c) => !['goods_ori_price', 'goods_rate'].includes(c.name))
+  // As the sales form stored it (fen): 2 瓶 at 12.00, 85 %.
+  const sold = { line_id: 'a', goods_id: 'g1', goods_name: '可乐', goods_unit: '瓶', goods_cnt: 2, goods_ori_price: 1200, goods_rate: 85, goods_price: 1020, total_money: 2040, total_ori_money: 2400 }
+  const refundLines = (stored, options) => loadRecord('sales-refund', defaultForm('sales-refund'), { orders_goods: [stored] }, options)
+  const storedRefund = { ...sold, line_id: 'r', src_line_id: 'a' }
+  const salesLines = (lines, options) => loadSale(defaultSalesForm(), { orders_goods: lines }, options)
+  const returned = { ...sold, goods_cnt: -2, reverse: true, biz_type: 'return', total_money: -2040, total_ori_money: -2400 }
+  const picked = { goods_id: 'g1', goods_name: '可乐', goods_unit: '瓶', goods_cnt: 2, goods_price: 1020, total_money: 2040 }
+
+  // [case, form's columns, lines as its loader hands them (fen), quantity typed or null, sent [cnt, amount, original]]
+  it.each([
+    ['a refund made from a sale, 2 lowered to 1', getTableColumns('sales-refund'), refundOfSale(defaultForm('sales-refund'), { orders_goods: [sold] }), 1, [1, 1020, 1200]],
+    ['an edit of that refund, lowered to 1', getTableColumns('sales-refund'), refundLines(storedRefund), 1, [1, 1020, 1200]],
+    ['a copy of that refund, lowered to 1', getTableColumns('sales-refund'), refundLines(storedRefund, { copy: true }), 1, [1, 1020, 1200]],
+    ['an advance order of 3 with 1 sold, under a theme without 原价', NO_ORI, salesLines(remainingLines([{ ...sold, goods_cnt: 3, sales_goods_cnt: 1, total_money: 3060, total_ori_money: 3600 }]), { fresh: true }), null, [2, 2040, 2400]],
+    ['a copy of a sale under a theme without 原价, raised to 3', NO_ORI, salesLines([sold], { fresh: true }), 3, [3, 3060, 3600]],
+    ['a held purchase taken up after 原价 left the theme, lowered to 1', getTableColumns('purchase'), loadRecord('purchase', defaultForm('purchase'), { orders_goods: [sold] }), 1, [1, 1020, 1200]],
+    ['an edit of a sale with a return line under a theme without 原价, 3 back', NO_ORI, salesLines([returned], { keep: 'stored' }), 3, [-3, -3060, -3600]],
+    ['a line that carries none gains none', NO_ORI, [picked], 1, [1, 1020, undefined]],
+  ])('%s', async (_, columns, lines, typed, sent) => {
+    mountTable({ columns, ordersType: 'sales-refund' })
+    await table().initData(lines, true)
+    if (typed !== null) await typeAndLeave(0, 'goods_cnt', String(typed), columns)
+    const [line] = table().getResultData()
+    expect([line.goods_cnt, line.total_money, line.total_ori_money]).toEqual(sent)
   })
 })

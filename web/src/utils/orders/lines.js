@@ -114,11 +114,16 @@ export function exchangeLines(line) {
   return [{ ...line, goods_cnt: -Math.abs(line.goods_cnt), reverse: true, remark: '退回' }, line]
 }
 
-/** Amounts of one line from its quantity and prices (computed columns run after this). */
+/**
+ * Amounts of one line from its quantity and prices (computed columns run after this). The original
+ * amount follows too wherever the line carries one, shown or not: a line taken from another
+ * document, a copy or a held form keeps it from a table that showed it, and the back end refuses
+ * one that no longer matches the quantity.
+ */
 export function recomputeLine(line, shown = {}) {
   if (line.reverse) line.goods_cnt = dec(line.goods_cnt).abs().neg().toNumber()
   line.total_money = round(dec(line.goods_cnt).times(dec(line.goods_price)), 3)
-  if (shown.ori) {
+  if (shown.ori || !isEmpty(line.total_ori_money)) {
     line.total_ori_money = round(dec(line.goods_cnt).times(dec(orElse(line.goods_ori_price, line.goods_price))), 3)
   }
   return line

@@ -7,6 +7,7 @@ import ArcoVue, { Message, Modal } from '@arco-design/web-vue'
 import ArcoVueIcon from '@arco-design/web-vue/es/icon'
 import { useUserStore } from '@/stores/user'
 import OrdersForm from './OrdersForm.vue'
+import { saleDiscountShare } from './ordersForm'
 
 // The line table and the pickers have suites of their own; here they are stand-ins the test drives.
 const { stub } = vi.hoisted(() => ({
@@ -149,11 +150,36 @@ describe('refund and purchase forms', () => {
     const [lines, fromFen] = fake.table.initData.mock.calls.at(-1)
     expect(fromFen).toBe(true)
     expect(lines).toEqual([
-      expect.objectContaining({ goods_id: 'g1', goods_cnt: 2, src_line_id: 'a', __max_goods_cnt: 2, total_money: 666.6, total_ori_money: 666.6 }),
+      // the table makes the amounts of the quantities taken (its own suite shows it)
+      expect.objectContaining({ goods_id: 'g1', goods_cnt: 2, src_line_id: 'a', __max_goods_cnt: 2, goods_price: 333.3 }),
     ])
     expect(lines[0]).not.toHaveProperty('line_id')
     await save()
     expect(sent()[1]).toMatchObject({ src_orders_id: 's9', store_id: 's1', create_mid: 'm1', reason_type: 10 })
+  })
+
+  it('a refund of a discounted sale carries its share of the discount until the clerk enters another', async () => {
+    // 32.00 of goods with 2.40 off; the refund takes back 16.00 of it.
+    fake.api.getOrders = vi.fn(async () => ({
+      data: { _id: 's9', store_id: 's1', store: REFUND.store, goods_total_money: 3200, orders_discount_money: 240, orders_goods: [{ line_id: 'a', goods_id: 'g1', goods_cnt: 4, goods_price: 800, total_money: 3200 }] },
+    }))
+    await open('sales-refund', { type: 'fromSales', id: 's9' })
+    // the table raises change once its lines are in, and on every change of them
+    const linesChanged = async () => {
+      wrapper.findComponent({ name: 'QzOrdersGoodsTable' }).vm.$emit('change')
+      await flushPromises()
+    }
+    await linesChanged()
+    await save()
+    expect(sent()[1]).toMatchObject({ goods_total_money: 1600, orders_discount_money: 120, orders_total_money: 1480 })
+
+    const discount = wrapper.find('.orders-fees .arco-form-item:nth-child(2) input')
+    await discount.trigger('focus')
+    await discount.setValue('0.5')
+    await discount.trigger('blur')
+    await linesChanged()
+    await save()
+    expect(sent()[1]).toMatchObject({ orders_discount_money: 50, orders_total_money: 1550 })
   })
 
   it('a purchase preselected by the route saves in fen and opens its detail; without a supplier it is refused', async () => {
@@ -219,5 +245,33 @@ describe('refund and purchase forms', () => {
     expect(confirm).not.toHaveBeenCalled()
     expect(fake.table.clearData).toHaveBeenCalledTimes(1)
     expect(sent()[1]).toMatchObject({ supplier_id: 'p2', supplier: { _id: 'p2', name: '糖厂', telephone: '9', contact: '' } })
+  })
+})
+
+// Sales in fen; a refund's goods total and the discount it carries in yuan.
+describe("a sale's order discount on its refunds", () => {
+  const sale = (goods, discount, lines = []) => ({ goods_total_money: goods, orders_discount_money: discount, orders_goods: lines })
+  const line = (cnt, price, refunded) => ({ goods_cnt: cnt, goods_price: price, refund_goods_cnt: refunded })
+  it.each([
+    ['all of a sale carries all of its discount', sale(17240, 240), [172.4], [2.4]],
+    ['part of it, its share to the fen', sale(8500, 240), [51], [1.44]],
+    ['the rest after a refund that took 34.00 carries what that one left', sale(8500, 240, [line(4, 850, 4)]), [51], [1.44]],
+    ['a tenth of a fen comes back with the whole', sale(17240, 240.5), [172.4, 100], [2.405, 1.4]],
+  ])('%s', (_, sold, totals, shares) => {
+    expect(totals.map(saleDiscountShare(sold))).toEqual(shares)
+  })
+
+  it('refunds of a sale in turn carry exactly its discount, one fen included', () => {
+    const carried = []
+    const lines = [line(3, 100, 0)]
+    for (let refund = 0; refund < 3; refund += 1) {
+      carried.push(saleDiscountShare(sale(300, 1, lines))(1))
+      lines[0].refund_goods_cnt += 1
+    }
+    expect(carried).toEqual([0, 0.01, 0])
+  })
+
+  it('a sale without a discount, or without goods, carries none', () => {
+    expect([saleDiscountShare(sale(8500, 0)), saleDiscountShare(sale(0, 100)), saleDiscountShare({})]).toEqual([null, null, null])
   })
 })

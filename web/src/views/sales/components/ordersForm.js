@@ -62,13 +62,11 @@ export function loadRecord(type, form, stored, { copy = false } = {}) {
   })
 }
 
-// A quantity times a unit price in fen, kept to a tenth of a fen as the back end keeps it.
-const amountOf = (cnt, price) => new Decimal(cnt).times(Number(price) || 0).toDecimalPlaces(1, Decimal.ROUND_HALF_UP).toNumber()
-
 /**
  * A refund of a sale (fen): the sale's customer and salesperson, and each line with what is left to
  * take back of it (sold less what its refunds took), which it may not exceed. Lines with nothing left
- * drop out. Answers the lines for the line table's `initData` with conversion.
+ * drop out. Answers the lines for the line table's `initData` with conversion, which makes their
+ * amounts for the quantities taken.
  */
 export function refundOfSale(form, sale) {
   form.store_id = sale.store_id ?? ''
@@ -79,11 +77,41 @@ export function refundOfSale(form, sale) {
     const left = new Decimal(Number(line.goods_cnt) || 0).minus(Number(line.refund_goods_cnt) || 0)
     if (left.lte(0)) return []
     const cnt = left.toNumber()
-    const taken = { ...withoutServerKeys(line), goods_cnt: cnt, src_line_id: line.line_id, __max_goods_cnt: cnt }
-    taken.total_money = amountOf(cnt, line.goods_price)
-    if (line.total_ori_money !== undefined) taken.total_ori_money = amountOf(cnt, line.goods_ori_price || line.goods_price)
-    return [taken]
+    return [{ ...withoutServerKeys(line), goods_cnt: cnt, src_line_id: line.line_id, __max_goods_cnt: cnt }]
   })
+}
+
+const fen = (value) => new Decimal(Number(value) || 0)
+
+/**
+ * The share of a sale's order discount its refunds carry, as a function of a refund's goods total
+ * (yuan) to its discount (yuan), or null when the sale has none. Goods worth x of the sale's goods
+ * total G carry D × x ÷ G of its discount D, to the fen, counted on from what its refunds took back
+ * before at the sale's prices, so that refunds of all of a sale carry exactly D.
+ */
+export function saleDiscountShare(sale) {
+  const discount = fen(sale.orders_discount_money)
+  const goods = fen(sale.goods_total_money)
+  if (discount.lte(0) || goods.lte(0)) return null
+  const upTo = (taken) => (taken.gte(goods) ? discount : discount.times(taken).div(goods).toDecimalPlaces(0, Decimal.ROUND_HALF_UP))
+  const before = (sale.orders_goods ?? []).reduce((sum, line) => sum.plus(fen(line.refund_goods_cnt).times(fen(line.goods_price))), new Decimal(0))
+  return (goodsTotal) => {
+    const taken = Decimal.max(fen(goodsTotal).times(100), 0)
+    return upTo(before.plus(taken)).minus(upTo(before)).div(100).toNumber()
+  }
+}
+
+/**
+ * Keeps a form's order discount at `share` of its goods total while the clerk leaves it as it was
+ * set, so the discount follows the lines until the clerk enters one of their own.
+ */
+export function discountFollower(share) {
+  let carried = 0
+  return (form, goodsTotal) => {
+    if (!fen(form.orders_discount_money).eq(carried)) return
+    carried = share(goodsTotal)
+    form.orders_discount_money = carried
+  }
 }
 
 /** The save body: the form with the table's lines, header money in fen, the remark also as `orders_remark`. */
