@@ -11,6 +11,8 @@ const DEMO = { username: 'demo', password: 'vendalo2026' }
 const CUSTOMER = 'E2E单据客户'
 const OTHER_CUSTOMER = 'E2E单据别家'
 const SUPPLIER = 'E2E单据供应商'
+// Level 1: each line at 85 % of its price; one customer per flow that reads its arrears.
+const MEMBERS = ['E2E单据会员甲', 'E2E单据会员乙']
 // Prices in fen.
 const GOODS = [
   { name: 'E2E单据可乐', code: 'E2ETO001', price: 1000 },
@@ -32,7 +34,10 @@ async function seed(page) {
   const otherId = (await callAction(page, 'store/index/saveStore', { storeId: '', data: { name: OTHER_CUSTOMER, state: 1 } }))?.data?._id
   const supplierId = (await callAction(page, 'supplierv2/index/saveSupplier', { supplierId: '', data: { name: SUPPLIER, state: 1 }, version: 'v2' }))?.data?._id
   assert.ok(customerId && otherId && supplierId, 'seeded parties')
-  return { goods, customerId, otherId, supplierId }
+  const members = []
+  for (const name of MEMBERS) members.push((await callAction(page, 'store/index/saveStore', { storeId: '', data: { name, sale_grade: 1, state: 1 } }))?.data?._id)
+  assert.ok(members.every(Boolean), 'seeded level-1 customers')
+  return { goods, customerId, otherId, supplierId, members }
 }
 
 // A sales order saved through the back end as the form would save it: `counts` bottles of each goods.
@@ -121,6 +126,50 @@ async function makeOnForm(page, baseUrl, path, { supplierId, goods }, counts, pi
   await detail(page).locator('.orders-detail__header').waitFor()
   return new URL(page.url()).hash.split('?')[0].split('/').pop()
 }
+
+// The input of one column of a line (by its place) in the form's line table, found by the column's title.
+const lineRow = (page, index) => page.locator('.qz-orders-goods-table tbody .arco-table-tr').nth(index)
+async function lineInput(page, index, title) {
+  const titles = await page.locator('.qz-orders-goods-table .arco-table-th').allInnerTexts()
+  return lineRow(page, index).locator('.arco-table-td').nth(titles.findIndex((t) => t.trim() === title)).locator('input')
+}
+
+async function typeInto(input, value) {
+  await input.click()
+  await input.fill(String(value))
+  await input.press('Tab')
+}
+
+const feeField = (page, label) =>
+  page.locator('.orders-fees .arco-form-item').filter({ has: page.locator('.arco-form-item-label', { hasText: label }) }).locator('input')
+const feeSums = (page) => page.locator('.orders-fees__sums')
+
+// A sale made on the sales form for a level-1 customer (its lines at 85 %, the table showing 原价 and
+// 折扣), `counts` bottles of each goods, with an order discount; answers its id from its detail.
+async function discountedSaleOnForm(page, baseUrl, { goods }, storeId, counts, discount) {
+  await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/sales/orders/ordersCreate?storeId=${storeId}`)
+  const form = page.locator('.sales-orders-create')
+  await form.getByText('该客户享受会员折扣：8.5折').waitFor()
+  for (const [index, count] of counts.entries()) await addPicked(page, goods[index], '', count)
+  await waitForLines(page, counts.length)
+  await typeInto(feeField(page, '整单优惠'), discount)
+  await page.getByRole('button', { name: '保存 (Ctrl+S)' }).click()
+  await expectMessage(page, '保存成功')
+  await detail(page).locator('.orders-detail__header').getByText('待审核').waitFor()
+  return new URL(page.url()).hash.split('?')[0].split('/').pop()
+}
+
+// Saves the form open on the page and answers the id of the document its detail then shows.
+async function saveForm(page, title) {
+  await page.getByRole('button', { name: '保存 (Ctrl+S)' }).click()
+  await expectMessage(page, '保存成功')
+  await detail(page).locator('.orders-detail__header').getByText(title).waitFor()
+  return new URL(page.url()).hash.split('?')[0].split('/').pop()
+}
+
+// Header figures in fen (tenths of a fen as the back end keeps them, shown as fen).
+const FIGURES = ['goods_original_money', 'goods_discount_money', 'goods_total_money', 'orders_discount_money', 'orders_total_money']
+const figures = (record) => FIGURES.map((key) => record[key])
 
 const stored = async (page, type, id) => (await callAction(page, `${type}/getOrders`, { ordersId: id })).data
 
@@ -310,6 +359,101 @@ for (const store of stores()) {
         },
       })
       assert.equal(more?.message, `「${GOODS[0].name}」的退货数量超过销售数量`)
+    })
+
+    // 10.00, 20.00 and 30.00 a bottle at 85 %: 3 × 8.50 + 2 × 17.00 + 1 × 25.50 = 85.00 of goods, 100.00 at
+    // original prices, 2.40 off the order: 82.60.
+    it('a partial refund of a discounted sale saves with its share of the order discount, and so does an edit of it', async () => {
+      const { page, baseUrl } = stage
+      const saleId = await discountedSaleOnForm(page, baseUrl, seeded, seeded.members[0], [3, 2, 1], 2.4)
+      await detail(page).getByText('总计金额：82.60').waitFor()
+      await approveAndMoveStock(page, '出库')
+      await clickHeader(page, '退货')
+      await page.locator('.orders-form').getByText('销售退单').waitFor()
+      await waitForLines(page, 3)
+      // One line lowered from 3 to 2, one taken out: 2 × 8.50 + 2 × 17.00 = 51.00 of the sale's 85.00
+      // carries 2.40 × 51 ÷ 85 = 1.44 of its discount.
+      await typeInto(await lineInput(page, 0, '退货量'), 2)
+      await lineRow(page, 2).locator('button[title="删除"]').click()
+      await waitForLines(page, 2)
+      await feeSums(page).getByText('整单优惠：1.44').waitFor()
+      await feeSums(page).getByText('总计金额：49.56').waitFor()
+      await screenshot(page, 'sales-refund-partial-form')
+      const refundId = await saveForm(page, '销退单')
+      await detail(page).getByText('总计金额：49.56').waitFor()
+      // Original 2 × 10 + 2 × 20 = 60.00, line discounts 9.00.
+      assert.deepEqual(figures(await stored(page, 'sales/refund', refundId)), [6000, 900, 5100, 144, 4956])
+
+      // The edit keeps the refund's discount; 雪碧 lowered to 1: 17.00 + 17.00 = 34.00, − 1.44 = 32.56.
+      await clickHeader(page, '编辑')
+      await page.locator('.orders-form').getByText('编辑订单').waitFor()
+      await waitForLines(page, 2)
+      await typeInto(await lineInput(page, 1, '退货量'), 1)
+      await feeSums(page).getByText('总计金额：32.56').waitFor()
+      assert.equal(await saveForm(page, '销退单'), refundId)
+      assert.deepEqual(figures(await stored(page, 'sales/refund', refundId)), [4000, 600, 3400, 144, 3256])
+      assert.deepEqual((await stored(page, 'sales/orders', saleId)).orders_goods.map((line) => line.refund_goods_cnt ?? 0), [2, 1, 0])
+    })
+
+    it('a whole refund of a discounted sale paid 50.00 of 82.60 asks back what the sale asked, so the customer is owed what was paid', async () => {
+      const { page, baseUrl } = stage
+      const saleId = await discountedSaleOnForm(page, baseUrl, seeded, seeded.members[1], [3, 2, 1], 2.4)
+      await approveAndMoveStock(page, '出库')
+      // 收款 of 50.00 only.
+      await clickHeader(page, '收款')
+      await page.waitForURL((url) => url.hash.startsWith('#/finance/receipt/create'))
+      const sale = await stored(page, 'sales/orders', saleId)
+      await page.locator('.settle-form .unsettle-orders-table').getByText(sale.orders_no).waitFor()
+      await typeInto(page.locator('.unsettle-orders-table__input input'), 50)
+      await page.getByRole('button', { name: '保存 (Ctrl+S)' }).click()
+      await expectMessage(page, '保存成功')
+      await page.waitForURL((url) => url.hash.startsWith('#/finance/receipt/detail/'))
+      await page.locator('.settle-detail').getByRole('button', { name: '审核通过' }).click()
+      await expectMessage(page, '已审核通过')
+      await openDetail(page, baseUrl, `/sales/orders/ordersDetail/${saleId}`)
+      await detail(page).getByText('已结金额：50.00').waitFor()
+
+      await clickHeader(page, '退货')
+      await page.locator('.orders-form').getByText('销售退单').waitFor()
+      await waitForLines(page, 3)
+      await feeSums(page).getByText('整单优惠：2.40').waitFor()
+      await feeSums(page).getByText('总计金额：82.60').waitFor()
+      const refundId = await saveForm(page, '销退单')
+      const refund = await stored(page, 'sales/refund', refundId)
+      assert.deepEqual(figures(refund), figures(sale))
+      assert.deepEqual(figures(refund), [10000, 1500, 8500, 240, 8260])
+      await clickHeader(page, '审核通过')
+      await expectMessage(page, '已审核通过')
+
+      // The arrears report: 82.60 asked and 82.60 asked back, 50.00 received, so 50.00 is owed back.
+      await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/finance/report/settleReport`)
+      const row = page.locator('.arco-table-tr').filter({ hasText: MEMBERS[1] })
+      await row.waitFor()
+      const cells = await row.locator('.arco-table-td').allInnerTexts()
+      assert.deepEqual(cells.slice(2, 6).map((text) => text.trim()), ['0.00', '0.00', '50.00', '-50.00'])
+    })
+
+    // Last in the flow: it takes 原价 and 折扣 out of the sales form's columns.
+    it('a copy of a discounted sale under columns without 原价 saves a raised quantity', async () => {
+      const { page, baseUrl } = stage
+      const saleId = await discountedSaleOnForm(page, baseUrl, seeded, seeded.members[0], [3, 2, 1], 2.4)
+      await clickHeader(page, '复制')
+      const form = page.locator('.sales-orders-create')
+      await form.getByText('复制开单').waitFor()
+      await waitForLines(page, 3)
+      await form.locator('.orders-form-tools button').nth(1).click()
+      const drawer = page.locator('.arco-drawer').filter({ hasText: '表格列配置' })
+      for (const label of ['原价', '折扣%']) await drawer.locator('.table-set__tag').filter({ hasText: new RegExp(`^${label}$`) }).locator('.table-set__remove').click()
+      await drawer.getByRole('button', { name: '确定' }).click()
+      await drawer.waitFor({ state: 'detached' })
+      await page.locator('.qz-orders-goods-table .arco-table-th').filter({ hasText: '原价' }).waitFor({ state: 'detached' })
+      // 可乐 raised to 4: 4 × 8.50 + 34.00 + 25.50 = 93.50, − 2.40 = 91.10; original 40 + 40 + 30 = 110.00.
+      await typeInto(await lineInput(page, 0, '数量'), 4)
+      await feeSums(page).getByText('总计金额：91.10').waitFor()
+      await screenshot(page, 'sales-order-copy-without-original')
+      const copyId = await saveForm(page, '待审核')
+      assert.notEqual(copyId, saleId)
+      assert.deepEqual(figures(await stored(page, 'sales/orders', copyId)), [11000, 1650, 9350, 240, 9110])
     })
   })
 }
