@@ -394,6 +394,74 @@ TEST(TemplateSafety, EveryFieldTheLibraryRunsOrWritesAsHtmlRefusesHostileValues)
               std::vector<std::string>{"panels.0.printElements.0.options.tableHeaderBackground"});
 }
 
+// A number the library lays papers out with, written as the JSON `literal`: text, a flag or a
+// value out of its field's range turned a text's box NaN and a goods table's pagination endless.
+TEST(TemplateSafety, GeometryIsANumberWithinItsFieldsRange) {
+  struct Case {
+    const char* place;
+    const char* field;
+    const char* literal;
+    bool refused;
+  } cases[] = {
+      {"element", "transform", R"("x")", true},
+      {"element", "height", R"("x")", true},
+      {"element", "height", R"("12")", true},
+      {"element", "top", R"("NaN")", true},
+      {"element", "left", "true", true},
+      {"element", "width", "-1", true},
+      {"element", "height", "1.7e308", true},
+      {"element", "top", "-1e308", true},
+      {"element", "top", "10000.5", true},
+      {"element", "left", "-40.5", false},
+      {"element", "top", "-10000", false},
+      {"element", "transform", "-90", false},
+      {"element", "transform", "720", true},
+      {"element", "fontSize", "-9", true},
+      {"element", "lineHeight", "[9.75]", true},
+      {"element", "zIndex", "-1", true},
+      {"table", "maxRows", R"({"rows": 5})", true},
+      {"table", "gridColumns", "1000000", true},
+      {"table", "tableBodyRowHeight", "-18", true},
+      {"column", "width", "-100", true},
+      {"column", "colspan", "1e9", true},
+      {"panel", "paperFooter", "-1", true},
+      {"panel", "paperHeader", R"("16")", true},
+      {"panel", "paperNumberLeft", "-30", false},
+      {"panel", "height", "297", false},
+      {"panel", "width", "0.5e5", true},
+  };
+  for (const auto& c : cases) {
+    auto [data, path] = templateWith(c.place, c.field, json::parse(c.literal));
+    EXPECT_EQ(printing::unsafeParts(data),
+              c.refused ? std::vector<std::string>{path} : std::vector<std::string>{})
+        << path << " = " << c.literal;
+  }
+}
+
+// The page evaluates the page-number format as the browser reads it, references decoded.
+TEST(TemplateSafety, ThePageNumberFormatIsCheckedWithItsReferencesDecoded) {
+  struct Case {
+    std::string text;
+    bool allowed;
+  } cases[] = {
+      {"&#x60;+(window.hacked = 1)+&#x60;<b>x</b>", false},
+      {"$&#x7b;(window.hacked = 1)}", false},
+      {"$&#123;(window.hacked = 1)}", false},
+      {"&#96+(window.hacked = 1)+&#96", false},
+      {"&grave;+(window.hacked = 1)+&DiacriticalGrave;", false},
+      {"&#X5C;&#x60;", false},
+      {"&bsol;u0060", false},
+      {"&dollar;&lbrace;(window.hacked = 1)&rcub;", false},
+      {"第${paperNo}页, $&#x7b;paperCount}页", true},
+      {"&amp;#x60;", true},
+      {"&#0;&#x110000;&#xD800;&copy;&#;&grave", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(printing::isAllowedPaperNumberFormat(c.text), c.allowed) << c.text;
+  EXPECT_EQ(printing::decodeCharacterReferences("&#x4e2d;&#25991;&lt;&#0;&unknown;&amp"),
+            "中文<\uFFFD&unknown;&amp");
+}
+
 TEST(TemplateSafety, MarkupIsReadTagByTag) {
   struct Markup {
     std::string text;
@@ -493,6 +561,9 @@ TEST_F(TemplateTest, TemplatesThatCouldRunScriptOrBreakTheRulesAreRefused) {
                    "<img src=x onerror=\"window.hacked=1\">第paperNo页"}}}}}}})},
       {"picture address leaving its attribute",
        panelWith({{"src", "x\" onerror=\"window.hacked=1"}})},
+      {"rotation as text", panelWith({{"transform", "x"}})},
+      {"height as text", panelWith({{"height", "x"}})},
+      {"header line beyond the paper", with({{"data", {{"panels", {{{"paperHeader", 1e9}}}}}}})},
       {"grouping fields as text",
        form({{{"options", json::object()},
               {"printElementType", {{"type", "table"}, {"groupFields", "alert(1)"}}}}})},

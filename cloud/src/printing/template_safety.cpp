@@ -13,11 +13,16 @@ namespace {
 
 using nlohmann::json;
 
-enum class Rule { Formatter, PageNumber, Markup, Address, FieldList, Plain };
+enum class Rule { Formatter, PageNumber, Markup, Address, FieldList, Plain, Number };
+
+struct Range {
+  double least, greatest;
+};
 
 // catalog/print-template-fields.json, read once.
 struct Rules {
   std::unordered_map<std::string, Rule> byField;
+  std::unordered_map<std::string, Range> rangeByField;
   std::unordered_set<std::string> formatters, tags, attributes;
   std::vector<std::string> styleRefused;
 };
@@ -25,7 +30,8 @@ struct Rules {
 Rule ruleNamed(const std::string& name) {
   static const std::unordered_map<std::string, Rule> kNames = {
       {"formatter", Rule::Formatter}, {"pageNumber", Rule::PageNumber}, {"markup", Rule::Markup},
-      {"address", Rule::Address},     {"fieldList", Rule::FieldList},   {"plain", Rule::Plain}};
+      {"address", Rule::Address},     {"fieldList", Rule::FieldList},   {"plain", Rule::Plain},
+      {"number", Rule::Number}};
   auto found = kNames.find(name);
   if (found == kNames.end()) throw std::logic_error("unknown print template rule " + name);
   return found->second;
@@ -35,9 +41,15 @@ const Rules& rules() {
   static const Rules kRules = [] {
     const auto& table = catalog::print_template_fields();
     Rules r;
-    for (const auto& row : table.at("fields"))
-      r.byField.emplace(row.at("name").get<std::string>(),
-                        ruleNamed(row.at("rule").get<std::string>()));
+    const auto& ranges = table.at("ranges");
+    for (const auto& row : table.at("fields")) {
+      const auto name = row.at("name").get<std::string>();
+      const auto rule = ruleNamed(row.at("rule").get<std::string>());
+      r.byField.emplace(name, rule);
+      if (rule != Rule::Number) continue;
+      const auto& range = ranges.at(row.at("range").get<std::string>());
+      r.rangeByField.emplace(name, Range{range.at(0).get<double>(), range.at(1).get<double>()});
+    }
     const auto& markup = table.at("markup");
     r.formatters = table.at("formatters").get<std::unordered_set<std::string>>();
     r.tags = markup.at("tags").get<std::unordered_set<std::string>>();
@@ -173,6 +185,8 @@ bool textPasses(Rule rule, std::string_view text) {
       return false;  // text would be evaluated
     case Rule::Plain:
       return isPlainText(text);
+    case Rule::Number:
+      return false;  // computed with as text, it makes the layout NaN
   }
   return false;
 }
@@ -184,13 +198,19 @@ void collect(const json& value, const std::string& key, const std::string& path,
   const bool unset =
       value.is_null() || (value.is_string() && value.get_ref<const std::string&>().empty());
   if (unset) return;
+  if (rule == Rule::Number && value.is_number()) {
+    const auto& range = rules().rangeByField.at(key);
+    const auto number = value.get<double>();
+    if (!(number >= range.least && number <= range.greatest)) out.push_back(path);
+    return;
+  }
   if (value.is_string()) {
     if (!textPasses(rule, value.get_ref<const std::string&>())) out.push_back(path);
     return;
   }
-  // What is evaluated is text; a grouping field list is a list.
+  // What is evaluated is text, a grouping field list is a list, a number is a number.
   const bool wrongShape = rule == Rule::Formatter || rule == Rule::PageNumber ||
-                          (rule == Rule::FieldList && !value.is_array());
+                          rule == Rule::Number || (rule == Rule::FieldList && !value.is_array());
   if (wrongShape) {
     out.push_back(path);
     return;
@@ -204,7 +224,103 @@ void collect(const json& value, const std::string& key, const std::string& path,
   }
 }
 
+// Named references of ASCII characters: of all named references, the only ones that spell a
+// backtick, a backslash, a dollar sign or a brace.
+const std::unordered_map<std::string_view, char>& asciiReferences() {
+  static const std::unordered_map<std::string_view, char> kNames = {
+      {"Tab", '\t'},         {"NewLine", '\n'},
+      {"excl", '!'},         {"quot", '"'},
+      {"QUOT", '"'},         {"num", '#'},
+      {"dollar", '$'},       {"percnt", '%'},
+      {"amp", '&'},          {"AMP", '&'},
+      {"apos", '\''},        {"lpar", '('},
+      {"rpar", ')'},         {"ast", '*'},
+      {"midast", '*'},       {"plus", '+'},
+      {"comma", ','},        {"period", '.'},
+      {"sol", '/'},          {"colon", ':'},
+      {"semi", ';'},         {"lt", '<'},
+      {"LT", '<'},           {"equals", '='},
+      {"gt", '>'},           {"GT", '>'},
+      {"quest", '?'},        {"commat", '@'},
+      {"lsqb", '['},         {"lbrack", '['},
+      {"bsol", '\\'},        {"rsqb", ']'},
+      {"rbrack", ']'},       {"Hat", '^'},
+      {"lowbar", '_'},       {"UnderBar", '_'},
+      {"grave", '`'},        {"DiacriticalGrave", '`'},
+      {"lcub", '{'},         {"lbrace", '{'},
+      {"verbar", '|'},       {"vert", '|'},
+      {"VerticalLine", '|'}, {"rcub", '}'},
+      {"rbrace", '}'}};
+  return kNames;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// A numeric reference at `text[i]` ("&#..."): its character appended and `i` moved past it, as a
+// browser reads one (the semicolon may be left out; no code point reads as U+FFFD). False when
+// there are no digits.
+bool readNumericReference(std::string_view text, std::size_t& i, std::string& out) {
+  auto at = i + 2;
+  const bool hex = at < text.size() && (text[at] == 'x' || text[at] == 'X');
+  if (hex) ++at;
+  const auto digitsStart = at;
+  char32_t code = 0;
+  for (; at < text.size(); ++at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    const int digit = std::isdigit(c)                ? c - '0'
+                      : hex && std::isxdigit(c) != 0 ? std::tolower(c) - 'a' + 10
+                                                     : -1;
+    if (digit < 0) break;
+    code = std::min<char32_t>(code * (hex ? 16 : 10) + digit, 0x110000);
+  }
+  if (at == digitsStart) return false;
+  if (at < text.size() && text[at] == ';') ++at;
+  const bool noCharacter = code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF);
+  appendUtf8(out, noCharacter ? 0xFFFD : code);
+  i = at;
+  return true;
+}
+
+// A named reference of an ASCII character at `text[i]` ("&name;"), as readNumericReference.
+bool readNamedReference(std::string_view text, std::size_t& i, std::string& out) {
+  const auto end = text.find(';', i + 1);
+  if (end == std::string_view::npos) return false;
+  const auto found = asciiReferences().find(text.substr(i + 1, end - i - 1));
+  if (found == asciiReferences().end()) return false;
+  out += found->second;
+  i = end + 1;
+  return true;
+}
+
 }  // namespace
+
+std::string decodeCharacterReferences(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const bool reference = text[i] == '&' && (i + 1 < text.size() && text[i + 1] == '#'
+                                                  ? readNumericReference(text, i, out)
+                                                  : readNamedReference(text, i, out));
+    if (!reference) out += text[i++];
+  }
+  return out;
+}
 
 bool isAllowedFormatter(std::string_view text) {
   auto first = text.find_first_not_of(" \t\r\n");
@@ -221,7 +337,8 @@ bool isAllowedFormatter(std::string_view text) {
 }
 
 bool isAllowedPaperNumberFormat(std::string_view text) {
-  std::string rest(text);
+  // Evaluated as the page reads it, references decoded: "&#x60;" is a backtick there.
+  std::string rest = decodeCharacterReferences(text);
   for (std::string_view placeholder : {"${paperNo}", "${paperCount}"})
     for (auto at = rest.find(placeholder); at != std::string::npos; at = rest.find(placeholder))
       rest.erase(at, placeholder.size());
