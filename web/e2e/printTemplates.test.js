@@ -9,7 +9,8 @@ import { stores } from './support/cloud.js'
 import { expectMessage, signIn } from './support/pages.js'
 import { darkRows, pdfInfo, seedSalesOrders } from './support/printSeeds.js'
 import { setUpStage } from './support/stage.js'
-import { hostileTemplate } from './support/templateFields.js'
+import { hostileTemplate, RULE_CASES } from './support/templateFields.js'
+import { getTemplate } from '../src/utils/print/templates.js'
 
 const DEMO = { username: 'demo', password: 'vendalo2026' }
 const CUSTOMER = 'E2E模板客户'
@@ -73,6 +74,35 @@ async function confirmSave(page, name, field) {
 const companyTemplates = async (page) => rowsOf(await callAction(page, 'system/printer/listTemplate', {}))
 
 const isAdded = (element) => element.options?.title?.trim() === ADDED_TEXT
+
+const NOTE = 'E2E表上注'
+const FORGOTTEN = '模板无法显示，已改用默认模板'
+// The two numbers a text's box is computed from, given as text, made its box NaN: a goods table
+// starting beside it then paginated without end.
+const BOX_FIELDS = ['transform', 'height']
+
+// The A4 paper's template with a text holding `value` as `field`, its box overlapping the top of the
+// goods table, so the table's pagination starts from where the text's box ends.
+function besideTheTable(field, value) {
+  const { data } = getTemplate('a4')
+  const elements = data.panels[0].printElements
+  const { options: table } = elements.find((element) => element.printElementType.type === 'table')
+  elements.push({ options: { left: table.left, top: table.top - 6, width: 100, height: 12, title: NOTE, [field]: value }, printElementType: { title: '文本', type: 'text' } })
+  return data
+}
+
+// Fails when the page does not answer within five seconds (a layout that never ends holds it).
+async function expectAnswering(page) {
+  const answered = await Promise.race([page.evaluate(() => true), new Promise((resolve) => setTimeout(() => resolve(false), 5000))])
+  assert.ok(answered, 'the page answers')
+}
+
+const rememberedSales = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('printer') ?? '{}').useTemplates?.sales ?? null)
+
+async function openSalesPreview(page, baseUrl, order) {
+  await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/sales/orders/ordersDetail/${order._id}`)
+  await page.locator('.orders-detail__header').getByRole('button', { name: '打印' }).click()
+}
 
 for (const store of stores()) {
   describe(`print templates: the designer, saving, previewing, and stored templates as data (${store})`, () => {
@@ -243,6 +273,80 @@ for (const store of stores()) {
       assert.deepEqual([await page.evaluate(() => window.hacked), fetched], [undefined, []])
       page.off('request', watch)
       await designer(page).getByRole('button', { name: '关闭', exact: true }).click()
+    })
+
+    it('refuses to store a box number that is not a number within its range, and of templates stored before, prints each or says it cannot, forgetting it, the page answering', async () => {
+      const { page, baseUrl } = stage
+      const values = [...RULE_CASES.number.refused, ...RULE_CASES.number.allowed]
+      const form = (data) => ({ name: '数值模板', orders_type: ['sales'], state: 1, type: 'standard', size_type: 'a4', data, options: { enable: false } })
+      for (const field of BOX_FIELDS) {
+        for (const value of RULE_CASES.number.refused) {
+          const answer = await callAction(page, 'system/printer/saveTemplate', { id: '', data: form(besideTheTable(field, value)) })
+          assert.equal(answer?.code, 'invalid-param', `${field} = ${JSON.stringify(value)}`)
+        }
+      }
+      assert.ok(!(await companyTemplates(page)).some((template) => template.name === '数值模板'))
+
+      // As an older back end stored them: straight into the database.
+      const companyId = await page.evaluate(() => localStorage.getItem('uni_company_id'))
+      const stored = BOX_FIELDS.flatMap((field, f) => values.map((value, n) => ({ field, value, name: `${field}${n}`, _id: `${f + 1}`.padStart(12, '0') + `${n}`.padStart(12, '0') })))
+      for (const { field, value, name, _id } of stored) {
+        const doc = JSON.stringify({ data: besideTheTable(field, value), options: { enable: false } })
+        await stage.insertRow('print_template', { company_id: companyId, _id, name, orders_type: JSON.stringify(['sales']), size_type: 'a4', doc, create_time: Date.now(), update_time: Date.now() })
+      }
+      await openSalesPreview(page, baseUrl, order)
+      await preview(page).locator('.temp-box').getByRole('button', { name: '刷新' }).click()
+      const entry = (name) => preview(page).locator('.temp-box li').filter({ has: page.locator('.temp-box__name', { hasText: new RegExp(`^${name}$`) }) })
+      const paper = preview(page).locator('.hiprint-printPaper').first()
+      const active = (name) => entry(name).and(page.locator('.active'))
+      for (const { field, value, name } of stored) {
+        const what = `${field} = ${JSON.stringify(value)}`
+        // From another paper, so that each pick's outcome is its own.
+        await entry('241x140mm').click()
+        await active('241x140mm').waitFor()
+        await entry(name).click()
+        if (RULE_CASES.number.refused.includes(value)) {
+          // Forgotten with a message; the sale prints on its A4 paper instead.
+          const at = besideTheTable(field, value).panels[0].printElements.length - 1
+          await expectMessage(page, `${FORGOTTEN}: 模板的位置或尺寸不是有效数值: panels.0.printElements.${at}.options.${field}`)
+          await active('A4\\(标准\\)').waitFor()
+          await paper.getByText(NOTE).waitFor({ state: 'detached' })
+          assert.equal(await rememberedSales(page), null, what)
+        } else {
+          await active(name).waitFor()
+          await paper.getByText(NOTE).waitFor({ state: 'attached' })
+          assert.equal((await rememberedSales(page))?.name, name, what)
+        }
+        await paper.getByText(order.orders_no).waitFor()
+        await expectAnswering(page)
+      }
+      await preview(page).locator('.arco-modal-close-btn').click()
+    })
+
+    it('forgets a remembered template that cannot be laid out, says so, and previews the sale on its paper', async () => {
+      const { page, baseUrl } = stage
+      const remembered = { _id: 'dddddddddddddddddddddddd', name: '旧模板', type: 'standard', size_type: 'a4', orders_type: ['sales'], state: 1, data: besideTheTable('transform', 'x'), options: { enable: false } }
+      await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/home`)
+      await page.evaluate((template) => {
+        const kept = JSON.parse(localStorage.getItem('printer') ?? '{}')
+        localStorage.setItem('printer', JSON.stringify({ ...kept, useTemplates: { sales: template } }))
+      }, remembered)
+
+      await openSalesPreview(page, baseUrl, order)
+      await expectMessage(page, FORGOTTEN)
+      const paper = preview(page).locator('.hiprint-printPaper').first()
+      await paper.getByText(order.orders_no).waitFor()
+      await expectAnswering(page)
+      assert.equal(await rememberedSales(page), null)
+      await screenshot(page, 'print-template-forgotten')
+      await preview(page).locator('.arco-modal-close-btn').click()
+      await preview(page).waitFor({ state: 'detached' })
+
+      // The next preview opens on the paper at once.
+      await openSalesPreview(page, baseUrl, order)
+      await preview(page).locator('.hiprint-printPaper').first().getByText(order.orders_no).waitFor()
+      await expectAnswering(page)
+      await preview(page).locator('.arco-modal-close-btn').click()
     })
 
     it('lists the template library with its filters', async () => {

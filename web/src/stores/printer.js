@@ -53,7 +53,12 @@ export const usePrintStore = defineStore(
       useTemplates.value = { ...useTemplates.value, [type]: template }
     }
 
-    /** The template last used for the type, else the type's built-in. */
+    function forgetUseTemplate(type) {
+    const { [type]: _forgotten, ...kept } = useTemplates.value
+    useTemplates.value = kept
+  }
+
+  /** The template last used for the type, else the type's built-in. */
     const getUseTemplate = (type) => useTemplates.value[type] ?? getBuiltinTemplate('a4', type)
 
     function clear() {
@@ -84,6 +89,7 @@ export const usePrintStore = defineStore(
       getTemplateByType,
       getTemplate,
       setUseTemplate,
+      forgetUseTemplate,
       getUseTemplate,
       clear,
       reset,

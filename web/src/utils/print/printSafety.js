@@ -8,6 +8,9 @@
 // - markup is cleaned down to the table's small formatting subset (DOMPurify);
 // - a picture's address, a grouping field list and every other text are dropped when they could
 //   leave the attribute or style they are written into;
+// - a number the library lays papers out with must be a number within its range: a template where
+//   one is not is not laid out at all (without it, or with text there, the library's geometry
+//   turns NaN and a table's pagination never ends);
 // and every text of the print data is HTML-escaped, so a name like "<img onerror=…>" prints as text.
 import DOMPurify from 'dompurify'
 import table from '@catalog/print-template-fields.json'
@@ -16,6 +19,7 @@ import { escapeHtml } from './html'
 export { escapeHtml }
 
 const RULES = new Map(table.fields.map(({ name, rule }) => [name, rule]))
+const RANGES = new Map(table.fields.filter(({ rule }) => rule === 'number').map(({ name, range }) => [name, table.ranges[range]]))
 // Texts under names the table does not list are plain.
 const ruleOf = (key) => RULES.get(key) ?? 'plain'
 
@@ -89,6 +93,13 @@ purify.addHook('uponSanitizeAttribute', (node, data) => {
   if (/[<>`]/.test(data.attrValue) || (data.attrName === 'style' && !isSafeStyle(data.attrValue))) data.keepAttr = false
 })
 
+// A text area's content is read as text, only its character references decoded.
+const referenceReader = document.createElement('textarea')
+function decodeReferences(text) {
+  referenceReader.innerHTML = text
+  return referenceReader.value
+}
+
 /** Markup cleaned down to the formatting subset; `removed` when anything had to go. */
 function cleanMarkup(text) {
   if (!text.includes('<')) return { text, removed: false }
@@ -101,9 +112,9 @@ function reviewText(rule, text) {
   const verdict = (ok, kept = text) => ({ kept: ok ? kept : undefined, refused: !ok })
   if (rule === 'formatter') return verdict(isAllowedFormatter(text))
   if (rule === 'pageNumber') {
-    // Cleaning may turn a character reference into a backtick: checked after it.
+    // Checked as the browser reads it, character references decoded: "&#x60;" is a backtick.
     const { text: clean, removed } = cleanMarkup(text)
-    const placeholdersOnly = isAllowedPaperNumberFormat(clean)
+    const placeholdersOnly = isAllowedPaperNumberFormat(decodeReferences(clean))
     return { kept: placeholdersOnly ? clean : undefined, refused: removed || !placeholdersOnly }
   }
   if (rule === 'markup') {
@@ -118,16 +129,22 @@ function reviewText(rule, text) {
 // The designer writes unset fields as empty: nothing to run or write.
 const isUnset = (value) => value === null || value === undefined || value === ''
 
-// The value at `key` as the library may have it (undefined: dropped); `unsafe` gets the path of
-// every part that broke its rule.
+function isNumberWithin(key, value) {
+  const [least, greatest] = RANGES.get(key)
+  return typeof value === 'number' && value >= least && value <= greatest
+}
+
+// The value at `key` as the library may have it (undefined: dropped); `unsafe` gets the path and
+// rule of every part that broke its rule.
 function review(key, value, path, unsafe) {
   const rule = ruleOf(key)
   if (isUnset(value)) return value
   let verdict
-  if (typeof value === 'string') verdict = reviewText(rule, value)
+  if (rule === 'number') verdict = isNumberWithin(key, value) ? { kept: value, refused: false } : { kept: undefined, refused: true }
+  else if (typeof value === 'string') verdict = reviewText(rule, value)
   else if (rule === 'formatter' || rule === 'pageNumber' || (rule === 'fieldList' && !Array.isArray(value))) verdict = { kept: undefined, refused: true }
   else return reviewContainer(value, path, unsafe)
-  if (verdict.refused) unsafe.push(path)
+  if (verdict.refused) unsafe.push({ path, rule })
   return verdict.kept
 }
 
@@ -148,9 +165,23 @@ export function safeTemplateData(data) {
   return data && typeof data === 'object' ? reviewContainer(data, '', []) : {}
 }
 
+export const UNLAYABLE = '模板的位置或尺寸不是有效数值'
+
+/**
+ * The copy of safeTemplateData for laying papers out; throws when a number the library lays them
+ * out with breaks its rule, as dropping it would leave the library's geometry NaN.
+ */
+export function printableTemplateData(data) {
+  const unsafe = []
+  const safe = data && typeof data === 'object' ? reviewContainer(data, '', unsafe) : {}
+  const numbers = unsafe.filter(({ rule }) => rule === 'number').map(({ path }) => path)
+  if (numbers.length) throw new Error(`${UNLAYABLE}: ${numbers.slice(0, 3).join(', ')}`)
+  return safe
+}
+
 /** Where a template's designer JSON breaks a rule (the paths the back end would refuse). */
 export function unsafeFields(data) {
   const unsafe = []
   if (data && typeof data === 'object') reviewContainer(data, '', unsafe)
-  return unsafe
+  return unsafe.map(({ path }) => path)
 }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { printUtils } from './formatters'
 import { FIELD_TABLE, RULE_CASES, templateWith } from '../../../e2e/support/templateFields.js'
-import { escapeData, safeTemplateData, unsafeFields } from './printSafety'
+import { escapeData, printableTemplateData, safeTemplateData, UNLAYABLE, unsafeFields } from './printSafety'
 
 describe('the template fields the library runs or writes as HTML', () => {
   const rows = FIELD_TABLE.fields.flatMap((field) => field.in.map((place) => [field.name, place, field.rule]))
@@ -29,9 +29,32 @@ describe('the template fields the library runs or writes as HTML', () => {
     }
   })
 
-  it('a page-number format whose cleaning makes a backtick of a character reference is dropped', () => {
-    const { data } = templateWith('panel', 'paperNumberFormat', '<b>&#96;+(window.hacked = 1)+&#96;</b>')
-    expect(safeTemplateData(data).panels[0]).not.toHaveProperty('paperNumberFormat')
+  it.each(['<b>&#96;+(window.hacked = 1)+&#96;</b>', '&#x60;+(window.hacked = 1)+&#x60;', '$&#x7b;(window.hacked = 1)}', '&grave;+(window.hacked = 1)+&grave;'])(
+    'a page-number format whose character references decode to a backtick or a placeholder is dropped: %s',
+    (text) => {
+      const { data } = templateWith('panel', 'paperNumberFormat', text)
+      expect(unsafeFields(data)).toEqual(['panels.0.paperNumberFormat'])
+      expect(safeTemplateData(data).panels[0]).not.toHaveProperty('paperNumberFormat')
+    },
+  )
+
+  it('a template is laid out only when every number it is laid out with is a number within its range', () => {
+    for (const { name, in: places, rule } of FIELD_TABLE.fields.filter((field) => field.rule === 'number')) {
+      for (const place of places) {
+        for (const value of RULE_CASES[rule].allowed) expect(() => printableTemplateData(templateWith(place, name, value).data)).not.toThrow()
+        for (const value of RULE_CASES[rule].refused) {
+          const { data, path } = templateWith(place, name, value)
+          expect(() => printableTemplateData(data), `${path} = ${JSON.stringify(value)}`).toThrow(`${UNLAYABLE}: ${path}`)
+        }
+      }
+    }
+    // Within the range of its own field: a place may be left of the paper, a size may not be negative.
+    const element = (options) => ({ panels: [{ width: 210, height: 297, printElements: [{ options: { left: 10, top: 10, ...options }, printElementType: { type: 'text' } }] }] })
+    expect(() => printableTemplateData(element({ left: -40, transform: -90 }))).not.toThrow()
+    expect(() => printableTemplateData(element({ width: -1 }))).toThrow(UNLAYABLE)
+    expect(() => printableTemplateData(element({ transform: 720 }))).toThrow(UNLAYABLE)
+    expect(() => printableTemplateData(element({ top: Infinity }))).toThrow(UNLAYABLE)
+    expect(() => printableTemplateData(element({ top: NaN }))).toThrow(UNLAYABLE)
   })
 
   it('templates may call exactly the formatters the page defines', () => {

@@ -1,7 +1,7 @@
 // Rendering print records with a template: the template is made safe, the records escaped, and the
 // designer library lays them out into papers (one panel per record, one paper per page).
 import { loadHiprint, releaseTemplate } from './hiprint'
-import { escapeData, safeTemplateData } from './printSafety'
+import { escapeData, printableTemplateData } from './printSafety'
 
 /** The records as the template reads them: escaped, each with the template's option values. */
 export function printRecords(template, records) {
@@ -9,10 +9,14 @@ export function printRecords(template, records) {
   return (records ?? []).map((record) => escapeData({ ...record, options: record.options ?? optionData }))
 }
 
-/** A library template for a print template record; one per rendering or print job, released after. */
+/**
+ * A library template for a print template record; one per rendering or print job, released after.
+ * A record whose geometry cannot be laid out is refused with an error.
+ */
 export async function createPrintTemplate(template) {
+  const data = printableTemplateData(template?.data)
   const { hiprint } = await loadHiprint()
-  return new hiprint.PrintTemplate({ template: safeTemplateData(template?.data) })
+  return new hiprint.PrintTemplate({ template: data })
 }
 
 /** The first panel's paper: width and height in mm, landscape when wider than high. */
