@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <functional>
 #include <limits>
 
 #include "company_server.h"
@@ -160,6 +161,105 @@ TEST_F(BusinessInput, NumbersDatesEnumerationsAndHiddenCharactersOutOfPlaceAreRe
   EXPECT_EQ(call("sales/orders/saveOrders", lines)["code"], 0);
   EXPECT_EQ(call("sales/refund/saveOrders", refund(99))["code"], 0);
   EXPECT_EQ(call("stock/orders/intoOrders", stockIn("stk_type", "2"))["code"], 0);
+}
+
+// Texts others read were stored with any character, some with any JSON type: the customer
+// snapshot and the delivery details of a sale, a stock line's goods name, a goods record's
+// categories and property values, a print template's element fields and titles. Each is read as
+// declared, as plain text, and refused with the message of names and remarks, nothing written.
+TEST_F(BusinessInput, EveryStoredTextIsPlainTextOfItsType) {
+  ASSERT_EQ(call("sales/orders/saveOrders", sale("remark", "首单"))["code"], 0);
+  auto saleId = db->acquire()
+                    ->queryOne("SELECT _id FROM orders WHERE company_id = ?", {company})
+                    ->text("_id");
+  auto saleDoc = [&] {
+    return db->acquire()->queryOne("SELECT doc FROM orders WHERE _id = ?", {saleId})->text("doc");
+  };
+  int n = 0;  // a new name for each record that needs one
+  auto snapshot = [&](const char* key) {
+    return [=, this](const json& value) { return sale("store", {{key, value}}); };
+  };
+  auto delivery = [&](const char* key) {
+    return [=, this](const json& value) {
+      return json{{"ordersId", saleId},
+                  {"upDatas",
+                   {{{"type", "deliver"},
+                     {"deliverType", 1},
+                     {"deliverDate", clock.nowMs()},
+                     {"bizInfo", {{key, value}}}}}}};
+    };
+  };
+  auto goodsWith = [&](const char* key, bool spec) {
+    return [=, &n](const json& value) {
+      json data = {{"name", "雪碧" + std::to_string(++n)}, {"unit", "瓶"}};
+      if (spec) {
+        data["spec_list"] = {{{"name", "口味"}, {"values", {value}}}};
+        data["sku_datas"] = {{{"skus", {value}}, {"unit", "瓶"}, {"price", 300}}};
+      } else {
+        data[key] = {value};
+      }
+      return json{{"goodsId", ""}, {"data", data}};
+    };
+  };
+  auto templateWith = [&](const char* key) {
+    return [=, &n](const json& value) {
+      json element = {{"options", {{"left", 10}, {"top", 10}, {key, value}}},
+                      {"printElementType", {{"title", "文本"}, {"type", "text"}}}};
+      return json{
+          {"id", ""},
+          {"data",
+           {{"name", "模板" + std::to_string(++n)},
+            {"type", "standard"},
+            {"data",
+             {{"panels", {{{"width", 210}, {"height", 297}, {"printElements", {element}}}}}}}}}};
+    };
+  };
+  auto rows = [this](const char* table) {
+    return [=, this] { return std::to_string(this->rows(table)); };
+  };
+  struct Field {
+    const char* what;
+    const char* action;
+    std::function<json(const json&)> data;
+    std::function<std::string()> stored;
+    bool typed;  // declared as text: a value of another JSON type is refused too
+  } fields[] = {
+      {"stock line goods name", "stock/orders/intoOrders",
+       [this](const json& value) { return stockInLine("goods_name", value); }, rows("stock_orders"),
+       true},
+      {"sale's customer contact", "sales/orders/saveOrders", snapshot("contact"), rows("orders"),
+       true},
+      {"sale's customer address", "sales/orders/saveOrders", snapshot("address"), rows("orders"),
+       true},
+      {"sale's customer telephone", "sales/orders/saveOrders", snapshot("telephone"),
+       rows("orders"), true},
+      {"delivery contact", "sales/orders/updateOrders", delivery("contact"), saleDoc, true},
+      {"delivery address", "sales/orders/updateOrders", delivery("address"), saleDoc, true},
+      {"delivery telephone", "sales/orders/updateOrders", delivery("telephone"), saleDoc, true},
+      {"goods category id", "goods/index/saveGoods", goodsWith("cids", false), rows("goods"), true},
+      {"goods property value", "goods/index/saveGoods", goodsWith("", true), rows("goods"), true},
+      {"template element field", "system/printer/saveTemplate", templateWith("field"),
+       rows("print_template"), false},
+      {"template element title", "system/printer/saveTemplate", templateWith("title"),
+       rows("print_template"), false},
+  };
+  const std::string hostile[] = {"甲\0乙"s, "甲\u202E乙", "甲\u200B乙", "甲\u2028乙", "\uFEFF甲乙"};
+  const json wrongTypes[] = {json{{"text", "甲"}}, json::array({"甲"}), json(12), json(true)};
+  for (const auto& f : fields) {
+    auto refused = [&](const json& value, const std::string& message) {
+      auto before = f.stored();
+      auto answer = call(f.action, f.data(value));
+      EXPECT_NE(answer["message"].get<std::string>().find(message), std::string::npos)
+          << f.what << " " << value.dump() << ": " << answer.dump();
+      EXPECT_EQ(f.stored(), before) << f.what << " " << value.dump();
+    };
+    for (const auto& text : hostile) refused(text, "不能包含控制字符");
+    if (f.typed)
+      for (const auto& value : wrongTypes) refused(value, "参数格式错误");
+    // Chinese, emoji (joined ones too) and spaces between words are text.
+    for (const auto& text : {"张三", "李 四 😀", "👨‍👩‍👧 家"})
+      EXPECT_EQ(call(f.action, f.data(text))["code"], 0) << f.what << " " << text;
+  }
 }
 
 // Every list reads its keyword under one bound, the member and party lists' 50 characters: a

@@ -42,7 +42,8 @@ Use useOf(pelor::store::Database& db, const FileStorage& storage, const std::str
   auto counted = conn->queryOne("SELECT bytes FROM storage_use WHERE owner_id = ?", {owner});
   int64_t recorded = 0, onDisk = 0;
   for (const auto& row :
-       conn->query("SELECT path, bytes FROM stored_file WHERE owner_id = ?", {owner})) {
+       conn->query("SELECT path, bytes FROM stored_file WHERE owner_id = ? OR account_id = ?",
+                   {owner, owner})) {
     recorded += row.integer("bytes");
     if (auto path = storage.locate(row.text("path")))
       onDisk += static_cast<int64_t>(std::filesystem::file_size(*path));
@@ -172,15 +173,24 @@ TEST(FileStorage, OldFilesOfAFolderAreRemovedOthersKept) {
   EXPECT_TRUE(storage.locate(kept));
 }
 
-TEST(UploadPolicy, UploadsCountForTheCompanyOfTheirFolderElseTheUploader) {
+// Hand-off files counted for the uploading account alone: under a company's quota, each member
+// could store as much again in temp-cloud-file/. An upload counts for the company it is made in
+// and for the account.
+TEST(UploadPolicy, UploadsCountForTheCompanyTheyAreMadeInAndTheUploader) {
+  using Owners = std::vector<std::string>;
   struct Case {
-    std::string cloudPath, owner;
+    std::string cloudPath, companyId;
+    Owners owners;
   } cases[] = {
-      {"cloud-file/c1/goods/a.png", "c1"},         {"/cloud-file//c1/logo/a.png", "c1"},
-      {"cloud-file/u1/avatar/a.png", "u1"},        {"avatar/u1/a.png", "u1"},
-      {"temp-cloud-file/202612/1-abcd.pdf", "u1"}, {"temp-print-file/202612/1-abcd.pdf", "u1"},
+      {"cloud-file/c1/goods/a.png", "", {"c1", "u1"}},
+      {"/cloud-file//c1/logo/a.png", "c2", {"c1", "u1"}},  // the folder says which
+      {"cloud-file/u1/avatar/a.png", "c1", {"u1"}},
+      {"avatar/u1/a.png", "", {"u1"}},
+      {"temp-cloud-file/202612/1-abcd.pdf", "c1", {"c1", "u1"}},
+      {"temp-print-file/202612/1-abcd.pdf", "c2", {"c2", "u1"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(files::storageOwner("u1", c.cloudPath), c.owner);
+  for (const auto& c : cases)
+    EXPECT_EQ(files::storageOwners("u1", c.cloudPath, c.companyId), c.owners) << c.cloudPath;
 }
 
 // 25 uploads of 20 MB by a new company were all taken in 4 s: a company's files now have a
@@ -193,11 +203,11 @@ class StorageQuotaTest : public ::testing::Test {
 
   // The stored path, or the refusal's code.
   std::string store(const std::string& cloudPath, std::size_t kib,
-                    const std::string& owner = "c1") {
+                    const std::vector<std::string>& owners = {"c1"}) {
     auto conn = f.db.acquire();
     try {
       auto stored =
-          quota.store(*conn, f.services.files, owner, cloudPath, std::string(kib * kKiB, 'x'));
+          quota.store(*conn, f.services.files, owners, cloudPath, std::string(kib * kKiB, 'x'));
       return stored.value_or("unusable path");
     } catch (const pelor::PlatformError& e) {
       EXPECT_EQ(e.status(), 403);
@@ -223,14 +233,14 @@ TEST_F(StorageQuotaTest, RefusedPastTheQuotaOrTheRateWithNothingWritten) {
   EXPECT_EQ(filesUnder("cloud-file/c1"), 3u);
   EXPECT_EQ(use(), (Use{1000 * kKiB, 1000 * kKiB, 1000 * kKiB}));
   // Each owner has its own.
-  EXPECT_TRUE(store("cloud-file/c2/goods/a.png", 600, "c2").starts_with("cloud-file/c2/"));
+  EXPECT_TRUE(store("cloud-file/c2/goods/a.png", 600, {"c2"}).starts_with("cloud-file/c2/"));
 
   // A path that cannot be stored costs nothing, neither quota nor rate.
-  auto stored = store("temp-cloud-file/1.pdf", 300, "u1");
+  auto stored = store("temp-cloud-file/1.pdf", 300, {"u1"});
   f.clock.now += 60'000;
-  EXPECT_EQ(store(stored + "/under-a-file.png", 700, "u1"), "unusable path");
+  EXPECT_EQ(store(stored + "/under-a-file.png", 700, {"u1"}), "unusable path");
   EXPECT_EQ(use("u1"), (Use{300 * kKiB, 300 * kKiB, 300 * kKiB}));
-  EXPECT_TRUE(store("temp-cloud-file/2.pdf", 700, "u1").starts_with("temp-cloud-file/2-"));
+  EXPECT_TRUE(store("temp-cloud-file/2.pdf", 700, {"u1"}).starts_with("temp-cloud-file/2-"));
 }
 
 TEST_F(StorageQuotaTest, UploadsAtOnceNeverPassTheQuotaTogether) {
@@ -241,7 +251,7 @@ TEST_F(StorageQuotaTest, UploadsAtOnceNeverPassTheQuotaTogether) {
     uploads.emplace_back([&, i] {
       auto conn = f.db.acquire();
       try {
-        roomy.store(*conn, f.services.files, "c1", "cloud-file/c1/goods/" + std::to_string(i),
+        roomy.store(*conn, f.services.files, {"c1"}, "cloud-file/c1/goods/" + std::to_string(i),
                     std::string(300 * kKiB, 'x'));
         ++stored;
       } catch (const pelor::PlatformError& e) {
@@ -259,10 +269,10 @@ TEST_F(StorageQuotaTest, UploadsAtOnceNeverPassTheQuotaTogether) {
 TEST_F(StorageQuotaTest, TemporaryFilesGoAfterADayAndGiveTheirBytesBack) {
   // A minute back: a file's time on the disk may lag the system clock by a tick.
   f.clock.now = systemNowMs() - 60'000;
-  auto kept = store("cloud-file/u1/avatar/a.png", 100, "u1");
-  auto handedOff = store("temp-print-file/202612/1-abcd.pdf", 100, "u1");
+  auto kept = store("cloud-file/u1/avatar/a.png", 100, {"u1"});
+  auto handedOff = store("temp-print-file/202612/1-abcd.pdf", 100, {"u1"});
   f.clock.now += 12 * 3600'000LL;
-  auto later = store("temp-cloud-file/202612/2-abcd.pdf", 100, "u1");
+  auto later = store("temp-cloud-file/202612/2-abcd.pdf", 100, {"u1"});
   // One a crash or an older version left, recorded nowhere: it goes by its age on the disk.
   auto unrecorded = *f.services.files.save("temp-print-file/202612/old.pdf", "x");
   std::filesystem::last_write_time(*f.services.files.locate(unrecorded),
@@ -283,6 +293,31 @@ TEST_F(StorageQuotaTest, TemporaryFilesGoAfterADayAndGiveTheirBytesBack) {
   EXPECT_EQ(sweep(), 1u);
   EXPECT_TRUE(f.services.files.locate(kept));
   EXPECT_EQ(use("u1"), (Use{100 * kKiB, 100 * kKiB, 100 * kKiB}));
+}
+
+// A member's upload counts for its company and its account: refused when either has no room,
+// with nothing counted for the other, and the sweep gives both their bytes back.
+TEST_F(StorageQuotaTest, AMembersUploadCountsForItsCompanyAndItsAccount) {
+  EXPECT_TRUE(store("cloud-file/c1/goods/a.png", 600, {"c1", "u1"}).starts_with("cloud-file/"));
+  f.clock.now += 60'000;
+  EXPECT_TRUE(store("temp-cloud-file/1.pdf", 300, {"c1", "u2"}).starts_with("temp-cloud-file/"));
+  f.clock.now += 60'000;
+  EXPECT_EQ(store("temp-cloud-file/2.pdf", 200, {"c1", "u3"}),
+            "storage-quota-exceeded: 存储空间不足: 已用 0.9 MB, 上限 1.0 MB");
+  EXPECT_EQ(store("temp-cloud-file/3.pdf", 500, {"c2", "u1"}),
+            "storage-quota-exceeded: 存储空间不足: 已用 0.6 MB, 上限 1.0 MB");
+  EXPECT_EQ(filesUnder("temp-cloud-file"), 1u);
+  EXPECT_EQ(use("c1"), (Use{900 * kKiB, 900 * kKiB, 900 * kKiB}));
+  EXPECT_EQ(use("u1"), (Use{600 * kKiB, 600 * kKiB, 600 * kKiB}));
+  EXPECT_EQ(use("u2"), (Use{300 * kKiB, 300 * kKiB, 300 * kKiB}));
+  EXPECT_EQ(use("u3"), (Use{0, 0, 0}));
+  EXPECT_EQ(use("c2"), (Use{0, 0, 0}));
+
+  f.clock.now += 25 * 3600'000LL;
+  auto conn = f.db.acquire();
+  EXPECT_EQ(quota.sweep(*conn, f.services.files), 1u);
+  EXPECT_EQ(use("c1"), (Use{600 * kKiB, 600 * kKiB, 600 * kKiB}));
+  EXPECT_EQ(use("u2"), (Use{0, 0, 0}));
 }
 
 // Spreadsheet exports were kept forever and counted for no one, so a member who may export could
@@ -363,7 +398,7 @@ TEST(StorageCensus, AnUpgradedFolderCountsItsFilesOnceForTheOwnersTheirFoldersNa
   }
   auto conn = db->acquire();
   ASSERT_TRUE(
-      quota.store(*conn, storage, "c1", "cloud-file/c1/goods/c.png", std::string(500, 'x')));
+      quota.store(*conn, storage, {"c1"}, "cloud-file/c1/goods/c.png", std::string(500, 'x')));
   pelor::store::migrate(*db, pelor::schemaSteps());
   auto uses = [&] {
     std::vector<Use> out;
@@ -382,5 +417,5 @@ TEST(StorageCensus, AnUpgradedFolderCountsItsFilesOnceForTheOwnersTheirFoldersNa
   EXPECT_EQ(conn->queryOne("SELECT COUNT(*) AS n FROM stored_file")->integer("n"), 7);
 
   EXPECT_EQ(quota.sweep(*conn, storage), 1u);
-  EXPECT_EQ(useOf(*db, storage, "c2"), (Use{0, 0, 0}));
+  EXPECT_EQ(useOf(*db, storage, {"c2"}), (Use{0, 0, 0}));
 }

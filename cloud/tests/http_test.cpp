@@ -453,9 +453,11 @@ TEST_F(CloudHttp, FilesNeedATokenAndStayInsideTheCallersFolders) {
   auto b = registerCompany("13900000014", "寅公司");
   auto uid = fn("user/getUserInfo", {}, a.token)["data"]["_id"].get<std::string>();
   auto otherUid = fn("user/getUserInfo", {}, b.token)["data"]["_id"].get<std::string>();
-  auto upload = [&](const std::string& cloudPath, const std::string& token) {
+  auto upload = [&](const std::string& cloudPath, const std::string& token,
+                    const std::string& companyId = "") {
     httplib::MultipartFormDataItems items = {{"cloudPath", cloudPath, "", ""},
                                              {"file", "PNGDATA", "a.png", "image/png"}};
+    if (!companyId.empty()) items.push_back({"companyId", companyId, "", ""});
     httplib::Headers headers;
     if (!token.empty()) headers.emplace("token", token);
     return client.Post("/file", headers, items);
@@ -476,7 +478,7 @@ TEST_F(CloudHttp, FilesNeedATokenAndStayInsideTheCallersFolders) {
       {"anywhere/a.png", a.token, 403},
       {"cloud-file/" + uid + "/avatar/a.png", a.token, 200},
       {"avatar/" + uid + "/a.png", a.token, 200},
-      {"temp-cloud-file/202612/1-abcd.pdf", a.token, 200},
+      {"temp-cloud-file/202612/1-abcd.pdf", a.token, 403},  // made in no company
       // Names that would list reordered, or hold invisible controls.
       {own + "inv\u202Eexe.txt", a.token, 400},
       {own + "a\u2067b\u2069.png", a.token, 400},
@@ -485,6 +487,11 @@ TEST_F(CloudHttp, FilesNeedATokenAndStayInsideTheCallersFolders) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(upload(c.cloudPath, c.token)->status, c.status) << c.cloudPath;
+  // A hand-off file is made in a company the caller is a member of.
+  EXPECT_EQ(upload("temp-cloud-file/202612/1-abcd.pdf", a.token, a.companyId)->status, 200);
+  EXPECT_EQ(upload("temp-cloud-file/202612/1-abcd.pdf", a.token, b.companyId)->status, 403);
+  // The company folder says which company an upload is made in.
+  EXPECT_EQ(upload(own + "b.png", a.token, b.companyId)->status, 200);
   EXPECT_EQ(json::parse(upload(own + "inv\u202Eexe.txt", a.token)->body)["error"]["message"],
             "文件名不能包含控制字符");
 
@@ -572,12 +579,63 @@ TEST_F(CloudHttpStorage, ExportsPastTheQuotaAreRefusedAndNotStored) {
   EXPECT_EQ(use->integer("bytes"), 2 * 1024 * 1024 - 1024);
 }
 
+// Under a company's quota, each member could store as much again in temp-cloud-file/: hand-off
+// files counted for the uploading account alone. They count for the company they are made in.
+class CloudHttpCompanyQuota : public CloudHttp {
+ protected:
+  static void SetUpTestSuite() {
+    auto flags = kTestFlags;
+    flags.insert(flags.end(), {"--storage-quota-mb", "2", "--upload-mb-per-minute", "100"});
+    server = std::make_unique<Server>(flags);
+  }
+};
+
+TEST_F(CloudHttpCompanyQuota, MembersCannotGrowTheCompanysDiskPastItsQuotaThroughTemporaryFiles) {
+  auto a = registerCompany("13900000026", "戌公司");
+  auto upload = [&](const std::string& token, const std::string& cloudPath, std::size_t kib) {
+    httplib::MultipartFormDataItems items = {
+        {"cloudPath", cloudPath, "", ""},
+        {"companyId", a.companyId, "", ""},
+        {"file", std::string(kib * 1024, 'x'), "a.pdf", "application/pdf"}};
+    auto res = client.Post("/file", {{"token", token}}, items);
+    return std::to_string(res->status) + " " +
+           json::parse(res->body).value(json::json_pointer("/error/message"), "");
+  };
+  ASSERT_EQ(upload(a.token, "cloud-file/" + a.companyId + "/goods/a.png", 1200), "200 ");
+  std::vector<std::string> members;
+  auto db = server->db();
+  for (const auto* mobile : {"13900000027", "13900000028", "13900000029"}) {
+    auto m = registerCompany(mobile, std::string("亥公司") + mobile);
+    auto uid = db->acquire()
+                   ->queryOne("SELECT _id FROM user_account WHERE username = ?", {m.username})
+                   ->text("_id");
+    company::addMember(*db->acquire(), {a.companyId, uid, "店员", "", {}, {"sales-manage"}}, 1);
+    members.push_back(m.token);
+  }
+  auto temp = [](int n) { return "temp-cloud-file/202612/" + std::to_string(n) + "-abcd.pdf"; };
+  EXPECT_EQ(upload(members[0], temp(1), 400), "200 ");
+  EXPECT_EQ(upload(members[1], temp(2), 400), "200 ");
+  EXPECT_EQ(upload(members[2], temp(3), 400), "403 存储空间不足: 已用 2.0 MB, 上限 2.0 MB");
+  EXPECT_EQ(upload(members[0], "temp-print-file/202612/4-abcd.pdf", 400),
+            "403 存储空间不足: 已用 2.0 MB, 上限 2.0 MB");
+  auto conn = db->acquire();
+  EXPECT_EQ(conn->queryOne("SELECT bytes FROM storage_use WHERE owner_id = ?", {a.companyId})
+                ->integer("bytes"),
+            2000 * 1024);
+  std::size_t stored = 0;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(server->dataDir / "files" / "temp-cloud-file"))
+    stored += entry.is_regular_file();
+  EXPECT_EQ(stored, 2u);
+}
+
 // A document PDF handed to the courier print component is fetched without a token, so its
 // address carries a signature that opens that one file for a day; nothing else opens it.
 TEST_F(CloudHttp, PrintHandOffFilesOpenOnlyByTheirSignedAddress) {
   auto a = registerCompany("13900000020", "巳公司");
   httplib::MultipartFormDataItems items = {
       {"cloudPath", "temp-print-file/202612/1-abcd.pdf", "", ""},
+      {"companyId", a.companyId, "", ""},
       {"file", "%PDF-1.7 x", "a.pdf", "application/pdf"}};
   auto res = client.Post("/file", {{"token", a.token}}, items);
   ASSERT_EQ(res->status, 200);
@@ -609,6 +667,7 @@ TEST_F(CloudHttp, AdministratorsReadTheCompanysFilesAndTheMenuTree) {
   auto b = registerCompany("13900000018", "辰公司");
   auto upload = [&](const Account& who, const std::string& path) {
     httplib::MultipartFormDataItems items = {{"cloudPath", path, "", ""},
+                                             {"companyId", who.companyId, "", ""},
                                              {"file", std::string(2048, 'x'), "f", "image/png"}};
     auto res = client.Post("/file", {{"token", who.token}}, items);
     EXPECT_EQ(res->status, 200) << path;

@@ -107,7 +107,7 @@ PreparedCreate idempotentCreate(Handler handler, CreateTest isCreate, Prepare pr
 
 CreateTest whenEmpty(std::string field) {
   return [field = std::move(field)](const Call& call) {
-    return textField(call.data, field.c_str()).empty();
+    return textField(call.data, field.c_str(), Text::Any).empty();
   };
 }
 

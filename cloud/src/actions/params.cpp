@@ -52,16 +52,34 @@ std::optional<int64_t> sentInteger(const nlohmann::json& data, const char* key) 
 
 }  // namespace
 
-std::string textField(const nlohmann::json& data, const char* key) {
+std::string textField(const nlohmann::json& data, const char* key, Text kind,
+                      std::string_view label) {
   auto v = present(data, key);
   if (!v) return {};
   if (!v->is_string() || !text::validUtf8(v->get_ref<const std::string&>())) throw wrongType(key);
-  return v->get<std::string>();
+  const auto& value = v->get_ref<const std::string&>();
+  if (kind != Text::Any) requirePlainText(value, label.empty() ? key : label, kind == Text::Lines);
+  return value;
 }
 
 void requirePlainText(std::string_view value, std::string_view label, bool multiline) {
   if (text::hasControlCharacters(value, multiline))
     throw err::badParam(std::string(label) + "不能包含控制字符");
+}
+
+void requirePlainTexts(const nlohmann::json& value, std::string_view label, Text kind,
+                       std::string_view keyLabel) {
+  if (kind == Text::Any) return;
+  if (value.is_string()) {
+    requirePlainText(value.get_ref<const std::string&>(), label, kind == Text::Lines);
+  } else if (value.is_array()) {
+    for (const auto& item : value) requirePlainTexts(item, label, kind, keyLabel);
+  } else if (value.is_object()) {
+    for (const auto& [key, item] : value.items()) {
+      requirePlainText(key, keyLabel.empty() ? label : keyLabel);
+      requirePlainTexts(item, label, kind, keyLabel);
+    }
+  }
 }
 
 bool flagField(const nlohmann::json& data, const char* key) {
@@ -102,7 +120,7 @@ int switchField(const nlohmann::json& data, const char* key, int fallback) {
 }
 
 std::string keywordField(const nlohmann::json& data, const char* key) {
-  auto keyword = text::trim(textField(data, key));
+  auto keyword = text::trim(textField(data, key, Text::Any));
   if (text::utf8Length(keyword) > kMaxKeywordChars) throw err::badParam("关键词过长");
   return keyword;
 }

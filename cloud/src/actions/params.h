@@ -12,12 +12,31 @@
 
 namespace pelor::actions {
 
-// The text at `key`, "" when absent or null; a non-text value or broken UTF-8 is refused.
-std::string textField(const nlohmann::json& data, const char* key);
+// How a text field may be held, declared where it is read. What a call sends is kept for others
+// to read, or compared with what is kept, so every text is plain unless its reader says
+// otherwise: no control characters, no marks that reorder or hide displayed text.
+enum class Text {
+  Line,   // names, numbers, ids: one line
+  Lines,  // remarks typed on several lines: line breaks and tabs pass too
+  Any,    // never kept nor shown as sent (search keywords, passwords): any valid UTF-8
+};
+// The text at `key`, "" when absent or null; a non-text value or broken UTF-8 is refused, and
+// so is a text that `kind` does not allow: "<label>不能包含控制字符" (`label` defaults to `key`).
+std::string textField(const nlohmann::json& data, const char* key, Text kind = Text::Line,
+                      std::string_view label = {});
+// A whitelist's rule by the field's name: its remark is typed on several lines.
+inline Text remarkOr(std::string_view key, Text otherwise = Text::Line) {
+  return key == "remark" ? Text::Lines : otherwise;
+}
 // Names and remarks, kept for others to read: refused "<label>不能包含控制字符" when they hold
 // control characters or marks that reorder displayed text. A remark (`multiline`) may hold
 // line breaks and tabs.
 void requirePlainText(std::string_view value, std::string_view label, bool multiline = false);
+// The same for every text of a value kept as the page sent it, by default to the rule of
+// remarks (what a whitelist keeps verbatim); its object keys on one line, under `keyLabel`
+// (default `label`).
+void requirePlainTexts(const nlohmann::json& value, std::string_view label, Text kind = Text::Lines,
+                       std::string_view keyLabel = {});
 // The flag at `key`, false when absent; accepts booleans only.
 bool flagField(const nlohmann::json& data, const char* key);
 // The whole number at `key`, `fallback` when absent, null or ""; numeric text is accepted

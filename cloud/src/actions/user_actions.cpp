@@ -184,7 +184,7 @@ void updateAccount(Call& call, const nlohmann::json& form) {
       throw err::badParam("校验失败, 请换一个账号");
   };
   usable();
-  auto hash = newPasswordHash(call, textField(form, "password"));
+  auto hash = newPasswordHash(call, textField(form, "password", actions::Text::Any));
   writeStep(call, [&] {
     usable();  // again, now under the write lock
     storePassword(call, hash, stored);
@@ -202,7 +202,7 @@ void updatePassword(Call& call, const nlohmann::json& form) {
   };
   firstOnly();
   auto stored = accounts::passwordHashOf(call.conn, call.userId());
-  auto hash = newPasswordHash(call, textField(form, "password"));
+  auto hash = newPasswordHash(call, textField(form, "password", actions::Text::Any));
   writeStep(call, [&] {
     firstOnly();
     storePassword(call, hash, stored);
@@ -211,9 +211,9 @@ void updatePassword(Call& call, const nlohmann::json& form) {
 
 void resetPassword(Call& call, const nlohmann::json& form) {
   auto stored = accounts::passwordHashOf(call.conn, call.userId());
-  if (!call.services.hasher.verify(stored, textField(form, "oldPassword")))
+  if (!call.services.hasher.verify(stored, textField(form, "oldPassword", actions::Text::Any)))
     throw BizError("uni-id-password-error", "旧密码错误");
-  auto hash = newPasswordHash(call, textField(form, "password"));
+  auto hash = newPasswordHash(call, textField(form, "password", actions::Text::Any));
   writeStep(call, [&] { storePassword(call, hash, stored); });
 }
 

@@ -40,7 +40,7 @@ nlohmann::json XlsxExport::finish(Call& call, const std::string& stem,
   // Counted toward the company's quota in a write of its own, once the call's reads are done:
   // past the quota the call is refused and nothing is stored.
   call.afterCommit = [&call, company, stored = *stored, content = bytes.str()] {
-    if (!call.services.storage.storeAt(call.conn, call.services.files, company, stored, content,
+    if (!call.services.storage.storeAt(call.conn, call.services.files, {company}, stored, content,
                                        files::Writer::Action))
       throw std::runtime_error("cannot store export");
   };

@@ -79,7 +79,7 @@ void accountLogin(Call& call, const std::string& memberId, const json& form) {
     return member;
   };
   store::inTransaction(call.conn, store::Connection::TxMode::Read, check);
-  auto password = actions::textField(form, "password");
+  auto password = actions::textField(form, "password", actions::Text::Any);
   if (auto problem = accounts::passwordProblem(password); !problem.empty())
     throw err::badParam(problem);
   auto hash = call.services.hasher.hash(password);

@@ -39,9 +39,13 @@ std::size_t decode(std::string_view s, std::size_t i, char32_t& out) {
   return length;
 }
 
+// Besides C0, DEL and C1: the bidirectional marks, embeddings, overrides and isolates; the
+// zero-width space and byte order mark, which hide in a name; and the line and paragraph
+// separators, which break a line where no line break is allowed.
 bool isControl(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200B || c == 0x200E ||
+         c == 0x200F || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
 }
 
 }  // namespace

@@ -15,10 +15,10 @@ std::size_t utf8Length(std::string_view s);
 bool validUtf8(std::string_view s);
 // The longest prefix of at most `maxBytes` bytes that ends on a character boundary.
 std::string_view truncateUtf8(std::string_view s, std::size_t maxBytes);
-// Control characters (C0, DEL, C1) and the invisible marks that reorder displayed text
-// (bidirectional embeddings, overrides, isolates and marks); with `lineBreaksAllowed`, line
-// feeds, carriage returns and tabs pass (remarks are typed in several lines). `s` must be
-// valid UTF-8.
+// Control characters (C0, DEL, C1), the invisible marks that reorder displayed text
+// (bidirectional embeddings, overrides, isolates and marks), the zero-width space, the byte
+// order mark and the line and paragraph separators; with `lineBreaksAllowed`, line feeds,
+// carriage returns and tabs pass (remarks are typed in several lines). `s` must be valid UTF-8.
 bool hasControlCharacters(std::string_view s, bool lineBreaksAllowed = false);
 // Valid UTF-8 without control characters, of `min`..`max` characters.
 bool isCleanName(std::string_view s, std::size_t min, std::size_t max);

@@ -16,6 +16,7 @@
 #include "documents/order_rules.h"
 #include "documents/order_store.h"
 #include "documents/order_visibility.h"
+#include "documents/party_snapshot.h"
 #include "documents/refund_source.h"
 #include "finance/party_arrears.h"
 #include "parties/customers.h"
@@ -340,17 +341,12 @@ json update(Call& call, const OrderKind& kind) {
     if (type == "deliver") {
       deliverType = deliverTypeField(c, "deliverType", static_cast<int>(deliverType));
       deliverDate = actions::dateField(c, "deliverDate", 0);
-      auto biz = c.value("bizInfo", json::object());
-      if (!biz.is_object()) throw err::badParam("参数格式错误: bizInfo");
       auto& store = doc["store"];
       if (!store.is_object()) store = json::object();
-      for (const char* key :
-           {"contact", "telephone", "address", "regions", "regioncode", "localtion"})
-        if (biz.contains(key)) store[key] = biz[key];
+      store.update(partyAddress(c.value("bizInfo", json::object())));
     } else if (type == "remark" || type == "createRemark") {
-      auto text = actions::textField(c, "remark");
+      auto text = actions::textField(c, "remark", actions::Text::Lines, "备注");
       if (text::utf8Length(text) > 600) throw err::badParam("备注最多600个字符");
-      actions::requirePlainText(text, "备注", true);
       if (type == "remark") {
         remark = text;
         doc["remark"] = text;

@@ -9,6 +9,7 @@
 #include "core/money.h"
 #include "core/text.h"
 #include "documents/expression.h"
+#include "documents/party_snapshot.h"
 #include "documents/server_owned.h"
 
 namespace pelor::documents {
@@ -172,6 +173,7 @@ OrderLine readLine(const json& raw, std::size_t n, const GoodsLookup& goods,
     throw err::badParam(lineError(n, "金额或数量超出范围"));
   auto doc = cleaned(raw);
   dropServerLineFields(doc);
+  actions::requirePlainTexts(doc, at);
   line.doc = doc.dump();
   return line;
 }
@@ -202,7 +204,7 @@ json headerDoc(const OrderKind& kind, const json& data) {
   json doc = json::object();
   auto snapshot = data.find(kind.partySnapshot());
   if (snapshot != data.end() && snapshot->is_object())
-    doc[kind.partySnapshot()] = cleaned(*snapshot);
+    doc[kind.partySnapshot()] = partySnapshot(*snapshot);
   doc["remark"] = text(data, "remark", 600);
   doc["orders_remark"] = text(data, "orders_remark", 600);
   if (kind.isSales()) doc["create_remark"] = text(data, "create_remark", 600);
@@ -210,6 +212,7 @@ json headerDoc(const OrderKind& kind, const json& data) {
   auto fees = data.find("orders_extend_fees");
   doc["orders_extend_fees"] =
       fees != data.end() && fees->is_array() ? cleaned(*fees) : json::array();
+  actions::requirePlainTexts(doc["orders_extend_fees"], "orders_extend_fees");
   if (doc.dump().size() > 64 * 1024) throw err::badParam("单据内容过大");
   return doc;
 }

@@ -1,5 +1,5 @@
-// What stored files take of the disk: one row per file and one per owner (a company, or an
-// account for its own and hand-off files), whose `bytes` is the sum of its files' rows.
+// What stored files take of the disk: one row per file and one per owner (a company or an
+// account), whose `bytes` is the sum of the rows of the files counted for it.
 #include "files/files_schema.h"
 
 namespace pelor::files {
@@ -29,7 +29,10 @@ CREATE INDEX stored_file_expires ON stored_file(expires);
           {39, {store::Sql::both(R"SQL(
 CREATE TABLE storage_census (due BIGINT NOT NULL);
 INSERT INTO storage_census (due) VALUES (1);
-)SQL")}}};
+)SQL")}},
+          // The uploading account a file is counted for besides its owner (the company it was
+          // uploaded in); none for the files stored before.
+          {40, {store::Sql::both("ALTER TABLE stored_file ADD COLUMN account_id TEXT;")}}};
 }
 
 }  // namespace pelor::files

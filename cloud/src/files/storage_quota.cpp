@@ -51,30 +51,32 @@ void addBytes(store::Connection& conn, const std::string& owner, int64_t bytes) 
   conn.execute("UPDATE storage_use SET bytes = bytes + ? WHERE owner_id = ?", {bytes, owner});
 }
 
-void recordFile(store::Connection& conn, const std::string& stored, const std::string& owner,
-                int64_t bytes, int64_t writtenMs) {
+// The first owner holds the file; a second (the uploading account) is counted with it.
+void recordFile(store::Connection& conn, const std::string& stored,
+                const std::vector<std::string>& owners, int64_t bytes, int64_t writtenMs) {
   conn.execute(
-      "INSERT INTO stored_file (path, owner_id, bytes, create_time, expires) "
-      "VALUES (?, ?, ?, ?, ?)",
-      {stored, owner, bytes, writtenMs, expiryOf(stored, writtenMs)});
+      "INSERT INTO stored_file (path, owner_id, account_id, bytes, create_time, expires) "
+      "VALUES (?, ?, ?, ?, ?, ?)",
+      {stored, owners.front(), owners.size() > 1 ? store::Value(owners[1]) : store::Value(nullptr),
+       bytes, writtenMs, expiryOf(stored, writtenMs)});
 }
 
 }  // namespace
 
 std::optional<std::string> StorageQuota::store(store::Connection& conn, const FileStorage& files,
-                                               const std::string& owner,
+                                               const std::vector<std::string>& owners,
                                                const std::string& cloudPath,
                                                const std::string& content) const {
   auto stored = FileStorage::plan(cloudPath);
-  if (!stored || !storeAt(conn, files, owner, *stored, content, Writer::Upload))
+  if (!stored || !storeAt(conn, files, owners, *stored, content, Writer::Upload))
     return std::nullopt;
   return stored;
 }
 
 bool StorageQuota::storeAt(store::Connection& conn, const FileStorage& files,
-                           const std::string& owner, const std::string& stored,
+                           const std::vector<std::string>& owners, const std::string& stored,
                            const std::string& content, Writer writer) const {
-  take(conn, owner, stored, content.size(), writer);
+  take(conn, owners, stored, content.size(), writer);
   bool written = false;
   try {
     written = files.write(stored, content);
@@ -86,52 +88,64 @@ bool StorageQuota::storeAt(store::Connection& conn, const FileStorage& files,
   return written;
 }
 
-// The owner's row is read and written in one transaction, with the owner's files queued on
-// PostgreSQL so that they take turns instead of colliding.
-void StorageQuota::take(store::Connection& conn, const std::string& owner,
+// The owners' rows are read and written in one transaction, with their files queued on
+// PostgreSQL so that they take turns instead of colliding (keys taken in one order: an upload
+// counted for a company and an account never waits on one that holds them the other way).
+void StorageQuota::take(store::Connection& conn, const std::vector<std::string>& owners,
                         const std::string& stored, std::uint64_t bytes, Writer writer) const {
   const auto now = clock_.nowMs();
   const auto size = static_cast<int64_t>(bytes);
+  std::vector<int64_t> keys;
+  for (const auto& owner : owners) keys.push_back(store::lockKey("storage:" + owner));
+  std::sort(keys.begin(), keys.end());
+  store::KeyLocks queue(conn, keys);
+  store::inTransaction(conn, store::Connection::TxMode::Write, [&] {
+    for (const auto& owner : owners) charge(conn, owner, size, now, writer);
+    for (const auto& owner : owners) addBytes(conn, owner, size);
+    recordFile(conn, stored, owners, size, now);
+  });
+}
+
+void StorageQuota::charge(store::Connection& conn, const std::string& owner, int64_t size,
+                          int64_t now, Writer writer) const {
   const auto quota = static_cast<int64_t>(limits_.quotaBytes);
   const auto rate = static_cast<int64_t>(limits_.bytesPerMinute);
-  store::KeyLocks queue(conn, {store::lockKey("storage:" + owner)});
-  store::inTransaction(conn, store::Connection::TxMode::Write, [&] {
-    openAccount(conn, owner, rate, now);
-    auto use = conn.queryOne(
-        "SELECT bytes, allowance, allowance_time FROM storage_use WHERE owner_id = ?", {owner});
-    auto used = use->integer("bytes");
-    if (used + size > quota)
-      refuse(writer, "storage-quota-exceeded",
-             "存储空间不足: 已用 " + mebibytes(used) + ", 上限 " + mebibytes(quota));
-    if (writer == Writer::Upload) {
-      // A bucket that fills at the upload rate up to a minute's worth. A larger file may go
-      // when it is full, and leaves it owing.
-      auto elapsed = std::clamp<int64_t>(now - use->integer("allowance_time"), 0, kRefilledMs);
-      auto allowance = std::min(rate, use->integer("allowance") + elapsed * rate / kMinuteMs);
-      auto needed = std::min(size, rate);
-      if (allowance < needed) {
-        auto seconds = ((needed - allowance) * 60 + rate - 1) / rate;
-        refuse(writer, "upload-rate-limited",
-               "上传过于频繁, 请 " + std::to_string(seconds) + " 秒后重试");
-      }
-      conn.execute("UPDATE storage_use SET allowance = ?, allowance_time = ? WHERE owner_id = ?",
-                   {allowance - size, now, owner});
-    }
-    addBytes(conn, owner, size);
-    recordFile(conn, stored, owner, size, now);
-  });
+  openAccount(conn, owner, rate, now);
+  auto use = conn.queryOne(
+      "SELECT bytes, allowance, allowance_time FROM storage_use WHERE owner_id = ?", {owner});
+  auto used = use->integer("bytes");
+  if (used + size > quota)
+    refuse(writer, "storage-quota-exceeded",
+           "存储空间不足: 已用 " + mebibytes(used) + ", 上限 " + mebibytes(quota));
+  if (writer != Writer::Upload) return;
+  // A bucket that fills at the upload rate up to a minute's worth. A larger file may go when it
+  // is full, and leaves it owing.
+  auto elapsed = std::clamp<int64_t>(now - use->integer("allowance_time"), 0, kRefilledMs);
+  auto allowance = std::min(rate, use->integer("allowance") + elapsed * rate / kMinuteMs);
+  auto needed = std::min(size, rate);
+  if (allowance < needed) {
+    auto seconds = ((needed - allowance) * 60 + rate - 1) / rate;
+    refuse(writer, "upload-rate-limited",
+           "上传过于频繁, 请 " + std::to_string(seconds) + " 秒后重试");
+  }
+  conn.execute("UPDATE storage_use SET allowance = ?, allowance_time = ? WHERE owner_id = ?",
+               {allowance - size, now, owner});
 }
 
 void StorageQuota::release(store::Connection& conn, const std::string& stored,
                            bool returnAllowance) const {
   store::inTransaction(conn, store::Connection::TxMode::Write, [&] {
-    auto file = conn.queryOne("SELECT owner_id, bytes FROM stored_file WHERE path = ?", {stored});
+    auto file = conn.queryOne("SELECT owner_id, account_id, bytes FROM stored_file WHERE path = ?",
+                              {stored});
     if (!file) return;  // another server's sweep took it
     conn.execute("DELETE FROM stored_file WHERE path = ?", {stored});
     auto bytes = file->integer("bytes");
-    conn.execute(
-        "UPDATE storage_use SET bytes = bytes - ?, allowance = allowance + ? WHERE owner_id = ?",
-        {bytes, returnAllowance ? bytes : int64_t{0}, file->text("owner_id")});
+    for (const auto& owner : {file->text("owner_id"), file->text("account_id")})
+      if (!owner.empty())
+        conn.execute(
+            "UPDATE storage_use SET bytes = bytes - ?, allowance = allowance + ? "
+            "WHERE owner_id = ?",
+            {bytes, returnAllowance ? bytes : int64_t{0}, owner});
   });
 }
 

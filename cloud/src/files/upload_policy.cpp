@@ -36,7 +36,7 @@ bool activeMember(store::Connection& conn, const std::string& userId,
 }  // namespace
 
 UploadVerdict uploadVerdict(store::Connection& conn, const std::string& userId,
-                            const std::string& cloudPath) {
+                            const std::string& cloudPath, const std::string& companyId) {
   auto relative = FileStorage::safePath(cloudPath);
   if (!relative) return UploadVerdict::BadPath;
   if (text::hasControlCharacters(*relative)) return UploadVerdict::BadName;
@@ -45,7 +45,9 @@ UploadVerdict uploadVerdict(store::Connection& conn, const std::string& userId,
     return allowed ? UploadVerdict::Allowed : UploadVerdict::Forbidden;
   };
   const auto& top = parts[0];
-  if (top == "temp-cloud-file" || top == HandoffLinks::kFolder) return verdict(parts.size() >= 2);
+  if (top == "temp-cloud-file" || top == HandoffLinks::kFolder)
+    return verdict(parts.size() >= 2 && !companyId.empty() &&
+                   activeMember(conn, userId, companyId));
   if (top == "avatar") return verdict(parts.size() >= 3 && parts[1] == userId);
   // "cloud-file/<owner>/<kind>/<name>": the owner is the user (avatars only) or a company.
   if (top != "cloud-file" || parts.size() < 4) return UploadVerdict::Forbidden;
@@ -64,10 +66,13 @@ std::optional<std::string> folderOwner(const std::string& stored) {
   return std::nullopt;
 }
 
-// An allowed upload's avatar folder is the uploader's own, so only the temporary folders fall
-// to the uploader.
-std::string storageOwner(const std::string& userId, const std::string& cloudPath) {
-  return folderOwner(cloudPath).value_or(userId);
+// An allowed upload's avatar folder is the uploader's own; a folder that names no owner is a
+// temporary one, made in the company named with it.
+std::vector<std::string> storageOwners(const std::string& userId, const std::string& cloudPath,
+                                       const std::string& companyId) {
+  auto company = folderOwner(cloudPath).value_or(companyId);
+  if (company == userId) return {userId};
+  return {company, userId};
 }
 
 }  // namespace pelor::files

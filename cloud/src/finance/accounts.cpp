@@ -119,10 +119,9 @@ json get(Call& call) {
 }
 
 std::string boundedAccountText(const json& data, const char* key, std::size_t max) {
-  auto value = text::trim(actions::textField(data, key));
+  auto value = text::trim(actions::textField(data, key, actions::remarkOr(key)));
   if (text::utf8Length(value) > max)
     throw err::badParam(std::string(key) + "不超过" + std::to_string(max) + "个字符");
-  actions::requirePlainText(value, key, std::string_view(key) == "remark");
   return value;
 }
 
@@ -150,10 +149,9 @@ json save(Call& call) {
   const auto& company = call.member->companyId;
   auto data = call.data.value("data", json());
   if (!data.is_object()) throw err::badParam("参数格式错误: data");
-  auto name = text::trim(actions::textField(data, "name"));
+  auto name = text::trim(actions::textField(data, "name", actions::Text::Line, "账户名称"));
   if (name.empty()) throw err::badParam("请填写账户名称");
   if (auto n = text::utf8Length(name); n < 3 || n > 10) throw err::badParam("长度在 3 - 10个字符");
-  actions::requirePlainText(name, "账户名称");
   json doc = {{"accno", boundedAccountText(data, "accno", 32)},
               {"accbank", boundedAccountText(data, "accbank", 32)},
               {"accname", boundedAccountText(data, "accname", 32)},

@@ -47,10 +47,9 @@ int64_t storedMoney(const json& data, const char* key) {
 }
 
 std::string boundedText(const json& data, const char* key, std::size_t max, const char* label) {
-  auto value = text::trim(actions::textField(data, key));
+  auto value = text::trim(actions::textField(data, key, actions::remarkOr(key), label));
   if (text::utf8Length(value) > max)
     throw err::badParam(std::string(label) + "最多" + std::to_string(max) + "个字符");
-  actions::requirePlainText(value, label, std::string_view(key) == "remark");
   return value;
 }
 

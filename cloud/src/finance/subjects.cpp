@@ -115,9 +115,8 @@ Fields checkedFields(const json& data) {
   if (!text::isCleanName(f.code, 3, 10)) throw err::badParam("科目代码长度在 3 - 10个字符");
   f.direction = actions::textField(data, "direction");
   if (f.direction != "credit" && f.direction != "debit") throw err::badParam("请选择收支类型");
-  f.remark = text::trim(actions::textField(data, "remark"));
+  f.remark = text::trim(actions::textField(data, "remark", actions::Text::Lines, "描述"));
   if (text::utf8Length(f.remark) > 200) throw err::badParam("描述最多200个字符");
-  actions::requirePlainText(f.remark, "描述", true);
   f.state = actions::switchField(data);
   return f;
 }

@@ -211,13 +211,11 @@ void checkParent(Call& call, const std::string& id, const std::string& pid) {
 json save(const Kind& kind, Call& call) {
   auto form = call.data.value("data", json());
   if (!form.is_object()) throw err::badParam("参数格式错误: data");
-  auto name = text::trim(actions::textField(form, "name"));
+  auto name = text::trim(actions::textField(form, "name", actions::Text::Line, "名称"));
   if (name.empty()) throw err::badParam(kind.nameMissing);
   if (text::utf8Length(name) > 10) throw err::badParam("名称最多10个字符");
-  actions::requirePlainText(name, "名称");
-  auto remark = text::trim(actions::textField(form, "remark"));
+  auto remark = text::trim(actions::textField(form, "remark", actions::Text::Lines, "描述"));
   if (text::utf8Length(remark) > 200) throw err::badParam("描述最多200个字符");
-  actions::requirePlainText(remark, "描述", true);
   auto sort = actions::integerField(form, "sort", 0);
   auto state = actions::switchField(form);
   auto id = actions::textField(call.data, "id");

@@ -47,6 +47,7 @@ std::vector<std::string> texts(const json& data, const char* key, std::size_t ma
   std::vector<std::string> out;
   for (const auto& v : list(data, key)) {
     if (!v.is_string()) throw wrongType(key);
+    actions::requirePlainText(v.get_ref<const std::string&>(), key);
     out.push_back(v.get<std::string>());
   }
   if (out.size() > maxItems) throw err::badParam(std::string("数量过多: ") + key);

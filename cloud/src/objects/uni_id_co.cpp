@@ -35,7 +35,7 @@ BizError failed(actions::Call& call, const accounts::SignInAttempt& attempt, Biz
 
 nlohmann::json login(actions::Call& call) {
   auto credential = credentialOf(call.data);
-  auto password = actions::textField(call.data, "password");
+  auto password = actions::textField(call.data, "password", actions::Text::Any);
   auto captcha = actions::textField(call.data, "captcha");
   accounts::SignInAttempt attempt{credential.field + ":" + text::lower(credential.value),
                                   call.deviceId(), call.clientAddress};

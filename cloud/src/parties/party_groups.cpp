@@ -128,13 +128,12 @@ json save(Call& call, const GroupKind& kind) {
   auto type = typeOf(kind, data);
   // Customers are the only parties sorted into groups and marked with tags.
   if (kind.fixedType.empty() && type != "store") throw err::badParam(kind.label + "类型不存在");
-  auto name = text::trim(actions::textField(data, "name"));
+  auto name =
+      text::trim(actions::textField(data, "name", actions::Text::Line, kind.label + "名称"));
   if (name.empty()) throw err::badParam("请输入" + kind.label + "名称");
   if (text::utf8Length(name) > 10) throw err::badParam(kind.label + "名称不超过10个字符");
-  actions::requirePlainText(name, kind.label + "名称");
-  auto remark = text::trim(actions::textField(data, "remark"));
+  auto remark = text::trim(actions::textField(data, "remark", actions::Text::Lines, "备注"));
   if (text::utf8Length(remark) > 200) throw err::badParam("备注最多200个字符");
-  actions::requirePlainText(remark, "备注", true);
   auto sort = actions::integerField(data, "sort", 0);
   auto state = actions::switchField(data);
   auto pid = text::trim(actions::textField(data, "pid"));

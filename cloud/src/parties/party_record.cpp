@@ -21,10 +21,9 @@ namespace {
 using nlohmann::json;
 
 std::string boundedText(const json& data, const char* key, std::size_t max) {
-  auto value = text::trim(actions::textField(data, key));
+  auto value = text::trim(actions::textField(data, key, actions::remarkOr(key)));
   if (text::utf8Length(value) > max)
     throw err::badParam(std::string(key) + "不超过" + std::to_string(max) + "个字符");
-  actions::requirePlainText(value, key, std::string_view(key) == "remark");
   return value;
 }
 

@@ -102,22 +102,6 @@ json listTemplate(Call& call) {
   return listRecords(call, std::move(list));
 }
 
-// Every text of `value` (keys too, under `keyLabel`) as names and remarks are held: shown to
-// whoever prints, none may hold control characters or marks that reorder displayed text.
-void requirePlainTexts(const json& value, std::string_view label, bool multiline,
-                       std::string_view keyLabel) {
-  if (value.is_string()) {
-    actions::requirePlainText(value.get_ref<const std::string&>(), label, multiline);
-  } else if (value.is_array()) {
-    for (const auto& item : value) requirePlainTexts(item, label, multiline, keyLabel);
-  } else if (value.is_object()) {
-    for (const auto& [key, item] : value.items()) {
-      actions::requirePlainText(key, keyLabel);
-      requirePlainTexts(item, label, multiline, keyLabel);
-    }
-  }
-}
-
 // A template's setting fields and their values, as the preview's settings dialog shows them.
 json checkedOptions(const json& options) {
   if (options.is_null())
@@ -133,11 +117,11 @@ json checkedOptions(const json& options) {
     auto label = actions::textField(view, "label");
     if (label.empty() || text::utf8Length(label) > 20) throw err::badParam("字段名不能为空");
     actions::requirePlainText(label, "属性名称");
-    requirePlainTexts(view, "模板属性", false, "模板属性");
+    actions::requirePlainTexts(view, "模板属性", actions::Text::Line);
   }
   auto data = options.value("data", json::object());
   if (!data.is_object()) throw err::badParam("参数格式错误: options.data");
-  requirePlainTexts(data, "属性值", true, "属性字段");
+  actions::requirePlainTexts(data, "属性值", actions::Text::Lines, "属性字段");
   return {{"enable", actions::flagField(options, "enable")}, {"views", views}, {"data", data}};
 }
 
@@ -162,9 +146,8 @@ PrintTemplateForm readTemplateForm(const json& call) {
   t.name = text::trim(actions::textField(form, "name"));
   if (t.name.empty()) throw err::badParam("请输入模板名称");
   if (!text::isCleanName(t.name, 3, 10)) throw err::badParam("长度在 3 - 10个字符");
-  t.remark = text::trim(actions::textField(form, "remark"));
-  if (text::utf8Length(t.remark) > 200 || text::hasControlCharacters(t.remark))
-    throw err::badParam("模板描述最多200个字符");
+  t.remark = text::trim(actions::textField(form, "remark", actions::Text::Line, "模板描述"));
+  if (text::utf8Length(t.remark) > 200) throw err::badParam("模板描述最多200个字符");
   for (const auto& type : actions::listField(form, "orders_type")) {
     if (!type.is_string() || !among(kOrdersTypes, type.get_ref<const std::string&>()))
       throw err::badParam("参数格式错误: orders_type");
@@ -182,6 +165,8 @@ PrintTemplateForm readTemplateForm(const json& call) {
       !std::all_of(panels.begin(), panels.end(), [](const json& p) { return p.is_object(); }))
     throw err::badParam("参数格式错误: data.panels");
   refuseUnsafe(t.data);
+  // What the designer shows as its elements' titles, fields and texts, as remarks are held.
+  actions::requirePlainTexts(t.data, "模板内容");
   t.options = checkedOptions(form.value("options", json()));
   return t;
 }

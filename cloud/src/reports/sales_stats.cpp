@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "core/company_calendar.h"
 #include "store/bulk.h"
 #include "store/dialect.h"
 

@@ -89,10 +89,9 @@ json formOf(const json& data) {
 
 std::string boundedText(const json& form, const char* key, std::size_t max,
                         const std::string& emptyMessage, const std::string& longMessage) {
-  auto value = text::trim(actions::textField(form, key));
+  auto value = text::trim(actions::textField(form, key, actions::remarkOr(key)));
   if (value.empty() && !emptyMessage.empty()) throw err::badParam(emptyMessage);
   if (text::utf8Length(value) > max) throw err::badParam(longMessage);
-  actions::requirePlainText(value, key, std::string_view(key) == "remark");
   return value;
 }
 

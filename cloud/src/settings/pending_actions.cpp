@@ -28,9 +28,8 @@ json saveOrders(Call& call) {
   if (!data.is_object()) throw err::badParam("参数格式错误: data");
   auto text = data.dump();
   if (text.size() > kMaxHeld) throw err::badParam("挂单内容过大");
-  auto remark = actions::textField(call.data, "remark");
+  auto remark = actions::textField(call.data, "remark", actions::Text::Lines, "备注");
   if (text::utf8Length(remark) > 200) throw err::badParam("参数格式错误: remark");
-  actions::requirePlainText(remark, "备注", true);
   auto id = actions::textField(call.data, "ordersId");
   const auto& company = call.member->companyId;
   auto now = call.services.clock.nowMs();

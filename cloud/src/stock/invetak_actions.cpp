@@ -74,9 +74,8 @@ json saveInvetak(Call& call) {
   auto warehouse = actions::textField(data, "warehouse_id");
   if (warehouse.empty()) throw err::refused("请选择盘点仓库");
   auto name = sheets::warehouseName(call, warehouse, "盘点仓库不存在");
-  auto remark = text::trim(actions::textField(data, "remark"));
+  auto remark = text::trim(actions::textField(data, "remark", actions::Text::Lines, "备注"));
   if (text::utf8Length(remark) > 600) throw err::refused("备注最多600个字符");
-  actions::requirePlainText(remark, "备注", true);
   auto lines = sheets::readLines(
       call.conn, call.member->companyId, data, [](const json& in, sheets::Line& line, auto i) {
         auto qty = money::qtyToStored(in.value("actual_cnt", json()));

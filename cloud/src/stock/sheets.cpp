@@ -29,10 +29,9 @@ constexpr std::size_t kMaxLineText = 200;
 // A short text of a line kept for display; refused when it is not text, too long, or holds
 // control characters (a remark may hold line breaks).
 std::string lineText(const json& in, const char* key, std::size_t index, const std::string& name) {
-  auto value = actions::textField(in, key);
+  auto value = actions::textField(in, key, actions::remarkOr(key));
   if (text::utf8Length(value) > kMaxLineText)
     throw err::refused(lineLabel(index, name) + "内容过长: " + key);
-  actions::requirePlainText(value, key, std::string_view(key) == "remark");
   return value;
 }
 

@@ -63,8 +63,7 @@ std::vector<BatchEntry> batchesOf(const json& line) {
   std::vector<BatchEntry> out;
   for (const auto& b : list) {
     if (!b.is_object()) throw err::badParam("参数格式错误: bnlist");
-    auto bn = text::trim(actions::textField(b, "bn"));
-    actions::requirePlainText(bn, "批次号");
+    auto bn = text::trim(actions::textField(b, "bn", actions::Text::Line, "批次号"));
     out.push_back({.bnId = actions::textField(b, "bn_id"),
                    .bn = std::move(bn),
                    .prodDate = actions::dateField(b, "prod_date", 0),
@@ -81,24 +80,26 @@ std::vector<SerialEntry> serialsOf(const json& line) {
   std::vector<SerialEntry> out;
   for (const auto& s : list) {
     if (!s.is_object()) throw err::badParam("参数格式错误: snlist");
-    SerialEntry entry{text::trim(actions::textField(s, "sn")), actions::textField(s, "remark")};
-    actions::requirePlainText(entry.sn, "序列号");
-    actions::requirePlainText(entry.remark, "备注", true);
+    SerialEntry entry{text::trim(actions::textField(s, "sn", actions::Text::Line, "序列号")),
+                      actions::textField(s, "remark", actions::Text::Lines, "备注")};
     out.push_back(std::move(entry));
   }
   return out;
 }
 
 // Page keys kept on a line besides the typed ones: pictures, numbers, options, remarks, theme
-// columns. Working keys ("__…") and the server's fields are dropped.
+// columns, each held to the rule of remarks. Working keys ("__…") and the server's fields are
+// dropped.
 json keptKeys(const json& line) {
   static const std::set<std::string> typed = {
       "goods_id",    "goods_sku_id", "goods_name", "goods_unit", "goods_cnt",
       "goods_price", "total_money",  "bnlist",     "snlist",     "trace_type"};
   json out = json::object();
   for (const auto& [key, value] : line.items())
-    if (!key.starts_with("__") && !typed.count(key) && !documents::isServerLineField(key))
+    if (!key.starts_with("__") && !typed.count(key) && !documents::isServerLineField(key)) {
+      actions::requirePlainTexts(value, key);
       out[key] = value;
+    }
   return out;
 }
 
@@ -123,10 +124,6 @@ MoveLine lineOf(const json& raw, std::size_t index, bool fromOrder) {
   }
   line.batches = batchesOf(raw);
   line.serials = serialsOf(raw);
-  // The line's texts others read, held as names and remarks are (a remark may run over lines).
-  for (std::string_view key : {"goods_spec", "remark"})
-    if (auto text = raw.find(key); text != raw.end() && text->is_string())
-      actions::requirePlainText(text->get_ref<const std::string&>(), key, key == "remark");
   line.doc = keptKeys(raw);
   return line;
 }
@@ -151,9 +148,8 @@ Document documentOf(Call& call, bool into) {
   doc.warehouseId = actions::textField(data, "warehouse_id");
   if (doc.warehouseId.empty()) throw err::refused("请选择仓库");
   doc.ordersDate = actions::dateField(data, "orders_date", call.services.clock.nowMs());
-  doc.remark = actions::textField(data, "remark");
+  doc.remark = actions::textField(data, "remark", actions::Text::Lines, "备注");
   if (text::utf8Length(doc.remark) > 600) throw err::badParam("备注最多600个字符");
-  actions::requirePlainText(doc.remark, "备注", true);
   doc.createUid = call.userId();
   doc.createUname = call.member->memberName;
   doc.rights = company::WarehouseRights::of(*call.member);

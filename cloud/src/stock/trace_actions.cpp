@@ -127,7 +127,7 @@ json listBatch(Call& call) {
 
 json queryBatch(Call& call) {
   auto w = placeFilter(call, "batch");
-  w.add("t.bn = ?", {actions::textField(call.data, "keyword")});
+  w.add("t.bn = ?", {actions::textField(call.data, "keyword", actions::Text::Any)});
   auto r = call.conn.queryOne(std::string(kBatchColumns) + w.sql + " LIMIT 1", w.params);
   if (!r) return nullptr;
   return batchJson(*r, call.services.clock.nowMs());
@@ -217,7 +217,7 @@ json listSerialNo(Call& call) {
 // The serial of the goods by exact number; one in stock in another warehouse is not found.
 json querySerialNo(Call& call) {
   auto w = placeFilter(call, "serial");
-  w.add("t.sn = ?", {actions::textField(call.data, "keyword")});
+  w.add("t.sn = ?", {actions::textField(call.data, "keyword", actions::Text::Any)});
   auto r = call.conn.queryOne(std::string(kSerialColumns) + w.sql + " LIMIT 1", w.params);
   if (!r) return nullptr;
   return serialJson(*r);

@@ -35,9 +35,8 @@ const sheets::Kind& kind() {
 }
 
 std::string remarkOf(const json& data) {
-  auto remark = text::trim(actions::textField(data, "remark"));
+  auto remark = text::trim(actions::textField(data, "remark", actions::Text::Lines, "备注"));
   if (text::utf8Length(remark) > 600) throw err::refused("备注最多600个字符");
-  actions::requirePlainText(remark, "备注", true);
   return remark;
 }
 

@@ -82,16 +82,14 @@ struct WarehouseForm {
 WarehouseForm readForm(const json& data) {
   if (!data.is_object()) throw err::badParam("参数格式错误: data");
   WarehouseForm f;
-  f.name = text::trim(actions::textField(data, "name"));
+  f.name = text::trim(actions::textField(data, "name", actions::Text::Line, "仓库名称"));
   if (f.name.empty()) throw err::badParam("请输入仓库名称");
   auto length = text::utf8Length(f.name);
   if (length < 3 || length > 10) throw err::badParam("长度在 3 - 10个字符");
-  actions::requirePlainText(f.name, "仓库名称");
   f.code = text::trim(actions::textField(data, "code"));
   if (text::utf8Length(f.code) > 32) throw err::badParam("仓库编号过长");
-  f.remark = text::trim(actions::textField(data, "remark"));
+  f.remark = text::trim(actions::textField(data, "remark", actions::Text::Lines, "备注"));
   if (text::utf8Length(f.remark) > 200) throw err::badParam("备注最多200个字符");
-  actions::requirePlainText(f.remark, "备注", true);
   f.state = actions::switchField(data);
   return f;
 }

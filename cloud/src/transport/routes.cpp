@@ -387,18 +387,20 @@ Response Router::upload(const Request& request) {
   auto parts = parseMultipart(field(request, http::field::content_type), request.body());
   // The pointers point into `parts` itself, which outlives them (a copy made for the loop
   // would not).
-  const FormPart *file = nullptr, *cloudPathPart = nullptr;
+  const FormPart *file = nullptr, *cloudPathPart = nullptr, *companyPart = nullptr;
   if (parts)
     for (const auto& part : *parts) {
       if (part.name == "file") file = &part;
       if (part.name == "cloudPath") cloudPathPart = &part;
+      if (part.name == "companyId") companyPart = &part;
     }
   if (!file || !cloudPathPart)
     throw PlatformError(400, "invalid-request", "上传需要 cloudPath 和 file");
   if (file->content.size() > files::FileStorage::kMaxBytes)
     throw PlatformError(413, "payload-too-large", "文件过大");
   std::string cloudPath(cloudPathPart->content);
-  switch (files::uploadVerdict(*conn, userId, cloudPath)) {
+  std::string companyId(companyPart ? companyPart->content : std::string_view());
+  switch (files::uploadVerdict(*conn, userId, cloudPath, companyId)) {
     case files::UploadVerdict::BadPath:
       throw PlatformError(400, "invalid-path", "文件路径无效");
     case files::UploadVerdict::BadName:
@@ -408,9 +410,9 @@ Response Router::upload(const Request& request) {
     case files::UploadVerdict::Allowed:
       break;
   }
-  auto stored =
-      services_.storage.store(*conn, services_.files, files::storageOwner(userId, cloudPath),
-                              cloudPath, std::string(file->content));
+  auto stored = services_.storage.store(*conn, services_.files,
+                                        files::storageOwners(userId, cloudPath, companyId),
+                                        cloudPath, std::string(file->content));
   if (!stored) throw PlatformError(400, "invalid-path", "文件路径无效");
   auto url = baseUrlOf(request, site_) + "/file/" + files::FileStorage::urlPath(*stored);
   if (files::HandoffLinks::holds(*stored))

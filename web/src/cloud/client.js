@@ -73,12 +73,13 @@ export function createCloudClient(uni) {
       )
     },
 
-    uploadFile({ filePath, cloudPath, onUploadProgress }) {
+    // `companyId`: the company a hand-off file is made in, whose storage it counts for.
+    uploadFile({ filePath, cloudPath, companyId, onUploadProgress }) {
       return new Promise((resolve, reject) => {
         const task = uni.uploadFile({
           url: `${endpoint}/file`,
           filePath,
-          formData: { cloudPath },
+          formData: companyId ? { cloudPath, companyId } : { cloudPath },
           success: ({ data }) => resolve({ fileID: data.fileID, url: data.url }),
           // A refusal (no room left, too many uploads) rejects with the server's own message.
           fail: (error) => reject(error?.response?.data?.error ? platformError(error.response.data) : error),

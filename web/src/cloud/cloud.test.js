@@ -6,6 +6,7 @@ vi.mock('@arco-design/web-vue', () => ({
 }))
 
 import { setupCloud, uniCloud } from '@/cloud'
+import { COMPANY_ID_KEY } from '@/utils/auth'
 import { fnAnswer, installFakeServer, objAnswer } from '../../tests/helpers/fakeCloud'
 
 beforeEach(() => {
@@ -64,7 +65,8 @@ describe('storage adapter', () => {
 })
 
 describe('files', () => {
-  it('uploadTempFile names the file by month, time and four random characters', async () => {
+  it('uploadTempFile names the file by month, time and four random characters, in the signed-in company', async () => {
+    localStorage.setItem(COMPANY_ID_KEY, 'c1')
     vi.useFakeTimers({ now: new Date(2026, 2, 5, 10, 0, 0), toFake: ['Date'] })
     const calls = installFakeServer(() => ({ body: { fileID: 'f1', url: 'http://x/f1' } }))
     const result = await uniCloud.uploadTempFile({ file: new Blob(['%PDF']) })
@@ -73,6 +75,7 @@ describe('files', () => {
     expect(result.fileID).toBe('f1')
     expect(calls[0].url).toBe('http://127.0.0.1:5180/file')
     expect(calls[0].body.get('cloudPath')).toMatch(new RegExp(`^temp-cloud-file/202603/${new Date(2026, 2, 5, 10).getTime()}-[0-9a-z]{4}\\.pdf$`))
+    expect(calls[0].body.get('companyId')).toBe('c1')
     expect(calls[0].body.get('file')).toBeInstanceOf(Blob)
   })
 

@@ -30,6 +30,7 @@ uniCloud.uploadTempFile = function uploadTempFile({ file, cloudPath = 'temp-clou
   return uniCloud.uploadFile({
     filePath: file,
     cloudPath: `${cloudPath}/${tempFileName()}`,
+    companyId: localStorage.getItem(COMPANY_ID_KEY) || '',
     cloudPathAsRealPath: true,
   })
 }
