@@ -396,10 +396,11 @@ TEST(StorageCensus, AnUpgradedFolderCountsItsFilesOnceForTheOwnersTheirFoldersNa
     std::filesystem::last_write_time(*storage.locate(*stored),
                                      std::filesystem::file_time_type::clock::now() - file.age);
   }
+  // The upgrade comes before the next upload, which the census then finds counted already.
+  pelor::store::migrate(*db, pelor::schemaSteps());
   auto conn = db->acquire();
   ASSERT_TRUE(
       quota.store(*conn, storage, {"c1"}, "cloud-file/c1/goods/c.png", std::string(500, 'x')));
-  pelor::store::migrate(*db, pelor::schemaSteps());
   auto uses = [&] {
     std::vector<Use> out;
     for (const char* owner : {"c1", "u1", "c2"}) out.push_back(useOf(*db, storage, owner));

@@ -114,9 +114,8 @@ json checkedOptions(const json& options) {
     if (!view.is_object()) throw err::badParam("参数格式错误: options.views");
     if (!std::regex_match(actions::textField(view, "name"), kFieldName))
       throw err::badParam("标识由字母+数字+下划线组成");
-    auto label = actions::textField(view, "label");
+    auto label = actions::textField(view, "label", actions::Text::Line, "属性名称");
     if (label.empty() || text::utf8Length(label) > 20) throw err::badParam("字段名不能为空");
-    actions::requirePlainText(label, "属性名称");
     actions::requirePlainTexts(view, "模板属性", actions::Text::Line);
   }
   auto data = options.value("data", json::object());
