@@ -32,7 +32,7 @@ INSERT INTO storage_census (due) VALUES (1);
 )SQL")}},
           // The uploading account a file is counted for besides its owner (the company it was
           // uploaded in); none for the files stored before.
-          {41, {store::Sql::both("ALTER TABLE stored_file ADD COLUMN account_id TEXT;")}}};
+          {42, {store::Sql::both("ALTER TABLE stored_file ADD COLUMN account_id TEXT;")}}};
 }
 
 }  // namespace pelor::files
