@@ -243,3 +243,30 @@ describe('order line table', { timeout: 30000 }, () => {
     expect(table.getResultData()[0].goods_price).toBe(850)
   })
 })
+
+describe('order line table columns changed while open', { timeout: 30000 }, () => {
+  // Cells are laid out by position: with 原价 and 折扣 taken out, 单价 sits where 原价 was.
+  it('the 单价 input shows and edits the price once 原价 and 折扣 are removed', async () => {
+    const columns = ref(getTableColumns('sales'))
+    wrapper = mount(QzOrdersGoodsTable, {
+      global: {
+        plugins: [ArcoVue, ArcoVueIcon],
+        provide: { 'theme-table-columns': columns, bizInfo: null },
+        stubs: { QzGoodSelectPopover: TextEntry, QzGoodsSkuModal: SkuPassThrough },
+      },
+    })
+    const table = wrapper.vm
+    await table.addPickedGoods([goods({ main_price: 850 })])
+    columns.value = columns.value.filter((c) => !['goods_ori_price', 'goods_rate'].includes(c.name))
+    await flushPromises()
+    const names = ['index', 'action', ...columns.value.filter((c) => c.name !== 'goods_img').map((c) => c.name)]
+    const cell = () => wrapper.findAll('tbody tr')[0].findAll('td')[names.indexOf('goods_price')]
+    expect(cell().find('input').element.value).toBe('8.5')
+    const input = cell().find('input')
+    await input.trigger('focus')
+    await input.setValue('7')
+    await input.trigger('blur')
+    await flushPromises()
+    expect([table.lines[0].goods_price, table.lines[0].goods_ori_price]).toEqual([7, 10])
+  })
+})
