@@ -434,7 +434,7 @@ for (const store of stores()) {
     })
 
     // Last in the flow: it takes 原价 and 折扣 out of the sales form's columns.
-    it('a copy of a discounted sale under columns without 原价 saves a raised quantity', async () => {
+    it('a copy of a discounted sale under columns without 原价 saves a raised quantity and a typed price', async () => {
       const { page, baseUrl } = stage
       const saleId = await discountedSaleOnForm(page, baseUrl, seeded, seeded.members[0], [3, 2, 1], 2.4)
       await clickHeader(page, '复制')
@@ -447,13 +447,20 @@ for (const store of stores()) {
       await drawer.getByRole('button', { name: '确定' }).click()
       await drawer.waitFor({ state: 'detached' })
       await page.locator('.qz-orders-goods-table .arco-table-th').filter({ hasText: '原价' }).waitFor({ state: 'detached' })
-      // 可乐 raised to 4: 4 × 8.50 + 34.00 + 25.50 = 93.50, − 2.40 = 91.10; original 40 + 40 + 30 = 110.00.
+      // 单价 now stands where 原价 stood: it shows the lines' prices, not their original prices.
+      const prices = await Promise.all([0, 1, 2].map(async (index) => (await lineInput(page, index, '单价')).inputValue()))
+      assert.deepEqual(prices, ['8.5', '17', '25.5'])
+      // 可乐 raised to 4 and 雪碧 priced 16: 4 × 8.50 + 2 × 16 + 25.50 = 91.50, − 2.40 = 89.10;
+      // original 40 + 40 + 30 = 110.00.
       await typeInto(await lineInput(page, 0, '数量'), 4)
-      await feeSums(page).getByText('总计金额：91.10').waitFor()
+      await typeInto(await lineInput(page, 1, '单价'), 16)
+      await feeSums(page).getByText('总计金额：89.10').waitFor()
       await screenshot(page, 'sales-order-copy-without-original')
       const copyId = await saveForm(page, '待审核')
       assert.notEqual(copyId, saleId)
-      assert.deepEqual(figures(await stored(page, 'sales/orders', copyId)), [11000, 1650, 9350, 240, 9110])
+      const copy = await stored(page, 'sales/orders', copyId)
+      assert.deepEqual(figures(copy), [11000, 1850, 9150, 240, 8910])
+      assert.deepEqual(copy.orders_goods.map((line) => [line.goods_price, line.goods_ori_price]), [[850, 1000], [1600, 2000], [2550, 3000]])
     })
   })
 }
