@@ -2,7 +2,7 @@ import '../../../tests/helpers/arcoDom'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
-import { defineComponent, ref } from 'vue'
+import { defineComponent, isRef, ref } from 'vue'
 import ArcoVue, { Message } from '@arco-design/web-vue'
 import ArcoVueIcon from '@arco-design/web-vue/es/icon'
 import { getTableColumns, INDUSTRY_PRESETS } from '@/utils/orders/themes'
@@ -43,7 +43,7 @@ function mountTable(columns = getTableColumns('sales'), props = {}) {
     props,
     global: {
       plugins: [ArcoVue, ArcoVueIcon],
-      provide: { 'theme-table-columns': ref(columns), bizInfo: null },
+      provide: { 'theme-table-columns': isRef(columns) ? columns : ref(columns), bizInfo: null },
       // the goods search box as a plain text box: these tests are about the table
       stubs: { QzGoodSelectPopover: TextEntry, QzGoodsSkuModal: SkuPassThrough },
     },
@@ -242,27 +242,17 @@ describe('order line table', { timeout: 30000 }, () => {
     expect(table.getListData().map((l) => [l.goods_id, l.goods_price, l.goods_ori_price, l.goods_rate])).toEqual([['g1', 8.5, 10, 85]])
     expect(table.getResultData()[0].goods_price).toBe(850)
   })
-})
 
-describe('order line table columns changed while open', { timeout: 30000 }, () => {
-  // Cells are laid out by position: with 原价 and 折扣 taken out, 单价 sits where 原价 was.
-  it('the 单价 input shows and edits the price once 原价 and 折扣 are removed', async () => {
+  // The table lays a row's cells out by position: with 原价 and 折扣 taken out, 单价 sits where 原价 was.
+  it('the 单价 input shows and edits the price once 原价 and 折扣 are taken out of the open table', async () => {
     const columns = ref(getTableColumns('sales'))
-    wrapper = mount(QzOrdersGoodsTable, {
-      global: {
-        plugins: [ArcoVue, ArcoVueIcon],
-        provide: { 'theme-table-columns': columns, bizInfo: null },
-        stubs: { QzGoodSelectPopover: TextEntry, QzGoodsSkuModal: SkuPassThrough },
-      },
-    })
-    const table = wrapper.vm
+    const table = mountTable(columns)
     await table.addPickedGoods([goods({ main_price: 850 })])
     columns.value = columns.value.filter((c) => !['goods_ori_price', 'goods_rate'].includes(c.name))
     await flushPromises()
     const names = ['index', 'action', ...columns.value.filter((c) => c.name !== 'goods_img').map((c) => c.name)]
-    const cell = () => wrapper.findAll('tbody tr')[0].findAll('td')[names.indexOf('goods_price')]
-    expect(cell().find('input').element.value).toBe('8.5')
-    const input = cell().find('input')
+    const input = wrapper.findAll('tbody tr')[0].findAll('td')[names.indexOf('goods_price')].find('input')
+    expect(input.element.value).toBe('8.5')
     await input.trigger('focus')
     await input.setValue('7')
     await input.trigger('blur')
