@@ -10,16 +10,22 @@ export const RECORD_KINDS = {
   chargeoff: { kind: 'chargeoff', advanceType: null, prefix: 'chargeoff-orders-', printType: 'chargeoff', title: '核销单' },
 }
 
+/** An approved advance receipt or payment not yet charged off: the lists and details mark it 待核销. */
+export function awaitsChargeOff(record, kind) {
+  const { advanceType } = RECORD_KINDS[kind]
+  return advanceType !== null && Number(record?.state) === 1 && Number(record.settle_type) === advanceType && record.chargeoff_end !== true
+}
+
 /**
  * The state actions of a document. `auth` answers `has(codes)` (any of them), `isAdmin()` and
  * `isSelf(userId)` (the user made it, or is an administrator).
  */
 export function recordActions(record, kind, auth) {
-  const { prefix, advanceType } = RECORD_KINDS[kind]
+  const { prefix } = RECORD_KINDS[kind]
   const state = Number(record?.state)
   return {
     approve: state === 0 && auth.has([`${prefix}approve`, 'approve-orders-all']),
-    chargeOff: advanceType !== null && state === 1 && Number(record.settle_type) === advanceType && record.chargeoff_end !== true,
+    chargeOff: awaitsChargeOff(record, kind) && auth.has([`${prefix}create`, `${prefix}approve`, 'approve-orders-all']),
     void:
       auth.isAdmin() ||
       (state === 0 && auth.isSelf(record?.create_uid)) ||

@@ -3,6 +3,7 @@ import dayjs from 'dayjs'
 import {
   accountNameOf,
   amountOf,
+  awaitsChargeOff,
   bandOf,
   blankFilter,
   filterFromValues,
@@ -31,14 +32,27 @@ describe('state actions of a settlement document', () => {
     [receipt(1), 'receipt', userWith(['receipt-orders-delete']), [false, false, true]],
     [receipt(9), 'receipt', userWith(['receipt-orders-delete', 'approve-orders-all']), [false, false, false]],
     [receipt(9), 'receipt', userWith([], { admin: true }), [false, false, true]],
-    [receipt(1, { settle_type: 30 }), 'receipt', userWith([]), [false, true, false]],
-    [receipt(1, { settle_type: 30, chargeoff_end: true }), 'receipt', userWith([]), [false, false, false]],
-    [receipt(0, { settle_type: 30 }), 'receipt', userWith([]), [false, false, false]],
-    [receipt(1, { settle_type: 40 }), 'payment', userWith(['payment-orders-delete']), [false, true, true]],
+    [receipt(1, { settle_type: 30 }), 'receipt', userWith([]), [false, false, false]],
+    [receipt(1, { settle_type: 30 }), 'receipt', userWith(['receipt-orders-query']), [false, false, false]],
+    [receipt(1, { settle_type: 30 }), 'receipt', userWith(['receipt-orders-create']), [false, true, false]],
+    [receipt(1, { settle_type: 30 }), 'receipt', userWith(['approve-orders-all']), [false, true, true]],
+    [receipt(1, { settle_type: 30, chargeoff_end: true }), 'receipt', userWith(['receipt-orders-create']), [false, false, false]],
+    [receipt(0, { settle_type: 30 }), 'receipt', userWith(['receipt-orders-create']), [false, false, false]],
+    [receipt(1, { settle_type: 40 }), 'payment', userWith(['payment-orders-delete', 'payment-orders-approve']), [false, true, true]],
     [receipt(1, { settle_type: 30 }), 'payment', userWith(['receipt-orders-delete']), [false, false, false]],
     [receipt(0, { settle_type: 101 }), 'chargeoff', userWith(['chargeoff-orders-approve']), [true, false, false]],
   ])('%j as %s', (record, kind, user, [approve, chargeOff, remove]) => {
     expect(recordActions(record, kind, user)).toEqual({ approve, chargeOff, void: remove })
+  })
+
+  it.each([
+    [receipt(1, { settle_type: 30 }), 'receipt', true],
+    [receipt(1, { settle_type: 30, chargeoff_end: true }), 'receipt', false],
+    [receipt(0, { settle_type: 30 }), 'receipt', false],
+    [receipt(1, { settle_type: 40 }), 'payment', true],
+    [receipt(1, { settle_type: 101 }), 'chargeoff', false],
+  ])('%j (%s) awaits its charge-off: %s, whoever looks', (record, kind, awaits) => {
+    expect(awaitsChargeOff(record, kind)).toBe(awaits)
   })
 })
 
