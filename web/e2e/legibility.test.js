@@ -124,6 +124,29 @@ describe('tables at the window size 1280×800', () => {
     await screenshot(page, 'legible-stock-list')
   })
 
+  // The column a clerk reads most on each list, in sight as the list opens, with nothing scrolled.
+  for (const [path, column] of [
+    ['/sales/orders/ordersList', '状态'],
+    ['/sales/orders/refundList', '状态'],
+    ['/purchase/orders/ordersList', '状态'],
+    ['/purchase/orders/refundList', '状态'],
+    ['/finance/transfer/index', '金额(元)'],
+    ['/finance/receipt/index', '收款账户'],
+    ['/finance/payment/index', '付款账户'],
+    ['/stock/index', '库存总额'],
+    ['/sales/report/index', '毛利率'],
+  ]) {
+    it(`${path} shows ${column} without scrolling sideways`, async () => {
+      const { page, baseUrl } = stage
+      await filled()
+      await page.goto(`${baseUrl}/index.html?t=${Date.now()}#${path}`)
+      await page.locator('.app-main .arco-table thead th').filter({ hasText: new RegExp(`^\\s*${column.replace(/[()]/g, '\\$&')}\\s*$`) }).waitFor()
+      await page.waitForFunction(() => document.querySelector('.app-main .arco-table tbody tr') && !document.querySelector('.app-main .arco-spin-loading'))
+      await keepView(page, 'legibility/columns', path.slice(1).replace(/\//g, '-'))
+      assert.deepEqual(await legibilityProblems(page, { scope: '.app-main', inView: [column] }), [])
+    })
+  }
+
   it('the stock ledger names each movement’s specification and cuts or breaks no cell', async () => {
     const { page, baseUrl } = stage
     const { goods } = await filled()

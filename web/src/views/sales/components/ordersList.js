@@ -11,8 +11,8 @@ const SETTLE_TITLES = {
 const PARTY_TITLES = { sales: '客户名称', 'sales-refund': '客户名称', purchase: '供应商', 'purchase-refund': '供应商名称' }
 
 /**
- * The columns of a list (the kit's column chooser shows `hide` ones unticked at first). At
- * 1280×800 the columns up to the settle state stand clear of the fixed 操作 column (ACTION_WIDTH)
+ * The columns of a list (the kit's column chooser shows `hide` ones unticked at first). The list
+ * fixes the last one, 状态, beside 操作 (ACTION_WIDTH), so that both are in sight at 1280×800
  * before the table is scrolled sideways.
  */
 export function listColumns(type) {
