@@ -58,6 +58,13 @@ async function walkAndCheck(page, openRequests, folder) {
   return problems
 }
 
+// Opens the 详情 of the list's first row.
+async function openFirstDetail(page, url) {
+  await page.goto(url)
+  const row = page.locator('.app-main .arco-table tbody tr').first()
+  await row.getByText('详情', { exact: true }).first().click()
+}
+
 describe('tables at the window size 1280×800', () => {
   let openRequests
   const stage = setUpStage(
@@ -146,6 +153,49 @@ describe('tables at the window size 1280×800', () => {
       assert.deepEqual(await legibilityProblems(page, { scope: '.app-main', inView: [column] }), [])
     })
   }
+
+  // The detail tables draw a border round every cell: 序号 and every other title still read on one line.
+  for (const [name, open] of [
+    ['a sale’s settlements', async (page, baseUrl, { sale }) => {
+      await page.goto(`${baseUrl}/index.html?t=${Date.now()}#/sales/orders/ordersDetail/${sale}`)
+      await page.locator('.app-main .arco-tabs-tab').filter({ hasText: '结算记录' }).click()
+      return '.settle-orders-table'
+    }],
+    ['a transfer’s lines', async (page, baseUrl) => {
+      await openFirstDetail(page, `${baseUrl}/index.html?t=${Date.now()}#/stock/transfer/index`)
+      return '.app-main .arco-card'
+    }],
+    ['a payment’s documents', async (page, baseUrl) => {
+      await openFirstDetail(page, `${baseUrl}/index.html?t=${Date.now()}#/finance/payment/index`)
+      return '.app-main .arco-card'
+    }],
+  ]) {
+    it(`${name} keep 序号 on one line`, async () => {
+      const { page, baseUrl } = stage
+      const scope = await open(page, baseUrl, await filled())
+      await page.locator(scope).locator('tbody tr').filter({ hasText: /^\s*1/ }).first().waitFor()
+      assert.deepEqual(await legibilityProblems(page, { scope: '.app-main' }), [])
+      await keepView(page, 'legibility/details', name)
+    })
+  }
+
+  it('the customer and supplier dialogs keep 确定 in the window with the invoicing rows open', async () => {
+    const { page, baseUrl } = stage
+    for (const [path, button] of [['/store/index', '新增客户'], ['/supplier/index', '新增供应商']]) {
+      await page.goto(`${baseUrl}/index.html?t=${Date.now()}#${path}`)
+      await page.getByRole('button', { name: button }).click()
+      const dialog = page.locator('.arco-modal').filter({ hasText: '开票信息' })
+      await dialog.locator('.arco-form-item').filter({ hasText: '开票信息' }).locator('.arco-switch').click()
+      await dialog.getByPlaceholder('请填写纳税识别号').waitFor()
+      const ok = dialog.getByRole('button', { name: '确定' })
+      await ok.waitFor()
+      const box = await ok.boundingBox()
+      assert.ok(box.y >= 0 && box.y + box.height <= 800, `${button}: 确定 at ${box.y}–${box.y + box.height}`)
+      await keepView(page, 'legibility/dialogs', button)
+      await dialog.getByRole('button', { name: '取消' }).click()
+      await dialog.waitFor({ state: 'hidden' })
+    }
+  })
 
   it('the stock ledger names each movement’s specification and cuts or breaks no cell', async () => {
     const { page, baseUrl } = stage

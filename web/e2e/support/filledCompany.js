@@ -196,5 +196,5 @@ export async function fillEveryList(page) {
   await finance(page, sides, sale, purchase, refund)
   await delivery(page, sides, sale)
   await administration(page)
-  return { invetak }
+  return { invetak, sale }
 }

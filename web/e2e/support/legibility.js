@@ -14,7 +14,9 @@ import { REPO } from './cloud.js'
  * - spilled: something reaches out of its cell, over its neighbour.
  * - hidden: a cell lies under a fixed column or past the table's edge while no horizontal
  *   scrollbar is in sight (without hovering) to bring it out.
- * - out of sight: a cell of a column named in `inView` is not on screen as the page opens.
+ * - out of sight: a cell of a column named in `inView` is not whole on screen as the page opens,
+ *   from its left edge to its right (rows scrolled out of the table's height are not judged).
+ * - too wide: the page reaches past the window's sides (checked with `scope` 'body').
  * `scope` narrows the check to the tables inside one element (a CSS selector).
  */
 export function legibilityProblems(page, { scope = 'body', inView = [] } = {}) {
@@ -92,7 +94,7 @@ export function legibilityProblems(page, { scope = 'body', inView = [] } = {}) {
           ;[left, right, top, bottom] = [Math.max(left, r.left), Math.min(right, r.right), Math.max(top, r.top), Math.min(bottom, r.bottom)]
         }
         ;[right, bottom] = [Math.min(right, window.innerWidth), Math.min(bottom, window.innerHeight)]
-        return { width: Math.max(right - left, 0), height: Math.max(bottom - top, 0) }
+        return { top, bottom, width: Math.max(right - left, 0), height: Math.max(bottom - top, 0) }
       }
       // A scrollbar in sight: the kit's track with its thumb whole, or the browser's own taking room
       // below the rows.
@@ -105,6 +107,17 @@ export function legibilityProblems(page, { scope = 'body', inView = [] } = {}) {
           return ['auto', 'scroll'].includes(style.overflowX) && el.scrollWidth > el.clientWidth && el.offsetHeight - el.clientHeight >= 8 && style.scrollbarWidth !== 'none'
         })
 
+      // Its whole width in sight, clear of the fixed columns, and nothing over its middle (a row
+      // scrolled out of the table's height is not judged).
+      const wholeInSight = (cell, fixedBoxes) => {
+        const box = cell.getBoundingClientRect()
+        const seen = seenPart(cell)
+        if (!seen.height) return true
+        const under = !isFixed(cell) && fixedBoxes.some((f) => box.right > f.left + 1 && box.left < f.right - 1)
+        const hit = document.elementFromPoint(box.left + box.width / 2, (seen.top + seen.bottom) / 2)
+        return seen.width >= box.width - 1 && !under && hit && cell.contains(hit)
+      }
+
       function checkCell(cell, { table, name, fixedBoxes, scrolls, heads }) {
         const text = labelOf(cell)
         const header = cell.tagName === 'TH'
@@ -115,10 +128,7 @@ export function legibilityProblems(page, { scope = 'body', inView = [] } = {}) {
           const under = fixedBoxes.some((f) => box.right > f.left + 1 && box.left < f.right - 1)
           if (under || box.right > frame.right + 1 || box.left < frame.left - 1) problems.push(`${where}: hidden with no scrollbar in sight`)
         }
-        if (text && inView.includes(heads[cell.cellIndex])) {
-          const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2)
-          if (!(hit && cell.contains(hit))) problems.push(`${where}: out of sight`)
-        }
+        if (text && inView.includes(heads[cell.cellIndex]) && !wholeInSight(cell, fixedBoxes)) problems.push(`${where}: out of sight`)
         const inside = [cell, ...cell.querySelectorAll('*')].filter(shown)
         if (inside.some((el) => clipped(el, header))) problems.push(`${where}: cut`)
         // What a box inside the cell clips is judged as cut, not as spilled.
@@ -154,6 +164,9 @@ export function legibilityProblems(page, { scope = 'body', inView = [] } = {}) {
         }
       }
       if (scope === 'body') {
+        const view = document.querySelector('.app-main')
+        const past = Math.max(view.scrollWidth - view.clientWidth, ...[...view.children].map((el) => Math.ceil(el.getBoundingClientRect().right - window.innerWidth)))
+        if (past > 0) problems.push(`页面: too wide, ${past} px past the window`)
         for (const item of document.querySelectorAll('.arco-menu-item, .arco-menu-inline-header')) {
           if (shown(item) && [item, ...item.querySelectorAll('*')].some((el) => shown(el) && clipped(el, true))) problems.push(`菜单「${labelOf(item)}」: cut`)
         }

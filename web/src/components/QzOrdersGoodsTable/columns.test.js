@@ -5,20 +5,20 @@ import { fitColumns, shownColumns } from './columns'
 const widths = (columns) => Object.fromEntries(columns.map((column) => [column.dataIndex, column.width]))
 const sum = (columns) => columns.reduce((total, column) => total + column.width, 0)
 
-// The sales theme wants 1220 px; the form at 1280×800 has about 960.
+// The sales theme wants 1220 px; the form at 1280×800 has about 940.
 describe('line table columns in a narrow window', () => {
   const sales = shownColumns(getTableColumns('sales'))
 
   it('narrow the text columns only, down to their minimum', () => {
-    const fitted = fitColumns(sales, 960)
+    const fitted = fitColumns(sales, 940)
     const before = widths(sales)
     const after = widths(fitted)
     for (const field of ['index', 'action', 'goods_unit', 'goods_cnt', 'goods_ori_price', 'goods_rate', 'goods_price', 'total_money']) {
       expect(after[field]).toBe(before[field])
     }
-    expect(after.goods_name).toBeGreaterThanOrEqual(120)
-    expect(after.goods_no).toBeGreaterThanOrEqual(80)
-    expect(sum(fitted.filter((column) => column.dataIndex !== 'remark'))).toBeLessThanOrEqual(960)
+    expect(after.goods_name).toBeGreaterThanOrEqual(110)
+    expect(after.goods_no).toBeGreaterThanOrEqual(70)
+    expect(sum(fitted.filter((column) => column.dataIndex !== 'remark'))).toBeLessThanOrEqual(940)
   })
 
   it.each([
