@@ -59,8 +59,8 @@ export const isBaseField = (field) => Object.hasOwn(BASE_BY_FIELD, field)
 // and still shows four characters before its ellipsis (past that the table scrolls sideways).
 const TEXT_FIELDS = new Set(['goods_name', 'goods_no', 'goods_spec', 'remark'])
 // Low enough that every column but the remark fits the form at 1280×800.
-const MIN_TEXT_WIDTH = { goods_name: 110 }
-const MIN_WIDTH = 70
+const MIN_TEXT_WIDTH = { goods_name: 100 }
+const MIN_WIDTH = 80
 const shrinks = (column) => TEXT_FIELDS.has(column.dataIndex) || (!isBaseField(column.dataIndex) && !column.isSlot && (column.inputType ?? 'text') === 'text')
 
 /** The columns laid into `available` px: text columns narrowed towards their minimum as needed. */

@@ -16,8 +16,8 @@ describe('line table columns in a narrow window', () => {
     for (const field of ['index', 'action', 'goods_unit', 'goods_cnt', 'goods_ori_price', 'goods_rate', 'goods_price', 'total_money']) {
       expect(after[field]).toBe(before[field])
     }
-    expect(after.goods_name).toBeGreaterThanOrEqual(110)
-    expect(after.goods_no).toBeGreaterThanOrEqual(70)
+    expect(after.goods_name).toBeGreaterThanOrEqual(100)
+    expect(after.goods_no).toBeGreaterThanOrEqual(80)
     expect(sum(fitted.filter((column) => column.dataIndex !== 'remark'))).toBeLessThanOrEqual(940)
   })
 
