@@ -61,7 +61,9 @@ describe('stock document list', () => {
     deleteOrders.mockResolvedValue({})
     const warning = vi.spyOn(Modal, 'warning').mockImplementation(() => {})
     await mountList({ role: 'admin' })
-    await wrapper.findAll('.arco-link').filter((link) => link.text().startsWith('更多'))[1].trigger('click')
+    // The row menu opens on hover.
+    await wrapper.findAll('.arco-link').filter((link) => link.text().startsWith('更多'))[1].trigger('mouseenter')
+    await new Promise((resolve) => setTimeout(resolve, 200))
     await flushPromises()
     const options = [...document.querySelectorAll('.arco-dropdown-option')].filter((node) => node.textContent.trim() === '作废')
     options.at(-1).click()
