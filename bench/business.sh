@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Clerks of the two demo companies at once, on SQLite and on PostgreSQL (a throwaway cluster),
+# Clerks of the demo companies at once, on SQLite and on PostgreSQL (a throwaway cluster),
 # measured side by side in one run: CLIENTS clients (default 48) for SECONDS (default 60) mixing
 # sales (saved, approved, taken out of stock), delivery orders made from them, purchases (saved,
 # approved, taken into stock) with their payments, receipts, refunds from sales and voids of
 # receipts, over 200 goods and 50 customers in each company (bench/business_load.cpp). Parts:
-#   sqlite, postgresql  the mix on one server of each store;
+#   sqlite-1, sqlite-2, postgresql-1, postgresql-2
+#                       the mix of one company, and of the two, on one server of each store: on
+#                       a database just created and seeded ("new", no VACUUM ANALYZE before it),
+#                       then on the same database in its steady state ("steady": after that
+#                       minute of postings, vacuumed and analysed), the two companies' mix twice;
 #   two-servers         the mix on two servers sharing the PostgreSQL database;
 #   isolation           4 clients of the second company list its orders, first alone, then while
 #                       CLIENTS clients of the first company post (PostgreSQL);
@@ -13,8 +17,8 @@
 #                       isolation within one server.
 # BENCH_BUSINESS_ONLY, a regular expression, runs only the parts it matches. Prints per company
 # and call how many answered "server-busy" (none expected), p50/p99, how far apart the postings'
-# p50s are, the ledger invariants broken afterwards (none expected), calls a second of each part,
-# and the machine's load average before and after.
+# p50s are, the ledger invariants broken afterwards (none expected), calls a second of each run
+# with PostgreSQL's over SQLite's, and the machine's load average before and after.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -51,20 +55,66 @@ seed() {
 }
 
 status=0
+# What PostgreSQL's log holds of transactions cancelled as serialization failures.
+serialization_failures() {
+  [[ $1 == *--database* && -f $work/pg-cluster ]] || return 0
+  grep -c "could not serialize" "$(dirname "$(cat "$work/pg-cluster")")/server.log" || true
+}
+# run NAME ARGS...: the business clients as run NAME.
+run() {
+  local name=$1; shift
+  echo "== $name (load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores)"
+  local before
+  before=$(serialization_failures "$*")
+  "$business" --clients "$CLIENTS" --seconds "$SECONDS_RUN" "$@" | tee "$work/$name.txt" || status=1
+  [[ -n $before ]] &&
+    echo "serialization failures in PostgreSQL's log: $(($(serialization_failures "$*") - before))"
+  return 0
+}
 # part NAME ARGS...: runs the business clients as part NAME, when BENCH_BUSINESS_ONLY matches it.
 part() {
-  local name=$1; shift
-  [[ $name =~ $ONLY ]] || return 0
-  echo "== $name (load average $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores)"
-  "$business" --clients "$CLIENTS" --seconds "$SECONDS_RUN" "$@" | tee "$work/$name.txt" || status=1
+  [[ $1 =~ $ONLY ]] || return 0
+  run "$@"
 }
 
-if [[ sqlite =~ $ONLY ]]; then
-  start_server "$work/sqlite"
-  seed "$work/sqlite"
-  part sqlite --ports "$port" --data "$work/sqlite"
-  stop_server
-fi
+# fresh STORE: a server of STORE (sqlite or postgresql) on a database just created and seeded;
+# sets $target to the business clients' arguments for it.
+fresh() {
+  if [[ $1 == sqlite ]]; then
+    rm -rf "$work/sqlite"
+    start_server "$work/sqlite"
+    seed "$work/sqlite"
+    target=(--ports "$port" --data "$work/sqlite")
+  else
+    cloud/tests/pg_cluster.sh start "$work/pg-cluster"
+    database="postgresql://postgres@/postgres?host=$(cat "$work/pg-cluster")"
+    rm -rf "$work/pg"
+    start_server "$work/pg" --database "$database"
+    seed "$work/pg" --database "$database"
+    target=(--ports "$port" --database "$database")
+  fi
+}
+
+# mixes STORE COMPANIES: the mix of COMPANIES companies on a new database of STORE, then in its
+# steady state (twice with two companies); the server stays up for the parts that follow.
+mixes() {
+  local store=$1 companies=$2
+  fresh "$store"
+  run "$store-$companies-new" "${target[@]}" --companies "$companies"
+  run "$store-$companies-steady" "${target[@]}" --companies "$companies" --vacuum 1
+  if ((companies == 2)); then
+    run "$store-$companies-steady-again" "${target[@]}" --companies "$companies"
+  fi
+}
+
+for store in sqlite postgresql; do
+  for companies in 1 2; do
+    [[ $store-$companies =~ $ONLY ]] || continue
+    mixes "$store" "$companies"
+    [[ $store == postgresql && $companies == 2 ]] || stop_server
+  done
+done
+
 # beside_second_server NAME ARGS...: part NAME through the running server and a second one on
 # the same database, whose port comes last.
 beside_second_server() {
@@ -78,27 +128,36 @@ beside_second_server() {
   second="" server=$first port=$firstPort
 }
 
-if [[ postgresql =~ $ONLY || two-servers =~ $ONLY || isolation =~ $ONLY ||
-  isolation-apart =~ $ONLY ]]; then
-  cloud/tests/pg_cluster.sh start "$work/pg-cluster"
-  database="postgresql://postgres@/postgres?host=$(cat "$work/pg-cluster")"
-  start_server "$work/pg" --database "$database"
-  seed "$work/pg" --database "$database"
-  part postgresql --ports "$port" --database "$database"
+if [[ two-servers =~ $ONLY || isolation =~ $ONLY || isolation-apart =~ $ONLY ]]; then
+  # On the two companies' PostgreSQL database when the mixes ran; else on a new one, where the
+  # isolation parts post for a minute first to measure the steady state.
+  warmUp=0
+  if [[ -z $server ]]; then
+    fresh postgresql
+    warmUp=60
+  fi
   beside_second_server two-servers
-  # The isolation parts measure the steady state: where no mix has posted in the database yet,
-  # the first of them posts for a minute before it measures.
-  warmUp=60
-  [[ postgresql =~ $ONLY ]] && warmUp=0
   part isolation --ports "$port" --database "$database" --listers 4 --warm-up "$warmUp"
   [[ isolation =~ $ONLY ]] && warmUp=0
   beside_second_server isolation-apart --listers 4 --warm-up "$warmUp"
-  stop_server
-  durability_note
 fi
+[[ -n $server ]] && stop_server
+[[ -n ${database:-} ]] && durability_note
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "calls a second:"
-for name in sqlite postgresql two-servers; do
-  [[ -f $work/$name.txt ]] && echo "  $name: $(sed -n 's/^all calls: [0-9]*, \([0-9]*\) calls\/s.*/\1/p' "$work/$name.txt")"
+rate() { sed -n 's/^all calls: [0-9]*, \([0-9]*\) calls\/s.*/\1/p' "$work/$1.txt" 2>/dev/null; }
+busy() { sed -n 's/^all calls: .* calls\/s, \([0-9]*\) busy.*/\1/p' "$work/$1.txt" 2>/dev/null; }
+echo "calls a second (busy answers), PostgreSQL over SQLite:"
+for companies in 1 2; do
+  for state in new steady steady-again; do
+    lite=$(rate "sqlite-$companies-$state") pg=$(rate "postgresql-$companies-$state")
+    [[ -n $lite || -n $pg ]] || continue
+    ratio=""
+    [[ -n $lite && -n $pg && $lite -gt 0 ]] && ratio=$(awk -v a="$pg" -v b="$lite" 'BEGIN { printf "%.2f×", a / b }')
+    printf "  %s %-12s sqlite %5s (%s busy)  postgresql %5s (%s busy)  %s\n" \
+      "$([[ $companies == 1 ]] && echo "one company, " || echo "two companies,")" "$state" \
+      "${lite:--}" "$(busy "sqlite-$companies-$state")" "${pg:--}" \
+      "$(busy "postgresql-$companies-$state")" "$ratio"
+  done
 done
+[[ -f $work/two-servers.txt ]] && echo "  two servers on PostgreSQL: $(rate two-servers)"
 exit $status

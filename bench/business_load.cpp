@@ -1,7 +1,8 @@
 // Clerks of the demo companies posting at once (bench/business.sh):
 //   pelor-bench-business --ports P[,P2...] (--database URL | --data DIR) [--clients 48]
-//                        [--seconds 60] [--listers N [--warm-up S]]
-// Each client signs in as the demo owner, works in one of the two demo companies (taking turns)
+//                        [--seconds 60] [--companies 2] [--vacuum 1] [--listers N [--warm-up S]]
+// Each client signs in as the demo owner, works in one of the two demo companies (taking turns;
+// with --companies 1 all work in the first)
 // through one of the servers (taking turns), and loops over the postings of a trading day: a
 // sale (saved, approved, taken out of stock), a delivery order made from one of its sales, a
 // purchase (saved, approved, taken into stock) paid by a payment (made and approved), a receipt
@@ -13,7 +14,8 @@
 // With --listers N, N clients of the second company list its sales orders, first while the
 // first company is idle, then while the clients post in the first company only: prints the
 // list's p50/p99 of both. The listers go through the last of the ports, the clients through
-// the first. With --warm-up S the clients first post for S seconds unmeasured. A PostgreSQL
+// the first. With --warm-up S the clients first post for S seconds unmeasured. With --vacuum 1 a
+// PostgreSQL database is vacuumed and analysed before the mix, as in the steady state. A PostgreSQL
 // database is vacuumed and analysed before the lists are measured, as a running one's autovacuum
 // keeps it: a new database's first minute, before its first autovacuum, is slower than that
 // steady state (dead rows pile up in the posted tables and their statistics are empty).
@@ -52,6 +54,8 @@ struct Args {
   int seconds = 60;
   int listers = 0;
   int warmUp = 0;
+  int companies = 2;
+  bool vacuum = false;
   std::string database, data;
 };
 
@@ -67,6 +71,8 @@ Args parse(int argc, char** argv) {
     if (key == "--seconds") args.seconds = std::stoi(value);
     if (key == "--listers") args.listers = std::stoi(value);
     if (key == "--warm-up") args.warmUp = std::stoi(value);
+    if (key == "--companies") args.companies = std::stoi(value);
+    if (key == "--vacuum") args.vacuum = value == "1";
     if (key == "--database") args.database = value;
     if (key == "--data") args.data = value;
   }
@@ -495,6 +501,9 @@ void spread(Tallies& byCall) {
 }
 
 int mix(const Args& args, std::vector<Company>& companies) {
+  companies.resize(std::clamp<std::size_t>(static_cast<std::size_t>(args.companies), 1, 2));
+  if (args.vacuum && !args.database.empty())
+    openStore(args)->acquire()->executeScript("VACUUM ANALYZE");
   auto run = runClients(args.clients, args.seconds, [&](int c, Tallies& tallies) {
     auto& company = companies[static_cast<std::size_t>(c) % companies.size()];
     auto port = args.ports[static_cast<std::size_t>(c) % args.ports.size()];

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "settings/numbering.h"
 #include "stock/stock_engine.h"
 #include "stock/warehouses.h"
+#include "store/table_statistics.h"
 
 using namespace pelor;
 using nlohmann::json;
@@ -131,6 +133,41 @@ class StockTest : public ::testing::Test {
     auto id = area.ok(folder + "/saveOrders", {{"ordersId", ""}, {"data", party}});
     area.ok(folder + "/approvedOrders", {{"ordersId", id}});
     return id;
+  }
+  // A second company of the owner's, with its default warehouse and a goods counted in 瓶.
+  struct Branch {
+    std::string id, warehouse, goodsId;
+  };
+  Branch branch() {
+    auto conn = f.db.acquire();
+    Branch b;
+    b.id = company::createCompany(*conn, "Branch", ownerUid, f.clock.now);
+    company::addMember(*conn, {b.id, ownerUid, "Owner", "", {}, {}}, f.clock.now);
+    seedNewCompany(*conn, b.id, f.clock.now);
+    b.warehouse = stock::seedDefaultWarehouse(*conn, b.id, f.clock.now);
+    goods::GoodsInput in;
+    in.name = "可乐";
+    in.unit = "瓶";
+    in.units = {{"瓶", 1000}};
+    in.skus.push_back({"", {}, "瓶", 1000, {}, "", "", 0});
+    b.goodsId = goods::writeGoods(*conn, b.id, "", in, f.clock.now).id;
+    return b;
+  }
+  // A stock-in of one 瓶, booked by the engine in a transaction left open in the company's
+  // turn, as a posting is while it runs.
+  store::Lease postingInFlight(const std::string& company, const std::string& wh,
+                               const std::string& goodsId) {
+    auto conn = f.db.acquire();
+    conn->lockKeys({store::lockKey(company + '\n' + stock::postingTurn())});
+    conn->begin(store::Connection::TxMode::Turn);
+    stock::Document doc;
+    doc.companyId = company;
+    doc.stkType = 9;
+    doc.warehouseId = wh;
+    doc.lines.push_back(
+        {.goodsId = goodsId, .goodsName = "可乐", .unit = "瓶", .qty = 1000, .price = 100});
+    stock::post(*conn, doc, f.clock.now);
+    return conn;
   }
   std::vector<std::string> lineIds(const std::string& folder, const std::string& id) {
     std::vector<std::string> ids;
@@ -740,6 +777,51 @@ TEST_F(StockTest, ActionsTouchingStockQueueForThePostingTurnFirst) {
         << name;
     EXPECT_EQ(spec->counters.front(), stock::postingTurn()) << name;
   }
+}
+
+// A posting in flight in its company's turn, and another company's postings on the same tables
+// meanwhile: neither is cancelled. Serializable checks lock what a scan reads as a whole table,
+// and so counted the other company's writes as conflicts: under load such postings answered
+// "服务器繁忙" once their retries ran out.
+TEST_F(StockTest, APostingIsNotCancelledByAnotherCompanysPostings) {
+  if (f.db.dialect() != store::Dialect::Postgres) GTEST_SKIP() << "SQLite runs one write at once";
+  auto other = branch();
+  // With statistics, as the server keeps them, the planner reads small tables whole.
+  store::analyzeGrownTables(*f.db.acquire());
+  auto inFlight = postingInFlight(other.id, other.warehouse, other.goodsId);
+  booked(9, whA, json::array({line(cola, "瓶", 5, 100)}));
+  booked(-9, whA, json::array({line(cola, "瓶", 2)}));
+  approvedOrder("sales/orders", json::array({line(cola, "瓶", 1, 300)}));
+  EXPECT_NO_THROW(inFlight->commit());
+  EXPECT_EQ(balance(cola, whA).remain, 3000);
+  auto conn = f.db.acquire();
+  EXPECT_EQ(stock::balanceOf(*conn, other.id, other.goodsId, "", other.warehouse).remain, 1000);
+  EXPECT_EQ(stock::checkInvariants(*conn, other.id), std::vector<std::string>{});
+}
+
+// The company's other writes wait for a posting in its turn, and it for them: here a delete of
+// the warehouse a stock-in in flight brings stock into. Side by side, each would read the
+// other's snapshot without the other's change, and the warehouse would go with stock in it.
+TEST_F(StockTest, TheCompanysOtherWritesWaitForAPostingInItsTurn) {
+  if (f.db.dialect() != store::Dialect::Postgres) GTEST_SKIP() << "SQLite runs one write at once";
+  auto inFlight = postingInFlight(shop, whB, cola);
+  json answer;
+  std::jthread deleting([&] { answer = area.call("stock/warehouse/delete", {{"id", whB}}); });
+  auto observer = f.db.acquire();
+  auto waiting = [&] {
+    return observer
+        ->queryOne(
+            "SELECT COUNT(*) AS n FROM pg_locks WHERE locktype = 'advisory' AND NOT granted AND "
+            "database = (SELECT oid FROM pg_database WHERE datname = current_database())")
+        ->integer("n");
+  };
+  for (int i = 0; i < 200 && waiting() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(waiting(), 1) << "the delete waits for the turn";
+  inFlight->commit();
+  deleting.join();
+  EXPECT_EQ(answer["message"], "仓库中还有库存，不能删除");
+  EXPECT_EQ(balance(cola, whB).remain, 1000);
 }
 
 // A warehouse goes only when nothing holds it: each case makes one hold on warehouse B, the

@@ -969,6 +969,94 @@ TEST(Store, ReKeyingTheStockLedgerKeepsEveryMovement) {
 // A queue key must never outlive its holder, however the holder ends: otherwise every later
 // save of that company's counter would wait for nobody. SQLite takes no keys. Only this test's
 // database is looked at: the other suites run beside it on the same cluster.
+// Two writes side by side, each reading the rows of its company in a scan of one small table (a
+// planner knowing it small reads it whole) and then changing one, the first committing before the
+// second writes. Serializable checks lock
+// what a scan reads as the whole table: another company's change collides there. A write in
+// its company's turn collides only where another changed a row it changes too.
+TEST(Store, AWriteInItsTurnCollidesOnlyWithChangesOfItsOwnRows) {
+  fixture::Fixture f;
+  if (f.db.dialect() != store::Dialect::Postgres) GTEST_SKIP() << "SQLite runs one write at once";
+  f.db.acquire()->executeScript(
+      "CREATE TABLE tally (company_id TEXT NOT NULL, _id TEXT NOT NULL, n BIGINT NOT NULL, "
+      "PRIMARY KEY (company_id, _id)); INSERT INTO tally VALUES ('a', 'x', 0), ('a', 'y', 0), "
+      "('b', 'x', 0), ('b', 'y', 0); ANALYZE tally");
+  using Mode = Connection::TxMode;
+  struct Case {
+    const char* what;
+    Mode mode;
+    const char* secondCompany;
+    bool collides;
+  } cases[] = {
+      {"serializable, another company", Mode::Write, "b", true},
+      {"in the turn, another company", Mode::Turn, "b", false},
+      {"in the turn, the same row", Mode::Turn, "a", true},
+  };
+  auto scan = [](Connection& conn, const char* company) {
+    conn.queryOne("SELECT SUM(n) AS s FROM tally WHERE company_id = ?", {std::string(company)});
+  };
+  auto change = [](Connection& conn, const char* company) {
+    conn.execute("UPDATE tally SET n = n + 1 WHERE company_id = ? AND _id = 'x'",
+                 {std::string(company)});
+  };
+  for (const auto& c : cases) {
+    auto first = f.db.acquire(), second = f.db.acquire();
+    first->begin(c.mode);
+    second->begin(c.mode);
+    scan(*first, "a");
+    scan(*second, c.secondCompany);
+    change(*first, "a");
+    first->commit();
+    bool collided = false;
+    try {
+      change(*second, c.secondCompany);
+      second->commit();
+    } catch (const store::Conflict&) {
+      collided = true;
+    }
+    EXPECT_EQ(collided, c.collides) << c.what;
+  }
+}
+
+// A key held shared lets others hold it shared beside it; one asking for it alone waits for
+// every sharer, and a sharer asking after it waits for it.
+TEST(Store, KeysHeldSharedRunBesideEachOtherButNotBesideOneHoldingThemAlone) {
+  fixture::Fixture f;
+  if (f.db.dialect() != store::Dialect::Postgres) GTEST_SKIP() << "keys are PostgreSQL's";
+  const std::vector<int64_t> turn{store::lockKey("c\nturn")};
+  auto next = [](Connection& conn) { conn.queryOne("SELECT 1 AS x"); };
+  auto sharer = f.db.acquire(), another = f.db.acquire(), alone = f.db.acquire();
+  auto waitBriefly = [](Connection& conn, bool brief) {
+    conn.executeScript(brief ? "SET lock_timeout = '50ms'" : "SET lock_timeout = '3s'");
+  };
+  waitBriefly(*another, true);
+  waitBriefly(*alone, true);
+  {
+    store::KeyLocks shared(*sharer, {}, turn);
+    next(*sharer);
+    store::KeyLocks beside(*another, {}, turn);
+    EXPECT_NO_THROW(next(*another)) << "sharers run beside each other";
+    EXPECT_THROW(
+        {
+          store::KeyLocks queue(*alone, turn);
+          next(*alone);
+        },
+        store::Busy)
+        << "one asking for the key alone waits for the sharers";
+  }
+  waitBriefly(*alone, false);
+  store::KeyLocks whole(*alone, turn);
+  next(*alone);
+  EXPECT_THROW(
+      {
+        store::KeyLocks queue(*another, {}, turn);
+        next(*another);
+      },
+      store::Busy)
+      << "a sharer waits for the one holding the key alone";
+  waitBriefly(*another, false);
+}
+
 TEST(Store, QueueKeysAreReleasedOnEveryPath) {
   fixture::Fixture f;
   if (f.db.dialect() != store::Dialect::Postgres) GTEST_SKIP() << "keys are PostgreSQL's";

@@ -1,5 +1,6 @@
 #include "actions/action_table.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/text.h"
@@ -22,6 +23,7 @@ void ActionTable::add(const std::string& name, Rule rule, Tx tx, Handler handler
   if (prepare && tx != Tx::Write)
     throw std::logic_error("only a Tx::Write action has a prepare step: " + name);
   keepCounterOrder(name, counters);
+  checkTurnFirst(name, counters);
   if (!specs_
            .emplace(name, ActionSpec{std::move(rule),
                                      tx,
@@ -56,6 +58,19 @@ void ActionTable::keepCounterOrder(const std::string& name, const Counters& coun
       throw std::logic_error("counters named out of the table's order: " + name);
     takenAfter_[counters[i - 1]].insert(counters[i]);
   }
+}
+
+void ActionTable::setCompanyTurn(const std::string& counter) {
+  companyTurn_ = counter;
+  for (const auto& [name, spec] : specs_) checkTurnFirst(name, spec.counters);
+}
+
+// Every other write holds the turn shared before its own counters: one naming the turn after
+// another counter could hold that counter while it waits for the turn, behind such a write.
+void ActionTable::checkTurnFirst(const std::string& name, const Counters& counters) const {
+  if (companyTurn_.empty() || counters.empty() || counters.front() == companyTurn_) return;
+  if (std::find(counters.begin(), counters.end(), companyTurn_) != counters.end())
+    throw std::logic_error("the company's turn is named after another counter: " + name);
 }
 
 ActionSpec& ActionTable::readerSpec(const std::string& name) {

@@ -85,6 +85,9 @@ struct Call {
   // Work of its own transactions that follows the handler's, once that has committed (an export
   // stored and counted toward the company's quota); what it throws is the call's answer.
   std::function<void()> afterCommit{};
+  // The company's turn, held shared by each write step of a Tx::Own handler (see
+  // ActionTable::setCompanyTurn); empty where nothing is held.
+  std::vector<int64_t> turnShared{};
 
   const std::string& userId() const { return session->userId; }
   std::string deviceId() const;
@@ -96,6 +99,8 @@ struct Call {
 template <typename Work>
 auto writeStep(Call& call, Work&& work) {
   for (int attempt = 1;; ++attempt) {
+    std::optional<store::KeyLocks> turn;
+    if (!call.turnShared.empty()) turn.emplace(call.conn, std::vector<int64_t>{}, call.turnShared);
     call.conn.begin(store::Connection::TxMode::Write);
     try {
       if constexpr (std::is_void_v<decltype(work())>) {
@@ -173,13 +178,23 @@ class ActionTable {
   void readAheadAsMember(const std::string& name, ReadAheadAsMember reads);
   const ActionSpec* find(const std::string& name) const;
   std::vector<std::string> names() const;
+  // Makes `counter` the company's turn: a Tx::Write action naming it (first, before any other
+  // counter) holds it alone, and every other write of the company holds it shared, so no write
+  // of the company runs beside one holding it. Such a write needs no serializable checks
+  // (store::Connection::TxMode::Turn), which would count other companies' writes to the same
+  // tables as conflicts.
+  void setCompanyTurn(const std::string& counter);
+  // The company's turn; empty when none is set.
+  const std::string& companyTurn() const { return companyTurn_; }
   // Names of code rules that are not in `known`; empty when the table is sound.
   std::vector<std::string> unknownCodes(const std::unordered_set<std::string>& known) const;
 
  private:
   ActionSpec& readerSpec(const std::string& name);
   void keepCounterOrder(const std::string& name, const Counters& counters);
+  void checkTurnFirst(const std::string& name, const Counters& counters) const;
   std::unordered_map<std::string, ActionSpec> specs_;
+  std::string companyTurn_;
   // For each counter, those some action takes right after it.
   std::unordered_map<std::string, std::unordered_set<std::string>> takenAfter_;
 };

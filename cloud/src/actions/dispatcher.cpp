@@ -94,7 +94,7 @@ Dispatcher::Outcome Dispatcher::run(const ActionTable& table, const Envelope& en
     if (spec->tx == Tx::Own) {
       // Its slow work between steps (hashing) holds no connection; each step retries itself.
       store::OnDemandConnection conn(db_);
-      return attemptOnce(*spec, env, conn);
+      return attemptOnce(table, *spec, env, conn);
     }
     auto conn = spec->tx == Tx::Read ? db_.acquireReader() : db_.acquire();
     // An action that collided with another runs again from the start, never half of it; one
@@ -102,7 +102,7 @@ Dispatcher::Outcome Dispatcher::run(const ActionTable& table, const Envelope& en
     bool foresees = true;
     for (int attempt = 1;; ++attempt) {
       try {
-        return attemptOnce(*spec, env, *conn, foresees);
+        return attemptOnce(table, *spec, env, *conn, foresees);
       } catch (const store::Mispredicted&) {
         if (!foresees) throw;
         foresees = false;
@@ -122,22 +122,40 @@ Dispatcher::Outcome Dispatcher::run(const ActionTable& table, const Envelope& en
 }
 
 // Calls that name counters queue for them before their transaction begins, on PostgreSQL (SQLite's
-// single writer queues them anyway). The caller is authorized first, in a read of its own, so a
-// stranger never holds a company's queue; the transaction checks again in its own snapshot.
-std::vector<int64_t> Dispatcher::queueKeys(const ActionSpec& spec, const Envelope& env,
-                                           Call& call) {
-  if (spec.counters.empty() || call.conn.dialect() != store::Dialect::Postgres) return {};
+// single writer queues them anyway), and so do the company's other writes for its turn, shared.
+// The caller is authorized first, in a read of its own, so a stranger never holds a company's
+// queue; the transaction checks again in its own snapshot.
+Dispatcher::Queue Dispatcher::queueKeys(const ActionTable& table, const ActionSpec& spec,
+                                        const Envelope& env, Call& call) {
+  if (call.conn.dialect() != store::Dialect::Postgres) return {};
+  const auto& turn = table.companyTurn();
+  bool sharesTurn = !turn.empty() && spec.rule.needsCompany() && !env.companyId.empty();
+  if (spec.counters.empty() && !sharesTurn) return {};
   if (!spec.prepare)  // a prepare step has authorized the caller already
     store::inTransaction(call.conn, store::Connection::TxMode::Read,
                          [&] { authorize(spec.rule, env, call); });
-  std::vector<int64_t> keys;
-  for (const auto& counter : spec.counters)
-    keys.push_back(store::lockKey(env.companyId + '\n' + counter));
-  return keys;
+  Queue queue;
+  for (const auto& counter : spec.counters) {
+    queue.alone.push_back(store::lockKey(env.companyId + '\n' + counter));
+    queue.holdsTurn = queue.holdsTurn || counter == turn;
+  }
+  if (sharesTurn && !queue.holdsTurn) queue.shared = turnShared(table, spec.rule, call);
+  return queue;
 }
 
-Dispatcher::Outcome Dispatcher::attemptOnce(const ActionSpec& spec, const Envelope& env,
-                                            store::Connection& conn, bool foresees) {
+// For a caller authorized as a member of the company: a stranger never holds its turn.
+std::vector<int64_t> Dispatcher::turnShared(const ActionTable& table, const Rule& rule,
+                                            const Call& call) {
+  const auto& turn = table.companyTurn();
+  if (turn.empty() || !rule.needsCompany() || !call.member ||
+      call.conn.dialect() != store::Dialect::Postgres)
+    return {};
+  return {store::lockKey(call.member->companyId + '\n' + turn)};
+}
+
+Dispatcher::Outcome Dispatcher::attemptOnce(const ActionTable& table, const ActionSpec& spec,
+                                            const Envelope& env, store::Connection& conn,
+                                            bool foresees) {
   Call call{.data = env.data,
             .clientInfo = env.clientInfo,
             .companyId = env.companyId,
@@ -149,11 +167,10 @@ Dispatcher::Outcome Dispatcher::attemptOnce(const ActionSpec& spec, const Envelo
             .conn = conn,
             .services = services_,
             .nowMs = services_.clock.nowMs()};
-  auto mode =
-      spec.tx == Tx::Write ? store::Connection::TxMode::Write : store::Connection::TxMode::Read;
   Outcome outcome;
   if (spec.tx == Tx::Own) {
     authorize(spec.rule, env, call);
+    call.turnShared = turnShared(table, spec.rule, call);
     try {
       outcome.data = spec.handler(call);
     } catch (const nlohmann::json::exception&) {
@@ -161,9 +178,11 @@ Dispatcher::Outcome Dispatcher::attemptOnce(const ActionSpec& spec, const Envelo
     }
   } else {
     if (spec.prepare) prepare(spec, env, call);
+    auto keys = queueKeys(table, spec, env, call);
     std::optional<store::KeyLocks> queue;
-    if (auto keys = queueKeys(spec, env, call); !keys.empty()) queue.emplace(conn, keys);
-    conn.begin(mode);
+    if (!keys.alone.empty() || !keys.shared.empty()) queue.emplace(conn, keys.alone, keys.shared);
+    using Mode = store::Connection::TxMode;
+    conn.begin(spec.tx == Tx::Read ? Mode::Read : keys.holdsTurn ? Mode::Turn : Mode::Write);
     try {
       // Sent with the check of the caller, which the write authorizes again below.
       if (foresees) conn.runAhead(std::move(call.foreseen));

@@ -72,12 +72,20 @@ class Dispatcher {
   };
   Outcome run(const ActionTable& table, const Envelope& call);
   // `foresees`: the write transaction is sent what the Prepare step foresaw it running.
-  Outcome attemptOnce(const ActionSpec& spec, const Envelope& env, store::Connection& conn,
-                      bool foresees = true);
+  Outcome attemptOnce(const ActionTable& table, const ActionSpec& spec, const Envelope& env,
+                      store::Connection& conn, bool foresees = true);
   nlohmann::json renew(store::Connection& conn, const std::string& token,
                        const accounts::Session& session);
   void authorize(const Rule& rule, const Envelope& env, Call& call);
-  std::vector<int64_t> queueKeys(const ActionSpec& spec, const Envelope& env, Call& call);
+  // The keys a write queues on before its transaction, alone and shared.
+  struct Queue {
+    std::vector<int64_t> alone, shared;
+    bool holdsTurn = false;  // the company's turn, alone
+  };
+  Queue queueKeys(const ActionTable& table, const ActionSpec& spec, const Envelope& env,
+                  Call& call);
+  static std::vector<int64_t> turnShared(const ActionTable& table, const Rule& rule,
+                                         const Call& call);
   void prepare(const ActionSpec& spec, const Envelope& env, Call& call);
   void readAheadAsMember(const ActionSpec& spec, const Envelope& env, Call& call);
   static void checkRule(const Rule& rule, const Call& call);

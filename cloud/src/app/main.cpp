@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "admin/admin_actions.h"
@@ -19,6 +20,7 @@
 #include "services/services.h"
 #include "store/postgres_database.h"
 #include "store/sqlite_database.h"
+#include "store/table_statistics.h"
 #include "transport/http_server.h"
 
 namespace {
@@ -78,6 +80,13 @@ int serve(const pelor::Options& options) {
   services.courier = courierPlatform(options);
   pelor::admin::registerAdminScenes(services.scenes);
   if (options.demo) pelor::seedDemo(db, services.hasher, clock, options.demoPassword);
+  // PostgreSQL plans the first calls by the statistics of what was just migrated and seeded,
+  // and keeps them current as the tables grow.
+  std::optional<pelor::store::StatisticsKeeper> statistics;
+  if (db.dialect() == pelor::store::Dialect::Postgres) {
+    pelor::store::analyzeGrownTables(*db.acquire());
+    statistics.emplace(db, std::chrono::seconds(5));
+  }
   db.warmUp();
 
   auto tables = pelor::buildTables();

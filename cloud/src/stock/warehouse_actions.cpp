@@ -8,6 +8,7 @@
 #include "services/services.h"
 #include "settings/numbering.h"
 #include "stock/stock_actions.h"
+#include "stock/stock_engine.h"
 #include "stock/stock_orders_read.h"
 #include "stock/warehouses.h"
 #include "store/dialect.h"
@@ -184,6 +185,7 @@ json updateLock(Call& call) {
 
 void registerStockActions(actions::ActionTable& table) {
   using actions::Tx;
+  table.setCompanyTurn(postingTurn());
   table.add("stock/warehouse/list", actions::anyMember(), Tx::Read, list);
   table.add("stock/warehouse/save", actions::anyOf({"stock-warehouse-create"}), Tx::Write, save);
   table.add("stock/warehouse/delete", actions::anyOf({"stock-warehouse-delete"}), Tx::Write,

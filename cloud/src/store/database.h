@@ -134,7 +134,13 @@ class Connection {
   // Runs several statements of our own fixed text (migrations); no parameters.
   virtual void executeScript(const std::string& script) = 0;
 
-  enum class TxMode { Read, Write };
+  // Write: SERIALIZABLE where the store runs writers side by side, so code written against
+  // SQLite's single writer keeps its guarantees. Turn: a write that runs while every other write
+  // of what it reads or writes waits (it holds its company's turn alone, see lockKeys): it needs
+  // only a snapshot taken once the turn is its own, and a row another transaction changed
+  // meanwhile still collides. Serializable checks there would only count other companies'
+  // writes to the same tables as conflicts.
+  enum class TxMode { Read, Write, Turn };
   virtual void begin(TxMode mode) = 0;
   virtual void commit() = 0;
   // Ends an open transaction, if any; never throws.
@@ -145,11 +151,14 @@ class Connection {
 
   // Session locks that queue writers which would otherwise collide (one company's counter):
   // taken outside a transaction, so the snapshot of the next one already holds what the
-  // previous holder committed. Taken in the order given: callers name keys in one fixed order,
-  // so two sessions never hold one each and wait for the other. Waits like any lock, then Busy;
-  // on a failure nothing stays held. SQLite's single writer queues writers already: there they
-  // cost nothing.
-  virtual void lockKeys(const std::vector<int64_t>& keys) { (void)keys; }
+  // previous holder committed. `shared` ones first, held shared (their holders run beside each
+  // other but never beside one holding the key alone), then `keys`, in the order given: callers
+  // name keys in one fixed order, so two sessions never hold one each and wait for the other.
+  // Waits like any lock, then Busy; on a failure nothing stays held. SQLite's single writer
+  // queues writers already: there they cost nothing.
+  virtual void lockKeys(const std::vector<int64_t>& keys, const std::vector<int64_t>& shared = {}) {
+    (void)keys, (void)shared;
+  }
   // Releases every key this connection holds; never throws.
   virtual void unlockKeys() {}
 };
@@ -161,8 +170,10 @@ int64_t lockKey(std::string_view name);
 // may release them with itself; end the transaction before it goes.
 class KeyLocks {
  public:
-  KeyLocks(Connection& conn, const std::vector<int64_t>& keys) : conn_(conn) {
-    conn_.lockKeys(keys);
+  KeyLocks(Connection& conn, const std::vector<int64_t>& keys,
+           const std::vector<int64_t>& shared = {})
+      : conn_(conn) {
+    conn_.lockKeys(keys, shared);
   }
   KeyLocks(const KeyLocks&) = delete;
   KeyLocks& operator=(const KeyLocks&) = delete;

@@ -45,10 +45,11 @@ void OnDemandConnection::rollback() {
   releaseWhenIdle();
 }
 
-void OnDemandConnection::lockKeys(const std::vector<int64_t>& keys) {
+void OnDemandConnection::lockKeys(const std::vector<int64_t>& keys,
+                                  const std::vector<int64_t>& shared) {
   auto& conn = held(TxMode::Write);
   try {
-    conn.lockKeys(keys);
+    conn.lockKeys(keys, shared);
   } catch (...) {
     releaseWhenIdle();
     throw;

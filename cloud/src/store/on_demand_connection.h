@@ -20,7 +20,7 @@ class OnDemandConnection : public Connection {
   void commit() override;
   void rollback() override;
   Dialect dialect() const override { return db_.dialect(); }
-  void lockKeys(const std::vector<int64_t>& keys) override;
+  void lockKeys(const std::vector<int64_t>& keys, const std::vector<int64_t>& shared) override;
   void unlockKeys() override;
 
  private:

@@ -17,6 +17,17 @@ using ColumnIndex = std::shared_ptr<const std::unordered_map<std::string, std::s
 
 constexpr const char* kReleaseKeys = "SELECT pg_advisory_unlock_all()";
 
+// A key asked for by lockKeys, and how it is held.
+struct KeyAsked {
+  int64_t key;
+  bool shared;
+  // Its statement, with the key as the only parameter.
+  std::string statement(const char* parameter) const {
+    return std::string(shared ? "SELECT pg_advisory_lock_shared(" : "SELECT pg_advisory_lock(") +
+           parameter + ")";
+  }
+};
+
 // Type oids of the results read back as integers (int2, int4, int8, bool); the rest is text.
 constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23;
 
@@ -241,8 +252,9 @@ class PostgresConnection : public Connection {
     reading_ = mode == TxMode::Read;
     inTransaction_ = true;
     dropAhead();
-    pendingBegin_ = reading_ ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"
-                             : "BEGIN ISOLATION LEVEL SERIALIZABLE";
+    pendingBegin_ = mode == TxMode::Read   ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"
+                    : mode == TxMode::Turn ? "BEGIN ISOLATION LEVEL REPEATABLE READ"
+                                           : "BEGIN ISOLATION LEVEL SERIALIZABLE";
   }
   void commit() override {
     if (expectsWrites()) throw Mispredicted();
@@ -282,10 +294,14 @@ class PostgresConnection : public Connection {
   // are taken with its first statement, in the same round trip and ahead of its BEGIN, so the
   // wait or the refusal comes from that statement (whose transaction is then rolled back);
   // elsewhere, on their own before the next statement.
-  void lockKeys(const std::vector<int64_t>& keys) override {
+  void lockKeys(const std::vector<int64_t>& keys, const std::vector<int64_t>& shared) override {
     locks_.clear();
-    for (auto key : keys)
-      if (std::find(locks_.begin(), locks_.end(), key) == locks_.end()) locks_.push_back(key);
+    auto ask = [&](int64_t key, bool isShared) {
+      auto same = [&](const KeyAsked& k) { return k.key == key; };
+      if (std::none_of(locks_.begin(), locks_.end(), same)) locks_.push_back({key, isShared});
+    };
+    for (auto key : shared) ask(key, true);
+    for (auto key : keys) ask(key, false);
   }
   // A key that stayed held would stop its queue for good: a connection that cannot release
   // is never lent again, and closing it releases what it held. The release is sent without
@@ -356,10 +372,10 @@ class PostgresConnection : public Connection {
     std::vector<Result> results, owedResults;
     try {
       if (!PQenterPipelineMode(conn_)) throw lost();  // succeeds at once when still in it
-      for (auto key : locks) {
-        auto text = std::to_string(key);
+      for (const auto& lock : locks) {
+        auto text = std::to_string(lock.key);
         const char* value = text.c_str();
-        if (!PQsendQueryParams(conn_, "SELECT pg_advisory_lock($1::bigint)", 1, nullptr, &value,
+        if (!PQsendQueryParams(conn_, lock.statement("$1::bigint").c_str(), 1, nullptr, &value,
                                nullptr, nullptr, 0))
           throw lost();
         holdsKeys_ = true;  // released whatever the answer: some key may have been granted
@@ -442,7 +458,7 @@ class PostgresConnection : public Connection {
   void takeKeysNow() {
     auto locks = std::exchange(locks_, {});
     holdsKeys_ = true;
-    for (auto key : locks) execute("SELECT pg_advisory_lock(?)", {key});
+    for (const auto& lock : locks) execute(lock.statement("?"), {lock.key});
   }
 
   bool somethingOwed() const {
@@ -607,7 +623,7 @@ class PostgresConnection : public Connection {
   const char* pendingBegin_ = nullptr;  // begin() was called; no statement has run since
   bool reading_ = false;                // the transaction begun last is a read
   bool inTransaction_ = false;          // begun, and neither committed nor rolled back
-  std::vector<int64_t> locks_;          // see lockKeys
+  std::vector<KeyAsked> locks_;         // see lockKeys
   std::vector<const char*> owed_;       // see sendWithoutWaiting
   struct Later {
     PgPrepared& shape;

@@ -2,7 +2,8 @@
 // PostgreSQL through libpq: a bounded pool of connections, each with its own prepared
 // statements. Write transactions are SERIALIZABLE, so code written against SQLite's single
 // writer keeps its guarantees; a collision surfaces as store::Conflict and the caller runs the
-// whole transaction again. Read transactions are REPEATABLE READ READ ONLY snapshots.
+// whole transaction again. A write in its company's turn (TxMode::Turn) is a REPEATABLE READ
+// snapshot taken in the turn; read transactions are REPEATABLE READ READ ONLY snapshots.
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
