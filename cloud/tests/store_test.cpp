@@ -969,18 +969,18 @@ TEST(Store, ReKeyingTheStockLedgerKeepsEveryMovement) {
 // A queue key must never outlive its holder, however the holder ends: otherwise every later
 // save of that company's counter would wait for nobody. SQLite takes no keys. Only this test's
 // database is looked at: the other suites run beside it on the same cluster.
-// Two writes side by side, each reading the rows of its company in a scan of one small table (a
-// planner knowing it small reads it whole) and then changing one, the first committing before the
-// second writes. Serializable checks lock
-// what a scan reads as the whole table: another company's change collides there. A write in
-// its company's turn collides only where another changed a row it changes too.
+// Two writes side by side, each reading its company's rows in a scan of a whole table (as a
+// planner reads a table it knows to be small) and then changing one, the first committing before
+// the second writes. Serializable checks lock what a scan reads as the whole table: another
+// company's change collides there. A write in its company's turn collides only where another
+// changed a row it changes too.
 TEST(Store, AWriteInItsTurnCollidesOnlyWithChangesOfItsOwnRows) {
   fixture::Fixture f;
   if (f.db.dialect() != store::Dialect::Postgres) GTEST_SKIP() << "SQLite runs one write at once";
   f.db.acquire()->executeScript(
       "CREATE TABLE tally (company_id TEXT NOT NULL, _id TEXT NOT NULL, n BIGINT NOT NULL, "
       "PRIMARY KEY (company_id, _id)); INSERT INTO tally VALUES ('a', 'x', 0), ('a', 'y', 0), "
-      "('b', 'x', 0), ('b', 'y', 0); ANALYZE tally");
+      "('b', 'x', 0), ('b', 'y', 0)");
   using Mode = Connection::TxMode;
   struct Case {
     const char* what;
@@ -993,7 +993,8 @@ TEST(Store, AWriteInItsTurnCollidesOnlyWithChangesOfItsOwnRows) {
       {"in the turn, the same row", Mode::Turn, "a", true},
   };
   auto scan = [](Connection& conn, const char* company) {
-    conn.queryOne("SELECT SUM(n) AS s FROM tally WHERE company_id = ?", {std::string(company)});
+    conn.queryOne("SELECT SUM(CASE WHEN company_id = ? THEN n END) AS s FROM tally",
+                  {std::string(company)});
   };
   auto change = [](Connection& conn, const char* company) {
     conn.execute("UPDATE tally SET n = n + 1 WHERE company_id = ? AND _id = 'x'",

@@ -81,12 +81,9 @@ int serve(const pelor::Options& options) {
   pelor::admin::registerAdminScenes(services.scenes);
   if (options.demo) pelor::seedDemo(db, services.hasher, clock, options.demoPassword);
   // PostgreSQL plans the first calls by the statistics of what was just migrated and seeded,
-  // and keeps them current as the tables grow.
-  std::optional<pelor::store::StatisticsKeeper> statistics;
-  if (db.dialect() == pelor::store::Dialect::Postgres) {
-    pelor::store::analyzeGrownTables(*db.acquire());
-    statistics.emplace(db, std::chrono::seconds(5));
-  }
+  // and keeps them current as the tables grow (below).
+  bool postgres = db.dialect() == pelor::store::Dialect::Postgres;
+  if (postgres) pelor::store::analyzeGrownTables(*db.acquire());
   db.warmUp();
 
   auto tables = pelor::buildTables();
@@ -105,6 +102,8 @@ int serve(const pelor::Options& options) {
                                  [&services](pelor::store::Connection& conn) {
                                    services.storage.sweep(conn, services.files);
                                  });
+  std::optional<pelor::store::StatisticsKeeper> statistics;
+  if (postgres) statistics.emplace(db, std::chrono::seconds(5));
   std::thread waiter([&] {
     int received = 0;
     sigwait(&signals, &received);

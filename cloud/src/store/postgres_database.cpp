@@ -17,6 +17,11 @@ using ColumnIndex = std::shared_ptr<const std::unordered_map<std::string, std::s
 
 constexpr const char* kReleaseKeys = "SELECT pg_advisory_unlock_all()";
 
+// Serializable writes read by key wherever an index allows: the serializable checks lock what a
+// scan reads as the whole table, so every write of another company to it would count as a
+// conflict, and a planner that knows a table small reads it whole.
+constexpr const char* kKeyedReads = "SET LOCAL enable_seqscan = off";
+
 // A key asked for by lockKeys, and how it is held.
 struct KeyAsked {
   int64_t key;
@@ -242,7 +247,10 @@ class PostgresConnection : public Connection {
   void executeScript(const std::string& script) override {
     writeUnexpected();
     sendLater();
-    if (auto begin = std::exchange(pendingBegin_, nullptr)) run(begin);
+    if (auto begin = std::exchange(pendingBegin_, nullptr)) {
+      run(begin);
+      if (serializable_) run(kKeyedReads);
+    }
     run(script.c_str());
   }
 
@@ -250,6 +258,7 @@ class PostgresConnection : public Connection {
   // less for every transaction.
   void begin(TxMode mode) override {
     reading_ = mode == TxMode::Read;
+    serializable_ = mode == TxMode::Write;
     inTransaction_ = true;
     dropAhead();
     pendingBegin_ = mode == TxMode::Read   ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"
@@ -361,6 +370,7 @@ class PostgresConnection : public Connection {
     if (!locks_.empty() && !pendingBegin_) takeKeysNow();
     auto locks = std::exchange(locks_, {});
     const char* begin = std::exchange(pendingBegin_, nullptr);
+    const char* setting = begin && serializable_ ? kKeyedReads : nullptr;
     auto owed = std::exchange(owed_, {});
     auto later = std::exchange(later_, {});
     auto ahead = std::exchange(ahead_, {});
@@ -382,8 +392,9 @@ class PostgresConnection : public Connection {
       }
       // The keys' own implicit transaction ends before the BEGIN, which must come first in its.
       if (!locks.empty() && !PQpipelineSync(conn_)) throw lost();
-      if (begin && !PQsendQueryParams(conn_, begin, 0, nullptr, nullptr, nullptr, nullptr, 0))
-        throw lost();
+      for (const char* command : {begin, setting})
+        if (command && !PQsendQueryParams(conn_, command, 0, nullptr, nullptr, nullptr, nullptr, 0))
+          throw lost();
       for (const auto& statement : statements) {
         TextParams text(statement.params);
         if (!PQsendQueryPrepared(conn_, statement.shape.name.c_str(), text.count(), text.values(),
@@ -402,8 +413,8 @@ class PostgresConnection : public Connection {
         if (Result(PQgetResult(conn_))) throw lost();
       }
       if (!locks.empty() && PQresultStatus(nextResult().get()) != PGRES_PIPELINE_SYNC) throw lost();
-      auto count =
-          locks.size() + (begin ? 1 : 0) + statements.size() + (last ? 1 : 0) + (release ? 1 : 0);
+      auto count = locks.size() + (begin ? 1 : 0) + (setting ? 1 : 0) + statements.size() +
+                   (last ? 1 : 0) + (release ? 1 : 0);
       for (std::size_t i = locks.size(); i < count; ++i) {
         results.push_back(nextResult());
         if (Result(PQgetResult(conn_))) throw lost();  // each answer ends with a null result
@@ -423,6 +434,7 @@ class PostgresConnection : public Connection {
     auto answer = results.begin();
     for (std::size_t i = 0; i < locks.size(); ++i, ++answer) check(std::move(*answer), "lock");
     if (begin) check(std::move(*answer++), begin);
+    if (setting) check(std::move(*answer++), setting);
     auto first = answer;
     for (const auto& statement : statements)
       *answer = check(std::move(*answer), statement.sql), ++answer;
@@ -622,6 +634,7 @@ class PostgresConnection : public Connection {
   std::unordered_map<std::string, PgPrepared> statements_;
   const char* pendingBegin_ = nullptr;  // begin() was called; no statement has run since
   bool reading_ = false;                // the transaction begun last is a read
+  bool serializable_ = false;           // the transaction begun last is a serializable write
   bool inTransaction_ = false;          // begun, and neither committed nor rolled back
   std::vector<KeyAsked> locks_;         // see lockKeys
   std::vector<const char*> owed_;       // see sendWithoutWaiting
