@@ -144,8 +144,8 @@ fi
 [[ -n $server ]] && stop_server
 [[ -n ${database:-} ]] && durability_note
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
-rate() { sed -n 's/^all calls: [0-9]*, \([0-9]*\) calls\/s.*/\1/p' "$work/$1.txt" 2>/dev/null; }
-busy() { sed -n 's/^all calls: .* calls\/s, \([0-9]*\) busy.*/\1/p' "$work/$1.txt" 2>/dev/null; }
+rate() { sed -n 's/^all calls: [0-9]*, \([0-9]*\) calls\/s.*/\1/p' "$work/$1.txt" 2>/dev/null || true; }
+busy() { sed -n 's/^all calls: .* calls\/s, \([0-9]*\) busy.*/\1/p' "$work/$1.txt" 2>/dev/null || true; }
 echo "calls a second (busy answers), PostgreSQL over SQLite:"
 for companies in 1 2; do
   for state in new steady steady-again; do
