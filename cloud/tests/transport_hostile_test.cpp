@@ -459,52 +459,93 @@ TEST_F(HostileClients, CallsThatHashNeverQueueBeforeOthers) {
   for (auto& client : slow) EXPECT_EQ(statusLine(client->receive(3s, 12)), "HTTP/1.1 200 OK");
 }
 
-// Calls that queue for their company's turns wait for each other anyway: however many of one
-// company's wait, they hold only that company's share of the workers, and other calls (another
-// company's posting among them) find a free one.
-TEST_F(HostileClients, OneCompanysQueuedCallsLeaveWorkersForOthers) {
+// Every call made in a company, a read as much as a posting, holds one of the company's places:
+// alone, a company's calls take every worker; once another company's calls wait, the company's
+// ending calls make way for them up to that company's share, before its own waiting ones.
+class SharedWorkers : public HostileClients {
+ protected:
   std::mutex mutex;
   std::condition_variable changed;
-  std::map<std::string, int> waiting;  // by company
-  bool released = false;
-  auto wait = [&](actions::Call& c) -> std::any {
-    std::unique_lock lock(mutex);
-    ++waiting[c.companyId];
-    changed.notify_all();
-    changed.wait(lock, [&] { return released; });
-    return {};
-  };
-  tables.functions["t"].add(
-      "post/queued", actions::publicAccess(), actions::Tx::Write,
-      [](actions::Call&) { return json(true); }, {"turn"}, wait);
-  auto limits = quick();
-  limits.workers = 4;
-  limits.workersPerCompany = 2;
-  start(limits);
-  auto post = [&](const char* company) {
-    auto client = std::make_unique<RawClient>(port());
-    client->send(
-        call("/fn/t", R"({"action":"post/queued","companyId":")" + std::string(company) + R"("})"));
-    return client;
-  };
-  std::vector<std::unique_ptr<RawClient>> queued;
-  for (int i = 0; i < 6; ++i) queued.push_back(post("A"));
-  auto seen = [&](const char* company, int n) {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, 3s, [&] { return waiting[company] == n; });
-  };
-  ASSERT_TRUE(seen("A", 2));
-  EXPECT_EQ(healthyCall(), 200);
-  queued.push_back(post("B"));
-  EXPECT_TRUE(seen("B", 1)) << "another company's posting runs beside them";
-  {
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(waiting["A"], 2) << "the company's share of the workers";
-    released = true;
+  std::map<std::string, int> running, letGo;  // by company
+  std::vector<std::unique_ptr<RawClient>> clients;
+
+  void TearDown() override {
+    end("A", 100);  // however far the test got, no worker stays held
+    end("B", 100);
+    HostileClients::TearDown();
   }
-  changed.notify_all();
-  for (auto& client : queued) EXPECT_EQ(statusLine(client->receive(3s, 12)), "HTTP/1.1 200 OK");
-  EXPECT_EQ(waiting["A"], 6) << "every waiting call ran in its turn";
+  // Holds the calling worker until one of its company's calls is let go.
+  void hold(const std::string& company) {
+    std::unique_lock lock(mutex);
+    ++running[company];
+    changed.notify_all();
+    changed.wait(lock, [&] { return letGo[company] > 0; });
+    --letGo[company];
+    --running[company];
+  }
+  void start(const std::string& action) {
+    tables.functions["t"].add(
+        "post/queued", actions::publicAccess(), actions::Tx::Write,
+        [](actions::Call&) { return json(true); }, {"turn"},
+        [this](actions::Call& c) -> std::any {
+          hold(c.companyId);
+          return {};
+        });
+    tables.functions["t"].add("read/plain", actions::publicAccess(), actions::Tx::Read,
+                              [this](actions::Call& c) {
+                                hold(c.companyId);
+                                return json(true);
+                              });
+    auto limits = quick();
+    limits.workers = 4;
+    limits.workersPerCompany = 2;
+    HostileClients::start(limits);
+    action_ = action;
+  }
+  void make(const std::string& company, int count) {
+    for (int i = 0; i < count; ++i) {
+      clients.push_back(std::make_unique<RawClient>(port()));
+      clients.back()->send(
+          call("/fn/t", R"({"action":")" + action_ + R"(","companyId":")" + company + R"("})"));
+    }
+  }
+  bool runs(const std::string& company, int n) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, 3s, [&] { return running[company] == n; });
+  }
+  void end(const std::string& company, int n) {
+    {
+      std::lock_guard lock(mutex);
+      letGo[company] += n;
+    }
+    changed.notify_all();
+  }
+  void expectTheShares() {
+    make("A", 6);
+    ASSERT_TRUE(runs("A", 4)) << "a company alone uses every worker";
+    std::this_thread::sleep_for(100ms);  // A's other two wait for a worker before B's
+    make("B", 2);
+    std::this_thread::sleep_for(100ms);
+    end("A", 2);
+    EXPECT_TRUE(runs("B", 2)) << "another company's calls are not queued behind A's";
+    EXPECT_TRUE(runs("A", 2)) << "the company's share of the workers";
+    end("A", 4);
+    end("B", 2);
+    for (auto& client : clients) EXPECT_EQ(statusLine(client->receive(3s, 12)), "HTTP/1.1 200 OK");
+  }
+
+ private:
+  std::string action_;
+};
+
+TEST_F(SharedWorkers, ReadsTakeTheirCompanysShare) {
+  start("read/plain");
+  expectTheShares();
+}
+
+TEST_F(SharedWorkers, PostingsTakeTheirCompanysShare) {
+  start("post/queued");
+  expectTheShares();
 }
 
 // The rest of the fixture for the tests of who holds the connections: a signed-in caller.

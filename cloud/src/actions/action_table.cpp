@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/text.h"
 
@@ -15,6 +16,16 @@ std::string Call::deviceId() const {
   }
   return {};
 }
+
+namespace {
+
+// Every export is named so ("goods/index/exportGoods", "sales/orders/exportOrders"), whichever
+// area adds it: one rule here, so that a new export cannot miss it.
+bool isExport(const std::string& name) {
+  return std::string_view(name).substr(name.rfind('/') + 1).starts_with("export");
+}
+
+}  // namespace
 
 void ActionTable::add(const std::string& name, Rule rule, Tx tx, Handler handler, Counters counters,
                       Prepare prepare) {
@@ -31,7 +42,8 @@ void ActionTable::add(const std::string& name, Rule rule, Tx tx, Handler handler
                                      std::move(counters),
                                      std::move(prepare),
                                      {},
-                                     {}})
+                                     {},
+                                     isExport(name)})
            .second)
     throw std::logic_error("action registered twice: " + name);
 }

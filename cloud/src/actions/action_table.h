@@ -166,6 +166,9 @@ struct ActionSpec {
   Prepare prepare;
   ReadAhead readAhead;
   ReadAheadAsMember readAheadAsMember;
+  // Its answer is built whole in memory from a whole list (an export's workbook): the server
+  // runs only a few such calls at once.
+  bool heavy = false;
 };
 
 class ActionTable {

@@ -1,36 +1,54 @@
 #include "transport/company_lanes.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace pelor::transport {
 
-CompanyLanes::CompanyLanes(WorkerPool& workers, std::size_t perCompany)
-    : workers_(workers), perCompany_(std::max<std::size_t>(perCompany, 1)) {}
+CompanyLanes::CompanyLanes(WorkerPool& workers, std::size_t share, std::size_t heavyPlaces)
+    : workers_(workers),
+      share_(std::max<std::size_t>(share, 1)),
+      heavyPlaces_(std::max<std::size_t>(heavyPlaces, 1)) {}
 
 CompanyLanes::Place::Place(Place&& other) noexcept
-    : lanes_(std::exchange(other.lanes_, nullptr)), company_(std::move(other.company_)) {}
+    : lanes_(std::exchange(other.lanes_, nullptr)), ask_(std::move(other.ask_)) {}
 
 CompanyLanes::Place::~Place() {
-  if (lanes_) lanes_->leave(company_);
+  if (lanes_) lanes_->leave(ask_);
 }
 
-std::optional<CompanyLanes::Place> CompanyLanes::tryEnter(const std::string& company) {
+std::optional<CompanyLanes::Place> CompanyLanes::tryEnter(const Ask& ask) {
   std::lock_guard lock(mutex_);
-  auto& lane = lanes_[company];
-  if (lane.held >= perCompany_) return std::nullopt;
-  ++lane.held;
-  return Place(*this, company);
+  auto& lane = lanes_[ask.company];
+  // The calling task's own worker is the one it would use.
+  if (lane.of(ask.weight).empty() && mayEnter(ask.company, lane, ask.weight, 1)) {
+    take(lane, ask.weight);
+    return Place(*this, ask);
+  }
+  forgetIfDone(ask.company);
+  return std::nullopt;
 }
 
-void CompanyLanes::wait(const std::string& company, Task task) {
+void CompanyLanes::wait(const Ask& ask, Task task) {
+  Admitted admitted;
   {
     std::lock_guard lock(mutex_);
-    auto& lane = lanes_[company];
-    if (lane.held >= perCompany_) return lane.waiting.push_back(std::move(task));
-    ++lane.held;
+    lanes_[ask.company].of(ask.weight).push_back(std::move(task));
+    waiting_.insert(ask.company);
+    admitted = admitWaiting();
   }
-  run(company, std::move(task));
+  run(std::move(admitted));
+}
+
+void CompanyLanes::admitWaitingCalls() {
+  Admitted admitted;
+  {
+    std::lock_guard lock(mutex_);
+    if (waiting_.empty()) return;
+    admitted = admitWaiting();
+  }
+  run(std::move(admitted));
 }
 
 std::size_t CompanyLanes::held(const std::string& company) const {
@@ -39,27 +57,85 @@ std::size_t CompanyLanes::held(const std::string& company) const {
   return it == lanes_.end() ? 0 : it->second.held;
 }
 
-// A place that goes passes to the first call waiting for one, which keeps the count; a company
-// that holds none is forgotten.
-void CompanyLanes::leave(const std::string& company) {
-  std::optional<Task> next;
-  {
-    std::lock_guard lock(mutex_);
-    auto it = lanes_.find(company);
-    if (it == lanes_.end()) return;
-    auto& lane = it->second;
-    if (!lane.waiting.empty()) {
-      next.emplace(std::move(lane.waiting.front()));
-      lane.waiting.pop_front();
-    } else if (--lane.held == 0) {
-      lanes_.erase(it);
-    }
-  }
-  if (next) run(company, std::move(*next));
+// Beyond its share a company takes only a worker that nobody else waits for.
+bool CompanyLanes::mayEnter(const std::string& company, const Lane& lane, Weight weight,
+                            std::size_t spareWorkers) const {
+  if (weight == Weight::Heavy && heavyHeld_ >= heavyPlaces_) return false;
+  if (lane.held < share_) return true;
+  return spareWorkers > 0 && !othersWait(company) && workers_.queued() == 0;
 }
 
-void CompanyLanes::run(const std::string& company, Task task) {
-  workers_.post([place = Place(*this, company), task = std::move(task)]() mutable { task(); });
+// A heavy call waits for a worker only while a heavy place is free.
+bool CompanyLanes::othersWait(const std::string& company) const {
+  return std::any_of(waiting_.begin(), waiting_.end(), [&](const std::string& other) {
+    if (other == company) return false;
+    const auto& lane = lanes_.at(other);
+    return !lane.light.empty() || (!lane.heavy.empty() && heavyHeld_ < heavyPlaces_);
+  });
+}
+
+void CompanyLanes::take(Lane& lane, Weight weight) {
+  ++lane.held;
+  if (weight == Weight::Heavy) ++heavyHeld_;
+}
+
+// Under the lock: the waiting calls that may enter now, each holding its place already; the
+// company holding the fewest places goes first. The worker that calls is about to be free.
+CompanyLanes::Admitted CompanyLanes::admitWaiting() {
+  Admitted admitted;
+  auto spare = workers_.idleWorkers() + 1;
+  for (;;) {
+    const std::string* chosen = nullptr;
+    Weight weight = Weight::Light;
+    auto fewest = std::numeric_limits<std::size_t>::max();
+    for (const auto& company : waiting_) {
+      const auto& lane = lanes_.at(company);
+      if (lane.held >= fewest) continue;
+      for (auto w : {Weight::Light, Weight::Heavy})
+        if (!lane.of(w).empty() && mayEnter(company, lane, w, spare)) {
+          chosen = &company, weight = w, fewest = lane.held;
+          break;
+        }
+    }
+    if (!chosen) return admitted;
+    auto company = *chosen;
+    auto& lane = lanes_.at(company);
+    auto& queue = lane.of(weight);
+    admitted.emplace_back(Ask{company, weight}, std::move(queue.front()));
+    queue.pop_front();
+    take(lane, weight);
+    if (lane.light.empty() && lane.heavy.empty()) waiting_.erase(company);
+    if (spare > 0) --spare;
+  }
+}
+
+void CompanyLanes::leave(const Ask& ask) {
+  Admitted admitted;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = lanes_.find(ask.company);
+    if (it == lanes_.end()) return;
+    --it->second.held;
+    if (ask.weight == Weight::Heavy) --heavyHeld_;
+    forgetIfDone(ask.company);
+    admitted = admitWaiting();
+  }
+  run(std::move(admitted));
+}
+
+// Posted after the lock: a task the pool drops gives its place back at once.
+void CompanyLanes::run(Admitted admitted) {
+  for (auto& [ask, task] : admitted)
+    workers_.post(
+        [place = Place(*this, std::move(ask)), task = std::move(task)]() mutable { task(); });
+}
+
+// Under the lock: a company that holds no place and has no call waiting is forgotten.
+void CompanyLanes::forgetIfDone(const std::string& company) {
+  auto it = lanes_.find(company);
+  if (it != lanes_.end() && it->second.held == 0 && it->second.light.empty() &&
+      it->second.heavy.empty())
+    lanes_.erase(it);
 }
 
 }  // namespace pelor::transport

@@ -1,13 +1,20 @@
 #pragma once
-// How many workers one company's calls that queue for its turns (actions naming counters) may
-// hold at once. Those calls wait for each other anyway, on the company's turn; past the bound
-// they wait here without a worker, so another company's calls still find one free.
+// How the common workers are shared between companies. Every call made in a company holds one of
+// the company's places while it runs. A company may hold its share of the workers at any time,
+// and more only while no other call waits for a worker (another company's here, or one the pool
+// has queued and nobody has read yet): alone on the server it uses every worker, and it is held
+// to its share as soon as others wait. A call that may not enter waits here without a worker.
+// Heavy calls (an export builds a whole list's workbook in memory) also hold one of the server's
+// few heavy places, so that their memory grows with those, not with how many are asked for.
 #include <cstddef>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "transport/worker_pool.h"
 
@@ -15,10 +22,16 @@ namespace pelor::transport {
 
 class CompanyLanes {
  public:
-  CompanyLanes(WorkerPool& workers, std::size_t perCompany);
+  enum class Weight { Light, Heavy };
+  // What a call asks for: a place of its company, of its weight.
+  struct Ask {
+    std::string company;
+    Weight weight = Weight::Light;
+  };
 
-  // One of a company's places, held by the call running in it; the next call waiting for one
-  // takes it when it goes.
+  CompanyLanes(WorkerPool& workers, std::size_t share, std::size_t heavyPlaces);
+
+  // One of a company's places, held by the call running in it.
   class Place {
    public:
     Place(Place&& other) noexcept;
@@ -29,32 +42,49 @@ class CompanyLanes {
 
    private:
     friend class CompanyLanes;
-    Place(CompanyLanes& lanes, std::string company)
-        : lanes_(&lanes), company_(std::move(company)) {}
+    Place(CompanyLanes& lanes, Ask ask) : lanes_(&lanes), ask_(std::move(ask)) {}
     CompanyLanes* lanes_;
-    std::string company_;
+    Ask ask_;
   };
 
-  // A place of `company` for the calling task, when one is free and no call waits for one.
-  std::optional<Place> tryEnter(const std::string& company);
-  // Runs `task` on a worker once `company` has a place for it, which it holds until it ends.
-  // Calls of a company get their places in the order they asked.
-  void wait(const std::string& company, Task task);
+  // A place for the calling task, when it may take one now and no call of its company and
+  // weight waits for one.
+  std::optional<Place> tryEnter(const Ask& ask);
+  // Runs `task` on a worker once it may take a place, which it holds until it ends. A company's
+  // calls of one weight get their places in the order they asked.
+  void wait(const Ask& ask, Task task);
   // How many places `company` holds now.
   std::size_t held(const std::string& company) const;
+  // Posts the waiting calls that may take a place now; called by a worker about to be free.
+  void admitWaitingCalls();
 
  private:
   struct Lane {
     std::size_t held = 0;
-    std::deque<Task> waiting;
+    std::deque<Task> light, heavy;
+    std::deque<Task>& of(Weight weight) { return weight == Weight::Heavy ? heavy : light; }
+    const std::deque<Task>& of(Weight weight) const {
+      return weight == Weight::Heavy ? heavy : light;
+    }
   };
-  void leave(const std::string& company);
-  void run(const std::string& company, Task task);
+  using Admitted = std::vector<std::pair<Ask, Task>>;
+
+  bool mayEnter(const std::string& company, const Lane& lane, Weight weight,
+                std::size_t spareWorkers) const;
+  bool othersWait(const std::string& company) const;
+  void take(Lane& lane, Weight weight);
+  Admitted admitWaiting();
+  void leave(const Ask& ask);
+  void run(Admitted admitted);
+  void forgetIfDone(const std::string& company);
 
   WorkerPool& workers_;
-  const std::size_t perCompany_;
+  const std::size_t share_;
+  const std::size_t heavyPlaces_;
+  std::size_t heavyHeld_ = 0;
   mutable std::mutex mutex_;
-  std::unordered_map<std::string, Lane> lanes_;  // only companies holding a place
+  std::unordered_map<std::string, Lane> lanes_;  // only companies holding or waiting
+  std::unordered_set<std::string> waiting_;      // companies with a call waiting
 };
 
 }  // namespace pelor::transport

@@ -49,6 +49,9 @@ Limits settled(Limits limits) {
   limits.workersPerCompany =
       std::min(orDefault(limits.workersPerCompany, std::max<std::size_t>(limits.workers / 2, 2)),
                limits.workers);
+  // An export is mostly the server's own work (the store's part is one read): a few at once keep
+  // the cores busy, and the memory they build stays a few workbooks'.
+  limits.heavyCalls = orDefault(limits.heavyCalls, std::clamp<std::size_t>(cores / 2, 2, 8));
   // Calls that hash mostly wait for a hashing slot (one per core, a short wait, then "busy"):
   // enough of them wait that the queue before the slots stays short.
   limits.hashingWorkers =
@@ -115,8 +118,8 @@ struct HttpServer::Impl {
         io(contexts(limits.ioThreads)),
         acceptor(*io.front()),
         pause(*io.front()),
-        lanes(workers, limits.workersPerCompany),
-        workers(limits.workers),
+        lanes(workers, limits.workersPerCompany, limits.heavyCalls),
+        workers(limits.workers, [this] { lanes.admitWaitingCalls(); }),
         hashingWorkers(limits.hashingWorkers) {
     for (auto& context : io) busy.push_back(net::make_work_guard(*context));
     bind(site.host, site.port);

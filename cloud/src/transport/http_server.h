@@ -44,9 +44,12 @@ struct Limits {
   std::size_t ioThreads = 0;       // 0: from the number of cores
   std::size_t workers = 0;         // 0: from the number of cores
   std::size_t hashingWorkers = 0;  // for calls that hash; 0: from the cores
-  // Of the workers, what one company's calls that queue for its turns may hold (0: half, at
-  // least 2); the others wait without a worker (see company_lanes.h).
+  // Of the workers, what one company's calls may hold while other calls wait for one (0: half,
+  // at least 2); the others wait without a worker (see company_lanes.h).
   std::size_t workersPerCompany = 0;
+  // Heavy calls (exports) the server runs at once, whatever company makes them (0: from the
+  // cores); the others wait without a worker.
+  std::size_t heavyCalls = 0;
 };
 
 // The workers a server runs when Limits::workers is 0.

@@ -168,21 +168,23 @@ bool isSceneId(const std::vector<std::string>& segments) {
 // Thrown on the common lane by a call that hashes a password.
 struct ForHashingLane {};
 struct ForCompanyPlace {
-  std::string company;
+  CompanyLanes::Ask ask;
 };
 
 void requireLane(const actions::ActionSpec* spec, Lane lane) {
   if (spec && spec->tx == actions::Tx::Own && lane == Lane::Common) throw ForHashingLane{};
 }
 
-// A call that queues for its company's turns holds one of the company's places while it runs:
-// taken here on the common lane, or held already by a call that waited for it.
+// A call made in a company, a read as much as a posting, holds one of the company's places while
+// it runs: taken here on the common lane, or held already by a call that waited for it.
 std::optional<CompanyLanes::Place> placeFor(const actions::ActionSpec* spec,
                                             const std::string& company, Lane lane,
                                             CompanyLanes& lanes) {
-  if (lane != Lane::Common || !spec || spec->counters.empty() || company.empty()) return {};
-  auto place = lanes.tryEnter(company);
-  if (!place) throw ForCompanyPlace{company};
+  if (lane != Lane::Common || !spec || company.empty()) return {};
+  CompanyLanes::Ask ask{company,
+                        spec->heavy ? CompanyLanes::Weight::Heavy : CompanyLanes::Weight::Light};
+  auto place = lanes.tryEnter(ask);
+  if (!place) throw ForCompanyPlace{std::move(ask)};
   return place;
 }
 
@@ -277,7 +279,7 @@ std::variant<Response, Elsewhere> Router::handle(const Request& request,
   } catch (const ForHashingLane&) {
     return Elsewhere{Lane::Hashing, {}};
   } catch (ForCompanyPlace& wait) {
-    return Elsewhere{Lane::Turn, std::move(wait.company)};
+    return Elsewhere{Lane::Turn, std::move(wait.ask)};
   } catch (const PlatformError& e) {
     res = answer(request, static_cast<http::status>(e.status()), failureBody(e.code(), e.what()));
   } catch (const nlohmann::json::exception&) {

@@ -35,15 +35,15 @@ constexpr std::uint64_t kMaxOtherBytes = 8 * 1024;
 
 // Which workers answer a call: calls that hash a password (their actions run their own
 // transactions) have workers of their own, so that a queue of sign-ins never stands in front
-// of other calls. Calls that queue for their company's turns run on the common workers, in one of
-// their company's places (CompanyLanes): `Turn` is a call that waited for its place and holds it.
+// of other calls. Calls made in a company run on the common workers, in one of their company's
+// places (CompanyLanes): `Turn` is a call that waited for its place and holds it.
 enum class Lane { Common, Hashing, Turn };
 
-// Where handle() sends a request it does not answer: to the hashing lane, or to wait for a place
-// of `company`.
+// Where handle() sends a request it does not answer: to the hashing lane, or to wait for the
+// place `company` names.
 struct Elsewhere {
   Lane lane;
-  std::string company;
+  CompanyLanes::Ask company;
 };
 
 // Who a request's valid session belongs to: the account and the company it works in ("" when
@@ -73,8 +73,8 @@ class Router {
   // Whose valid session the request's token is; empty when it is none. Never throws.
   std::optional<SessionHolder> sessionHolder(const RequestHeader& header);
   // Answers a whole request; never throws. On the common lane a call that hashes a password, or
-  // that queues for its company's turns while the company's places are all held, is not answered
-  // but sent elsewhere, to be handled again there.
+  // a call made in a company that may not take one of its places now, is not answered but sent
+  // elsewhere, to be handled again there.
   std::variant<Response, Elsewhere> handle(const Request& request, const std::string& clientAddress,
                                            Lane lane);
   // A failure the transport answers itself (oversized, malformed, busy), with CORS headers.

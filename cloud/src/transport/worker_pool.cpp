@@ -29,7 +29,8 @@ struct WorkerPool::Worker {
   std::thread thread;
 };
 
-WorkerPool::WorkerPool(std::size_t threads) {
+WorkerPool::WorkerPool(std::size_t threads, std::function<void()> beforeIdle)
+    : beforeIdle_(std::move(beforeIdle)) {
   SignalsBlocked blocked;
   try {
     for (std::size_t i = 0; i < threads; ++i) {
@@ -63,6 +64,11 @@ std::size_t WorkerPool::idleWorkers() const {
   return idle_.size();
 }
 
+std::size_t WorkerPool::queued() const {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
+}
+
 void WorkerPool::serve(Worker& self) {
   // The task is destroyed outside the lock: what it owns may post again as it goes.
   while (auto task = next(self)) runGuarded(*task);
@@ -70,7 +76,7 @@ void WorkerPool::serve(Worker& self) {
 
 std::optional<Task> WorkerPool::next(Worker& self) {
   std::unique_lock lock(mutex_);
-  for (;;) {
+  for (bool asked = false;;) {
     if (self.handed) return std::exchange(self.handed, std::nullopt);
     if (state_ == State::Stopping) return std::nullopt;
     if (!queue_.empty()) {
@@ -79,6 +85,13 @@ std::optional<Task> WorkerPool::next(Worker& self) {
       return task;
     }
     if (state_ == State::Joining) return std::nullopt;
+    if (beforeIdle_ && !asked) {
+      asked = true;
+      lock.unlock();
+      beforeIdle_();
+      lock.lock();
+      continue;
+    }
     idle_.push_back(&self);
     // Whoever wakes us has taken us off the idle stack.
     self.wake.wait(lock, [&] { return self.handed || state_ != State::Serving; });

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,8 +44,10 @@ class Task {
 
 class WorkerPool {
  public:
-  // Starts all the threads at once, with process signals blocked in them.
-  explicit WorkerPool(std::size_t threads);
+  // Starts all the threads at once, with process signals blocked in them. A worker that finds
+  // nothing queued calls `beforeIdle` (when given) once before it sleeps: work kept elsewhere
+  // until a worker is free may be posted from there.
+  explicit WorkerPool(std::size_t threads, std::function<void()> beforeIdle = {});
   // Lets running tasks finish and drops the queued ones, as when the server is torn down.
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
@@ -55,6 +58,8 @@ class WorkerPool {
   // Runs every queued task, and those the tasks post here meanwhile, then ends the threads.
   void join();
   std::size_t idleWorkers() const;
+  // Tasks posted that no worker has taken yet.
+  std::size_t queued() const;
 
  private:
   struct Worker;
@@ -64,6 +69,7 @@ class WorkerPool {
   std::optional<Task> next(Worker& self);
   void end(State how);
 
+  const std::function<void()> beforeIdle_;
   mutable std::mutex mutex_;
   std::deque<Task> queue_;     // only while no worker is idle
   std::vector<Worker*> idle_;  // the most recently idle last
