@@ -10,11 +10,19 @@
 #                       then on the same database in its steady state ("steady": after that
 #                       minute of postings, vacuumed and analysed), the two companies' mix twice;
 #   two-servers         the mix on two servers sharing the PostgreSQL database;
+#   one-company         CLIENTS clients all in the first company, on one server (PostgreSQL);
+#   one-company-two-servers  the same on two servers sharing the database: what one server
+#                       leaves unused of the machine for one company;
 #   isolation           4 clients of the second company list its orders, first alone, then while
 #                       CLIENTS clients of the first company post (PostgreSQL);
 #   isolation-apart     the same with the listers on a second server sharing the database: what
 #                       sharing the machine and the database alone costs the list, the floor for
-#                       isolation within one server.
+#                       isolation within one server;
+#   isolation-exports   4 clients of the second company list its orders, first alone, then while
+#                       CLIENTS clients of the first export its whole list of sales orders (the
+#                       company given BENCH_EXPORT_ORDERS, default 8000, more first), with the
+#                       server's resident memory before and at its peak (PostgreSQL).
+# The isolation parts also print the server's resident memory.
 # BENCH_BUSINESS_ONLY, a regular expression, runs only the parts it matches. Prints per company
 # and call how many answered "server-busy" (none expected), p50/p99, how far apart the postings'
 # p50s are, the ledger invariants broken afterwards (none expected), calls a second of each run
@@ -128,7 +136,8 @@ beside_second_server() {
   second="" server=$first port=$firstPort
 }
 
-if [[ two-servers =~ $ONLY || isolation =~ $ONLY || isolation-apart =~ $ONLY ]]; then
+if [[ two-servers =~ $ONLY || one-company-two-servers =~ $ONLY || isolation =~ $ONLY ||
+  isolation-apart =~ $ONLY || isolation-exports =~ $ONLY ]]; then
   # On the two companies' PostgreSQL database when the mixes ran; else on a new one, where the
   # isolation parts post for a minute first to measure the steady state.
   warmUp=0
@@ -137,9 +146,25 @@ if [[ two-servers =~ $ONLY || isolation =~ $ONLY || isolation-apart =~ $ONLY ]];
     warmUp=60
   fi
   beside_second_server two-servers
-  part isolation --ports "$port" --database "$database" --listers 4 --warm-up "$warmUp"
+  # One company's mix through two servers, against postgresql-1-steady through one.
+  beside_second_server one-company-two-servers --companies 1
+  part isolation --ports "$port" --database "$database" --listers 4 --warm-up "$warmUp" \
+    --server-pid "$server"
   [[ isolation =~ $ONLY ]] && warmUp=0
   beside_second_server isolation-apart --listers 4 --warm-up "$warmUp"
+  # Last, since its orders are seeded beside the counters the mixes check. Exports are stored
+  # like uploads: a quota large enough that the run measures them, not their refusal.
+  if [[ isolation-exports =~ $ONLY ]]; then
+    stop_server
+    "$BUILD_DIR/cloud/pelor-bench-seed" --data "$work/pg" --database "$database" --count 150 \
+      --company 演示公司 >/dev/null
+    "$BUILD_DIR/cloud/pelor-bench-seed-orders" --data "$work/pg" --database "$database" \
+      --count "${BENCH_EXPORT_ORDERS:-8000}" --save-body "$work/save.json" \
+      --list-body "$work/list.json" --get-body "$work/get.json" --filter-body "$work/filter.json"
+    start_server "$work/pg-exports" --database "$database" --storage-quota-mb 1000000
+    part isolation-exports --ports "$port" --database "$database" --listers 4 --beside exports \
+      --server-pid "$server"
+  fi
 fi
 [[ -n $server ]] && stop_server
 [[ -n ${database:-} ]] && durability_note
@@ -160,4 +185,6 @@ for companies in 1 2; do
   done
 done
 [[ -f $work/two-servers.txt ]] && echo "  two servers on PostgreSQL: $(rate two-servers)"
+[[ -f $work/one-company-two-servers.txt ]] &&
+  echo "  one company on two servers on PostgreSQL: $(rate one-company-two-servers)"
 exit $status

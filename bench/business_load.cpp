@@ -1,6 +1,7 @@
 // Clerks of the demo companies posting at once (bench/business.sh):
 //   pelor-bench-business --ports P[,P2...] (--database URL | --data DIR) [--clients 48]
-//                        [--seconds 60] [--companies 2] [--vacuum 1] [--listers N [--warm-up S]]
+//                        [--seconds 60] [--companies 2] [--vacuum 1]
+//                        [--listers N [--warm-up S] [--beside mix|exports] [--server-pid PID]]
 // Each client signs in as the demo owner, works in one of the two demo companies (taking turns;
 // with --companies 1 all work in the first)
 // through one of the servers (taking turns), and loops over the postings of a trading day: a
@@ -14,7 +15,10 @@
 // With --listers N, N clients of the second company list its sales orders, first while the
 // first company is idle, then while the clients post in the first company only: prints the
 // list's p50/p99 of both. The listers go through the last of the ports, the clients through
-// the first. With --warm-up S the clients first post for S seconds unmeasured. With --vacuum 1 a
+// the first. With --beside exports the clients of the first company export its whole list of
+// sales orders instead of posting. With --server-pid the server's resident memory is sampled:
+// printed as it was before the clients started and at its peak beside them.
+// With --warm-up S the clients first post for S seconds unmeasured. With --vacuum 1 a
 // PostgreSQL database is vacuumed and analysed before the mix, as in the steady state. A PostgreSQL
 // database is vacuumed and analysed before the lists are measured, as a running one's autovacuum
 // keeps it: a new database's first minute, before its first autovacuum, is slower than that
@@ -27,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -56,6 +61,8 @@ struct Args {
   int warmUp = 0;
   int companies = 2;
   bool vacuum = false;
+  std::string beside = "mix";
+  int serverPid = 0;
   std::string database, data;
 };
 
@@ -73,6 +80,8 @@ Args parse(int argc, char** argv) {
     if (key == "--warm-up") args.warmUp = std::stoi(value);
     if (key == "--companies") args.companies = std::stoi(value);
     if (key == "--vacuum") args.vacuum = value == "1";
+    if (key == "--beside") args.beside = value;
+    if (key == "--server-pid") args.serverPid = std::stoi(value);
     if (key == "--database") args.database = value;
     if (key == "--data") args.data = value;
   }
@@ -115,6 +124,10 @@ class Caller {
     http_.set_read_timeout(60, 0);
   }
 
+  virtual ~Caller() = default;
+  // Calls until `until`.
+  virtual void run(Clock::time_point until) = 0;
+
   // The inner answer, counted under `name`; null when the call failed.
   json call(const std::string& name, const std::string& action, const json& data) {
     auto started = Clock::now();
@@ -148,7 +161,7 @@ class Clerk : public Caller {
   Clerk(int port, const Company& company, Tallies& tallies, unsigned seed)
       : Caller(port, company, tallies), random_(seed) {}
 
-  void run(Clock::time_point until) {
+  void run(Clock::time_point until) override {
     for (long round = 0; Clock::now() < until; ++round) {
       switch (round % 6) {
         case 0:
@@ -319,10 +332,51 @@ class Clerk : public Caller {
 class Lister : public Caller {
  public:
   using Caller::Caller;
-  void run(Clock::time_point until) {
+  void run(Clock::time_point until) override {
     while (Clock::now() < until)
       call("list orders", "sales/orders/listOrders", {{"pageNo", 1}, {"pageSize", 20}});
   }
+};
+
+// Exports the company's whole list of sales orders, as the list view's export button does.
+class Exporter : public Caller {
+ public:
+  using Caller::Caller;
+  void run(Clock::time_point until) override {
+    while (Clock::now() < until) call("export orders", "sales/orders/exportOrders", json::object());
+  }
+};
+
+// The server's resident memory in MB, sampled every 50 ms from start until stop.
+class MemorySampler {
+ public:
+  explicit MemorySampler(int pid) : pid_(pid) {}
+  static double residentMb(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+    return 0;
+  }
+  void start() {
+    if (!pid_) return;
+    thread_ = std::thread([this] {
+      while (!done_) {
+        peak_ = std::max(peak_.load(), residentMb(pid_));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+  }
+  double stop() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+    return peak_;
+  }
+
+ private:
+  int pid_;
+  std::atomic<bool> done_{false};
+  std::atomic<double> peak_{0};
+  std::thread thread_;
 };
 
 // The demo owner's companies with what their postings need; a supplier is made where none is.
@@ -534,24 +588,37 @@ int mix(const Args& args, std::vector<Company>& companies) {
   return failed ? 1 : 0;
 }
 
-// The second company's list read, alone and beside the first company's postings.
+// The second company's list read, alone and beside the first company's postings (or exports).
 int isolation(const Args& args, std::vector<Company>& companies) {
   const auto& posting = companies[0];
   const auto& listing = companies[1];
+  bool exports = args.beside == "exports";
   auto lister = [&](int, Tallies& tallies) {
     return std::make_unique<Lister>(args.ports.back(), listing, tallies);
   };
-  auto poster = [&](int, Tallies& tallies) {
+  auto poster = [&](int, Tallies& tallies) -> std::unique_ptr<Caller> {
+    if (exports) return std::make_unique<Exporter>(args.ports.front(), posting, tallies);
     return std::make_unique<Clerk>(args.ports.front(), posting, tallies, std::random_device()());
   };
-  if (args.warmUp > 0) runClients(args.clients, args.warmUp, poster);
+  if (args.warmUp > 0 && !exports) runClients(args.clients, args.warmUp, poster);
   if (!args.database.empty()) openStore(args)->acquire()->executeScript("VACUUM ANALYZE");
+  if (exports) {
+    auto counted = openStore(args)->acquire()->queryOne(
+        "SELECT COUNT(*) AS n FROM orders WHERE company_id = ? AND orders_type = 'sales'",
+        {posting.id});
+    std::printf("%s has %lld sales orders to export\n", posting.name.c_str(),
+                static_cast<long long>(counted->integer("n")));
+  }
   auto alone = runClients(args.listers, args.seconds, lister);
+  MemorySampler memory(args.serverPid);
+  auto before = args.serverPid ? MemorySampler::residentMb(args.serverPid) : 0;
+  memory.start();
   Run posted;
   std::thread posters([&] { posted = runClients(args.clients, args.seconds, poster); });
   std::this_thread::sleep_for(std::chrono::seconds(2));  // the posters are under way
   auto listed = runClients(args.listers, std::max(1, args.seconds - 4), lister);
   posters.join();
+  auto peak = memory.stop();
   auto merged = [](const Run& run) {
     Tallies out;
     for (const auto& each : run.perClient)
@@ -565,11 +632,15 @@ int isolation(const Args& args, std::vector<Company>& companies) {
               listing.name.c_str());
   std::printf("  %s idle:                 %zu lists, p50 %.1f, p99 %.1f\n", posting.name.c_str(),
               quiet.ms.size(), quiet.percentile(0.5), quiet.percentile(0.99));
-  std::printf("  %d clients of %s posting: %zu lists, p50 %.1f, p99 %.1f (p99 %.2f× idle)\n",
-              args.clients, posting.name.c_str(), loud.ms.size(), loud.percentile(0.5),
-              loud.percentile(0.99),
+  std::printf("  %d clients of %s %s: %zu lists, p50 %.1f, p99 %.1f (p50 %.2f×, p99 %.2f× idle)\n",
+              args.clients, posting.name.c_str(), exports ? "exporting" : "posting", loud.ms.size(),
+              loud.percentile(0.5), loud.percentile(0.99),
+              loud.percentile(0.5) / std::max(quiet.percentile(0.5), 1e-3),
               loud.percentile(0.99) / std::max(quiet.percentile(0.99), 1e-3));
-  std::printf("%s's postings meanwhile\n", posting.name.c_str());
+  if (args.serverPid)
+    std::printf("  server's resident memory: %.0f MB before, %.0f MB at its peak beside them\n",
+                before, peak);
+  std::printf("%s's %s meanwhile\n", posting.name.c_str(), exports ? "exports" : "postings");
   Tally all;
   bool failed = report(postings, all);
   failed = report(busy, all) || failed;

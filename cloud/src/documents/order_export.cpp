@@ -76,8 +76,12 @@ json exportOrders(Call& call, const OrderKind& kind) {
   auto q = orderQuery(call, kind);
   auto params = q.params;
   params.push_back(kMaxOrders + 1);
+  // Only the columns the sheet shows: the whole list is held at once.
   auto orders = call.conn.query(
-      "SELECT o.* FROM orders o" + q.where + " ORDER BY o.orders_date DESC, o._id DESC LIMIT ?",
+      "SELECT o._id, o.orders_no, o.orders_date, o.party_name, o.goods_total_count, "
+      "o.orders_total_money, o.settle_state, o.settle_money, o.create_uname, o.create_mname, "
+      "o.remark, o.state FROM orders o" +
+          q.where + " ORDER BY o.orders_date DESC, o._id DESC LIMIT ?",
       params);
   if (static_cast<int64_t>(orders.size()) > kMaxOrders)
     throw err::badParam("导出订单过多，请分批导出");

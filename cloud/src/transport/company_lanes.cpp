@@ -1,5 +1,7 @@
 #include "transport/company_lanes.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -14,8 +16,13 @@ CompanyLanes::CompanyLanes(WorkerPool& workers, std::size_t share, std::size_t h
 CompanyLanes::Place::Place(Place&& other) noexcept
     : lanes_(std::exchange(other.lanes_, nullptr)), ask_(std::move(other.ask_)) {}
 
+// A heavy call's memory goes back to the system as it ends, rather than staying in the free
+// lists of whichever worker's arena it ran in: otherwise the heavy places bound how much such
+// calls hold at once, but not how much the process keeps.
 CompanyLanes::Place::~Place() {
-  if (lanes_) lanes_->leave(ask_);
+  if (!lanes_) return;
+  lanes_->leave(ask_);
+  if (ask_.weight == Weight::Heavy) malloc_trim(0);
 }
 
 std::optional<CompanyLanes::Place> CompanyLanes::tryEnter(const Ask& ask) {
