@@ -49,9 +49,11 @@ Limits settled(Limits limits) {
   limits.workersPerCompany =
       std::min(orDefault(limits.workersPerCompany, std::max<std::size_t>(limits.workers / 2, 2)),
                limits.workers);
-  // An export is mostly the server's own work (the store's part is one read): a few at once keep
-  // the cores busy, and the memory they build stays a few workbooks'.
-  limits.heavyCalls = orDefault(limits.heavyCalls, std::clamp<std::size_t>(cores / 2, 2, 8));
+  // An export is mostly the server's own work (the store's part is one read): a quarter of the
+  // cores at once leaves the rest to other calls, and the memory they build a few workbooks'
+  // (beside 48 exporting clients another company's list read stays within twice its time alone,
+  // where half the cores doubled its tail).
+  limits.heavyCalls = orDefault(limits.heavyCalls, std::clamp<std::size_t>(cores / 4, 1, 8));
   // Calls that hash mostly wait for a hashing slot (one per core, a short wait, then "busy"):
   // enough of them wait that the queue before the slots stays short.
   limits.hashingWorkers =
