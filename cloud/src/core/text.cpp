@@ -102,8 +102,6 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-namespace {
-
 void appendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -121,6 +119,8 @@ void appendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
+
+namespace {
 
 // The C library's Unicode case mapping, which PostgreSQL's lower() uses on a UTF-8 database;
 // null where the system has no UTF-8 locale (then only ASCII letters fold).

@@ -23,6 +23,8 @@ bool hasControlCharacters(std::string_view s, bool lineBreaksAllowed = false);
 // Valid UTF-8 without control characters, of `min`..`max` characters.
 bool isCleanName(std::string_view s, std::size_t min, std::size_t max);
 std::string trim(std::string_view s);
+// `c` (a code point up to U+10FFFF) appended to `out` in UTF-8.
+void appendUtf8(std::string& out, char32_t c);
 std::string lower(std::string_view s);
 // Every letter in lower case, by Unicode's simple mapping (full-width, accented, Greek and
 // Cyrillic letters too, where `lower` folds ASCII alone): what searches compare.

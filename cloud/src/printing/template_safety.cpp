@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "catalog/catalog.h"
+#include "core/text.h"
 
 namespace pelor::printing {
 namespace {
@@ -254,24 +255,6 @@ const std::unordered_map<std::string_view, char>& asciiReferences() {
   return kNames;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // A numeric reference at `text[i]` ("&#..."): its character appended and `i` moved past it, as a
 // browser reads one (the semicolon may be left out; no code point reads as U+FFFD). False when
 // there are no digits.
@@ -292,7 +275,7 @@ bool readNumericReference(std::string_view text, std::size_t& i, std::string& ou
   if (at == digitsStart) return false;
   if (at < text.size() && text[at] == ';') ++at;
   const bool noCharacter = code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF);
-  appendUtf8(out, noCharacter ? 0xFFFD : code);
+  text::appendUtf8(out, noCharacter ? 0xFFFD : code);
   i = at;
   return true;
 }
