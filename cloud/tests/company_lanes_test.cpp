@@ -22,8 +22,9 @@ using namespace std::chrono_literals;
 // Named calls that run until they are let go.
 class Calls {
  public:
-  Calls(std::size_t workers, std::size_t share, std::size_t heavyPlaces)
-      : lanes(pool, share, heavyPlaces), pool(workers, [this] { lanes.admitWaitingCalls(); }) {}
+  Calls(std::size_t workers, std::size_t share, std::size_t heavyPlaces, std::size_t keptIdle = 0)
+      : lanes(pool, share, heavyPlaces, keptIdle),
+        pool(workers, [this] { lanes.admitWaitingCalls(); }) {}
   ~Calls() {
     {
       std::lock_guard lock(mutex_);
@@ -80,6 +81,23 @@ TEST(CompanyLanes, ACompanyAloneUsesEveryWorker) {
   for (const auto* name : {"a1", "a2", "a3", "a4"}) calls.make(name, "A");
   EXPECT_TRUE(calls.runningAre({"a1", "a2", "a3", "a4"}));
   EXPECT_EQ(calls.lanes.held("A"), 4u);
+}
+
+// A company beyond its share leaves the kept workers idle, so that another company's call starts
+// at once rather than when one of A's ends.
+TEST(CompanyLanes, ACompanyBeyondItsShareLeavesTheKeptWorkersIdle) {
+  Calls calls(4, 2, 1, 1);
+  for (const auto* name : {"a1", "a2", "a3"}) calls.make(name, "A");
+  ASSERT_TRUE(calls.runningAre({"a1", "a2", "a3"}));
+  calls.make("a4", "A");
+  calls.make("b1", "B");
+  EXPECT_TRUE(calls.runningAre({"a1", "a2", "a3", "b1"}));
+  // A at its share waits while taking a worker would leave none idle, and takes one once B's call
+  // has ended.
+  calls.letGo("a1");
+  EXPECT_TRUE(calls.runningAre({"a2", "a3", "b1"}));
+  calls.letGo("b1");
+  EXPECT_TRUE(calls.runningAre({"a2", "a3", "a4"}));
 }
 
 // A holds every worker when B comes; as A's calls end, B's take the workers up to B's share,

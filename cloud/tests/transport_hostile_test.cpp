@@ -497,8 +497,9 @@ class SharedWorkers : public HostileClients {
                                 return json(true);
                               });
     auto limits = quick();
-    limits.workers = 4;
+    limits.workers = 5;
     limits.workersPerCompany = 2;
+    limits.workersKeptIdle = 1;
     HostileClients::start(limits);
     action_ = action;
   }
@@ -522,10 +523,10 @@ class SharedWorkers : public HostileClients {
   }
   void expectTheShares() {
     make("A", 6);
-    ASSERT_TRUE(runs("A", 4)) << "a company alone uses every worker";
+    ASSERT_TRUE(runs("A", 4)) << "a company alone uses every worker but the one kept idle";
     std::this_thread::sleep_for(100ms);  // A's other two wait for a worker before B's
     make("B", 2);
-    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(runs("B", 1)) << "another company's call starts at once";
     end("A", 2);
     EXPECT_TRUE(runs("B", 2)) << "another company's calls are not queued behind A's";
     EXPECT_TRUE(runs("A", 2)) << "the company's share of the workers";

@@ -8,10 +8,12 @@
 
 namespace pelor::transport {
 
-CompanyLanes::CompanyLanes(WorkerPool& workers, std::size_t share, std::size_t heavyPlaces)
+CompanyLanes::CompanyLanes(WorkerPool& workers, std::size_t share, std::size_t heavyPlaces,
+                           std::size_t keptIdle)
     : workers_(workers),
       share_(std::max<std::size_t>(share, 1)),
-      heavyPlaces_(std::max<std::size_t>(heavyPlaces, 1)) {}
+      heavyPlaces_(std::max<std::size_t>(heavyPlaces, 1)),
+      keptIdle_(keptIdle) {}
 
 CompanyLanes::Place::Place(Place&& other) noexcept
     : lanes_(std::exchange(other.lanes_, nullptr)), ask_(std::move(other.ask_)) {}
@@ -29,7 +31,8 @@ std::optional<CompanyLanes::Place> CompanyLanes::tryEnter(const Ask& ask) {
   std::lock_guard lock(mutex_);
   auto& lane = lanes_[ask.company];
   // The calling task's own worker is the one it would use.
-  if (lane.of(ask.weight).empty() && mayEnter(ask.company, lane, ask.weight, 1)) {
+  if (lane.of(ask.weight).empty() &&
+      mayEnter(ask.company, lane, ask.weight, workers_.idleWorkers() + 1)) {
     take(lane, ask.weight);
     return Place(*this, ask);
   }
@@ -64,12 +67,13 @@ std::size_t CompanyLanes::held(const std::string& company) const {
   return it == lanes_.end() ? 0 : it->second.held;
 }
 
-// Beyond its share a company takes only a worker that nobody else waits for.
+// Beyond its share a company takes only a worker that nobody else waits for, and only while
+// more than the kept few are idle (`spareWorkers` counts the one it would take).
 bool CompanyLanes::mayEnter(const std::string& company, const Lane& lane, Weight weight,
                             std::size_t spareWorkers) const {
   if (weight == Weight::Heavy && heavyHeld_ >= heavyPlaces_) return false;
   if (lane.held < share_) return true;
-  return spareWorkers > 0 && !othersWait(company) && workers_.queued() == 0;
+  return spareWorkers > keptIdle_ && !othersWait(company) && workers_.queued() == 0;
 }
 
 // A heavy call waits for a worker only while a heavy place is free.
@@ -87,10 +91,11 @@ void CompanyLanes::take(Lane& lane, Weight weight) {
 }
 
 // Under the lock: the waiting calls that may enter now, each holding its place already; the
-// company holding the fewest places goes first. The worker that calls is about to be free.
+// company holding the fewest places goes first. Only idle workers count as spare: a worker
+// about to be free asks again once it is idle.
 CompanyLanes::Admitted CompanyLanes::admitWaiting() {
   Admitted admitted;
-  auto spare = workers_.idleWorkers() + 1;
+  auto spare = workers_.idleWorkers();
   for (;;) {
     const std::string* chosen = nullptr;
     Weight weight = Weight::Light;

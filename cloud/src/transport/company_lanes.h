@@ -2,8 +2,10 @@
 // How the common workers are shared between companies. Every call made in a company holds one of
 // the company's places while it runs. A company may hold its share of the workers at any time,
 // and more only while no other call waits for a worker (another company's here, or one the pool
-// has queued and nobody has read yet): alone on the server it uses every worker, and it is held
-// to its share as soon as others wait. A call that may not enter waits here without a worker.
+// has queued and nobody has read yet) and a few workers stay idle beside it: alone on the server
+// it uses all but those few, and it is held to its share as soon as others wait. The idle few
+// let another company's next call start at once, rather than behind calls that mostly wait for
+// their company's posting turn. A call that may not enter waits here without a worker.
 // Heavy calls (an export builds a whole list's workbook in memory) also hold one of the server's
 // few heavy places, so that their memory grows with those, not with how many are asked for.
 #include <cstddef>
@@ -29,7 +31,8 @@ class CompanyLanes {
     Weight weight = Weight::Light;
   };
 
-  CompanyLanes(WorkerPool& workers, std::size_t share, std::size_t heavyPlaces);
+  CompanyLanes(WorkerPool& workers, std::size_t share, std::size_t heavyPlaces,
+               std::size_t keptIdle);
 
   // One of a company's places, held by the call running in it.
   class Place {
@@ -81,6 +84,7 @@ class CompanyLanes {
   WorkerPool& workers_;
   const std::size_t share_;
   const std::size_t heavyPlaces_;
+  const std::size_t keptIdle_;  // workers a company beyond its share leaves idle
   std::size_t heavyHeld_ = 0;
   mutable std::mutex mutex_;
   std::unordered_map<std::string, Lane> lanes_;  // only companies holding or waiting

@@ -49,6 +49,11 @@ Limits settled(Limits limits) {
   limits.workersPerCompany =
       std::min(orDefault(limits.workersPerCompany, std::max<std::size_t>(limits.workers / 2, 2)),
                limits.workers);
+  // A worker idle per core: another company's calls start at once beside a company whose calls
+  // mostly wait for its posting turn (half as many left another company's list read 1.7 times
+  // slower beside 48 posting clients, this many 1.5 times, as slow as from a second server).
+  limits.workersKeptIdle =
+      std::min(orDefault(limits.workersKeptIdle, cores), limits.workers - limits.workersPerCompany);
   // An export is mostly the server's own work (the store's part is one read): a quarter of the
   // cores at once leaves the rest to other calls, and the memory they build a few workbooks'
   // (beside 48 exporting clients another company's list read stays within twice its time alone,
@@ -120,7 +125,7 @@ struct HttpServer::Impl {
         io(contexts(limits.ioThreads)),
         acceptor(*io.front()),
         pause(*io.front()),
-        lanes(workers, limits.workersPerCompany, limits.heavyCalls),
+        lanes(workers, limits.workersPerCompany, limits.heavyCalls, limits.workersKeptIdle),
         workers(limits.workers, [this] { lanes.admitWaitingCalls(); }),
         hashingWorkers(limits.hashingWorkers) {
     for (auto& context : io) busy.push_back(net::make_work_guard(*context));

@@ -47,6 +47,9 @@ struct Limits {
   // Of the workers, what one company's calls may hold while other calls wait for one (0: half,
   // at least 2); the others wait without a worker (see company_lanes.h).
   std::size_t workersPerCompany = 0;
+  // Of the workers beyond its share, what a company leaves idle for other companies' next calls
+  // (0: from the cores).
+  std::size_t workersKeptIdle = 0;
   // Heavy calls (exports) the server runs at once, whatever company makes them (0: from the
   // cores); the others wait without a worker.
   std::size_t heavyCalls = 0;

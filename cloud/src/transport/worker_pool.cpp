@@ -76,7 +76,7 @@ void WorkerPool::serve(Worker& self) {
 
 std::optional<Task> WorkerPool::next(Worker& self) {
   std::unique_lock lock(mutex_);
-  for (bool asked = false;;) {
+  for (;;) {
     if (self.handed) return std::exchange(self.handed, std::nullopt);
     if (state_ == State::Stopping) return std::nullopt;
     if (!queue_.empty()) {
@@ -85,14 +85,14 @@ std::optional<Task> WorkerPool::next(Worker& self) {
       return task;
     }
     if (state_ == State::Joining) return std::nullopt;
-    if (beforeIdle_ && !asked) {
-      asked = true;
+    idle_.push_back(&self);
+    // Asked once we count as idle, so that of workers going idle together the last one asked
+    // sees them all; what it posts may come back to this very worker.
+    if (beforeIdle_) {
       lock.unlock();
       beforeIdle_();
       lock.lock();
-      continue;
     }
-    idle_.push_back(&self);
     // Whoever wakes us has taken us off the idle stack.
     self.wake.wait(lock, [&] { return self.handed || state_ != State::Serving; });
   }

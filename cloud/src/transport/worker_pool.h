@@ -45,8 +45,8 @@ class Task {
 class WorkerPool {
  public:
   // Starts all the threads at once, with process signals blocked in them. A worker that finds
-  // nothing queued calls `beforeIdle` (when given) once before it sleeps: work kept elsewhere
-  // until a worker is free may be posted from there.
+  // nothing queued counts itself idle, then calls `beforeIdle` (when given) once before it
+  // sleeps: work kept elsewhere until a worker is free may be posted from there.
   explicit WorkerPool(std::size_t threads, std::function<void()> beforeIdle = {});
   // Lets running tasks finish and drops the queued ones, as when the server is torn down.
   ~WorkerPool();
