@@ -31,8 +31,7 @@ std::optional<CompanyLanes::Place> CompanyLanes::tryEnter(const Ask& ask) {
   std::lock_guard lock(mutex_);
   auto& lane = lanes_[ask.company];
   // The calling task's own worker is the one it would use.
-  if (lane.of(ask.weight).empty() &&
-      mayEnter(ask.company, lane, ask.weight, workers_.idleWorkers() + 1)) {
+  if (lane.of(ask.weight).empty() && mayEnter(ask.company, lane, ask.weight, spareWorkers() + 1)) {
     take(lane, ask.weight);
     return Place(*this, ask);
   }
@@ -91,11 +90,11 @@ void CompanyLanes::take(Lane& lane, Weight weight) {
 }
 
 // Under the lock: the waiting calls that may enter now, each holding its place already; the
-// company holding the fewest places goes first. Only idle workers count as spare: a worker
-// about to be free asks again once it is idle.
+// company holding the fewest places goes first. Only idle workers count as spare (a worker
+// about to be free asks again once it is idle), less those promised to calls admitted before.
 CompanyLanes::Admitted CompanyLanes::admitWaiting() {
   Admitted admitted;
-  auto spare = workers_.idleWorkers();
+  auto spare = spareWorkers();
   for (;;) {
     const std::string* chosen = nullptr;
     Weight weight = Weight::Light;
@@ -118,6 +117,7 @@ CompanyLanes::Admitted CompanyLanes::admitWaiting() {
     take(lane, weight);
     if (lane.light.empty() && lane.heavy.empty()) waiting_.erase(company);
     if (spare > 0) --spare;
+    ++admittedUnposted_;
   }
 }
 
@@ -135,11 +135,25 @@ void CompanyLanes::leave(const Ask& ask) {
   run(std::move(admitted));
 }
 
-// Posted after the lock: a task the pool drops gives its place back at once.
+// Posted after the lock: a task the pool drops gives its place back at once. While they were
+// on their way, others may have found no spare worker; so once they are posted, the waiting
+// calls are looked at again.
 void CompanyLanes::run(Admitted admitted) {
-  for (auto& [ask, task] : admitted)
-    workers_.post(
-        [place = Place(*this, std::move(ask)), task = std::move(task)]() mutable { task(); });
+  while (!admitted.empty()) {
+    auto posted = admitted.size();
+    for (auto& [ask, task] : admitted)
+      workers_.post(
+          [place = Place(*this, std::move(ask)), task = std::move(task)]() mutable { task(); });
+    std::lock_guard lock(mutex_);
+    admittedUnposted_ -= posted;
+    admitted = waiting_.empty() ? Admitted() : admitWaiting();
+  }
+}
+
+// Under the lock: the idle workers not yet promised to admitted calls on their way to the pool.
+std::size_t CompanyLanes::spareWorkers() const {
+  auto idle = workers_.idleWorkers();
+  return idle > admittedUnposted_ ? idle - admittedUnposted_ : 0;
 }
 
 // Under the lock: a company that holds no place and has no call waiting is forgotten.

@@ -75,6 +75,7 @@ class CompanyLanes {
   bool mayEnter(const std::string& company, const Lane& lane, Weight weight,
                 std::size_t spareWorkers) const;
   bool othersWait(const std::string& company) const;
+  std::size_t spareWorkers() const;
   void take(Lane& lane, Weight weight);
   Admitted admitWaiting();
   void leave(const Ask& ask);
@@ -86,6 +87,7 @@ class CompanyLanes {
   const std::size_t heavyPlaces_;
   const std::size_t keptIdle_;  // workers a company beyond its share leaves idle
   std::size_t heavyHeld_ = 0;
+  std::size_t admittedUnposted_ = 0;
   mutable std::mutex mutex_;
   std::unordered_map<std::string, Lane> lanes_;  // only companies holding or waiting
   std::unordered_set<std::string> waiting_;      // companies with a call waiting
