@@ -1,6 +1,6 @@
 // The common workers shared between companies, as the server makes its calls: a company alone
-// uses every worker, two companies whose calls wait hold their share each, and heavy calls run a
-// few at once without holding workers while they wait.
+// uses every worker but the idle few, two companies whose calls wait hold their share each, and
+// heavy calls run a few at once on workers of their own.
 #include "transport/company_lanes.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +31,7 @@ class Calls {
       everyone_ = true;
     }
     changed_.notify_all();
+    lanes.close();
     pool.join();
   }
 
@@ -121,9 +122,9 @@ TEST(CompanyLanes, TwoCompaniesThatWaitHoldTheirShareEach) {
   }
 }
 
-// Past the heavy places a heavy call waits without a worker, whatever its company, and its
-// company's other calls pass it.
-TEST(CompanyLanes, HeavyCallsBeyondTheirPlacesWaitWithoutAWorker) {
+// Heavy calls run on their own few workers; past those they wait without a worker, whatever
+// their company, and their company's other calls pass them.
+TEST(CompanyLanes, HeavyCallsRunOnTheirOwnWorkersAndBeyondThemWait) {
   Calls calls(4, 2, 1);
   calls.make("export-a", "A", Weight::Heavy);
   ASSERT_TRUE(calls.runningAre({"export-a"}));
@@ -131,7 +132,8 @@ TEST(CompanyLanes, HeavyCallsBeyondTheirPlacesWaitWithoutAWorker) {
   calls.make("export-a2", "A", Weight::Heavy);
   calls.make("list-a", "A");
   ASSERT_TRUE(calls.runningAre({"export-a", "list-a"}));
-  while (calls.pool.idleWorkers() != 2) std::this_thread::yield();
+  // Only the list holds a common worker.
+  while (calls.pool.idleWorkers() != 3) std::this_thread::yield();
   calls.letGo("export-a");
   // The company holding fewer places goes first.
   EXPECT_TRUE(calls.runningAre({"export-b", "list-a"}));

@@ -1,7 +1,5 @@
 #include "transport/company_lanes.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -13,25 +11,34 @@ CompanyLanes::CompanyLanes(WorkerPool& workers, std::size_t share, std::size_t h
     : workers_(workers),
       share_(std::max<std::size_t>(share, 1)),
       heavyPlaces_(std::max<std::size_t>(heavyPlaces, 1)),
-      keptIdle_(keptIdle) {}
+      keptIdle_(keptIdle),
+      heavyWorkers_(std::make_unique<WorkerPool>(heavyPlaces_)) {}
+
+CompanyLanes::~CompanyLanes() { close(); }
+
+// The heavy workers end here, while the common pool they post to is still there; from now on
+// no waiting call is admitted.
+void CompanyLanes::close() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  heavyWorkers_.reset();
+}
 
 CompanyLanes::Place::Place(Place&& other) noexcept
     : lanes_(std::exchange(other.lanes_, nullptr)), ask_(std::move(other.ask_)) {}
 
-// A heavy call's memory goes back to the system as it ends, rather than staying in the free
-// lists of whichever worker's arena it ran in: otherwise the heavy places bound how much such
-// calls hold at once, but not how much the process keeps.
 CompanyLanes::Place::~Place() {
-  if (!lanes_) return;
-  lanes_->leave(ask_);
-  if (ask_.weight == Weight::Heavy) malloc_trim(0);
+  if (lanes_) lanes_->leave(ask_);
 }
 
 std::optional<CompanyLanes::Place> CompanyLanes::tryEnter(const Ask& ask) {
   std::lock_guard lock(mutex_);
   auto& lane = lanes_[ask.company];
-  // The calling task's own worker is the one it would use.
-  if (lane.of(ask.weight).empty() && mayEnter(ask.company, lane, ask.weight, spareWorkers() + 1)) {
+  // The calling task's own worker is the one it would use; a heavy call runs on its own.
+  if (ask.weight == Weight::Light && lane.light.empty() &&
+      mayEnter(ask.company, lane, ask.weight, spareWorkers() + 1)) {
     take(lane, ask.weight);
     return Place(*this, ask);
   }
@@ -70,17 +77,15 @@ std::size_t CompanyLanes::held(const std::string& company) const {
 // more than the kept few are idle (`spareWorkers` counts the one it would take).
 bool CompanyLanes::mayEnter(const std::string& company, const Lane& lane, Weight weight,
                             std::size_t spareWorkers) const {
-  if (weight == Weight::Heavy && heavyHeld_ >= heavyPlaces_) return false;
+  if (weight == Weight::Heavy) return heavyHeld_ < heavyPlaces_;
   if (lane.held < share_) return true;
   return spareWorkers > keptIdle_ && !othersWait(company) && workers_.queued() == 0;
 }
 
-// A heavy call waits for a worker only while a heavy place is free.
+// Heavy calls wait for the heavy workers only.
 bool CompanyLanes::othersWait(const std::string& company) const {
   return std::any_of(waiting_.begin(), waiting_.end(), [&](const std::string& other) {
-    if (other == company) return false;
-    const auto& lane = lanes_.at(other);
-    return !lane.light.empty() || (!lane.heavy.empty() && heavyHeld_ < heavyPlaces_);
+    return other != company && !lanes_.at(other).light.empty();
   });
 }
 
@@ -90,10 +95,12 @@ void CompanyLanes::take(Lane& lane, Weight weight) {
 }
 
 // Under the lock: the waiting calls that may enter now, each holding its place already; the
-// company holding the fewest places goes first. Only idle workers count as spare (a worker
-// about to be free asks again once it is idle), less those promised to calls admitted before.
+// company holding the fewest places goes first. Only idle common workers count as spare (a
+// worker about to be free asks again once it is idle), less those promised to light calls
+// admitted before.
 CompanyLanes::Admitted CompanyLanes::admitWaiting() {
   Admitted admitted;
+  if (closed_) return admitted;
   auto spare = spareWorkers();
   for (;;) {
     const std::string* chosen = nullptr;
@@ -116,8 +123,10 @@ CompanyLanes::Admitted CompanyLanes::admitWaiting() {
     queue.pop_front();
     take(lane, weight);
     if (lane.light.empty() && lane.heavy.empty()) waiting_.erase(company);
-    if (spare > 0) --spare;
-    ++admittedUnposted_;
+    if (weight == Weight::Light) {
+      if (spare > 0) --spare;
+      ++admittedUnposted_;
+    }
   }
 }
 
@@ -140,12 +149,15 @@ void CompanyLanes::leave(const Ask& ask) {
 // calls are looked at again.
 void CompanyLanes::run(Admitted admitted) {
   while (!admitted.empty()) {
-    auto posted = admitted.size();
-    for (auto& [ask, task] : admitted)
-      workers_.post(
+    std::size_t light = 0;
+    for (auto& [ask, task] : admitted) {
+      auto& pool = ask.weight == Weight::Heavy ? *heavyWorkers_ : workers_;
+      light += ask.weight == Weight::Light;
+      pool.post(
           [place = Place(*this, std::move(ask)), task = std::move(task)]() mutable { task(); });
+    }
     std::lock_guard lock(mutex_);
-    admittedUnposted_ -= posted;
+    admittedUnposted_ -= light;
     admitted = waiting_.empty() ? Admitted() : admitWaiting();
   }
 }

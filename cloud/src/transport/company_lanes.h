@@ -6,10 +6,12 @@
 // it uses all but those few, and it is held to its share as soon as others wait. The idle few
 // let another company's next call start at once, rather than behind calls that mostly wait for
 // their company's posting turn. A call that may not enter waits here without a worker.
-// Heavy calls (an export builds a whole list's workbook in memory) also hold one of the server's
-// few heavy places, so that their memory grows with those, not with how many are asked for.
+// Heavy calls (an export builds a whole list's workbook in memory) run on a few workers of their
+// own, so that their memory stays in those workers' arenas, whatever the number asked for, and
+// their work beside the common workers' is bounded.
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,6 +35,9 @@ class CompanyLanes {
 
   CompanyLanes(WorkerPool& workers, std::size_t share, std::size_t heavyPlaces,
                std::size_t keptIdle);
+  ~CompanyLanes();
+  CompanyLanes(const CompanyLanes&) = delete;
+  CompanyLanes& operator=(const CompanyLanes&) = delete;
 
   // One of a company's places, held by the call running in it.
   class Place {
@@ -50,16 +55,18 @@ class CompanyLanes {
     Ask ask_;
   };
 
-  // A place for the calling task, when it may take one now and no call of its company and
-  // weight waits for one.
+  // A place for the calling light task, when it may take one now and no light call of its
+  // company waits for one. A heavy call always waits.
   std::optional<Place> tryEnter(const Ask& ask);
-  // Runs `task` on a worker once it may take a place, which it holds until it ends. A company's
-  // calls of one weight get their places in the order they asked.
+  // Runs `task` on a worker of its weight once it may take a place, which it holds until it
+  // ends. A company's calls of one weight get their places in the order they asked.
   void wait(const Ask& ask, Task task);
   // How many places `company` holds now.
   std::size_t held(const std::string& company) const;
   // Posts the waiting calls that may take a place now; called by a worker about to be free.
   void admitWaitingCalls();
+  // Ends the heavy workers and admits no more calls: before the common workers go.
+  void close();
 
  private:
   struct Lane {
@@ -86,6 +93,8 @@ class CompanyLanes {
   const std::size_t share_;
   const std::size_t heavyPlaces_;
   const std::size_t keptIdle_;  // workers a company beyond its share leaves idle
+  std::unique_ptr<WorkerPool> heavyWorkers_;
+  bool closed_ = false;
   std::size_t heavyHeld_ = 0;
   std::size_t admittedUnposted_ = 0;
   mutable std::mutex mutex_;

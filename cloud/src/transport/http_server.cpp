@@ -55,7 +55,7 @@ Limits settled(Limits limits) {
   limits.workersKeptIdle =
       std::min(orDefault(limits.workersKeptIdle, cores), limits.workers - limits.workersPerCompany);
   // An export is mostly the server's own work (the store's part is one read): a quarter of the
-  // cores at once leaves the rest to other calls, and the memory they build a few workbooks'
+  // cores at once leaves the rest to other calls, and the memory they keep a few workbooks'
   // (beside 48 exporting clients another company's list read stays within twice its time alone,
   // where half the cores doubled its tail).
   limits.heavyCalls = orDefault(limits.heavyCalls, std::clamp<std::size_t>(cores / 4, 1, 8));
@@ -131,6 +131,10 @@ struct HttpServer::Impl {
     for (auto& context : io) busy.push_back(net::make_work_guard(*context));
     bind(site.host, site.port);
   }
+  // The heavy workers end while the common ones they post to are still there.
+  ~Impl() { lanes.close(); }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
 
   static std::vector<std::unique_ptr<net::io_context>> contexts(std::size_t count) {
     std::vector<std::unique_ptr<net::io_context>> out;
