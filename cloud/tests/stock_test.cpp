@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "accounts/user_store.h"
@@ -822,6 +823,18 @@ TEST_F(StockTest, TheCompanysOtherWritesWaitForAPostingInItsTurn) {
   deleting.join();
   EXPECT_EQ(answer["message"], "仓库中还有库存，不能删除");
   EXPECT_EQ(balance(cola, whB).remain, 1000);
+}
+
+// A read needs no turn: a clerk's list answers while a posting holds the company's turn.
+TEST_F(StockTest, TheCompanysReadsDoNotWaitForAPostingInItsTurn) {
+  if (f.db.dialect() != store::Dialect::Postgres) GTEST_SKIP() << "SQLite runs one write at once";
+  auto inFlight = postingInFlight(shop, whB, cola);
+  auto listing =
+      std::async(std::launch::async, [&] { return area.call("stock/warehouse/list", {}); });
+  auto answered = listing.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  inFlight->commit();
+  EXPECT_TRUE(answered) << "the list waited for the posting";
+  EXPECT_EQ(listing.get()["code"], 0);
 }
 
 // A warehouse goes only when nothing holds it: each case makes one hold on warehouse B, the

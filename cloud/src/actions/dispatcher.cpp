@@ -129,7 +129,9 @@ Dispatcher::Queue Dispatcher::queueKeys(const ActionTable& table, const ActionSp
                                         const Envelope& env, Call& call) {
   if (call.conn.dialect() != store::Dialect::Postgres) return {};
   const auto& turn = table.companyTurn();
-  bool sharesTurn = !turn.empty() && spec.rule.needsCompany() && !env.companyId.empty();
+  // A read's snapshot needs no turn: it never waits for the company's postings.
+  bool sharesTurn =
+      spec.tx == Tx::Write && !turn.empty() && spec.rule.needsCompany() && !env.companyId.empty();
   if (spec.counters.empty() && !sharesTurn) return {};
   if (!spec.prepare)  // a prepare step has authorized the caller already
     store::inTransaction(call.conn, store::Connection::TxMode::Read,
