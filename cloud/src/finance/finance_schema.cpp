@@ -218,6 +218,13 @@ CREATE INDEX arrears_month_by_month ON arrears_month(company_id, side, month);
 DROP INDEX settle_apply_orders;
 CREATE INDEX settle_apply_orders ON settle_apply(company_id, orders_id, cash, discount, chargeoff);
 )SQL")}},
+      // A void reads its document's applications in order, and whether each was reversed
+      // already, by key: not through every application the company ever made.
+      {43, {Sql::both(R"SQL(
+DROP INDEX settle_apply_documents;
+CREATE INDEX settle_apply_documents ON settle_apply(company_id, settle_orders_id, seq);
+CREATE INDEX settle_apply_reversals ON settle_apply(company_id, reverse_of);
+)SQL")}},
   };
 }
 
