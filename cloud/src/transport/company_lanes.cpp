@@ -12,18 +12,18 @@ CompanyLanes::CompanyLanes(WorkerPool& workers, std::size_t share, std::size_t h
       share_(std::max<std::size_t>(share, 1)),
       heavyPlaces_(std::max<std::size_t>(heavyPlaces, 1)),
       keptIdle_(keptIdle),
-      heavyWorkers_(std::make_unique<WorkerPool>(heavyPlaces_)) {}
+      heavyWorkers_(heavyPlaces_) {}
 
 CompanyLanes::~CompanyLanes() { close(); }
 
-// The heavy workers end here, while the common pool they post to is still there; from now on
-// no waiting call is admitted.
+// From now on no waiting call is admitted; the heavy workers finish what they were given and
+// end here, while the common pool they post to is still there.
 void CompanyLanes::close() {
   {
     std::lock_guard lock(mutex_);
     closed_ = true;
   }
-  heavyWorkers_.reset();
+  heavyWorkers_.join();
 }
 
 CompanyLanes::Place::Place(Place&& other) noexcept
@@ -151,7 +151,7 @@ void CompanyLanes::run(Admitted admitted) {
   while (!admitted.empty()) {
     std::size_t light = 0;
     for (auto& [ask, task] : admitted) {
-      auto& pool = ask.weight == Weight::Heavy ? *heavyWorkers_ : workers_;
+      auto& pool = ask.weight == Weight::Heavy ? heavyWorkers_ : workers_;
       light += ask.weight == Weight::Light;
       pool.post(
           [place = Place(*this, std::move(ask)), task = std::move(task)]() mutable { task(); });

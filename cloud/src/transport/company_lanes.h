@@ -11,7 +11,6 @@
 // their work beside the common workers' is bounded.
 #include <cstddef>
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -93,13 +92,14 @@ class CompanyLanes {
   const std::size_t share_;
   const std::size_t heavyPlaces_;
   const std::size_t keptIdle_;  // workers a company beyond its share leaves idle
-  std::unique_ptr<WorkerPool> heavyWorkers_;
   bool closed_ = false;
   std::size_t heavyHeld_ = 0;
   std::size_t admittedUnposted_ = 0;
   mutable std::mutex mutex_;
   std::unordered_map<std::string, Lane> lanes_;  // only companies holding or waiting
   std::unordered_set<std::string> waiting_;      // companies with a call waiting
+  // Last, so that it goes first: what it would drop still finds the lanes.
+  WorkerPool heavyWorkers_;
 };
 
 }  // namespace pelor::transport
