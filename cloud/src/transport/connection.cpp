@@ -222,7 +222,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       case Lane::Hashing:
         return shared_.hashingWorkers.post(std::move(task));
       case Lane::Turn:
-        return shared_.lanes.wait(lane.company, std::move(task));
+        return shared_.lanes.wait(lane.ask, std::move(task));
       case Lane::Common:
         return shared_.workers.post(std::move(task));
     }

@@ -35,15 +35,16 @@ constexpr std::uint64_t kMaxOtherBytes = 8 * 1024;
 
 // Which workers answer a call: calls that hash a password (their actions run their own
 // transactions) have workers of their own, so that a queue of sign-ins never stands in front
-// of other calls. Calls made in a company run on the common workers, in one of their company's
-// places (CompanyLanes): `Turn` is a call that waited for its place and holds it.
+// of other calls. Calls made in a company run in one of their company's places (CompanyLanes), on
+// the common workers or, for an export, on the lanes' own: `Turn` is a call that waited for its
+// place and holds it.
 enum class Lane { Common, Hashing, Turn };
 
 // Where handle() sends a request it does not answer: to the hashing lane, or to wait for the
-// place `company` names.
+// place it asks for.
 struct Elsewhere {
   Lane lane;
-  CompanyLanes::Ask company;
+  CompanyLanes::Ask ask;
 };
 
 // Who a request's valid session belongs to: the account and the company it works in ("" when

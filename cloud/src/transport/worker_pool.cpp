@@ -10,9 +10,11 @@
 namespace pelor::transport {
 namespace {
 
-void runGuarded(Task& task) noexcept {
+// What a task or the idle hook throws is logged, and the worker goes on.
+template <typename F>
+void runGuarded(F& work) noexcept {
   try {
-    task();
+    work();
   } catch (const std::exception& e) {
     std::cerr << "[error] a worker's task failed: " << e.what() << std::endl;
   } catch (...) {
@@ -90,7 +92,7 @@ std::optional<Task> WorkerPool::next(Worker& self) {
     // sees them all; what it posts may come back to this very worker.
     if (beforeIdle_) {
       lock.unlock();
-      beforeIdle_();
+      runGuarded(beforeIdle_);
       lock.lock();
     }
     // Whoever wakes us has taken us off the idle stack.
